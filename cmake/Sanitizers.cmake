@@ -1,0 +1,5 @@
+# ASan + UBSan for the whole tree; UBSan findings abort so that ctest sees them.
+if(HGM_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
