@@ -1,0 +1,217 @@
+// Whole-file replacement through a temporary file and rename(2).
+//
+// The temporary is created with open(O_CREAT | O_EXCL, 0666) under a random name rather than with
+// mkstemp, so that the kernel applies the umask for us (mkstemp makes 0600 files, and reading the
+// umask is not thread-safe). The data is handed to the system but not forced to disk: the rename is
+// atomic for every reader and survives the writer being killed, and a batch that writes thousands
+// of regenerable charts should not pay a disk flush per file.
+#include "vcl/atomic_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <optional>
+#include <random>
+#include <vector>
+
+#include "vcl/exception.h"
+#include "vcl/stream.h"
+
+namespace vcl {
+namespace {
+
+std::string SystemReason(int error) {
+    return std::strerror(error);
+}
+
+// A write-mostly stream over a file descriptor with a small buffer, so that writers emitting a
+// row at a time do not make a system call per row. Errors name the target file, not the
+// temporary one the user never asked for.
+class TDescriptorStream final : public TStream {
+  public:
+    TDescriptorStream(int fd, std::string displayName) : fd_(fd), name_(std::move(displayName)) {
+        buffer_.reserve(kBufferSize);
+    }
+
+    std::size_t Read(void* buffer, std::size_t count) override {
+        Flush();
+        std::size_t done = 0;
+        while (done < count) {
+            const ssize_t n = ::read(fd_, static_cast<char*>(buffer) + done, count - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) throw EReadError(name_ + ": cannot read back: " + SystemReason(errno));
+            if (n == 0) break;
+            done += static_cast<std::size_t>(n);
+        }
+        return done;
+    }
+
+    std::size_t Write(const void* buffer, std::size_t count) override {
+        const auto* bytes = static_cast<const std::uint8_t*>(buffer);
+        if (buffer_.size() + count > kBufferSize) Flush();
+        if (count >= kBufferSize) {
+            WriteAll(bytes, count);
+        } else {
+            buffer_.insert(buffer_.end(), bytes, bytes + count);
+        }
+        return count;
+    }
+
+    std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override {
+        if (offset == 0 && origin == TSeekOrigin::Current) {
+            return SystemSeek(0, SEEK_CUR) + static_cast<std::int64_t>(buffer_.size());
+        }
+        Flush();
+        const int whence = origin == TSeekOrigin::Beginning ? SEEK_SET
+                           : origin == TSeekOrigin::Current ? SEEK_CUR
+                                                            : SEEK_END;
+        return SystemSeek(offset, whence);
+    }
+
+    std::int64_t Size() override {
+        Flush();
+        struct stat st {};
+        if (::fstat(fd_, &st) != 0) throw EStreamError(name_ + ": " + SystemReason(errno));
+        return st.st_size;
+    }
+
+    void SetSize(std::int64_t size) override {
+        Flush();
+        if (size < 0 || ::ftruncate(fd_, size) != 0) {
+            throw EWriteError(
+                name_ + ": cannot set the file's size: " + SystemReason(size < 0 ? EINVAL : errno));
+        }
+    }
+
+    void Flush() {
+        if (buffer_.empty()) return;
+        WriteAll(buffer_.data(), buffer_.size());
+        buffer_.clear();
+    }
+
+  private:
+    static constexpr std::size_t kBufferSize = 64 * 1024;
+
+    std::int64_t SystemSeek(std::int64_t offset, int whence) {
+        const off_t pos = ::lseek(fd_, static_cast<off_t>(offset), whence);
+        if (pos < 0) throw EStreamError(name_ + ": cannot seek: " + SystemReason(errno));
+        return pos;
+    }
+
+    void WriteAll(const std::uint8_t* bytes, std::size_t count) {
+        while (count > 0) {
+            const ssize_t n = ::write(fd_, bytes, count);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                throw EWriteError(name_ + ": cannot write: " + SystemReason(n < 0 ? errno : EIO));
+            }
+            bytes += n;
+            count -= static_cast<std::size_t>(n);
+        }
+    }
+
+    int fd_;
+    std::string name_;
+    std::vector<std::uint8_t> buffer_;
+};
+
+std::string RandomSuffix() {
+    static constexpr char kAlphabet[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    thread_local std::mt19937_64 generator{
+        std::random_device{}() ^
+        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count())};
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof kAlphabet - 2);
+    std::string suffix(8, ' ');
+    for (char& c : suffix) c = kAlphabet[pick(generator)];
+    return suffix;
+}
+
+// The temporary's name and descriptor; the file is removed unless it was renamed into place.
+// Being a member of its own, it is cleaned up even when the constructor below throws.
+struct TTemporaryName {
+    std::string path;
+    int fd = -1;
+    bool renamed = false;
+    TTemporaryName() = default;
+    TTemporaryName(const TTemporaryName&) = delete;
+    TTemporaryName& operator=(const TTemporaryName&) = delete;
+    ~TTemporaryName() {
+        if (fd >= 0) ::close(fd);
+        if (!renamed && !path.empty()) ::unlink(path.c_str());
+    }
+};
+
+class TTemporaryFile {
+  public:
+    explicit TTemporaryFile(const std::string& target) : target_(target) {
+        const std::size_t slash = target.rfind('/');
+        const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+        const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+        if (name.empty() || name == "." || name == "..") {
+            throw EFCreateError(target + ": not a file name");
+        }
+        // Leave room for the prefix and suffix within the usual 255-byte name limit.
+        const std::string stem = name.substr(0, std::min<std::size_t>(name.size(), 200));
+        int error = EEXIST;
+        for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
+            const std::string candidate = folder + "." + stem + ".tmp-" + RandomSuffix();
+            const int fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            error = fd < 0 ? errno : 0;
+            if (fd >= 0) {
+                temp_.fd = fd;
+                temp_.path = candidate;
+            }
+        }
+        if (temp_.fd < 0) {
+            throw EFCreateError(target + ": cannot create the file: " + SystemReason(error));
+        }
+        // A replaced file keeps its permission bits; a new one has what the umask allows.
+        struct stat existing {};
+        if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
+            (void)::fchmod(temp_.fd, existing.st_mode & 07777);
+        }
+        stream_.emplace(temp_.fd, target);
+    }
+
+    TStream& Stream() { return *stream_; }
+
+    void Commit() {
+        stream_->Flush();
+        const int fd = temp_.fd;
+        temp_.fd = -1;
+        if (::close(fd) != 0) {
+            throw EWriteError(target_ + ": cannot write: " + SystemReason(errno));
+        }
+        if (::rename(temp_.path.c_str(), target_.c_str()) != 0) {
+            throw EFCreateError(target_ + ": cannot replace the file: " + SystemReason(errno));
+        }
+        temp_.renamed = true;
+    }
+
+  private:
+    std::string target_;
+    TTemporaryName temp_;
+    std::optional<TDescriptorStream> stream_;
+};
+
+}  // namespace
+
+void ReplaceFileAtomically(const std::string& path, const std::function<void(TStream&)>& write) {
+    TTemporaryFile file(path);
+    write(file.Stream());
+    file.Commit();
+}
+
+void ReplaceFileAtomically(const std::string& path, std::string_view contents) {
+    ReplaceFileAtomically(path, [contents](TStream& stream) {
+        stream.WriteBuffer(contents.data(), contents.size());
+    });
+}
+
+}  // namespace vcl
