@@ -1,0 +1,112 @@
+#include "vcl/file_stream.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+
+#include "vcl/exception.h"
+
+namespace vcl {
+
+namespace {
+
+std::string SystemReason(int error) {
+    return std::strerror(error);
+}
+
+int OpenFlags(TFileMode mode) {
+    switch (mode) {
+        case TFileMode::OpenRead:
+            return O_RDONLY;
+        case TFileMode::OpenWrite:
+            return O_WRONLY;
+        case TFileMode::Create:
+            return O_RDWR | O_CREAT | O_TRUNC;
+    }
+    return O_RDONLY;
+}
+
+}  // namespace
+
+TFileStream::TFileStream(const std::string& path, TFileMode mode) : path_(path) {
+    do {
+        fd_ = ::open(path.c_str(), OpenFlags(mode) | O_CLOEXEC, 0666);
+    } while (fd_ < 0 && errno == EINTR);
+    if (fd_ < 0) {
+        const int error = errno;
+        if (mode == TFileMode::Create) {
+            throw EFCreateError("cannot create file \"" + path + "\": " + SystemReason(error));
+        }
+        throw EFOpenError("cannot open file \"" + path + "\": " + SystemReason(error));
+    }
+    struct stat info {};
+    if (::fstat(fd_, &info) == 0 && S_ISDIR(info.st_mode)) {
+        ::close(fd_);
+        fd_ = -1;
+        throw EFOpenError("cannot open file \"" + path + "\": " + SystemReason(EISDIR));
+    }
+}
+
+TFileStream::~TFileStream() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+std::size_t TFileStream::Read(void* buffer, std::size_t count) {
+    const std::size_t limit = static_cast<std::size_t>(std::numeric_limits<ssize_t>::max());
+    for (;;) {
+        const ssize_t got = ::read(fd_, buffer, std::min(count, limit));
+        if (got >= 0) return static_cast<std::size_t>(got);
+        if (errno != EINTR) {
+            throw EReadError("cannot read file \"" + path_ + "\": " + SystemReason(errno));
+        }
+    }
+}
+
+std::size_t TFileStream::Write(const void* buffer, std::size_t count) {
+    const std::size_t limit = static_cast<std::size_t>(std::numeric_limits<ssize_t>::max());
+    for (;;) {
+        const ssize_t put = ::write(fd_, buffer, std::min(count, limit));
+        if (put >= 0) return static_cast<std::size_t>(put);
+        if (errno != EINTR) {
+            throw EWriteError("cannot write file \"" + path_ + "\": " + SystemReason(errno));
+        }
+    }
+}
+
+std::int64_t TFileStream::Seek(std::int64_t offset, TSeekOrigin origin) {
+    int whence = SEEK_SET;
+    switch (origin) {
+        case TSeekOrigin::Beginning:
+            whence = SEEK_SET;
+            break;
+        case TSeekOrigin::Current:
+            whence = SEEK_CUR;
+            break;
+        case TSeekOrigin::End:
+            whence = SEEK_END;
+            break;
+    }
+    const off_t result = ::lseek(fd_, static_cast<off_t>(offset), whence);
+    if (result < 0) {
+        throw EStreamError("cannot seek in file \"" + path_ + "\": " + SystemReason(errno));
+    }
+    return static_cast<std::int64_t>(result);
+}
+
+void TFileStream::SetSize(std::int64_t size) {
+    if (size < 0) {
+        throw EStreamError("cannot set the size of file \"" + path_ + "\" to " +
+                           std::to_string(size));
+    }
+    if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) {
+        throw EStreamError("cannot resize file \"" + path_ + "\": " + SystemReason(errno));
+    }
+    if (Position() > size) SetPosition(size);
+}
+
+}  // namespace vcl
