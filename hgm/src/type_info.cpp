@@ -1,0 +1,24 @@
+#include "hgm/type_info.h"
+
+#include "hgm/grad_style.h"
+#include "hgm/histogram.h"
+#include "hgm/histogram_control.h"
+
+namespace hgm {
+
+static_assert(sizeof(TNewGradStyle) == 1, "TNewGradStyle is held in one byte");
+
+const vcl::TEnumTypeInfo& TNewGradStyleTypeInfo() noexcept {
+    static const vcl::TEnumTypeInfo info("TNewGradStyle", "HGM", {"gsVertical", "gsHorizontal"},
+                                         sizeof(TNewGradStyle), gsVertical);
+    return info;
+}
+
+const vcl::TClass& THistoGramClass() noexcept {
+    return THistoGram::StaticClass();
+}
+const vcl::TClass& THistoGramControlClass() noexcept {
+    return THistoGramControl::StaticClass();
+}
+
+}  // namespace hgm

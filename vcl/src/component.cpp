@@ -1,0 +1,179 @@
+// Ownership: the owner's list, teardown and names.
+#include "vcl/component.h"
+
+#include <algorithm>
+#include <atomic>
+#include <utility>
+
+#include "vcl/destruction_hook.h"
+
+namespace vcl {
+
+namespace {
+
+std::atomic<std::size_t> liveComponents{0};
+
+char LowerAscii(char c) noexcept {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+}
+
+bool SameName(std::string_view a, std::string_view b) noexcept {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return LowerAscii(x) == LowerAscii(y);
+           });
+}
+
+bool IsIdentifier(std::string_view name) noexcept {
+    const auto letter = [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+    };
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    if (name.empty() || !letter(name.front())) return false;
+    return std::all_of(name.begin(), name.end(), [&](char c) { return letter(c) || digit(c); });
+}
+
+// "TPanel 'Panel1'" or "TPanel" for an unnamed one.
+std::string Describe(const TComponent& component) {
+    std::string text = component.ClassName();
+    if (!component.Name().empty()) text += " '" + component.Name() + "'";
+    return text;
+}
+
+}  // namespace
+
+const TClass& TComponent::StaticClass() noexcept {
+    static const TClassOf<TComponent> classObject("vcl::TComponent", "Components", nullptr,
+                                                  {"Name", "Tag"});
+    return classObject;
+}
+
+TComponent::TComponent(TComponent* owner) {
+    if (owner != nullptr) owner->Attach(*this);
+    liveComponents.fetch_add(1, std::memory_order_relaxed);
+}
+
+TComponent::~TComponent() {
+    if (owner_ != nullptr) owner_->Detach(*this);
+    DestroyComponents();
+    liveComponents.fetch_sub(1, std::memory_order_relaxed);
+    TDestructionHook::Report(*this);
+}
+
+TComponent* TComponent::Components(int index) const {
+    if (index < 0 || index >= ComponentCount()) {
+        throw EComponentError("component index " + std::to_string(index) +
+                              " is out of range: " + Describe(*this) + " owns " +
+                              std::to_string(ComponentCount()) + " component(s)");
+    }
+    return components_[static_cast<std::size_t>(index)];
+}
+
+int TComponent::ComponentIndex() const noexcept {
+    if (owner_ == nullptr) return -1;
+    const auto& list = owner_->components_;
+    const auto it = std::find(list.begin(), list.end(), this);
+    return it == list.end() ? -1 : static_cast<int>(it - list.begin());
+}
+
+TComponent* TComponent::FindComponent(std::string_view name) const noexcept {
+    if (name.empty()) return nullptr;
+    for (TComponent* c : components_) {
+        if (c != nullptr && SameName(c->name_, name)) return c;
+    }
+    return nullptr;
+}
+
+void TComponent::CheckName(const std::string& name) const {
+    if (name.empty()) return;
+    if (!IsIdentifier(name)) {
+        throw EComponentError("'" + name + "' is not a valid component name: use a letter or '_' " +
+                              "followed by letters, digits or '_'");
+    }
+    if (owner_ != nullptr) {
+        const TComponent* other = owner_->FindComponent(name);
+        if (other != nullptr && other != this) {
+            throw EComponentError("a component named '" + name + "' already exists in " +
+                                  Describe(*owner_));
+        }
+    }
+}
+
+void TComponent::SetName(const std::string& name) {
+    if (name == name_) return;
+    CheckName(name);
+    name_ = name;
+}
+
+void TComponent::InsertComponent(TComponent& component) {
+    if (component.owner_ == this) return;
+    for (const TComponent* c = this; c != nullptr; c = c->owner_) {
+        if (c == &component) {
+            throw EComponentError(Describe(component) + " cannot own " + Describe(*this) +
+                                  " and be owned by it");
+        }
+    }
+    if (!component.name_.empty() && FindComponent(component.name_) != nullptr) {
+        throw EComponentError("a component named '" + component.name_ + "' already exists in " +
+                              Describe(*this));
+    }
+    components_.reserve(components_.size() + 1);  // so that Attach cannot fail after Detach
+    if (component.owner_ != nullptr) component.owner_->Detach(component);
+    Attach(component);
+}
+
+void TComponent::RemoveComponent(TComponent& component) {
+    if (component.owner_ != this) {
+        throw EComponentError(Describe(component) + " is not owned by " + Describe(*this));
+    }
+    Detach(component);
+}
+
+void TComponent::Attach(TComponent& component) {
+    components_.push_back(&component);
+    component.owner_ = this;
+    Notification(&component, opInsert);
+}
+
+void TComponent::Detach(TComponent& component) noexcept {
+    const auto it = std::find(components_.begin(), components_.end(), &component);
+    if (it != components_.end()) {
+        // While tearing down, indices must not move under the loop: clear the slot instead.
+        if (destroying_) {
+            *it = nullptr;
+        } else {
+            components_.erase(it);
+        }
+    }
+    component.owner_ = nullptr;
+    Notification(&component, opRemove);
+}
+
+void TComponent::DestroyComponents() noexcept {
+    if (destroying_) return;
+    destroying_ = true;
+    // By index, re-reading the size: a destructor may free a sibling (its slot turns null) or
+    // create a component here (it is appended and freed in turn).
+    for (std::size_t i = 0; i < components_.size(); ++i) {
+        TComponent* const component = std::exchange(components_[i], nullptr);
+        if (component == nullptr) continue;
+        component->owner_ = nullptr;
+        Notification(component, opRemove);
+        delete component;
+    }
+    components_.clear();
+    destroying_ = false;
+}
+
+void TComponent::Notification(TComponent*, TOperation) noexcept {}
+
+std::size_t LiveComponentCount() noexcept {
+    return liveComponents.load(std::memory_order_relaxed);
+}
+
+void RaiseInvalidCast(const TComponent& component, const TClass& target) {
+    throw EInvalidCast("invalid class typecast: " + Describe(component) + " is not a " +
+                       target.ClassName() + " (" + component.ClassName() +
+                       " does not derive from " + target.ClassName() + ")");
+}
+
+}  // namespace vcl

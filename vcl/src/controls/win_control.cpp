@@ -1,0 +1,77 @@
+// Window controls: the list of child controls and the layout hook.
+#include "vcl/win_control.h"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+
+namespace vcl {
+
+VCL_DEFINE_CLASS(vcl::TWinControl, "Controls")
+
+TWinControl::TWinControl(TComponent* owner) : TControl(owner) {}
+
+TWinControl::~TWinControl() {
+    tearingDown_ = true;
+    // As in owner teardown: by index, clearing the slot first, since a child's destructor may
+    // free a sibling.
+    for (std::size_t i = 0; i < controls_.size(); ++i) {
+        TControl* const child = std::exchange(controls_[i], nullptr);
+        if (child == nullptr) continue;
+        child->parent_ = nullptr;
+        delete child;
+    }
+    controls_.clear();
+}
+
+TControl* TWinControl::Controls(int index) const {
+    if (index < 0 || index >= ControlCount()) {
+        throw EComponentError("control index " + std::to_string(index) +
+                              " is out of range: " + ClassName() + " holds " +
+                              std::to_string(ControlCount()) + " child control(s)");
+    }
+    return controls_[static_cast<std::size_t>(index)];
+}
+
+bool TWinControl::ContainsControl(const TControl* control) const noexcept {
+    for (const TControl* p = control != nullptr ? control->Parent() : nullptr; p != nullptr;
+         p = p->Parent()) {
+        if (p == this) return true;
+    }
+    return false;
+}
+
+void TWinControl::InsertControl(TControl& control) {
+    controls_.push_back(&control);
+    control.parent_ = this;
+    Arrange();
+}
+
+void TWinControl::RemoveControl(TControl& control) noexcept {
+    const auto it = std::find(controls_.begin(), controls_.end(), &control);
+    if (it != controls_.end()) {
+        if (tearingDown_) {
+            *it = nullptr;
+        } else {
+            controls_.erase(it);
+        }
+    }
+    control.parent_ = nullptr;
+}
+
+void TWinControl::Resized() {
+    Arrange();
+}
+
+void TWinControl::Arrange() {
+    // Placing children resizes them, which must not come back here for the same control.
+    if (tearingDown_ || arranging_) return;
+    arranging_ = true;
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{arranging_};
+    ArrangeChildren();
+}
+
+}  // namespace vcl
