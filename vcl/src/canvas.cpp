@@ -1,0 +1,121 @@
+#include "vcl/canvas.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "bitmap_image.h"
+#include "gdi_objects.h"
+#include "vcl/bitmap.h"
+
+namespace vcl {
+
+TCanvas::TCanvas(TBitmap& bitmap) : bitmap_(bitmap) {}
+
+TCanvas::~TCanvas() {
+    if (dc_ != nullptr) DeleteCanvasDC(dc_);
+}
+
+void TCanvas::FillRect(const TRect& rect) {
+    FillImageRect(bitmap_.Image(), rect, brush_.Color);
+}
+
+void TCanvas::Rectangle(int x1, int y1, int x2, int y2) {
+    if (x2 < x1) std::swap(x1, x2);
+    if (y2 < y1) std::swap(y1, y2);
+    if (x2 == x1 || y2 == y1) return;
+    BitmapImage& image = bitmap_.Image();
+    FillImageRect(image, TRect{x1 + 1, y1 + 1, x2 - 1, y2 - 1}, brush_.Color);
+    FillImageRect(image, TRect{x1, y1, x2, y1 + 1}, pen_.Color);
+    FillImageRect(image, TRect{x1, y2 - 1, x2, y2}, pen_.Color);
+    FillImageRect(image, TRect{x1, y1, x1 + 1, y2}, pen_.Color);
+    FillImageRect(image, TRect{x2 - 1, y1, x2, y2}, pen_.Color);
+}
+
+void TCanvas::MoveTo(int x, int y) noexcept {
+    penPos_ = TPoint{x, y};
+}
+
+void TCanvas::LineTo(int x, int y) {
+    const TPoint from = penPos_;
+    penPos_ = TPoint{x, y};
+    const std::int64_t dx = std::int64_t{x} - from.X;
+    const std::int64_t dy = std::int64_t{y} - from.Y;
+    if (dx == 0 && dy == 0) return;
+    BitmapImage& image = bitmap_.Image();
+    // Straight lines are spans: the start pixel is in, the end pixel out.
+    if (dy == 0) {
+        const TRect span = dx > 0 ? TRect{from.X, y, x, y + 1} : TRect{x + 1, y, from.X + 1, y + 1};
+        FillImageRect(image, span, pen_.Color);
+        return;
+    }
+    if (dx == 0) {
+        const TRect span = dy > 0 ? TRect{x, from.Y, x + 1, y} : TRect{x, y + 1, x + 1, from.Y + 1};
+        FillImageRect(image, span, pen_.Color);
+        return;
+    }
+    if (image.Width == 0 || image.Height == 0) return;
+
+    // Bresenham along the major axis; only the steps whose major coordinate lies inside the
+    // bitmap are walked, so a line far outside costs nothing.
+    const bool xMajor = (dx < 0 ? -dx : dx) >= (dy < 0 ? -dy : dy);
+    const std::int64_t major = xMajor ? (dx < 0 ? -dx : dx) : (dy < 0 ? -dy : dy);
+    const std::int64_t minor = xMajor ? (dy < 0 ? -dy : dy) : (dx < 0 ? -dx : dx);
+    const int majorStep = (xMajor ? dx : dy) > 0 ? 1 : -1;
+    const int minorStep = (xMajor ? dy : dx) > 0 ? 1 : -1;
+    const std::int64_t majorStart = xMajor ? from.X : from.Y;
+    const std::int64_t minorStart = xMajor ? from.Y : from.X;
+    const std::int64_t majorSize = xMajor ? image.Width : image.Height;
+    const std::int64_t minorSize = xMajor ? image.Height : image.Width;
+
+    std::int64_t first = 0;
+    std::int64_t last = major;  // exclusive: the end pixel is not drawn
+    if (majorStep > 0) {
+        first = std::max(first, -majorStart);
+        last = std::min(last, majorSize - majorStart);
+    } else {
+        first = std::max(first, majorStart - majorSize + 1);
+        last = std::min(last, majorStart + 1);
+    }
+    if (first >= last) return;
+
+    image.MakeUnique();
+    RowEncoder encoder(image.Layout());
+    const std::uint32_t value = encoder.Value(pen_.Color);
+    // Minor offset at step i is round(i * minor / major), kept as quotient and remainder.
+    const std::int64_t twoMajor = 2 * major;
+    std::int64_t q = (2 * first * minor + major) / twoMajor;
+    std::int64_t r = (2 * first * minor + major) % twoMajor;
+    for (std::int64_t i = first; i < last; ++i) {
+        const std::int64_t a = majorStart + majorStep * i;
+        const std::int64_t b = minorStart + minorStep * q;
+        if (b >= 0 && b < minorSize) {
+            const int px = static_cast<int>(xMajor ? a : b);
+            const int py = static_cast<int>(xMajor ? b : a);
+            FillPixelValues(image.OwnRow(py), px, px + 1, value, image.BitCount);
+        }
+        r += 2 * minor;
+        if (r >= twoMajor) {
+            r -= twoMajor;
+            ++q;
+        }
+    }
+}
+
+void TCanvas::Draw(int x, int y, const TBitmap& graphic) {
+    CopyImageRect(bitmap_.Image(), x, y, graphic.Image(), 0, 0, graphic.Width(), graphic.Height());
+}
+
+TColor TCanvas::Pixel(int x, int y) const {
+    return ImagePixel(bitmap_.Image(), x, y);
+}
+
+void TCanvas::SetPixel(int x, int y, TColor color) {
+    SetImagePixel(bitmap_.Image(), x, y, color);
+}
+
+HDC TCanvas::Handle() {
+    if (dc_ == nullptr) dc_ = CreateCanvasDC(bitmap_.Handle());
+    return dc_;
+}
+
+}  // namespace vcl
