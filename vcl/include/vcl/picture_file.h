@@ -1,6 +1,8 @@
 #pragma once
 // Picture files in BMP, PNG or JPEG form, recognised by their content rather than their name.
 // Failures raise EInvalidGraphic with the file's name and the codec's reason ("FILE: reason").
+// Every reader checks the header's size against the limits before it allocates any pixels, and
+// fills the caller's bitmap only once the whole picture has been decoded.
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -18,15 +20,26 @@ enum class TPictureFormat { Bmp, Png, Jpeg };
 // The format that the leading bytes of a file announce, or nullopt.
 std::optional<TPictureFormat> DetectPictureFormat(std::span<const std::uint8_t> head) noexcept;
 
+// The format a file name's extension asks for (.bmp, .png, .jpg/.jpeg, any case), or nullopt.
+std::optional<TPictureFormat> PictureFormatForFileName(const std::string& path) noexcept;
+
 // PNG: palette images of 1/2/4/8 bits become palette bitmaps (2-bit as pf4bit) with their
-// palette; grey and RGB become pf24bit, RGBA pf32bit; 16-bit channels are rounded to 8.
+// palette; grey and RGB become pf24bit, grey+alpha and RGBA pf32bit (alpha in the fourth byte);
+// 16-bit channels are rounded to 8 ((v * 255 + 32767) / 65535). Transparency chunks are ignored.
 void ReadPng(TStream& stream, TBitmap& bitmap, const TImageLimits& limits = {});
+// pf24bit and pfDevice as RGB; pf32bit as RGB too (its fourth byte is unused); palette formats as
+// palette PNGs with their palette and indices; other formats through a 24-bit copy.
 void WritePng(const TBitmap& bitmap, TStream& stream);
-// JPEG: grey, RGB and CMYK become pf24bit.
+// JPEG: grey, RGB and CMYK (Adobe's inverted form included) become pf24bit. A file whose data
+// ends early is refused.
 void ReadJpeg(TStream& stream, TBitmap& bitmap, const TImageLimits& limits = {});
 
+// Detects the format from the stream's first bytes and decodes with the matching reader.
+void ReadPicture(TStream& stream, TBitmap& bitmap, const TImageLimits& limits = {});
+
 void LoadPictureFromFile(const std::string& path, TBitmap& bitmap, const TImageLimits& limits = {});
-// Writes BMP or PNG; the file is replaced whole (written to a temporary name, then renamed).
+// Writes BMP or PNG (JPEG is refused); the file is replaced whole (written to a temporary name,
+// then renamed), so a failure leaves any old file as it was.
 void SavePictureToFile(const TBitmap& bitmap, const std::string& path, TPictureFormat format);
 
 }  // namespace vcl

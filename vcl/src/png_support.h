@@ -1,0 +1,45 @@
+#pragma once
+// What the PNG reader and writer share: the state libpng's callbacks report into, and the guard
+// that turns libpng's longjmp into a plain "failed" result.
+//
+// libpng reports errors by longjmp, which must not cross a C++ frame holding objects with
+// destructors. So every libpng call runs inside Guarded(), whose body keeps only trivial locals;
+// callbacks catch C++ exceptions themselves and store them here before handing control back to
+// libpng; the caller turns a failure into a C++ exception once libpng's frames are gone.
+#include <png.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <exception>
+
+namespace vcl {
+
+class TStream;
+
+struct TPngContext {
+    TStream* stream = nullptr;
+    std::exception_ptr streamError;  // a failure of the stream, passed on as it is
+    char message[256] = {};          // libpng's reason (fixed storage: written inside callbacks)
+
+    void SetMessage(const char* text) noexcept {
+        if (text != message) std::snprintf(message, sizeof message, "%s", text ? text : "");
+    }
+};
+
+// libpng's error and warning handlers for a TPngContext given as the error pointer.
+inline void PngOnError(png_structp png, png_const_charp text) {
+    static_cast<TPngContext*>(png_get_error_ptr(png))->SetMessage(text);
+    png_longjmp(png, 1);
+}
+inline void PngOnWarning(png_structp, png_const_charp) {}
+
+// Runs `body` (a callable whose frame holds only trivially destructible objects); false when
+// libpng reported an error inside it. C++ exceptions from `body` pass through unchanged.
+template <class Body>
+bool PngGuarded(png_structp png, const Body& body) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    body();
+    return true;
+}
+
+}  // namespace vcl
