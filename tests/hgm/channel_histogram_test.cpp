@@ -330,6 +330,24 @@ TEST(GetHistoGram, SmallSourcesGetEveryChartWithBarsEqualToCounts) {
     }
 }
 
+// A 1-bit source whose 24-bit copy would pass the toolkit's size limit for one bitmap: the copy
+// fails before anything is written, and the call returns quietly with arrays and results as they
+// were and nothing of its own left alive. The 1-bit pixels are never touched, so stay cheap.
+TEST(GetHistoGram, FailingCallChangesNothingAndLeaksNothing) {
+    TBitmap source;
+    source.SetPixelFormat(vcl::pf1bit);
+    source.SetSize(65536, 22000);
+    ASSERT_EQ(source.Width(), 65536);
+    Histograms h;
+    h.Run(source);
+    for (const Channel c : {kRed, kGreen, kBlue, kBright}) {
+        SCOPED_TRACE(kChannelNames[c]);
+        for (int v = 0; v < 256; ++v) ASSERT_EQ(h.counts[c][v], -7);
+        ASSERT_EQ(h.charts[c].Width(), 1);
+        EXPECT_EQ(PixelProbe(h.charts[c])(0, 0), 0x00ABCDEFu);
+    }
+}
+
 // Every format is counted through its 24-bit form; the reference counts that form plainly.
 TEST(GetHistoGram, EverySourceFormatIsCountedThroughItsTwentyFourBitForm) {
     const vcl::TPixelFormat formats[] = {vcl::pfDevice, vcl::pf1bit,  vcl::pf4bit,  vcl::pf8bit,
