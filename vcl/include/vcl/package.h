@@ -1,0 +1,56 @@
+#pragma once
+// Loading a package into a host. A TPackage reads the file's description first and refuses,
+// before any of the package's code runs, a file that is not a package, a package whose required
+// packages are not present, and one that contains a unit that an already loaded package
+// contains. It then loads the file, resolves its entries and calls its load entry
+// ("Initialize"). Destroying it takes the package's classes off the palette, calls the unload
+// entry ("Finalize") and unloads the file.
+//
+// A required package is present when it is the toolkit itself (vcl30) or a package that this
+// host has loaded. Start-up units are private to each package and never conflict.
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vcl/package_info.h"
+
+namespace vcl {
+
+inline constexpr std::string_view kToolkitPackageName = "vcl30";
+
+class TPackage {
+  public:
+    // Raises EPackageError naming the file and the fault.
+    explicit TPackage(const std::filesystem::path& File);
+    TPackage(TPackage&& Other) noexcept;
+    TPackage& operator=(TPackage&&) = delete;
+    TPackage(const TPackage&) = delete;
+    TPackage& operator=(const TPackage&) = delete;
+    ~TPackage();
+
+    const TPackageFileInfo& Info() const noexcept { return info_; }
+    const std::string& Name() const noexcept { return info_.Description.Name(); }
+    const void* Instance() const noexcept { return instance_; }
+
+    // The address of an export, or null when the package has none of this name (and version).
+    void* Symbol(const std::string& Name) const noexcept;
+    void* VersionedSymbol(const std::string& Name, const std::string& Version) const noexcept;
+
+    // Calls "UNIT.Register" for each contained unit that exports one, in unit order.
+    void Register() const;
+
+    // Unloads now instead of at destruction; a second call does nothing.
+    void Unload();
+
+  private:
+    TPackageFileInfo info_;
+    void* handle_ = nullptr;
+    const void* instance_ = nullptr;
+};
+
+// Names of the packages loaded through TPackage, in load order.
+std::vector<std::string> LoadedPackages();
+
+}  // namespace vcl

@@ -1,0 +1,75 @@
+#pragma once
+// A checked reader of 64-bit little-endian ELF files: sections by name, the dynamic symbols with
+// their versions, the needed libraries. Every offset and size taken from the file is checked
+// against the bytes present before it is used, so a lying header yields a reason, not a crash.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace vcl::elf {
+
+struct Section {
+    std::string name;
+    std::uint32_t type = 0;
+    std::uint64_t offset = 0;
+    std::uint64_t size = 0;
+    std::uint32_t link = 0;
+    std::uint64_t entrySize = 0;
+};
+
+struct DynamicSymbol {
+    std::string name;
+    std::string version;         // empty when the symbol carries no version of its own
+    bool defaultVersion = true;  // false for a hidden ("name@VERSION") entry
+    bool defined = false;        // defined in this file, not imported
+    bool global = false;         // global or weak binding
+    bool absolute = false;       // SHN_ABS, e.g. the linker's version-definition symbols
+};
+
+// Thrown with the bare reason; callers prefix the file name.
+class FormatError : public std::exception {
+  public:
+    explicit FormatError(std::string reason) : reason_(std::move(reason)) {}
+    const char* what() const noexcept override { return reason_.c_str(); }
+
+  private:
+    std::string reason_;
+};
+
+class File {
+  public:
+    // Largest file we read at all; a package is far smaller.
+    static constexpr std::uint64_t kMaxFileSize = std::uint64_t{1} << 30;
+
+    // Throws FormatError when the bytes are not a 64-bit little-endian ELF file with sound
+    // section headers.
+    explicit File(std::vector<std::uint8_t> bytes);
+    static File Read(const std::filesystem::path& path);  // also FormatError on I/O faults
+
+    const std::vector<Section>& sections() const { return sections_; }
+    const Section* findSection(std::string_view name) const;
+    std::span<const std::uint8_t> contents(const Section& section) const;
+    std::span<std::uint8_t> mutableContents(const Section& section);
+    std::uint16_t fileType() const { return fileType_; }
+
+    std::vector<DynamicSymbol> dynamicSymbols() const;
+    std::vector<std::string> neededLibraries() const;
+
+    const std::vector<std::uint8_t>& bytes() const { return bytes_; }
+
+  private:
+    const Section* sectionOfType(std::uint32_t type) const;
+    std::string stringAt(const Section& table, std::uint64_t offset) const;
+
+    std::vector<std::uint8_t> bytes_;
+    std::vector<Section> sections_;
+    std::uint16_t fileType_ = 0;
+};
+
+// The classic System V hash of a symbol name, as DT_HASH uses it.
+std::uint32_t SysvHash(std::string_view name);
+
+}  // namespace vcl::elf
