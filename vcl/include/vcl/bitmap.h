@@ -32,7 +32,7 @@ struct TBitFields {
 };
 
 class TBitmap {
-public:
+  public:
     TBitmap();
     ~TBitmap();
     TBitmap(const TBitmap&) = delete;
@@ -40,24 +40,40 @@ public:
 
     int Width() const noexcept;
     int Height() const noexcept;
-    // Resizing keeps what fits; new pixels are black (palette index 0 on palette formats).
-    // Negative sizes are taken as 0.
+    // Resizing keeps what fits; new pixels are 0 (black; palette index 0 on palette formats).
+    // Negative sizes are taken as 0. A size whose store would exceed 4 GiB (or whose row would
+    // exceed 2^31 - 1 bytes) is refused with EOutOfMemory before anything is allocated.
+    // Set the pixel format before the size: a later format change converts every pixel.
     void SetWidth(int width);
     void SetHeight(int height);
     void SetSize(int width, int height);  // width first, then height
     bool Empty() const noexcept;          // width or height is 0
 
     TPixelFormat PixelFormat() const noexcept;
-    // Converts the picture. To pf24bit every pixel keeps its colour as far as 24 bits hold it;
-    // into palette formats colours map to the nearest entry (a default palette when none is set).
-    // pfCustom cannot be chosen this way (use SetCustomFormat); asking for it raises EInvalidGraphic.
+    // Converts the picture. To pf24bit every pixel keeps its colour as far as 24 bits hold it:
+    // palette indices beyond the palette give black, 5- and 6-bit levels expand by bit
+    // replication, the fourth byte of pf32bit is dropped, pfCustom fields scale exactly at 0 and
+    // full. Into palette formats colours map to the nearest entry by squared distance (lowest index
+    // on a tie), using the bitmap's palette when it fits the format and else the default one:
+    //   pf1bit: black, white;
+    //   pf4bit: black, maroon, green, olive, navy, purple, teal, grey (128), silver (192), red,
+    //           lime, yellow, blue, fuchsia, aqua, white;
+    //   pf8bit: a 6x6x6 cube at index 36r + 6g + b (levels 0, 51, ..., 255), then 40 greys
+    //           (k * 255 / 41 rounded, k = 1..40).
+    // Into pf15bit/pf16bit each level becomes the one whose expansion is nearest; pf32bit writes
+    // 0 as its fourth byte. The palette survives a conversion to a format without one, so that
+    // converting back restores the same indices. pfDevice <-> pf24bit and a format to itself copy
+    // nothing. pfCustom cannot be chosen this way (use SetCustomFormat); asking for it, or for a
+    // value outside TPixelFormat, raises EInvalidGraphic.
     void SetPixelFormat(TPixelFormat format);
     // Bits per pixel of the storage (pfDevice: 24; pfCustom: 16 or 32).
     int BitCount() const noexcept;
     // Colour masks for 16/32-bit formats (zero for the others).
     TBitFields BitFields() const noexcept;
     // Makes the bitmap a 16- or 32-bit one with these masks, keeping its size and colours; the
-    // format becomes pf15bit, pf16bit or pf32bit when the masks are the standard ones, else pfCustom.
+    // format becomes pf15bit, pf16bit or pf32bit when the masks are the standard ones, else
+    // pfCustom. Each mask must be one run of bits (or 0) inside the pixel, and masks must not
+    // overlap; otherwise EInvalidGraphic says which rule was broken and nothing changes.
     void SetCustomFormat(int bitCount, TBitFields masks);
 
     // The description's count of colour-table entries in use (biClrUsed). Setting a palette or a
@@ -66,22 +82,27 @@ public:
     void SetColorsUsed(std::uint32_t count);
 
     // Palette of a 1-, 4- or 8-bit bitmap (empty for the other formats). Setting one on a palette
-    // format keeps the pixel indices; at most PaletteCapacity entries are kept.
+    // format keeps the pixel indices; at most PaletteCapacity entries are kept. Setting one on
+    // another format keeps it (up to 256 entries) for the next conversion into a palette format.
     std::vector<TPaletteEntry> PaletteEntries() const;
     void SetPaletteEntries(std::span<const TPaletteEntry> entries);
     // A palette handle owned by the bitmap, for GetPaletteEntries; null when there is no palette.
+    // The object behind it lives as long as the bitmap (and counts as a live palette meanwhile).
     HPALETTE Palette() const;
 
-    // The bitmap's own handle, owned by the bitmap and the same for its whole lifetime.
+    // The bitmap's own handle, owned by the bitmap and the same for its whole lifetime. Drawing
+    // through a device context that has it selected writes this bitmap's pixels.
     HBITMAP Handle() const;
 
     std::size_t RowBytes() const noexcept;
     // Address of row y (0 = top). The const form shares the pixels; the other makes them the
-    // bitmap's own first. Raises EInvalidGraphic when y is out of range.
+    // bitmap's own first. Raises EInvalidGraphic when y is out of range. The address stays valid
+    // until the bitmap is next resized, converted or written through another path.
     const std::uint8_t* ScanLine(int y) const;
     std::uint8_t* ScanLine(int y);
 
     // Becomes an independent copy of `source` in size, format, palette, description and pixels.
+    // Costs O(1): the pixels are shared until either bitmap writes. Handles are not copied.
     void Assign(const TBitmap& source);
 
     TCanvas& Canvas();
@@ -95,7 +116,7 @@ public:
     // Internal: the store behind the handle, for the toolkit's own code.
     BitmapImage& Image() const noexcept { return *image_; }
 
-private:
+  private:
     std::unique_ptr<BitmapImage> image_;
     std::unique_ptr<TCanvas> canvas_;
 };
