@@ -111,13 +111,9 @@ void WidenTwoBitRow(std::uint8_t* row, int width) {
     }
 }
 
-std::string Reason(const TPngContext& ctx) {
-    return ctx.message[0] ? std::string(ctx.message) : std::string("damaged PNG data");
-}
-
 [[noreturn]] void Fail(const TPngContext& ctx) {
     if (ctx.streamError) std::rethrow_exception(ctx.streamError);
-    throw EInvalidGraphic(Reason(ctx));
+    throw EInvalidGraphic(ctx.Reason());
 }
 
 }  // namespace

@@ -131,7 +131,7 @@ void WritePng(const TBitmap& source, TStream& stream) {
             png_write_end(png, info);
         })) {
         if (ctx.streamError) std::rethrow_exception(ctx.streamError);
-        throw EInvalidGraphic(std::string("the picture cannot be written as PNG: ") + ctx.message);
+        throw EInvalidGraphic("the picture cannot be written as PNG: " + ctx.Reason());
     }
 }
 
