@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Regenerates fuzz/corpus/bmp from seedgen.cpp. Needs only a C++20 compiler.
+set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+out="$root/fuzz/corpus/bmp"
+bin=$(mktemp "${TMPDIR:-/tmp}/seedgen.XXXXXX")
+trap 'rm -f "$bin"' EXIT
+"${CXX:-g++}" -std=c++20 -Wall -Wextra -Werror -I"$root/tests/support" "$here/seedgen.cpp" -o "$bin"
+mkdir -p "$out"
+"$bin" "$out"
+ls -l "$out"
