@@ -38,7 +38,8 @@ THistoGramControl::THistoGramControl(vcl::TComponent* AOwner)
 }
 
 // The image fills the panel above a bottom strip as high as the combo box; in the strip the
-// label sits at the left and the combo box at the right. Whatever is not built yet is skipped.
+// label sits at the left and the combo box, at its default width, at the right. Whatever is
+// not built yet is skipped.
 void THistoGramControl::ArrangeChildren() {
     const int width = Width();
     const int height = Height();
@@ -50,7 +51,7 @@ void THistoGramControl::ArrangeChildren() {
         FImage->SetBounds(kMargin, kMargin, inner, std::max(0, stripTop - 2 * kMargin));
     }
     if (FComboBox != nullptr) {
-        const int boxWidth = std::min(FComboBox->Width(), inner);
+        const int boxWidth = std::min(vcl::TComboBox::kDefaultWidth, inner);
         FComboBox->SetBounds(width - kMargin - boxWidth, stripTop, boxWidth, stripHeight);
     }
     if (FLabel != nullptr) {

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "vcl/exception.h"
+
 namespace vcl {
 
 class TClass;
