@@ -350,8 +350,9 @@ TEST(GetHistoGram, FailingCallChangesNothingAndLeaksNothing) {
 
 // Every format is counted through its 24-bit form; the reference counts that form plainly.
 TEST(GetHistoGram, EverySourceFormatIsCountedThroughItsTwentyFourBitForm) {
-    const vcl::TPixelFormat formats[] = {vcl::pfDevice, vcl::pf1bit,  vcl::pf4bit,  vcl::pf8bit,
-                                         vcl::pf15bit,  vcl::pf16bit, vcl::pf24bit, vcl::pf32bit};
+    const vcl::TPixelFormat formats[] = {vcl::pfDevice, vcl::pf1bit,  vcl::pf4bit,
+                                         vcl::pf8bit,   vcl::pf15bit, vcl::pf16bit,
+                                         vcl::pf24bit,  vcl::pf32bit, vcl::pfCustom};
     // 37 columns: not a multiple of the counting pass's stride.
     const ColourAt colour = [](int x, int y) {
         return vcl::RGB(x * 7, y * 29 + x, (x * y * 13) & 0xFF);
@@ -359,7 +360,13 @@ TEST(GetHistoGram, EverySourceFormatIsCountedThroughItsTwentyFourBitForm) {
     for (const auto format : formats) {
         SCOPED_TRACE(static_cast<int>(format));
         TBitmap source;
-        MakePicture(source, 37, 9, colour, format);
+        if (format == vcl::pfCustom) {
+            // 32 bits with red in the lowest byte: masks that match no named format.
+            MakePicture(source, 37, 9, colour);
+            source.SetCustomFormat(32, {0x000000FF, 0x0000FF00, 0x00FF0000});
+        } else {
+            MakePicture(source, 37, 9, colour, format);
+        }
         TBitmap copy;
         copy.Assign(source);
         copy.SetPixelFormat(vcl::pf24bit);
