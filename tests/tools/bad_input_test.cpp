@@ -1,0 +1,115 @@
+// Files that cannot be read: each command names the file and the fault, exits 1, writes nothing
+// for it and leaves earlier outputs alone; outputs that are written replace old files whole.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "image_fixtures.h"
+#include "tool_runner.h"
+
+namespace hgm_test {
+namespace {
+
+struct TBadFile {
+    const char* Name;
+    std::function<void(const std::filesystem::path&)> Make;  // null: the file does not exist
+};
+
+const TBadFile kBadFiles[] = {
+    {"missing.png", nullptr},
+    {"cut.png", WriteTruncatedPng},
+    {"huge.bmp", [](const auto& p) { WriteLyingBmp(p, 40000, 40000); }},
+    {"short.bmp", [](const auto& p) { WriteLyingBmp(p, 2000, 1500); }},
+    {"empty.jpg", [](const auto& p) { WriteFile(p, ""); }},
+    {"text.png", [](const auto& p) { WriteFile(p, "this is not a picture\n"); }},
+    {"folder.png", [](const auto& p) { std::filesystem::create_directory(p); }},
+};
+
+TEST(BadInput, EveryCommandNamesTheFileExitsOneAndWritesNothing) {
+    const std::vector<std::vector<std::string>> commands = {{"histogram"}, {"histogram", "--json"},
+                                                            {"info"},      {"info", "--json"},
+                                                            {"colors"},    {"colors", "--json"}};
+    for (const auto& bad : kBadFiles) {
+        for (const auto& command : commands) {
+            SCOPED_TRACE(std::string(bad.Name) + " " + command[0] + " " +
+                         (command.size() > 1 ? command[1] : ""));
+            TTempFolder dir;
+            if (bad.Make) bad.Make(dir / bad.Name);
+            const auto before = FolderEntries(dir.Path());
+            std::vector<std::string> args = command;
+            args.push_back(bad.Name);
+            if (command[0] != "colors") args.insert(args.end(), {"-o", "out"});
+            const auto run = RunTool(dir.Path(), args);
+            EXPECT_EQ(run.Status, 1);
+            const std::string prefix = std::string("hgm: ") + bad.Name + ": ";
+            EXPECT_TRUE(run.Err.starts_with(prefix)) << run.Err;
+            EXPECT_GT(run.Err.size(), prefix.size() + 1) << "a reason follows the name";
+            EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1) << run.Err;
+            EXPECT_EQ(FolderEntries(dir.Path()), before) << "nothing is written";
+            EXPECT_TRUE(run.Out.empty() || run.Out == "[]\n") << run.Out;
+        }
+    }
+}
+
+TEST(BadInput, TheFaultIsNamedPlainly) {
+    struct TRow {
+        const char* File;
+        std::vector<std::string> Extra;
+        std::vector<const char*> AnyOf;  // the reason mentions one of these
+    };
+    const TRow rows[] = {
+        {"missing.png", {}, {"No such file", "not exist", "cannot open"}},
+        {"huge.bmp", {}, {"limit", "too large", "exceeds", "pixel data"}},
+        {"ok.png", {"--max-pixels", "10"}, {"limit", "too large", "exceeds"}},
+    };
+    for (const auto& row : rows) {
+        TTempFolder dir;
+        WriteLyingBmp(dir / "huge.bmp", 40000, 40000);
+        WritePngFixture(dir / "ok.png", TPngKind::Rgb8);
+        std::vector<std::string> args{"colors", row.File};
+        args.insert(args.end(), row.Extra.begin(), row.Extra.end());
+        const auto run = RunTool(dir.Path(), args);
+        EXPECT_EQ(run.Status, 1) << row.File;
+        bool found = false;
+        for (const char* word : row.AnyOf) found = found || run.Err.find(word) != std::string::npos;
+        EXPECT_TRUE(found) << run.Err;
+    }
+}
+
+TEST(BadInput, EarlierOutputsSurviveAFailureAndAreReplacedWholeOnSuccess) {
+    TTempFolder dir;
+    WriteTruncatedPng(dir / "cut.png");
+    WritePngFixture(dir / "ok.png", TPngKind::Rgb8);
+    const char* outputs[] = {"red.bmp", "green.bmp", "blue.bmp", "bright.bmp", "palette.bmp"};
+    for (const char* name : outputs) WriteFile(dir / name, "old contents");
+
+    EXPECT_EQ(RunTool(dir.Path(), {"histogram", "cut.png"}).Status, 1);
+    EXPECT_EQ(RunTool(dir.Path(), {"info", "cut.png"}).Status, 1);
+    for (const char* name : outputs) EXPECT_EQ(ReadFile(dir / name), "old contents") << name;
+
+    EXPECT_EQ(RunTool(dir.Path(), {"histogram", "ok.png"}).Status, 0);
+    EXPECT_EQ(RunTool(dir.Path(), {"info", "ok.png"}).Status, 0);
+    for (const char* name : outputs) EXPECT_EQ(ReadFile(dir / name).substr(0, 2), "BM") << name;
+    EXPECT_EQ(FolderEntries(dir.Path()),
+              (std::vector<std::string>{"blue.bmp", "bright.bmp", "cut.png", "green.bmp", "ok.png",
+                                        "palette.bmp", "red.bmp"}))
+        << "no temporary file is left behind";
+}
+
+TEST(BadInput, AnOutputThatCannotBeWrittenIsNamed) {
+    TTempFolder dir;
+    WritePngFixture(dir / "ok.png", TPngKind::Rgb8);
+    WriteFile(dir / "taken", "a file where the output folder should be");
+    const auto histogram = RunTool(dir.Path(), {"histogram", "ok.png", "-o", "taken"});
+    EXPECT_EQ(histogram.Status, 1);
+    EXPECT_TRUE(histogram.Err.starts_with("hgm: taken")) << histogram.Err;
+    const auto gradient =
+        RunTool(dir.Path(), {"gradient", "8x8", "#000000", "#FFFFFF", "-o", "taken/g.png"});
+    EXPECT_EQ(gradient.Status, 1);
+    EXPECT_TRUE(gradient.Err.starts_with("hgm: taken/g.png")) << gradient.Err;
+    EXPECT_EQ(ReadFile(dir / "taken"), "a file where the output folder should be");
+}
+
+}  // namespace
+}  // namespace hgm_test

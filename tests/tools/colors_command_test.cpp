@@ -1,0 +1,121 @@
+// hgm colors, end to end: counts in argument order on several threads, JSON records, file names
+// that need escaping, and a bad file in the middle of a batch.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "image_fixtures.h"
+#include "mini_json.h"
+#include "tool_runner.h"
+
+namespace hgm_test {
+namespace {
+
+// Fixtures of known colour counts: each PNG kind holds two colours, a flat JPEG one.
+std::vector<std::pair<std::string, int>> MakeBatch(const TTempFolder& dir) {
+    std::vector<std::pair<std::string, int>> batch;
+    for (const auto& png : kPngFixtures) {
+        const std::string name = std::string(png.Name) + ".png";
+        WritePngFixture(dir / name, png.Kind);
+        batch.emplace_back(name, 2);
+    }
+    WriteBmpFixture(dir / "bw.bmp", vcl::pf1bit);
+    batch.emplace_back("bw.bmp", 2);
+    WriteJpegFixture(dir / "flat.jpg", false);
+    batch.emplace_back("flat.jpg", 1);
+    return batch;
+}
+
+TEST(ColorsCommand, PrintsCountTabFileInArgumentOrderWhateverTheThreads) {
+    TTempFolder dir;
+    const auto once = MakeBatch(dir);
+    std::vector<std::pair<std::string, int>> batch;
+    for (int i = 0; i < 4; ++i) batch.insert(batch.end(), once.rbegin(), once.rend());
+    for (const char* jobs : {"1", "3", "16"}) {
+        std::vector<std::string> args{"colors", "-j", jobs};
+        std::string expected;
+        for (const auto& [file, count] : batch) {
+            args.push_back(file);
+            expected += std::to_string(count) + "\t" + file + "\n";
+        }
+        const auto run = RunTool(dir.Path(), args);
+        EXPECT_EQ(run.Status, 0) << run.Err;
+        EXPECT_EQ(run.Out, expected) << "-j " << jobs;
+    }
+}
+
+TEST(ColorsCommand, JsonIsAnArrayOfFileAndColorsInOrder) {
+    TTempFolder dir;
+    const auto batch = MakeBatch(dir);
+    std::vector<std::string> args{"colors", "--json", "-j4"};
+    for (const auto& item : batch) args.push_back(item.first);
+    const auto run = RunTool(dir.Path(), args);
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    const TJson json = ParseJson(run.Out);
+    ASSERT_EQ(json.Array.size(), batch.size());
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+        EXPECT_EQ(json.Array[i].Object.size(), 2u);
+        EXPECT_EQ(json.Array[i]["file"].String, batch[i].first);
+        EXPECT_EQ(json.Array[i]["colors"].Number, batch[i].second);
+    }
+}
+
+TEST(ColorsCommand, FileNamesThatNeedEscapingStayValidJson) {
+    struct TRow {
+        std::string Name;
+        std::string Parsed;  // what the JSON string must read back as
+    };
+    const TRow rows[] = {
+        {"quote\"back\\slash.png", "quote\"back\\slash.png"},
+        {"tab\tnew\nline.png", "tab\tnew\nline.png"},
+        {"bell\x07"
+         "del\x7f.png",
+         "bell\x07"
+         "del\x7f.png"},
+        {"gr\xC3\xBC\xC3\x9F \xE2\x82\xAC.png", "gr\xC3\xBC\xC3\x9F \xE2\x82\xAC.png"},
+        {"bad\xFFutf8.png", "bad\xEF\xBF\xBDutf8.png"},
+    };
+    TTempFolder dir;
+    WritePngFixture(dir / "src.png", TPngKind::Rgb8);
+    std::vector<std::string> args{"colors", "--json"};
+    for (const auto& row : rows) {
+        std::filesystem::copy_file(dir / "src.png", dir / row.Name);
+        args.push_back(row.Name);
+    }
+    const auto run = RunTool(dir.Path(), args);
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    for (const char c : run.Out.substr(0, run.Out.size() - 1)) {
+        EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20) << "raw control character in JSON";
+    }
+    const TJson json = ParseJson(run.Out);
+    ASSERT_EQ(json.Array.size(), std::size(rows));
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        EXPECT_EQ(json.Array[i]["file"].String, rows[i].Parsed);
+    }
+}
+
+TEST(ColorsCommand, ABadFileIsReportedAndTheOthersGoOn) {
+    TTempFolder dir;
+    WritePngFixture(dir / "a.png", TPngKind::Rgb8);
+    WriteTruncatedPng(dir / "cut.png");
+    WriteJpegFixture(dir / "b.jpg", true);
+    for (const bool json : {false, true}) {
+        std::vector<std::string> args{"colors", "a.png", "missing.png", "cut.png", "b.jpg"};
+        if (json) args.push_back("--json");
+        const auto run = RunTool(dir.Path(), args);
+        EXPECT_EQ(run.Status, 1);
+        EXPECT_TRUE(run.Err.starts_with("hgm: missing.png: ")) << run.Err;
+        EXPECT_NE(run.Err.find("\nhgm: cut.png: "), std::string::npos) << run.Err;
+        EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 2) << run.Err;
+        if (json) {
+            const TJson parsed = ParseJson(run.Out);
+            ASSERT_EQ(parsed.Array.size(), 2u);
+            EXPECT_EQ(parsed.Array[1]["file"].String, "b.jpg");
+        } else {
+            EXPECT_EQ(run.Out, "2\ta.png\n1\tb.jpg\n");
+        }
+    }
+}
+
+}  // namespace
+}  // namespace hgm_test

@@ -1,0 +1,138 @@
+// hgm histogram, end to end: the JSON counts and chart files for every input format, and the
+// text summary.
+#include <gtest/gtest.h>
+
+#include <numeric>
+
+#include "image_fixtures.h"
+#include "mini_json.h"
+#include "tool_runner.h"
+#include "vcl/bitmap.h"
+#include "vcl/picture_file.h"
+
+namespace hgm_test {
+namespace {
+
+struct TLevels {
+    int Red, Green, Blue;
+};
+
+// The two colours each PNG fixture holds (left half, right half).
+struct TPngExpectation {
+    TPngKind Kind;
+    TLevels Left, Right;
+};
+constexpr TPngExpectation kPngColours[] = {
+    {TPngKind::Palette8, {10, 20, 30}, {200, 100, 50}},
+    {TPngKind::Palette2, {10, 20, 30}, {200, 100, 50}},
+    {TPngKind::Grey8, {30, 30, 30}, {200, 200, 200}},
+    {TPngKind::Grey16, {30, 30, 30}, {200, 200, 200}},
+    {TPngKind::Rgb8, {30, 50, 70}, {200, 160, 120}},
+    {TPngKind::Rgba8, {30, 50, 70}, {200, 160, 120}},
+    {TPngKind::Rgb16, {30, 50, 70}, {200, 160, 120}},
+    {TPngKind::Interlaced, {30, 50, 70}, {200, 160, 120}},
+};
+
+std::vector<int> NonZeroLevels(const TJson& counts) {
+    std::vector<int> levels;
+    for (std::size_t i = 0; i < counts.Array.size(); ++i) {
+        if (counts.Array[i].Number != 0) levels.push_back(static_cast<int>(i));
+    }
+    return levels;
+}
+
+// Runs `histogram FILE -o charts --json` and checks the shape every input must give.
+TJson HistogramJson(const TTempFolder& dir, const std::string& file, int width, int height) {
+    const auto run = RunTool(dir.Path(), {"histogram", file, "-o", "charts", "--json"});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Err, "");
+    TJson json = ParseJson(run.Out);
+    EXPECT_EQ(json["file"].String, file);
+    EXPECT_EQ(json["width"].Number, width);
+    EXPECT_EQ(json["height"].Number, height);
+    for (const char* channel : {"red", "green", "blue", "bright"}) {
+        const TJson& counts = json[channel];
+        EXPECT_EQ(counts.Array.size(), 256u) << channel;
+        double total = 0;
+        for (const auto& n : counts.Array) total += n.Number;
+        EXPECT_EQ(total, width * height) << channel;
+        const std::string chart = json["charts"][channel].String;
+        EXPECT_EQ(chart, "charts/" + std::string(channel) + ".bmp");
+        vcl::TBitmap bitmap;
+        vcl::LoadPictureFromFile((dir.Path() / chart).string(), bitmap);
+        EXPECT_EQ(bitmap.Width(), 258) << chart;
+        EXPECT_EQ(bitmap.Height(), 111) << chart;
+    }
+    return json;
+}
+
+TEST(HistogramCommand, PngOfEveryKindCountsEachChannelAtItsOwnLevels) {
+    for (const auto& row : kPngColours) {
+        SCOPED_TRACE(static_cast<int>(row.Kind));
+        TTempFolder dir;
+        WritePngFixture(dir / "in.png", row.Kind);
+        const TJson json = HistogramJson(dir, "in.png", 6, 4);
+        const auto expect = [&](const char* channel, int left, int right) {
+            std::vector<int> levels{left, right};
+            std::sort(levels.begin(), levels.end());
+            levels.erase(std::unique(levels.begin(), levels.end()), levels.end());
+            EXPECT_EQ(NonZeroLevels(json[channel]), levels) << channel;
+            EXPECT_EQ(json[channel].Array[static_cast<std::size_t>(left)].Number,
+                      left == right ? 24 : 12)
+                << channel;
+        };
+        expect("red", row.Left.Red, row.Right.Red);
+        expect("green", row.Left.Green, row.Right.Green);
+        expect("blue", row.Left.Blue, row.Right.Blue);
+    }
+}
+
+TEST(HistogramCommand, BmpOfEveryBitDepthAndJpegGiveFullCounts) {
+    const vcl::TPixelFormat formats[] = {vcl::pf1bit,  vcl::pf4bit,  vcl::pf8bit, vcl::pf15bit,
+                                         vcl::pf16bit, vcl::pf24bit, vcl::pf32bit};
+    for (const auto format : formats) {
+        SCOPED_TRACE(static_cast<int>(format));
+        TTempFolder dir;
+        WriteBmpFixture(dir / "in.bmp", format);
+        const TJson json = HistogramJson(dir, "in.bmp", 6, 4);
+        EXPECT_EQ(NonZeroLevels(json["bright"]).size(), 2u);  // black and white halves
+    }
+    for (const bool grey : {true, false}) {
+        TTempFolder dir;
+        WriteJpegFixture(dir / "in.jpg", grey);
+        const TJson json = HistogramJson(dir, "in.jpg", 16, 16);
+        EXPECT_EQ(NonZeroLevels(json["red"]).size(), 1u) << "a flat JPEG decodes to one level";
+    }
+}
+
+TEST(HistogramCommand, SummaryNamesEveryChannelAndChartsGoToTheCurrentFolder) {
+    struct TRow {
+        std::vector<std::string> Extra;
+        const char* Extension;
+        const char* Magic;
+    };
+    const TRow rows[] = {{{}, "bmp", "BM"},
+                         {{"--format", "png"}, "png", "\x89PNG"},
+                         {{"--format=PNG"}, "png", "\x89PNG"}};
+    for (const auto& row : rows) {
+        TTempFolder dir;
+        WritePngFixture(dir / "in.png", TPngKind::Rgb8);
+        std::vector<std::string> args{"histogram", "in.png"};
+        args.insert(args.end(), row.Extra.begin(), row.Extra.end());
+        const auto run = RunTool(dir.Path(), args);
+        ASSERT_EQ(run.Status, 0) << run.Err;
+        // red spans 30..200 with 12 pixels each; mean 115, median 30 (half the pixels).
+        EXPECT_NE(run.Out.find("in.png: 6x4"), std::string::npos) << run.Out;
+        EXPECT_NE(run.Out.find("red"), std::string::npos);
+        EXPECT_NE(run.Out.find("  115.00"), std::string::npos) << run.Out;
+        for (const std::string channel : {"red", "green", "blue", "bright"}) {
+            const std::string name = channel + "." + row.Extension;
+            EXPECT_EQ(ReadFile(dir / name).substr(0, std::string(row.Magic).size()), row.Magic)
+                << name;
+            EXPECT_NE(run.Out.find(name), std::string::npos) << run.Out;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace hgm_test

@@ -1,0 +1,42 @@
+#pragma once
+// Small picture files for the tool's tests: BMPs through the toolkit's writer, PNGs and JPEGs
+// through libpng and libjpeg directly (so the reader is not only fed its own writer's output),
+// and broken files for the refusals.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "vcl/pixel_format.h"
+
+namespace hgm_test {
+
+// A 6x4 BMP in `format`: left half one colour, right half another (palette formats: entries 0
+// and 1 of a palette of `paletteSize` entries).
+void WriteBmpFixture(const std::filesystem::path& path, vcl::TPixelFormat format,
+                     int paletteSize = 2);
+
+enum class TPngKind { Palette8, Palette2, Grey8, Grey16, Rgb8, Rgba8, Rgb16, Interlaced };
+struct TPngFixture {
+    TPngKind Kind;
+    const char* Name;
+};
+inline constexpr TPngFixture kPngFixtures[] = {
+    {TPngKind::Palette8, "palette8"}, {TPngKind::Palette2, "palette2"},
+    {TPngKind::Grey8, "grey8"},       {TPngKind::Grey16, "grey16"},
+    {TPngKind::Rgb8, "rgb8"},         {TPngKind::Rgba8, "rgba8"},
+    {TPngKind::Rgb16, "rgb16"},       {TPngKind::Interlaced, "interlaced"},
+};
+// A 6x4 PNG of that kind with exactly two colours, left half and right half; palette kinds
+// carry a palette of 3 entries.
+void WritePngFixture(const std::filesystem::path& path, TPngKind kind);
+
+// A 16x16 JPEG of one flat colour (grey or RGB), which decodes to a single colour.
+void WriteJpegFixture(const std::filesystem::path& path, bool grey);
+
+// A valid PNG cut off in the middle of its pixel data.
+void WriteTruncatedPng(const std::filesystem::path& path);
+// A 24-bit BMP whose header claims width x height pixels over 16 bytes of pixel data.
+void WriteLyingBmp(const std::filesystem::path& path, std::uint32_t width, std::uint32_t height);
+
+}  // namespace hgm_test

@@ -1,0 +1,127 @@
+// hgm report and hgm demo, end to end: one self-contained page naming every image, per-image
+// folders with safe, distinct names inside the report folder, and bad files listed, not fatal.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "image_fixtures.h"
+#include "mini_json.h"
+#include "tool_runner.h"
+
+namespace hgm_test {
+namespace {
+
+std::size_t Count(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+// The page may reference nothing outside itself: every src is a data URI, and no URL appears.
+void ExpectSelfContained(const std::string& page) {
+    std::string text;  // the page without the base64 payloads, which may hold "//"
+    for (std::size_t at = 0; at < page.size();) {
+        const auto data = page.find("base64,", at);
+        text += page.substr(at, data == std::string::npos ? data : data + 7 - at);
+        if (data == std::string::npos) break;
+        at = page.find('"', data);
+    }
+    for (const char* url : {"http:", "https:", "ftp:", "file:", "//", "<script", "<link"}) {
+        EXPECT_EQ(text.find(url), std::string::npos) << url;
+    }
+    EXPECT_EQ(Count(page, "src=\""), Count(page, "src=\"data:image/png;base64,"));
+    EXPECT_EQ(Count(page, "url("), 0u);
+}
+
+const std::vector<std::string> kImageOutputs = {"analysis.json", "blue.png",    "bright.png",
+                                                "green.png",     "palette.png", "red.png"};
+
+TEST(ReportCommand, PageShowsEveryImageAndEachGetsItsOwnSafeFolder) {
+    TTempFolder dir;
+    std::filesystem::create_directories(dir / "a");
+    std::filesystem::create_directories(dir / "b");
+    WritePngFixture(dir / "a/pic.png", TPngKind::Palette8);
+    WritePngFixture(dir / "b/pic.png", TPngKind::Rgb8);
+    WriteJpegFixture(dir / "photo.jpg", false);
+    WriteBmpFixture(dir / "x <&>.bmp", vcl::pf8bit, 256);
+    WritePngFixture(dir / "index.html.png", TPngKind::Grey8);
+    WriteTruncatedPng(dir / "cut.png");
+    WritePngFixture(dir / "up.png", TPngKind::Rgb8);
+    std::filesystem::create_directories(dir / "work");
+    const auto before = FolderEntries(dir.Path());
+
+    const auto run = RunTool(
+        dir / "work", {"report", "../a/pic.png", "../b/pic.png", "../photo.jpg", "../x <&>.bmp",
+                       "../index.html.png", "../cut.png", "../up.png", "-o", "out", "-j", "3"});
+    EXPECT_EQ(run.Status, 1) << "one image could not be read";
+    EXPECT_EQ(run.Out, "out/index.html\n");
+    EXPECT_TRUE(run.Err.starts_with("hgm: ../cut.png: ")) << run.Err;
+    EXPECT_EQ(Count(run.Err, "\n"), 1u) << run.Err;
+    EXPECT_EQ(run.Err.find('\r'), std::string::npos) << "no progress line off a terminal";
+    EXPECT_EQ(FolderEntries(dir.Path()), before) << "nothing is written outside the folder";
+
+    const auto out = dir / "work/out";
+    EXPECT_EQ(FolderEntries(out), (std::vector<std::string>{"index.html", "index.html-2", "photo",
+                                                            "pic", "pic-2", "up", "x"}));
+    for (const char* folder : {"pic", "pic-2", "photo", "up", "x", "index.html-2"}) {
+        EXPECT_EQ(FolderEntries(out / folder), kImageOutputs) << folder;
+    }
+    const TJson analysis = ParseJson(ReadFile(out / "x/analysis.json"));
+    EXPECT_EQ(analysis["file"].String, "../x <&>.bmp");
+    EXPECT_EQ(analysis["palette"].String, "256 Palettes");
+    EXPECT_EQ(analysis["colors"].Number, 2);
+    EXPECT_EQ(analysis["red"].Array.size(), 256u);
+
+    const std::string page = ReadFile(out / "index.html");
+    ExpectSelfContained(page);
+    for (const char* shown : {"../a/pic.png", "../b/pic.png", "../photo.jpg",
+                              "../x &lt;&amp;&gt;.bmp", "../index.html.png", "../up.png"}) {
+        EXPECT_NE(page.find(std::string("<h2>") + shown + "</h2>"), std::string::npos) << shown;
+    }
+    EXPECT_EQ(page.find("x <&>"), std::string::npos) << "names are escaped";
+    EXPECT_NE(page.find("../cut.png"), std::string::npos) << "the bad image is listed too";
+    EXPECT_EQ(Count(page, "data:image/png;base64,"), 6u * 5u) << "four charts and a sheet each";
+    EXPECT_NE(page.find("256 Palettes"), std::string::npos);
+    EXPECT_NE(page.find("6x4 Pixels"), std::string::npos);
+}
+
+TEST(ReportCommand, SameResultsOnOneThreadAndOnMany) {
+    TTempFolder dir;
+    std::vector<std::string> args{"report"};
+    for (int i = 0; i < 12; ++i) {
+        const std::string name = "img" + std::to_string(i) + ".png";
+        WritePngFixture(dir / name, kPngFixtures[i % std::size(kPngFixtures)].Kind);
+        args.push_back(name);
+    }
+    auto one = args;
+    one.insert(one.end(), {"-o", "one", "-j", "1"});
+    auto many = args;
+    many.insert(many.end(), {"-o", "many", "-j", "8"});
+    ASSERT_EQ(RunTool(dir.Path(), one).Status, 0);
+    ASSERT_EQ(RunTool(dir.Path(), many).Status, 0);
+    EXPECT_EQ(ReadFile(dir / "one/index.html"), ReadFile(dir / "many/index.html"));
+    for (int i = 0; i < 12; ++i) {
+        const std::string json = "img" + std::to_string(i) + "/analysis.json";
+        EXPECT_EQ(ReadFile(dir / "one" / json), ReadFile(dir / "many" / json)) << json;
+    }
+}
+
+TEST(DemoCommand, GeneratesSamplesAndPrintsThePathOfTheirReport) {
+    TTempFolder dir;
+    const auto run = RunTool(dir.Path(), {"demo", "-o", "demo-out"});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out, "demo-out/index.html\n");
+    const std::string page = ReadFile(dir / "demo-out/index.html");
+    ExpectSelfContained(page);
+    EXPECT_NE(page.find("demo-out/demo-photo.png"), std::string::npos);
+    EXPECT_NE(page.find("demo-out/demo-palette.bmp"), std::string::npos);
+    EXPECT_NE(page.find("64 Palettes"), std::string::npos);
+    const TJson photo = ParseJson(ReadFile(dir / "demo-out/demo-photo/analysis.json"));
+    EXPECT_EQ(photo["pixels"].String, "640x480 Pixels");
+    EXPECT_GT(photo["colors"].Number, 10000) << "photo-like: many distinct colours";
+    const TJson palette = ParseJson(ReadFile(dir / "demo-out/demo-palette/analysis.json"));
+    EXPECT_EQ(palette["colors"].Number, 64);
+}
+
+}  // namespace
+}  // namespace hgm_test

@@ -1,0 +1,38 @@
+#pragma once
+// Running the built hgm binary from a test: in a given folder, with its standard output and
+// standard error captured, and its exit status.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace hgm_test {
+
+struct TRunResult {
+    int Status = -1;  // the exit status; -1 when the process did not exit normally
+    std::string Out;
+    std::string Err;
+};
+
+// Runs `hgm ARGS...` with `folder` as its working directory.
+TRunResult RunTool(const std::filesystem::path& folder, const std::vector<std::string>& args);
+
+// A fresh folder under the system's temporary folder, removed with everything in it.
+class TTempFolder {
+  public:
+    TTempFolder();
+    ~TTempFolder();
+    TTempFolder(const TTempFolder&) = delete;
+    TTempFolder& operator=(const TTempFolder&) = delete;
+    const std::filesystem::path& Path() const noexcept { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+  private:
+    std::filesystem::path path_;
+};
+
+std::string ReadFile(const std::filesystem::path& path);
+void WriteFile(const std::filesystem::path& path, const std::string& contents);
+// Names of the entries of a folder, sorted.
+std::vector<std::string> FolderEntries(const std::filesystem::path& folder);
+
+}  // namespace hgm_test

@@ -1,0 +1,40 @@
+#pragma once
+// TArgs: a hand-written parser for one command's arguments. Options are declared up front so that
+// a misspelt one is refused instead of being taken for a file name.
+#include <initializer_list>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace hgm::cli {
+
+struct TOptionSpec {
+    std::string Long;   // "--format"
+    std::string Short;  // "-o", or empty
+    bool TakesValue = false;
+};
+
+class TArgs {
+  public:
+    // Parses `args` (the words after the command name) for `command`. Accepts "-o DIR", "-oDIR",
+    // "--format png", "--format=png", flags, and "--" before names that start with '-'. Raises
+    // EUsageError for an unknown option, a missing value, or an option given twice.
+    TArgs(std::string command, std::initializer_list<TOptionSpec> options,
+          const std::vector<std::string>& args);
+
+    bool Has(const std::string& longName) const { return values_.count(longName) != 0; }
+    std::optional<std::string> Value(const std::string& longName) const;
+    const std::vector<std::string>& Positional() const noexcept { return positional_; }
+    const std::string& Command() const noexcept { return command_; }
+
+    // Raises EUsageError unless the number of positional arguments lies in [min, max].
+    void RequirePositional(std::size_t min, std::size_t max, const std::string& what) const;
+
+  private:
+    std::string command_;
+    std::map<std::string, std::string> values_;  // long name -> value ("" for flags)
+    std::vector<std::string> positional_;
+};
+
+}  // namespace hgm::cli

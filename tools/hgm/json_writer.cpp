@@ -1,0 +1,171 @@
+#include "json_writer.h"
+
+#include <cassert>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+namespace hgm::cli {
+namespace {
+
+// Length of the valid UTF-8 sequence starting at text[i], or 0 when it is not one (overlong
+// forms, surrogates and values above U+10FFFF count as invalid).
+std::size_t Utf8SequenceLength(std::string_view text, std::size_t i) {
+    const auto b0 = static_cast<unsigned char>(text[i]);
+    std::size_t length = 0;
+    std::uint32_t cp = 0;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        length = 2, cp = b0 & 0x1Fu;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        length = 3, cp = b0 & 0x0Fu;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        length = 4, cp = b0 & 0x07u;
+    } else {
+        return 0;
+    }
+    if (i + length > text.size()) return 0;
+    for (std::size_t k = 1; k < length; ++k) {
+        const auto b = static_cast<unsigned char>(text[i + k]);
+        if ((b & 0xC0u) != 0x80u) return 0;
+        cp = (cp << 6) | (b & 0x3Fu);
+    }
+    if ((length == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
+        (length == 4 && (cp < 0x10000 || cp > 0x10FFFF))) {
+        return 0;
+    }
+    return length;
+}
+
+}  // namespace
+
+std::string JsonQuote(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 2);
+    out += '"';
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x80) {
+            if (const std::size_t n = Utf8SequenceLength(text, i); n != 0) {
+                out.append(text.substr(i, n));
+                i += n;
+            } else {
+                out += "\xEF\xBF\xBD";
+                ++i;
+            }
+            continue;
+        }
+        switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                if (c < 0x20 || c == 0x7F) {
+                    char escape[8];
+                    std::snprintf(escape, sizeof escape, "\\u%04x", c);
+                    out += escape;
+                } else {
+                    out += static_cast<char>(c);
+                }
+        }
+        ++i;
+    }
+    out += '"';
+    return out;
+}
+
+void TJsonWriter::BeforeValue() {
+    if (afterKey_) {
+        afterKey_ = false;
+        return;
+    }
+    if (!hasItems_.empty()) {
+        if (hasItems_.back()) text_ += ',';
+        hasItems_.back() = true;
+    }
+}
+
+TJsonWriter& TJsonWriter::BeginObject() {
+    BeforeValue();
+    text_ += '{';
+    hasItems_.push_back(false);
+    return *this;
+}
+
+TJsonWriter& TJsonWriter::EndObject() {
+    assert(!hasItems_.empty() && !afterKey_);
+    hasItems_.pop_back();
+    text_ += '}';
+    return *this;
+}
+
+TJsonWriter& TJsonWriter::BeginArray() {
+    BeforeValue();
+    text_ += '[';
+    hasItems_.push_back(false);
+    return *this;
+}
+
+TJsonWriter& TJsonWriter::EndArray() {
+    assert(!hasItems_.empty() && !afterKey_);
+    hasItems_.pop_back();
+    text_ += ']';
+    return *this;
+}
+
+TJsonWriter& TJsonWriter::Key(std::string_view name) {
+    BeforeValue();
+    text_ += JsonQuote(name);
+    text_ += ':';
+    afterKey_ = true;
+    return *this;
+}
+
+TJsonWriter& TJsonWriter::String(std::string_view text) {
+    BeforeValue();
+    text_ += JsonQuote(text);
+    return *this;
+}
+
+TJsonWriter& TJsonWriter::Int(std::int64_t value) {
+    BeforeValue();
+    text_ += std::to_string(value);
+    return *this;
+}
+
+TJsonWriter& TJsonWriter::Number(double value) {
+    BeforeValue();
+    if (!std::isfinite(value)) {
+        text_ += "null";
+        return *this;
+    }
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    text_.append(buffer, result.ptr);
+    return *this;
+}
+
+TJsonWriter& TJsonWriter::IntArray(std::span<const std::int32_t> values) {
+    BeginArray();
+    for (const std::int32_t v : values) Int(v);
+    return EndArray();
+}
+
+}  // namespace hgm::cli

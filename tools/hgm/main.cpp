@@ -1,0 +1,78 @@
+// hgm: colour analysis of image files from the command line. This file only dispatches.
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "commands.h"
+#include "console.h"
+#include "usage.h"
+#include "usage_error.h"
+
+namespace {
+
+using namespace hgm::cli;
+
+struct TCommand {
+    std::string_view Name;
+    int (*Run)(const TWords&);
+};
+
+constexpr TCommand kCommands[] = {
+    {"histogram", HistogramCommand}, {"info", InfoCommand},     {"colors", ColorsCommand},
+    {"gradient", GradientCommand},   {"report", ReportCommand}, {"demo", DemoCommand},
+};
+
+bool AsksForHelp(const TWords& args) {
+    for (const auto& word : args) {
+        if (word == "--") return false;
+        if (word == "--help" || word == "-h") return true;
+    }
+    return false;
+}
+
+int UsageFailure(const std::string& command, const std::string& reason) {
+    PrintError(reason);
+    const char* usage = CommandUsage(command);
+    std::fputs(usage != nullptr ? usage : ToolUsage(), stderr);
+    return kExitUsage;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const TWords words(argv + (argc > 0 ? 1 : 0), argv + argc);
+    if (words.empty()) return UsageFailure("", "no command given");
+    const std::string& name = words[0];
+    if (name == "--version" || name == "version") {
+        std::printf("hgm %s\n", HGM_VERSION);
+        return kExitOk;
+    }
+    if (name == "--help" || name == "-h" || name == "help") {
+        const char* usage = words.size() > 1 ? CommandUsage(words[1]) : nullptr;
+        if (words.size() > 1 && usage == nullptr) {
+            return UsageFailure("", "unknown command '" + words[1] + "'");
+        }
+        std::fputs(usage != nullptr ? usage : ToolUsage(), stdout);
+        return kExitOk;
+    }
+    const TWords args(words.begin() + 1, words.end());
+    for (const auto& command : kCommands) {
+        if (command.Name != name) continue;
+        if (AsksForHelp(args)) {
+            std::fputs(CommandUsage(name), stdout);
+            return kExitOk;
+        }
+        try {
+            return command.Run(args);
+        } catch (const EUsageError& e) {
+            return UsageFailure(e.Command(), e.what());
+        } catch (const std::exception& e) {
+            EndProgress();
+            PrintError(e.what());
+            return kExitFileError;
+        }
+    }
+    return UsageFailure("", "unknown command '" + name + "'");
+}

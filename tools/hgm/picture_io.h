@@ -1,0 +1,38 @@
+#pragma once
+// Reading the images named on the command line and writing the tool's outputs. Every output goes
+// through a temporary file in its folder and a rename, so no reader ever sees half a file.
+#include <cstdint>
+#include <exception>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "vcl/image_limits.h"
+#include "vcl/picture_file.h"
+
+namespace vcl {
+class TBitmap;
+}
+
+namespace hgm::cli {
+
+void LoadImage(const std::string& path, vcl::TBitmap& bitmap, const vcl::TImageLimits& limits);
+
+// "FILE: reason" for a failure about `path`, without naming the file twice when the toolkit's
+// message already starts with it.
+std::string FileErrorText(const std::string& path, const std::exception& error);
+std::string FileErrorText(const std::string& path, const std::exception_ptr& error);
+
+std::vector<std::uint8_t> EncodePicture(const vcl::TBitmap& bitmap, vcl::TPictureFormat format);
+
+// Failures raise EFCreateError whose message starts with "PATH: ".
+void WriteOutputFile(const std::string& path, std::span<const std::uint8_t> contents);
+void WriteOutputFile(const std::string& path, const std::string& contents);
+
+// A folder for outputs; raises EFCreateError naming it when it cannot be made.
+void EnsureFolder(const std::string& path);
+
+// `folder` joined with `name` ("name" alone when folder is empty).
+std::string JoinPath(const std::string& folder, const std::string& name);
+
+}  // namespace hgm::cli
