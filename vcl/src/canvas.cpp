@@ -83,8 +83,10 @@ void TCanvas::LineTo(int x, int y) {
     const std::uint32_t value = encoder.Value(pen_.Color);
     // Minor offset at step i is round(i * minor / major), kept as quotient and remainder.
     const std::int64_t twoMajor = 2 * major;
-    std::int64_t q = (2 * first * minor + major) / twoMajor;
-    std::int64_t r = (2 * first * minor + major) % twoMajor;
+    // The first numerator can exceed 64 bits when the line spans the whole int range.
+    const __int128 numerator = static_cast<__int128>(2 * first) * minor + major;
+    auto q = static_cast<std::int64_t>(numerator / twoMajor);
+    auto r = static_cast<std::int64_t>(numerator % twoMajor);
     for (std::int64_t i = first; i < last; ++i) {
         const std::int64_t a = majorStart + majorStep * i;
         const std::int64_t b = minorStart + minorStep * q;
