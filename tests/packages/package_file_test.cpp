@@ -1,0 +1,200 @@
+// Reading a package file without loading it: the exported names, the needed libraries, the
+// description, and the refusal of files that are not packages (with the reason).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <tuple>
+
+#include "package_paths.h"
+#include "vcl/exception.h"
+#include "vcl/package_info.h"
+
+namespace packages_test {
+namespace {
+
+using Export = std::tuple<std::string, std::string>;  // name, version when not the default
+
+std::set<Export> ExpectedExports(const std::string& unit) {
+    return {{"Initialize", ""},
+            {unit + ".@PackageLoad", ""},
+            {"Finalize", ""},
+            {unit + ".@PackageUnload", ""},
+            {"@GetPackageInfoTable", ""},
+            {unit + ".@GetPackageInfoTable", ""},
+            {"HGM.HGM", ""},
+            {"HGM.Finalization", ""},
+            {"HGM.Register", ""},
+            {"HGM.TNewGradStyle", ""},
+            {"HGM.THistoGram", ""},
+            {"HGM.THistoGram", "VCLTYPEINFO"},
+            {"HGM.THistoGram.MakeGradation", ""},
+            {"HGM.THistoGram.GetBMPInfo", ""},
+            {"HGM.THistoGram.GetHistoGram", ""},
+            {"HGM.THistoGram.GetRGBCount", ""},
+            {"HGM.THistoGramControl", ""},
+            {"HGM.THistoGramControl", "VCLTYPEINFO"},
+            {"HGM.THistoGramControl.Create", ""},
+            {"HGM.THistoGramControl.Destroy", ""}};
+}
+
+const struct Edition {
+    std::string file;
+    std::string unit;
+} kEditionRows[] = {{kHgmPanel, "hgmpanel"}, {kHgmBasic, "hgmbasic"}};
+
+TEST(PackageFile, ExportsExactlyTheTwentyNames) {
+    for (const Edition& e : kEditionRows) {
+        const vcl::TPackageFileInfo info = vcl::ReadPackageFile(e.file);
+        std::multiset<Export> found;
+        for (const vcl::TPackageExport& x : info.Exports) {
+            found.insert({x.Name, x.DefaultVersion ? "" : x.Version});
+        }
+        EXPECT_EQ(info.Exports.size(), 20u);
+        const auto expected = ExpectedExports(e.unit);
+        EXPECT_EQ(found, std::multiset<Export>(expected.begin(), expected.end())) << e.file;
+    }
+}
+
+// The same count seen by the system's own tool, independent of our reader.
+TEST(PackageFile, ReadelfSeesTheSameDefinedSymbols) {
+    for (const Edition& e : kEditionRows) {
+        const std::string command = "readelf --dyn-syms -W '" + e.file + "' 2>/dev/null";
+        const std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
+        ASSERT_NE(pipe, nullptr);
+        std::set<std::string> defined;
+        char line[1024];
+        while (std::fgets(line, sizeof line, pipe.get()) != nullptr) {
+            std::istringstream fields(line);
+            std::string num, value, size, type, bind, vis, ndx, name;
+            if (!(fields >> num >> value >> size >> type >> bind >> vis >> ndx >> name)) continue;
+            if (ndx == "UND" || ndx == "ABS" || ndx == "Ndx" || bind == "LOCAL") continue;
+            defined.insert(name);
+        }
+        if (defined.empty()) GTEST_SKIP() << "readelf is not available";
+        std::set<std::string> expected;
+        for (const auto& [name, version] : ExpectedExports(e.unit)) {
+            expected.insert(name + (version.empty() ? "@@VCLPACKAGE" : "@" + version));
+        }
+        EXPECT_EQ(defined, expected);
+    }
+}
+
+TEST(PackageFile, NeedsTheToolkitAndNotTheOtherEdition) {
+    for (const Edition& e : kEditionRows) {
+        const vcl::TPackageFileInfo info = vcl::ReadPackageFile(e.file);
+        const std::set<std::string> needed(info.NeededLibraries.begin(),
+                                           info.NeededLibraries.end());
+        EXPECT_TRUE(needed.contains("libvcl30.so"));
+        EXPECT_FALSE(needed.contains("hgmpanel.so") || needed.contains("hgmbasic.so"));
+        const vcl::TPackageDescription& d = info.Description;
+        EXPECT_TRUE(d.DesignTime);
+        EXPECT_FALSE(d.RunTime);
+        EXPECT_EQ(d.RequiredPackages, std::vector<std::string>{"vcl30"});
+        const std::vector<vcl::TContainedUnit> units = {{e.unit, vcl::TUnitRole::Main},
+                                                        {"HGM", vcl::TUnitRole::Plain},
+                                                        {"VclInit", vcl::TUnitRole::StartUp}};
+        EXPECT_EQ(d.ContainedUnits, units);
+        EXPECT_NE(info.Options.find("edition "), std::string::npos);
+    }
+}
+
+// Damaged copies of a real package, each refused with its own reason and no crash.
+TEST(PackageFile, DamagedFilesAreNotPackages) {
+    const std::string good = ReadBytes(kHgmPanel);
+    const auto patched = [&](std::size_t at, std::string bytes) {
+        std::string copy = good;
+        copy.replace(at, bytes.size(), bytes);
+        return copy;
+    };
+    const auto u16 = [](std::uint16_t v) {
+        return std::string(reinterpret_cast<const char*>(&v), 2);
+    };
+    const auto u64 = [](std::uint64_t v) {
+        return std::string(reinterpret_cast<const char*>(&v), 8);
+    };
+    const struct {
+        std::string name;
+        std::string bytes;
+        std::string reason;
+    } rows[] = {
+        {"empty", "", "not an ELF file"},
+        {"magic only",
+         "\x7f"
+         "ELF",
+         "not an ELF file"},
+        {"32-bit", patched(4, "\x01"), "not a 64-bit little-endian ELF file"},
+        {"header cut", good.substr(0, 40), "the ELF header lies outside the file"},
+        {"section table beyond end", patched(0x28, u64(good.size() - 8)),
+         "the section header table lies outside the file"},
+        {"section table offset wraps", patched(0x28, u64(~std::uint64_t{0} - 16)),
+         "the section header table lies outside the file"},
+        {"wrong header size", patched(0x3a, u16(12)), "section headers of unexpected size 12"},
+        {"no sections", patched(0x3c, u16(0)), "has no section headers"},
+        {"name table index", patched(0x3e, u16(0xfff0)),
+         "section name table index 65520 is out of range"},
+        {"executable, not shared", patched(0x10, u16(2)), "not a shared object"},
+    };
+    const ScratchDir dir;
+    for (const auto& row : rows) {
+        const auto file = dir.Write("damaged.so", row.bytes);
+        try {
+            vcl::ReadPackageFile(file);
+            ADD_FAILURE() << row.name << ": accepted";
+        } catch (const vcl::EPackageError& error) {
+            const std::string message = error.what();
+            EXPECT_EQ(message.rfind(file.string() + ": not a package: ", 0), 0u) << message;
+            EXPECT_NE(message.find(row.reason), std::string::npos) << row.name << ": " << message;
+        }
+    }
+}
+
+TEST(PackageDescription, MalformedTextsAreRefusedWithTheLine) {
+    const std::string head = "vcl-package-description 1\nkind package\nuse designtime\n";
+    const struct {
+        std::string text;
+        std::string reason;
+    } rows[] = {
+        {"", "the description is empty"},
+        {"package 1\n", "does not begin with"},
+        {head, "exactly one main unit"},
+        {head + "contains a main\ncontains b main\n", "exactly one main unit"},
+        {head + "contains a main\ncontains a\n", "line 5: unit a is listed twice"},
+        {head + "contains a main\ncontains b startup\ncontains c startup\n",
+         "more than one start-up unit"},
+        {head + "contains a boss\n", "line 4: unknown unit role 'boss'"},
+        {head + "contains 9lives main\n", "line 4: contains takes a unit name"},
+        {head + "requires\n", "line 4: requires takes one package name"},
+        {head + "colour blue\n", "line 4: unknown entry 'colour'"},
+        {"vcl-package-description 1\nkind library\n", "line 2: kind must be package"},
+        {"vcl-package-description 1\nkind package\ncontains a main\n", "names no use"},
+        {"vcl-package-description 1\nuse sometimes\n", "line 2: unknown use 'sometimes'"},
+    };
+    for (const auto& row : rows) {
+        try {
+            vcl::ParsePackageDescription(row.text);
+            ADD_FAILURE() << "accepted: " << row.text;
+        } catch (const vcl::EPackageError& error) {
+            EXPECT_NE(std::string(error.what()).find(row.reason), std::string::npos)
+                << error.what() << " for:\n"
+                << row.text;
+        }
+    }
+}
+
+TEST(PackageDescription, KindsAndOrderAreKept) {
+    const auto d = vcl::ParsePackageDescription(
+        "vcl-package-description 1\n\nkind package\nuse designtime,runtime\nrequires vcl30\n"
+        "requires dbrtl\ncontains Extra\ncontains mine main\n");
+    EXPECT_EQ(d.KindText(), "package, design and run time");
+    EXPECT_EQ(d.RequiredPackages, (std::vector<std::string>{"vcl30", "dbrtl"}));
+    EXPECT_EQ(d.Name(), "mine");
+    EXPECT_EQ(d.ContainedUnits.front().Name, "Extra");
+}
+
+}  // namespace
+}  // namespace packages_test

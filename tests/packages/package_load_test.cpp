@@ -1,0 +1,123 @@
+// Loading each edition in a child process (package_probe): the module record and the resource
+// module, the unit table, the exports called by name, and that unloading leaves nothing behind.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+#include "package_paths.h"
+
+namespace packages_test {
+namespace {
+
+const std::string kEditions[] = {kHgmPanel, kHgmBasic};
+
+ChildResult Probe(const std::string& command, const std::string& package) {
+    return RunChild({kProbe, command, package});
+}
+
+void ExpectLines(const ChildResult& r, const std::vector<std::string>& lines) {
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    for (const std::string& line : lines) {
+        EXPECT_NE(r.Out.find(line + "\n"), std::string::npos) << "missing: " << line << "\nin:\n"
+                                                              << r.Out;
+    }
+}
+
+std::size_t Occurrences(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+// A copy of the package in a folder of its own, so that a resource module beside it touches no
+// other test. The copy finds libvcl30.so already loaded in the probe.
+std::string CopyInto(const ScratchDir& dir, const std::string& package) {
+    const auto copy = dir.Path() / std::filesystem::path(package).filename();
+    std::filesystem::copy_file(package, copy);
+    return copy.string();
+}
+
+TEST(PackageLoad, LoadAndUnloadLeaveNothingBehind) {
+    const std::string palettes[] = {"QIVA: THistoGramControl;", "QIVA: THistoGram;"};
+    for (int i = 0; i < 2; ++i) {
+        const ChildResult r = Probe("lifecycle", kEditions[i]);
+        ExpectLines(r, {"modules before: 0", "modules loaded: 1", "module file: " + kEditions[i],
+                        "module is package: 1", "module resources: ", "initialized: 1",
+                        "thread sees modules: 1", "modules after threads: 1",
+                        "palette: " + palettes[i], "palette after unload: ", "modules after: 0",
+                        "live components after: 0", "packages after: 0"});
+    }
+}
+
+TEST(PackageLoad, ResourceModuleIsUsedAndReleasedOnce) {
+    for (const std::string& edition : kEditions) {
+        const ScratchDir dir;
+        const std::string package = CopyInto(dir, edition);
+        const std::string resources = package + ".res";
+        std::filesystem::copy_file(kResourceModule, resources);
+        const ChildResult r = Probe("lifecycle", package);
+        ExpectLines(r, {"module resources: " + resources, "modules after: 0"});
+        EXPECT_EQ(Occurrences(r.Out, "resource module released"), 1u) << r.Out;
+        // Released when the package is unloaded, not later at exit.
+        const auto released = r.Out.find("resource module released");
+        EXPECT_LT(r.Out.find("\npalette: "), released);
+        EXPECT_LT(released, r.Out.find("palette after unload"));
+    }
+}
+
+TEST(PackageLoad, ResourceFileThatIsNoSharedObjectIsHeldAndAbsenceIsFine) {
+    const ScratchDir dir;
+    const std::string package = CopyInto(dir, kHgmBasic);
+    ExpectLines(Probe("lifecycle", package), {"module resources: ", "modules after: 0"});
+    dir.Write(std::filesystem::path(package).filename().string() + ".res", "plain resource bytes");
+    ExpectLines(Probe("lifecycle", package),
+                {"module resources: " + package + ".res", "modules after: 0"});
+}
+
+TEST(PackageLoad, AnalysisExportsGiveTheMethodsResults) {
+    for (const std::string& edition : kEditions) {
+        // The 3x2 fixture: red three times, green, blue, (30, 20, 10).
+        ExpectLines(Probe("analyse", edition),
+                    {"instance class: THistoGram", "export rgb count: 4", "method rgb count: 4",
+                     "histograms equal: 1", "red 255 count: 3", "bright 85 count: 5",
+                     "chart size: 258x111"});
+    }
+}
+
+TEST(PackageLoad, ControlIsCreatableByCodeInBothEditionsButOnlyTheFullOneRegistersIt) {
+    const struct {
+        std::string package;
+        std::string palette;
+        std::string owned;
+    } rows[] = {
+        {kHgmPanel, "palette: QIVA: THistoGramControl;", "owned by control: 3"},
+        {kHgmBasic, "palette: QIVA: THistoGram;", "owned by control: 2"},
+    };
+    for (const auto& row : rows) {
+        ExpectLines(Probe("create", row.package),
+                    {row.palette, "created: THistoGramControl", "owner is form: 1", row.owned,
+                     "class object: 1", "form owns after destroy: 0", "live change: 0",
+                     "destroy of a form: refused", "live components: 0"});
+    }
+}
+
+TEST(PackageLoad, RecordsAndUnitTableAreReachableThroughTheExports) {
+    for (const std::string& edition : kEditions) {
+        const std::string unit = std::filesystem::path(edition).stem().string();
+        ExpectLines(Probe("records", edition),
+                    {"HGM.THistoGram: HGM.THistoGram parent TPanel, type information reachable 1",
+                     "HGM.THistoGramControl: HGM.THistoGramControl parent TPanel, type information "
+                     "reachable 1",
+                     "HGM.TNewGradStyle: HGM.TNewGradStyle size 1, members gsVertical gsHorizontal",
+                     "tables agree: 1",
+                     "units: System VclInit Classes Graphics Controls StdCtrls ExtCtrls Forms HGM",
+                     "last unit sections are exports: 1", "after @PackageUnload initialized: 0",
+                     "after @PackageLoad initialized: 1"});
+    }
+}
+
+}  // namespace
+}  // namespace packages_test

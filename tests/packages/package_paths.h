@@ -1,0 +1,32 @@
+#pragma once
+// Paths of the built programs and packages the tests run, and a scratch folder per test.
+#include <filesystem>
+#include <string>
+
+namespace packages_test {
+
+inline const std::string kDesigner = VCL_DESIGNER;
+inline const std::string kProbe = PACKAGE_PROBE;
+inline const std::string kHgmPanel = HGMPANEL_FILE;
+inline const std::string kHgmBasic = HGMBASIC_FILE;
+inline const std::string kVcl30 = VCL30_FILE;
+inline const std::string kResourceModule = RESOURCE_MODULE_FILE;
+inline const std::string kNeedsOther = NEEDS_OTHER_FILE;
+
+// A fresh, empty folder for one test, removed when the object goes.
+class ScratchDir {
+  public:
+    ScratchDir();
+    ~ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+    const std::filesystem::path& Path() const { return path_; }
+    std::filesystem::path Write(const std::string& name, const std::string& bytes) const;
+
+  private:
+    std::filesystem::path path_;
+};
+
+std::string ReadBytes(const std::filesystem::path& file);
+
+}  // namespace packages_test

@@ -1,0 +1,223 @@
+// package_probe: loads one package in its own process and reports, as "key: value" lines, what a
+// host can see of it. The package tests run it as a child so that a faulty package cannot take
+// the test runner down. Usage: package_probe COMMAND PACKAGE
+//   lifecycle  module list, unit table and live components across load and unload
+//   analyse    the analysis exports called by name against the class's own methods
+//   create     THistoGramControl made and freed through its exports, and the palette
+//   records    class objects, their type information and the unit table through the exports
+#include <dlfcn.h>
+
+#include <array>
+#include <cstdint>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "hgm/histogram.h"
+#include "vcl/component.h"
+#include "vcl/exception.h"
+#include "vcl/form.h"
+#include "vcl/module.h"
+#include "vcl/package.h"
+#include "vcl/package_table.h"
+#include "vcl/registration.h"
+
+namespace {
+
+template <typename T>
+T Entry(const vcl::TPackage& package, const std::string& name) {
+    void* address = package.Symbol(name);
+    if (address == nullptr) throw vcl::EPackageError("export " + name + " not found");
+    return reinterpret_cast<T>(address);
+}
+
+const vcl::TClass& ClassExport(const vcl::TPackage& package, const std::string& name) {
+    return **Entry<const vcl::TClass* const*>(package, name);
+}
+
+std::string PaletteText() {
+    std::string text;
+    for (const vcl::TPalettePage& page : vcl::PalettePages()) {
+        text += page.Name + ":";
+        for (const vcl::TClass* c : page.Classes) text += " " + c->ClassName();
+        text += ";";
+    }
+    return text;
+}
+
+void Lifecycle(const std::string& file) {
+    std::cout << "modules before: " << vcl::ModuleCount() << '\n';
+    {
+        vcl::TPackage package(file);
+        const auto modules = vcl::Modules();
+        std::cout << "modules loaded: " << modules.size() << '\n';
+        for (const vcl::TLibModule& m : modules) {
+            std::cout << "module file: " << m.FileName << '\n';
+            std::cout << "module is package: " << (m.Instance == package.Instance()) << '\n';
+            std::cout << "module resources: " << m.ResourceFileName << '\n';
+        }
+        const auto* table =
+            Entry<const vcl::TPackageInfoTable* (*)()>(package, "@GetPackageInfoTable")();
+        std::cout << "initialized: " << vcl::IsPackageInitialized(*table) << '\n';
+        // Host threads starting and ending leave the package as it was.
+        std::thread([] {}).join();
+        std::thread([] {
+            std::cout << "thread sees modules: " << vcl::ModuleCount() << '\n';
+        }).join();
+        std::cout << "modules after threads: " << vcl::ModuleCount() << '\n';
+        package.Register();
+        std::cout << "palette: " << PaletteText() << '\n';
+        package.Unload();
+        std::cout << "palette after unload: " << PaletteText() << '\n';
+    }
+    std::cout << "modules after: " << vcl::ModuleCount() << '\n';
+    std::cout << "live components after: " << vcl::LiveComponentCount() << '\n';
+    std::cout << "packages after: " << vcl::LoadedPackages().size() << '\n';
+}
+
+// A 3x2 bitmap of 24 bits: red three times, green, blue and (30, 20, 10), so four colours.
+void Fill(vcl::TBitmap& bmp) {
+    bmp.SetPixelFormat(vcl::pf24bit);
+    bmp.SetSize(3, 2);
+    constexpr std::array<std::array<std::uint8_t, 9>, 2> rows = {{
+        {0, 0, 255, 0, 255, 0, 255, 0, 0},   // red, green, blue (stored B, G, R)
+        {0, 0, 255, 10, 20, 30, 0, 0, 255},  // red, (30, 20, 10), red
+    }};
+    for (int y = 0; y < 2; ++y) {
+        std::copy(rows[y].begin(), rows[y].end(), bmp.ScanLine(y));
+    }
+}
+
+void Analyse(const std::string& file) {
+    vcl::TPackage package(file);
+    using RGBCount = std::int32_t (*)(hgm::THistoGram*, const vcl::TBitmap*);
+    using HistoGram =
+        void (*)(hgm::THistoGram*, const vcl::TBitmap*, std::int32_t*, std::int32_t*, std::int32_t*,
+                 std::int32_t*, vcl::TBitmap*, vcl::TBitmap*, vcl::TBitmap*, vcl::TBitmap*);
+    const auto rgbCount = Entry<RGBCount>(package, "HGM.THistoGram.GetRGBCount");
+    const auto histoGram = Entry<HistoGram>(package, "HGM.THistoGram.GetHistoGram");
+
+    // The instance comes from the package's own class object, as a host would make it.
+    const std::unique_ptr<vcl::TComponent> made(
+        ClassExport(package, "HGM.THistoGram").Create(nullptr));
+    std::cout << "instance class: " << made->ClassName() << '\n';
+    auto* instance = static_cast<hgm::THistoGram*>(made.get());
+
+    vcl::TBitmap bmp;
+    Fill(bmp);
+    std::cout << "export rgb count: " << rgbCount(instance, &bmp) << '\n';
+    std::cout << "method rgb count: " << instance->GetRGBCount(bmp) << '\n';
+
+    std::array<hgm::TChannelCounts, 4> byExport{};
+    std::array<hgm::TChannelCounts, 4> byMethod{};
+    std::array<vcl::TBitmap, 8> charts;
+    histoGram(instance, &bmp, byExport[0].data(), byExport[1].data(), byExport[2].data(),
+              byExport[3].data(), &charts[0], &charts[1], &charts[2], &charts[3]);
+    instance->GetHistoGram(bmp, byMethod[0], byMethod[1], byMethod[2], byMethod[3], charts[4],
+                           charts[5], charts[6], charts[7]);
+    std::cout << "histograms equal: " << (byExport == byMethod) << '\n';
+    std::cout << "red 255 count: " << byExport[0][255] << '\n';
+    std::cout << "bright 85 count: " << byExport[3][85] << '\n';
+    std::cout << "chart size: " << charts[0].Width() << "x" << charts[0].Height() << '\n';
+}
+
+void Create(const std::string& file) {
+    vcl::TPackage package(file);
+    package.Register();
+    std::cout << "palette: " << PaletteText() << '\n';
+    using CreateEntry = vcl::TComponent* (*)(vcl::TComponent*);
+    using DestroyEntry = void (*)(vcl::TComponent*);
+    const auto create = Entry<CreateEntry>(package, "HGM.THistoGramControl.Create");
+    const auto destroy = Entry<DestroyEntry>(package, "HGM.THistoGramControl.Destroy");
+    {
+        vcl::TForm form(nullptr);
+        const std::size_t before = vcl::LiveComponentCount();
+        vcl::TComponent* control = create(&form);
+        std::cout << "created: " << control->ClassName() << '\n';
+        std::cout << "owner is form: " << (control->Owner() == &form) << '\n';
+        std::cout << "owned by control: " << control->ComponentCount() << '\n';
+        std::cout << "class object: "
+                  << (&control->ClassType() == &ClassExport(package, "HGM.THistoGramControl"))
+                  << '\n';
+        destroy(control);
+        std::cout << "form owns after destroy: " << form.ComponentCount() << '\n';
+        std::cout << "live change: " << vcl::LiveComponentCount() - before << '\n';
+        // Freeing something else through the control's entry is refused, not done.
+        vcl::TForm other(nullptr);
+        try {
+            destroy(&other);
+            std::cout << "destroy of a form: done\n";
+        } catch (const vcl::Exception& error) {
+            std::cout << "destroy of a form: refused\n";
+        }
+    }
+    std::cout << "live components: " << vcl::LiveComponentCount() << '\n';
+}
+
+void Records(const std::string& file) {
+    vcl::TPackage package(file);
+    for (const char* name : {"HGM.THistoGram", "HGM.THistoGramControl"}) {
+        const vcl::TClass& cls = ClassExport(package, name);
+        const void* info = package.VersionedSymbol(name, "VCLTYPEINFO");
+        const bool same = info != nullptr &&
+                          *static_cast<const vcl::TClassTypeInfo* const*>(info) == &cls.TypeInfo();
+        std::cout << name << ": " << cls.UnitName() << "." << cls.ClassName() << " parent "
+                  << cls.ClassParent()->ClassName() << ", type information reachable " << same
+                  << '\n';
+    }
+    const auto* style = *Entry<const vcl::TEnumTypeInfo* const*>(package, "HGM.TNewGradStyle");
+    std::cout << "HGM.TNewGradStyle: " << style->UnitName() << "." << style->Name() << " size "
+              << style->OrdinalSize() << ", members";
+    for (const std::string& m : style->MemberNames()) std::cout << " " << m;
+    std::cout << '\n';
+
+    using TableEntry = const vcl::TPackageInfoTable* (*)();
+    const std::string unit = package.Name();
+    const auto* table = Entry<TableEntry>(package, "@GetPackageInfoTable")();
+    std::cout << "tables agree: "
+              << (table == Entry<TableEntry>(package, unit + ".@GetPackageInfoTable")()) << '\n';
+    std::cout << "units:";
+    for (int i = 0; i < table->UnitCount; ++i) std::cout << " " << table->UnitInfo[i].Name;
+    std::cout << '\n';
+    const auto& last = table->UnitInfo[table->UnitCount - 1];
+    std::cout << "last unit sections are exports: "
+              << (reinterpret_cast<void*>(last.Init) == package.Symbol("HGM.HGM") &&
+                  reinterpret_cast<void*>(last.FInit) == package.Symbol("HGM.Finalization"))
+              << '\n';
+    // The versioned-name entries are the same load and unload as Initialize and Finalize.
+    Entry<void (*)()>(package, unit + ".@PackageUnload")();
+    std::cout << "after @PackageUnload initialized: " << vcl::IsPackageInitialized(*table) << '\n';
+    Entry<void (*)()>(package, unit + ".@PackageLoad")();
+    std::cout << "after @PackageLoad initialized: " << vcl::IsPackageInitialized(*table) << '\n';
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::cerr << "usage: package_probe lifecycle|analyse|create|records PACKAGE\n";
+        return 2;
+    }
+    const std::string command = argv[1];
+    // Unbuffered, so that what a resource module writes at unload lands between our lines.
+    std::cout << std::unitbuf;
+    try {
+        if (command == "lifecycle") {
+            Lifecycle(argv[2]);
+        } else if (command == "analyse") {
+            Analyse(argv[2]);
+        } else if (command == "create") {
+            Create(argv[2]);
+        } else if (command == "records") {
+            Records(argv[2]);
+        } else {
+            std::cerr << "package_probe: unknown command " << command << '\n';
+            return 2;
+        }
+    } catch (const std::exception& error) {
+        std::cerr << "package_probe: " << error.what() << '\n';
+        return 1;
+    }
+    return 0;
+}
