@@ -1,17 +1,20 @@
 #include "analyses.h"
 
-#include "hgm/bmp_info.h"
-#include "hgm/rgb_count.h"
+#include "hgm/histogram.h"
 #include "picture_io.h"
 #include "vcl/bitmap.h"
 
 namespace hgm::cli {
 
+// Each call uses an analyser of its own: components belong to one thread at a time, and the
+// report runs analyses on several threads at once.
+
 THistogramOutcome RunHistogram(const vcl::TBitmap& bitmap, vcl::TPictureFormat chartFormat) {
+    THistoGram analyser(nullptr);
     THistogramOutcome outcome;
     std::array<vcl::TBitmap, 4> charts;
-    GetHistoGram(bitmap, outcome.Counts[0], outcome.Counts[1], outcome.Counts[2], outcome.Counts[3],
-                 charts[0], charts[1], charts[2], charts[3]);
+    analyser.GetHistoGram(bitmap, outcome.Counts[0], outcome.Counts[1], outcome.Counts[2],
+                          outcome.Counts[3], charts[0], charts[1], charts[2], charts[3]);
     for (std::size_t i = 0; i < charts.size(); ++i) {
         outcome.Charts[i] = EncodePicture(charts[i], chartFormat);
     }
@@ -19,16 +22,18 @@ THistogramOutcome RunHistogram(const vcl::TBitmap& bitmap, vcl::TPictureFormat c
 }
 
 TInfoOutcome RunInfo(const vcl::TBitmap& bitmap, vcl::TPictureFormat sheetFormat) {
+    THistoGram analyser(nullptr);
     TInfoOutcome outcome;
     vcl::TBitmap sheet;
-    GetBMPInfo(bitmap, sheet, outcome.PaletteText, outcome.PixelText, outcome.ByteText,
-               outcome.BitText);
+    analyser.GetBMPInfo(bitmap, sheet, outcome.PaletteText, outcome.PixelText, outcome.ByteText,
+                        outcome.BitText);
     outcome.Sheet = EncodePicture(sheet, sheetFormat);
     return outcome;
 }
 
 std::int32_t RunColors(const vcl::TBitmap& bitmap) {
-    return GetRGBCount(bitmap);
+    THistoGram analyser(nullptr);
+    return analyser.GetRGBCount(bitmap);
 }
 
 }  // namespace hgm::cli

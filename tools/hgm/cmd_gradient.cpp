@@ -5,7 +5,7 @@
 #include "commands.h"
 #include "common_options.h"
 #include "console.h"
-#include "hgm/gradation.h"
+#include "hgm/histogram.h"
 #include "literals.h"
 #include "picture_io.h"
 #include "usage_error.h"
@@ -57,7 +57,9 @@ int GradientCommand(const TWords& words) {
         vcl::TBitmap bitmap;
         bitmap.SetPixelFormat(vcl::pf24bit);
         bitmap.SetSize(size->Width, size->Height);
-        MakeGradation(bitmap, from, to, args.Has("--horizontal") ? gsHorizontal : gsVertical);
+        THistoGram painter(nullptr);
+        painter.MakeGradation(bitmap, from, to,
+                              args.Has("--horizontal") ? gsHorizontal : gsVertical);
         WriteOutputFile(*output, EncodePicture(bitmap, *format));
     } catch (const std::exception& e) {
         PrintError(FileErrorText(*output, e));
