@@ -1,0 +1,196 @@
+// Reading JPEG files made by libjpeg: grey, colour and CMYK pictures decode close to their source
+// (the codec is lossy), and damaged, cut-off and oversized files are refused.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "codec_fixtures.h"
+#include "vcl/bitmap.h"
+#include "vcl/exception.h"
+#include "vcl/memory_stream.h"
+#include "vcl/picture_file.h"
+
+namespace {
+
+using codectest::Bytes;
+using codectest::EncodeJpeg;
+using codectest::JpegSpec;
+
+constexpr int kWidth = 32;
+constexpr int kHeight = 24;
+
+struct Rgb {
+    int r, g, b;
+};
+
+// Smooth ramps, different in each channel, so that a swapped channel shows as a large error.
+Rgb SourceColour(int x, int y) {
+    return {x * 7 + 20, y * 9 + 10, 230 - (x + y) * 3};
+}
+
+// The expected colour of one CMYK sample: inverted inks (Adobe's form) or plain ones.
+Rgb FromCmyk(const std::uint8_t* s, bool inverted) {
+    auto level = [&](int c) {
+        const int ink = inverted ? s[c] : 255 - s[c];
+        const int k = inverted ? s[3] : 255 - s[3];
+        return (ink * k + 127) / 255;
+    };
+    return {level(0), level(1), level(2)};
+}
+
+struct Case {
+    const char* what;
+    JpegSpec spec;
+    std::vector<Rgb> expected;
+};
+
+Case MakeCase(const char* what, int components, J_COLOR_SPACE input, J_COLOR_SPACE stored,
+              bool adobe, bool progressive) {
+    Case c{what, {}, {}};
+    c.spec.width = kWidth;
+    c.spec.height = kHeight;
+    c.spec.components = components;
+    c.spec.input = input;
+    c.spec.stored = stored;
+    c.spec.adobeMarker = adobe;
+    c.spec.progressive = progressive;
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const Rgb s = SourceColour(x, y);
+            if (components == 1) {
+                c.spec.samples.push_back(static_cast<std::uint8_t>(s.r));
+                c.expected.push_back({s.r, s.r, s.r});
+            } else if (components == 3) {
+                for (const int v : {s.r, s.g, s.b})
+                    c.spec.samples.push_back(static_cast<std::uint8_t>(v));
+                c.expected.push_back(s);
+            } else {
+                const std::uint8_t cmyk[4] = {
+                    static_cast<std::uint8_t>(s.r), static_cast<std::uint8_t>(s.g),
+                    static_cast<std::uint8_t>(s.b), static_cast<std::uint8_t>(255 - x * 3)};
+                c.spec.samples.insert(c.spec.samples.end(), cmyk, cmyk + 4);
+                c.expected.push_back(FromCmyk(cmyk, adobe));
+            }
+        }
+    }
+    return c;
+}
+
+void Decode(const Bytes& file, vcl::TBitmap& bitmap, const vcl::TImageLimits& limits = {}) {
+    vcl::TBytesStream stream(file);
+    vcl::ReadJpeg(stream, bitmap, limits);
+}
+
+TEST(JpegRead, PicturesDecodeCloseToTheirSource) {
+    const Case rows[] = {
+        MakeCase("grey", 1, JCS_GRAYSCALE, JCS_UNKNOWN, false, false),
+        MakeCase("colour stored as YCbCr", 3, JCS_RGB, JCS_UNKNOWN, false, false),
+        MakeCase("colour stored as RGB", 3, JCS_RGB, JCS_RGB, false, false),
+        MakeCase("progressive colour", 3, JCS_RGB, JCS_UNKNOWN, false, true),
+        MakeCase("CMYK with Adobe marker (inverted)", 4, JCS_CMYK, JCS_CMYK, true, false),
+        MakeCase("CMYK without Adobe marker", 4, JCS_CMYK, JCS_CMYK, false, false),
+        MakeCase("YCCK", 4, JCS_CMYK, JCS_YCCK, true, false),
+    };
+    for (const Case& row : rows) {
+        SCOPED_TRACE(row.what);
+        vcl::TBitmap bitmap;
+        Decode(EncodeJpeg(row.spec), bitmap);
+        ASSERT_EQ(bitmap.PixelFormat(), vcl::pf24bit);
+        ASSERT_EQ(bitmap.Width(), kWidth);
+        ASSERT_EQ(bitmap.Height(), kHeight);
+        int worst = 0;
+        long total = 0;
+        for (int y = 0; y < kHeight; ++y) {
+            const std::uint8_t* pixel = bitmap.ScanLine(y);
+            for (int x = 0; x < kWidth; ++x, pixel += 3) {
+                const Rgb& e = row.expected[static_cast<std::size_t>(y * kWidth + x)];
+                for (const int d : {pixel[0] - e.b, pixel[1] - e.g, pixel[2] - e.r}) {
+                    worst = std::max(worst, std::abs(d));
+                    total += std::abs(d);
+                }
+            }
+        }
+        EXPECT_LE(worst, 12);
+        EXPECT_LE(static_cast<double>(total) / (kWidth * kHeight * 3), 2.0);
+    }
+}
+
+Bytes SampleJpeg(bool progressive = false) {
+    return EncodeJpeg(MakeCase("", 3, JCS_RGB, JCS_UNKNOWN, false, progressive).spec);
+}
+
+void ExpectRefused(const Bytes& file, const std::string& fragment,
+                   const vcl::TImageLimits& limits = {}) {
+    vcl::TBitmap bitmap;
+    bitmap.SetPixelFormat(vcl::pf8bit);
+    bitmap.SetSize(2, 3);
+    try {
+        Decode(file, bitmap, limits);
+        ADD_FAILURE() << "accepted";
+    } catch (const vcl::EInvalidGraphic& e) {
+        EXPECT_NE(std::string(e.what()).find(fragment), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(bitmap.PixelFormat(), vcl::pf8bit);
+    EXPECT_EQ(bitmap.Width(), 2);
+}
+
+Bytes Cut(const Bytes& file, std::size_t size) {
+    return Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(size));
+}
+
+TEST(JpegRead, CutOffFilesAreRefused) {
+    for (const bool progressive : {false, true}) {
+        const Bytes whole = SampleJpeg(progressive);
+        const std::size_t cuts[] = {0, 2, 3, 100, whole.size() / 2, whole.size() - 2};
+        for (const std::size_t cut : cuts) {
+            SCOPED_TRACE(::testing::Message() << (progressive ? "progressive, " : "") << "cut at "
+                                              << cut << " of " << whole.size());
+            ExpectRefused(Cut(whole, cut), "ends before the picture is complete");
+        }
+    }
+}
+
+TEST(JpegRead, DataCutShortBeforeTheEndMarkerIsRefused) {
+    // libjpeg would only warn and fill the rest of the picture with grey.
+    const Bytes whole = SampleJpeg();
+    std::size_t scan = 0;  // the start-of-scan marker; the entropy-coded data follows it
+    while (scan + 1 < whole.size() && !(whole[scan] == 0xFF && whole[scan + 1] == 0xDA)) ++scan;
+    ASSERT_LT(scan + 1, whole.size());
+    Bytes file = Cut(whole, scan + (whole.size() - scan) / 2);
+    file.insert(file.end(), {0xFF, 0xD9});
+    ExpectRefused(file, "premature end of data segment");
+}
+
+// Rewrites the frame header's size fields.
+Bytes WithFrameSize(Bytes file, int width, int height) {
+    for (std::size_t i = 2; i + 9 < file.size(); ++i) {
+        if (file[i] == 0xFF && (file[i + 1] == 0xC0 || file[i + 1] == 0xC2)) {
+            file[i + 5] = static_cast<std::uint8_t>(height >> 8);
+            file[i + 6] = static_cast<std::uint8_t>(height);
+            file[i + 7] = static_cast<std::uint8_t>(width >> 8);
+            file[i + 8] = static_cast<std::uint8_t>(width);
+            return file;
+        }
+    }
+    ADD_FAILURE() << "no frame header";
+    return file;
+}
+
+TEST(JpegRead, DamagedAndOversizedFilesAreRefused) {
+    const Bytes whole = SampleJpeg();
+    Bytes junk = Cut(whole, 3);
+    junk.insert(junk.end(), 40, 0x11);
+    ExpectRefused(junk, "");
+    ExpectRefused(WithFrameSize(whole, 0, kHeight), "");
+    // The limit is checked from the header: the lying file holds far too little data, yet the
+    // refusal names the limit.
+    ExpectRefused(WithFrameSize(whole, 60000, 60000), "60000x60000 pixels, more than the limit");
+    ExpectRefused(whole, "32x24 pixels, more than the limit of 767", vcl::TImageLimits{767});
+    vcl::TBitmap bitmap;
+    EXPECT_NO_THROW(Decode(whole, bitmap, vcl::TImageLimits{768}));
+}
+
+}  // namespace

@@ -1,0 +1,233 @@
+// Picture files: the format is taken from the content, every failure names the file, and a
+// failed load or save loses nothing.
+#include "vcl/picture_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "codec_fixtures.h"
+#include "vcl/bitmap.h"
+#include "vcl/bmp.h"
+#include "vcl/exception.h"
+#include "vcl/memory_stream.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using codectest::Bytes;
+using vcl::TPictureFormat;
+
+TEST(PictureFormat, DetectedFromTheLeadingBytes) {
+    const struct {
+        Bytes head;
+        std::optional<TPictureFormat> format;
+    } rows[] = {
+        {{'B', 'M'}, TPictureFormat::Bmp},
+        {{'B', 'M', 0x36, 0x00}, TPictureFormat::Bmp},
+        {{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0}, TPictureFormat::Png},
+        {{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A}, std::nullopt},  // signature cut short
+        {{0x89, 'P', 'N', 'G', '\n', '\n', 0x1A, '\n'}, std::nullopt},
+        {{0xFF, 0xD8, 0xFF, 0xE0}, TPictureFormat::Jpeg},
+        {{0xFF, 0xD8}, std::nullopt},
+        {{'B'}, std::nullopt},
+        {{'G', 'I', 'F', '8', '9', 'a'}, std::nullopt},
+        {{}, std::nullopt},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(vcl::DetectPictureFormat(row.head), row.format)
+            << ::testing::PrintToString(row.head);
+    }
+}
+
+TEST(PictureFormat, ChosenForAFileNameByItsExtension) {
+    const struct {
+        const char* name;
+        std::optional<TPictureFormat> format;
+    } rows[] = {
+        {"out.bmp", TPictureFormat::Bmp},  {"dir/OUT.PNG", TPictureFormat::Png},
+        {"a.b.jpg", TPictureFormat::Jpeg}, {"photo.JPeg", TPictureFormat::Jpeg},
+        {"chart.gif", std::nullopt},       {"noextension", std::nullopt},
+        {"dir.png/file", std::nullopt},    {"trailing.", std::nullopt},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(vcl::PictureFormatForFileName(row.name), row.format) << row.name;
+    }
+}
+
+class PictureFileTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "picture-file-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string Put(const std::string& name, const Bytes& bytes) const {
+        const std::string path = (dir_ / name).string();
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+        return path;
+    }
+    static Bytes Contents(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    std::vector<std::string> Names() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename());
+        return names;
+    }
+
+    fs::path dir_;
+};
+
+Bytes PalettePng(int width, int height) {
+    codectest::PngSpec spec = codectest::MakePngSpec(width, height, PNG_COLOR_TYPE_PALETTE, 4);
+    spec.palette = {{10, 20, 30}, {40, 50, 60}, {70, 80, 90}};
+    spec.samples.assign(static_cast<std::size_t>(width * height), 2);
+    return codectest::EncodePng(spec);
+}
+
+Bytes GreyJpeg() {
+    codectest::JpegSpec spec;
+    spec.width = 8;
+    spec.height = 8;
+    spec.components = 1;
+    spec.input = JCS_GRAYSCALE;
+    spec.samples.assign(64, 128);
+    return codectest::EncodeJpeg(spec);
+}
+
+Bytes EightBitBmp() {
+    vcl::TBitmap bitmap;
+    bitmap.SetPixelFormat(vcl::pf8bit);
+    bitmap.SetSize(3, 2);
+    vcl::TMemoryStream stream;
+    vcl::WriteBmp(bitmap, stream);
+    return {stream.Memory().begin(), stream.Memory().end()};
+}
+
+Bytes Cut(Bytes bytes) {
+    bytes.resize(bytes.size() / 2);
+    return bytes;
+}
+
+TEST_F(PictureFileTest, FormatComesFromTheContentNotTheName) {
+    const struct {
+        const char* name;
+        Bytes content;
+        vcl::TPixelFormat format;
+    } rows[] = {
+        {"palette.bmp", PalettePng(5, 4), vcl::pf4bit},
+        {"photo.png", GreyJpeg(), vcl::pf24bit},
+        {"scan.jpg", EightBitBmp(), vcl::pf8bit},
+        {"no-extension", PalettePng(1, 1), vcl::pf4bit},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        vcl::TBitmap bitmap;
+        vcl::LoadPictureFromFile(Put(row.name, row.content), bitmap);
+        EXPECT_EQ(bitmap.PixelFormat(), row.format);
+        EXPECT_FALSE(bitmap.Empty());
+    }
+}
+
+TEST_F(PictureFileTest, FailuresNameTheFileOnceAndKeepTheBitmap) {
+    struct Row {
+        const char* name;
+        std::optional<Bytes> content;  // nullopt: no such file
+        const char* reason;
+        vcl::TImageLimits limits = {};
+    };
+    const Row rows[] = {
+        {"missing.png", std::nullopt, "No such file"},
+        {"empty.png", Bytes{}, "the file is empty"},
+        {"anim.gif", Bytes{'G', 'I', 'F', '8', '9', 'a', 1, 0}, "not a BMP, PNG or JPEG file"},
+        {"cut.png", Cut(PalettePng(64, 64)), "ends before the picture is complete"},
+        {"cut.jpg", Cut(GreyJpeg()), "ends before the picture is complete"},
+        {"lying.bmp", Cut(EightBitBmp()), ""},
+        {"large.png", PalettePng(40, 30), "40x30", vcl::TImageLimits{100}},
+        {"large.jpg", GreyJpeg(), "8x8", vcl::TImageLimits{63}},
+        {"large.bmp", EightBitBmp(), "", vcl::TImageLimits{5}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string path =
+            row.content ? Put(row.name, *row.content) : (dir_ / row.name).string();
+        vcl::TBitmap bitmap;
+        bitmap.SetPixelFormat(vcl::pf1bit);
+        bitmap.SetSize(7, 1);
+        try {
+            vcl::LoadPictureFromFile(path, bitmap, row.limits);
+            ADD_FAILURE() << "accepted";
+        } catch (const vcl::EInvalidGraphic& e) {
+            const std::string message = e.what();
+            EXPECT_EQ(message.rfind(path + ": ", 0), 0u) << message;
+            EXPECT_EQ(message.find(path, 1), std::string::npos) << "named twice: " << message;
+            EXPECT_NE(message.find(row.reason), std::string::npos) << message;
+        }
+        EXPECT_EQ(bitmap.PixelFormat(), vcl::pf1bit);
+        EXPECT_EQ(bitmap.Width(), 7);
+    }
+}
+
+TEST_F(PictureFileTest, SavedPicturesLoadBackInTheirFormat) {
+    vcl::TBitmap source;
+    source.SetPixelFormat(vcl::pf8bit);
+    source.SetPaletteEntries(std::vector<vcl::TPaletteEntry>{{1, 2, 3, 0}, {200, 100, 50, 0}});
+    source.SetSize(5, 3);
+    source.ScanLine(1)[2] = 1;
+    const struct {
+        const char* name;
+        TPictureFormat format;
+        std::uint8_t magic;
+    } rows[] = {{"out.bmp", TPictureFormat::Bmp, 'B'}, {"out.png", TPictureFormat::Png, 0x89}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string path = Put(row.name, Bytes(100, 'x'));  // replaced whole
+        vcl::SavePictureToFile(source, path, row.format);
+        EXPECT_EQ(Contents(path).at(0), row.magic);
+        vcl::TBitmap back;
+        vcl::LoadPictureFromFile(path, back);
+        EXPECT_EQ(back.PixelFormat(), vcl::pf8bit);
+        EXPECT_EQ(back.Width(), 5);
+        EXPECT_EQ(back.PaletteEntries().at(1), (vcl::TPaletteEntry{200, 100, 50, 0}));
+        EXPECT_EQ(back.ScanLine(1)[2], 1);
+    }
+}
+
+TEST_F(PictureFileTest, FailedSavesLeaveNothingBehind) {
+    vcl::TBitmap picture;
+    picture.SetPixelFormat(vcl::pf24bit);
+    picture.SetSize(2, 2);
+    const std::string jpeg = (dir_ / "out.jpg").string();
+    try {
+        vcl::SavePictureToFile(picture, jpeg, TPictureFormat::Jpeg);
+        ADD_FAILURE() << "accepted";
+    } catch (const vcl::EInvalidGraphic& e) {
+        EXPECT_EQ(std::string(e.what()).rfind(jpeg + ": ", 0), 0u) << e.what();
+    }
+    EXPECT_TRUE(Names().empty());
+
+    const std::string old = Put("old.png", PalettePng(2, 2));
+    vcl::TBitmap empty;
+    try {
+        vcl::SavePictureToFile(empty, old, TPictureFormat::Png);
+        ADD_FAILURE() << "accepted";
+    } catch (const vcl::EInvalidGraphic& e) {
+        EXPECT_EQ(std::string(e.what()).rfind(old + ": ", 0), 0u) << e.what();
+    }
+    EXPECT_EQ(Contents(old), PalettePng(2, 2));
+    EXPECT_EQ(Names(), std::vector<std::string>{"old.png"});
+}
+
+}  // namespace
