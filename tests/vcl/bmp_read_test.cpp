@@ -23,6 +23,11 @@ TBitmap& Load(const BmpSpec& spec, TBitmap& b) {
     const auto file = BuildBmp(spec);
     vcl::TBytesStream stream(file);
     vcl::ReadBmp(stream, b);
+    // The reader leaves the stream after the pixel data (all of it, or the declared RLE bytes).
+    const std::size_t end = spec.sizeImage != 0 && spec.compression != 0
+                                ? file.size() - spec.pixels.size() + spec.sizeImage
+                                : file.size();
+    EXPECT_EQ(stream.Position(), static_cast<std::int64_t>(end));
     return b;
 }
 

@@ -49,6 +49,14 @@ void ReadRows(TStream& stream, const bmp::BmpHeader& h, TBitmap& bitmap) {
     }
 }
 
+// Valid run-length data never needs more than two bytes per pixel plus the codes that end each
+// row and the picture; bytes beyond that are not read, however large the file claims its data is.
+std::size_t RleReadLimit(const bmp::BmpHeader& h) {
+    const std::uint64_t most = 2 * static_cast<std::uint64_t>(h.width) * h.height +
+                               4 * static_cast<std::uint64_t>(h.height) + 64;
+    return static_cast<std::size_t>(std::min(h.pixelBytes, most));
+}
+
 }  // namespace
 
 void ReadBmp(TStream& stream, TBitmap& bitmap, const TImageLimits& limits) {
@@ -57,14 +65,17 @@ void ReadBmp(TStream& stream, TBitmap& bitmap, const TImageLimits& limits) {
     const std::uint64_t fileBytes = size > start ? static_cast<std::uint64_t>(size - start) : 0;
     const bmp::BmpHeader h = bmp::ReadBmpHeader(stream, fileBytes, limits);
     const bool rle = h.compression == bmp::kBiRle8 || h.compression == bmp::kBiRle4;
+    const bool rle4 = h.compression == bmp::kBiRle4;
+    const std::vector<TPaletteEntry> palette = ReadPalette(stream, start, h);
+    const std::int64_t pixelStart = start + static_cast<std::int64_t>(h.pixelOffset);
 
     // Run-length data is checked in full before the picture it describes is allocated.
     std::vector<std::uint8_t> packed;
     if (rle) {
-        packed.resize(static_cast<std::size_t>(h.pixelBytes));
-        stream.SetPosition(start + static_cast<std::int64_t>(h.pixelOffset));
+        packed.resize(RleReadLimit(h));
+        stream.SetPosition(pixelStart);
         stream.ReadBuffer(packed.data(), packed.size());
-        bmp::DecodeRle(packed, h.width, h.height, h.compression == bmp::kBiRle4, nullptr);
+        bmp::DecodeRle(packed, h.width, h.height, rle4, nullptr);
     }
 
     TBitmap result;
@@ -74,13 +85,14 @@ void ReadBmp(TStream& stream, TBitmap& bitmap, const TImageLimits& limits) {
         result.SetPixelFormat(h.format);
     }
     result.SetSize(h.width, h.height);
-    if (h.bitCount <= 8) result.SetPaletteEntries(ReadPalette(stream, start, h));
+    if (h.bitCount <= 8) result.SetPaletteEntries(palette);
     result.SetColorsUsed(h.colorsUsed);
 
     if (rle) {
-        bmp::DecodeRle(packed, h.width, h.height, h.compression == bmp::kBiRle4, &result);
+        bmp::DecodeRle(packed, h.width, h.height, rle4, &result);
+        stream.SetPosition(pixelStart + static_cast<std::int64_t>(h.pixelBytes));
     } else {
-        stream.SetPosition(start + static_cast<std::int64_t>(h.pixelOffset));
+        stream.SetPosition(pixelStart);
         ReadRows(stream, h, result);
     }
     bitmap.Assign(result);
