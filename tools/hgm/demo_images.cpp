@@ -102,11 +102,13 @@ void MakePhotoLikePicture(vcl::TBitmap& bitmap, int width, int height, std::uint
                 const double depth = (y - near[xi]) / std::max(1.0, height - near[xi]);
                 c = Mix(c, TRgb{c.R * 1.25, c.G * 1.25, c.B * 1.1}, depth);
             }
-            // Sensor grain: what gives a photo its hundreds of thousands of colours.
-            const double grain = (Lattice(x, y, seed + 6) - 0.5) * 10.0;
-            row[3 * xi + 0] = Level(c.B + grain);
-            row[3 * xi + 1] = Level(c.G + grain * 0.8);
-            row[3 * xi + 2] = Level(c.R + grain * 1.1);
+            // Sensor grain, independent per channel: what gives a photo its many colours.
+            const auto grain = [&](std::uint32_t channel) {
+                return (Lattice(x, y, seed + 6 + channel) - 0.5) * 12.0;
+            };
+            row[3 * xi + 0] = Level(c.B + grain(0));
+            row[3 * xi + 1] = Level(c.G + grain(1));
+            row[3 * xi + 2] = Level(c.R + grain(2));
         }
     }
 }
