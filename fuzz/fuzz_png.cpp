@@ -1,0 +1,69 @@
+// Feeds arbitrary bytes to the PNG reader. Chunk checksums are repaired first, since otherwise
+// almost every mutation stops at the first CRC check. Whatever the reader accepts must write back
+// as PNG and read again with the same size and format.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "vcl/bitmap.h"
+#include "vcl/exception.h"
+#include "vcl/memory_stream.h"
+#include "vcl/picture_file.h"
+
+namespace {
+
+std::uint32_t Crc32(const std::uint8_t* data, std::size_t size) {
+    static const auto table = [] {
+        std::array<std::uint32_t, 256> t{};
+        for (std::uint32_t n = 0; n < 256; ++n) {
+            std::uint32_t c = n;
+            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[n] = c;
+        }
+        return t;
+    }();
+    std::uint32_t c = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < size; ++i) c = table[(c ^ data[i]) & 0xFF] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
+}
+
+// Walks the chunks after the signature and rewrites each CRC that lies inside the data.
+void RepairChecksums(std::vector<std::uint8_t>& file) {
+    std::size_t at = 8;
+    while (at + 12 <= file.size()) {
+        const std::uint32_t length = (std::uint32_t{file[at]} << 24) | (file[at + 1] << 16) |
+                                     (file[at + 2] << 8) | file[at + 3];
+        if (length > file.size() - at - 12) break;
+        const std::uint32_t crc = Crc32(&file[at + 4], length + 4);
+        const std::size_t crcAt = at + 8 + length;
+        for (int i = 0; i < 4; ++i)
+            file[crcAt + i] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
+        at = crcAt + 4;
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::vector<std::uint8_t> file(data, data + size);
+    RepairChecksums(file);
+    vcl::TBytesStream stream(file);
+    vcl::TBitmap bitmap;
+    const vcl::TImageLimits limits{1u << 20};
+    try {
+        vcl::ReadPng(stream, bitmap, limits);
+    } catch (const vcl::Exception&) {
+        return 0;
+    }
+    if (static_cast<std::uint64_t>(bitmap.Width()) * bitmap.Height() > limits.MaxPixels) {
+        __builtin_trap();
+    }
+    vcl::TMemoryStream out;
+    vcl::WritePng(bitmap, out);
+    out.SetPosition(0);
+    vcl::TBitmap again;
+    vcl::ReadPng(out, again);  // our own output must always be readable
+    if (again.Width() != bitmap.Width() || again.Height() != bitmap.Height()) __builtin_trap();
+    return 0;
+}

@@ -1,0 +1,99 @@
+// Writes the PNG and JPEG readers' seed corpora: one small file per colour type, depth, interlace
+// and colour space, made with libpng's and libjpeg's writers through the tests' fixture code.
+// Build and run with fuzz/seedgen/make_codec_seeds.sh.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "codec_fixtures.h"
+
+namespace {
+
+using codectest::Bytes;
+
+void Save(const std::string& path, const Bytes& bytes) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) {
+        std::perror(path.c_str());
+        std::exit(1);
+    }
+    std::fclose(f);
+}
+
+Bytes Png(int colorType, int depth, bool interlaced, int width, int height) {
+    codectest::PngSpec spec = codectest::MakePngSpec(width, height, colorType, depth, interlaced);
+    const int channels = codectest::PngChannels(colorType);
+    const unsigned top = (1u << depth) - 1;
+    for (int i = 0; i < width * height * channels; ++i) {
+        spec.samples.push_back(static_cast<std::uint16_t>((i * 37u + i / 5) % (top + 1)));
+    }
+    if (colorType == PNG_COLOR_TYPE_PALETTE) {
+        for (unsigned i = 0; i <= top; ++i) {
+            spec.palette.push_back(png_color{static_cast<png_byte>(i * 29),
+                                             static_cast<png_byte>(i),
+                                             static_cast<png_byte>(255 - i)});
+        }
+    }
+    return codectest::EncodePng(spec);
+}
+
+Bytes Jpeg(int components, J_COLOR_SPACE input, J_COLOR_SPACE stored, bool adobe,
+           bool progressive) {
+    codectest::JpegSpec spec;
+    spec.width = 16;
+    spec.height = 12;
+    spec.components = components;
+    spec.input = input;
+    spec.stored = stored;
+    spec.adobeMarker = adobe;
+    spec.progressive = progressive;
+    spec.quality = 75;
+    for (int i = 0; i < spec.width * spec.height * components; ++i) {
+        spec.samples.push_back(static_cast<std::uint8_t>(i * 13 + i / 7));
+    }
+    return codectest::EncodeJpeg(spec);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s PNG_DIR JPEG_DIR\n", argv[0]);
+        return 2;
+    }
+    const std::string png = argv[1];
+    const std::string jpeg = argv[2];
+    const struct {
+        const char* name;
+        int colorType;
+        int depth;
+        bool interlaced;
+    } pngs[] = {
+        {"palette-1bit", PNG_COLOR_TYPE_PALETTE, 1, false},
+        {"palette-2bit", PNG_COLOR_TYPE_PALETTE, 2, false},
+        {"palette-4bit-interlaced", PNG_COLOR_TYPE_PALETTE, 4, true},
+        {"palette-8bit", PNG_COLOR_TYPE_PALETTE, 8, false},
+        {"grey-1bit", PNG_COLOR_TYPE_GRAY, 1, false},
+        {"grey-4bit", PNG_COLOR_TYPE_GRAY, 4, false},
+        {"grey-8bit", PNG_COLOR_TYPE_GRAY, 8, false},
+        {"grey-16bit-interlaced", PNG_COLOR_TYPE_GRAY, 16, true},
+        {"grey-alpha-8bit", PNG_COLOR_TYPE_GRAY_ALPHA, 8, false},
+        {"rgb-8bit", PNG_COLOR_TYPE_RGB, 8, false},
+        {"rgb-8bit-interlaced", PNG_COLOR_TYPE_RGB, 8, true},
+        {"rgb-16bit", PNG_COLOR_TYPE_RGB, 16, false},
+        {"rgba-8bit", PNG_COLOR_TYPE_RGB_ALPHA, 8, false},
+        {"rgba-16bit", PNG_COLOR_TYPE_RGB_ALPHA, 16, false},
+    };
+    for (const auto& p : pngs) {
+        Save(png + "/" + p.name + ".png", Png(p.colorType, p.depth, p.interlaced, 13, 9));
+    }
+    Save(jpeg + "/grey.jpg", Jpeg(1, JCS_GRAYSCALE, JCS_UNKNOWN, false, false));
+    Save(jpeg + "/ycbcr.jpg", Jpeg(3, JCS_RGB, JCS_UNKNOWN, false, false));
+    Save(jpeg + "/rgb.jpg", Jpeg(3, JCS_RGB, JCS_RGB, false, false));
+    Save(jpeg + "/progressive.jpg", Jpeg(3, JCS_RGB, JCS_UNKNOWN, false, true));
+    Save(jpeg + "/cmyk-adobe.jpg", Jpeg(4, JCS_CMYK, JCS_CMYK, true, false));
+    Save(jpeg + "/cmyk-plain.jpg", Jpeg(4, JCS_CMYK, JCS_CMYK, false, false));
+    Save(jpeg + "/ycck.jpg", Jpeg(4, JCS_CMYK, JCS_YCCK, true, false));
+    return 0;
+}
