@@ -16,6 +16,7 @@ TEST(HgmTypeInfo, NewGradStyleRecord) {
     EXPECT_EQ(info.UnitName(), "HGM");
     EXPECT_EQ(info.MemberNames(), (std::vector<std::string>{"gsVertical", "gsHorizontal"}));
     EXPECT_EQ(info.OrdinalSize(), 1);
+    EXPECT_TRUE(info.OrdinalUnsigned());
     EXPECT_EQ(info.MinValue(), 0);
     EXPECT_EQ(info.MaxValue(), 1);
     const struct {

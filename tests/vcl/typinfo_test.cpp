@@ -64,6 +64,7 @@ TEST(TypeInfo, EnumerationRecordsThatCannotBeAreRefused) {
     // The edges that do fit.
     EXPECT_EQ(TEnumTypeInfo("T", "U", {"a", "b"}, 1, 254).MaxValue(), 255);
     EXPECT_EQ(TEnumTypeInfo("T", "U", {"a"}, 1, -128).MinValue(), -128);
+    EXPECT_FALSE(TEnumTypeInfo("T", "U", {"a"}, 1, -128).OrdinalUnsigned());
 }
 
 TEST(TypeInfo, ClassRecordFollowsTheClassObject) {

@@ -70,14 +70,14 @@ TComponent* TComponent::Components(int index) const {
 
 int TComponent::ComponentIndex() const noexcept {
     if (owner_ == nullptr) return -1;
-    const auto& list = owner_->components_;
-    const auto it = std::find(list.begin(), list.end(), this);
-    return it == list.end() ? -1 : static_cast<int>(it - list.begin());
+    const std::size_t index = owner_->components_.Find(this);
+    return index == TComponentList<TComponent>::npos ? -1 : static_cast<int>(index);
 }
 
 TComponent* TComponent::FindComponent(std::string_view name) const noexcept {
     if (name.empty()) return nullptr;
-    for (TComponent* c : components_) {
+    for (std::size_t i = 0; i < components_.Size(); ++i) {
+        TComponent* const c = components_[i];
         if (c != nullptr && SameName(c->name_, name)) return c;
     }
     return nullptr;
@@ -116,9 +116,10 @@ void TComponent::InsertComponent(TComponent& component) {
         throw EComponentError("a component named '" + component.name_ + "' already exists in " +
                               Describe(*this));
     }
-    components_.reserve(components_.size() + 1);  // so that Attach cannot fail after Detach
+    components_.Append(&component);  // first, so that nothing has changed if it fails
     if (component.owner_ != nullptr) component.owner_->Detach(component);
-    Attach(component);
+    component.owner_ = this;
+    Notification(&component, opInsert);
 }
 
 void TComponent::RemoveComponent(TComponent& component) {
@@ -129,19 +130,19 @@ void TComponent::RemoveComponent(TComponent& component) {
 }
 
 void TComponent::Attach(TComponent& component) {
-    components_.push_back(&component);
+    components_.Append(&component);
     component.owner_ = this;
     Notification(&component, opInsert);
 }
 
 void TComponent::Detach(TComponent& component) noexcept {
-    const auto it = std::find(components_.begin(), components_.end(), &component);
-    if (it != components_.end()) {
+    const std::size_t index = components_.Find(&component);
+    if (index != TComponentList<TComponent>::npos) {
         // While tearing down, indices must not move under the loop: clear the slot instead.
         if (destroying_) {
-            *it = nullptr;
+            components_.Slot(index) = nullptr;
         } else {
-            components_.erase(it);
+            components_.Erase(index);
         }
     }
     component.owner_ = nullptr;
@@ -153,14 +154,14 @@ void TComponent::DestroyComponents() noexcept {
     destroying_ = true;
     // By index, re-reading the size: a destructor may free a sibling (its slot turns null) or
     // create a component here (it is appended and freed in turn).
-    for (std::size_t i = 0; i < components_.size(); ++i) {
-        TComponent* const component = std::exchange(components_[i], nullptr);
+    for (std::size_t i = 0; i < components_.Size(); ++i) {
+        TComponent* const component = std::exchange(components_.Slot(i), nullptr);
         if (component == nullptr) continue;
         component->owner_ = nullptr;
         Notification(component, opRemove);
         delete component;
     }
-    components_.clear();
+    components_.Clear();
     destroying_ = false;
 }
 

@@ -50,11 +50,12 @@ void TControl::SetParent(TWinControl* parent) {
             throw EInvalidOperation(Describe(*this) + " cannot be placed inside " +
                                     Describe(*parent) + " while that is being destroyed");
         }
-        // Room first, so that moving cannot fail half-way.
-        parent->controls_.reserve(parent->controls_.size() + 1);
+        // Entered first, so that nothing has changed if that fails.
+        parent->controls_.Append(this);
     }
     if (parent_ != nullptr) parent_->RemoveControl(*this);
-    if (parent != nullptr) parent->InsertControl(*this);
+    parent_ = parent;
+    if (parent != nullptr) parent->Arrange();
 }
 
 void TControl::SetBounds(int left, int top, int width, int height) {

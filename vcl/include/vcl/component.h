@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "vcl/class_ref.h"
+#include "vcl/component_list.h"
 #include "vcl/exception.h"
 
 namespace vcl {
@@ -49,7 +50,7 @@ class TComponent {
     }
 
     TComponent* Owner() const noexcept { return owner_; }
-    int ComponentCount() const noexcept { return static_cast<int>(components_.size()); }
+    int ComponentCount() const noexcept { return static_cast<int>(components_.Size()); }
     // The owned component at `index` (0 = first created); EComponentError when out of range.
     // During teardown a freed slot reads as null.
     TComponent* Components(int index) const;
@@ -85,7 +86,7 @@ class TComponent {
     void CheckName(const std::string& name) const;
 
     TComponent* owner_ = nullptr;
-    std::vector<TComponent*> components_;
+    TComponentList<TComponent> components_;
     std::string name_;
     std::intptr_t tag_ = 0;
     bool destroying_ = false;

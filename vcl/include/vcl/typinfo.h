@@ -70,6 +70,8 @@ class TEnumTypeInfo final : public TTypeInfo {
     const std::string& UnitName() const noexcept override { return unitName_; }
     const std::vector<std::string>& MemberNames() const noexcept { return members_; }
     int OrdinalSize() const noexcept { return ordinalSize_; }  // bytes: 1, 2 or 4
+    // The ordinal is held unsigned when no member is negative.
+    bool OrdinalUnsigned() const noexcept { return minValue_ >= 0; }
     int MinValue() const noexcept { return minValue_; }
     int MaxValue() const noexcept { return minValue_ + static_cast<int>(members_.size()) - 1; }
 

@@ -5,8 +5,9 @@
 // ArrangeChildren, the hook in which a class places its children. The toolkit's own window
 // controls leave their children where they are.
 //
-// Destroying a window control frees the child controls it still holds (by index, last placed
-// last), as a window takes its child windows with it; each one also leaves its owner's list.
+// Destroying a window control frees the child controls it still holds (by index, first placed
+// first), as a window takes its child windows with it; each one also leaves its owner's list.
+#include "vcl/component_list.h"
 #include "vcl/control.h"
 
 namespace vcl {
@@ -17,7 +18,7 @@ class TWinControl : public TControl {
     explicit TWinControl(TComponent* owner);
     ~TWinControl() override;
 
-    int ControlCount() const noexcept { return static_cast<int>(controls_.size()); }
+    int ControlCount() const noexcept { return static_cast<int>(controls_.Size()); }
     // The child control at `index` (0 = first placed); EComponentError when out of range.
     // While this control is destroyed a freed slot reads as null.
     TControl* Controls(int index) const;
@@ -32,11 +33,10 @@ class TWinControl : public TControl {
 
   private:
     friend class TControl;
-    void InsertControl(TControl& control);
     void RemoveControl(TControl& control) noexcept;
     void Arrange();
 
-    std::vector<TControl*> controls_;
+    TComponentList<TControl> controls_;
     bool tearingDown_ = false;
     bool arranging_ = false;
 };

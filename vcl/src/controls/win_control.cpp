@@ -15,13 +15,13 @@ TWinControl::~TWinControl() {
     tearingDown_ = true;
     // As in owner teardown: by index, clearing the slot first, since a child's destructor may
     // free a sibling.
-    for (std::size_t i = 0; i < controls_.size(); ++i) {
-        TControl* const child = std::exchange(controls_[i], nullptr);
+    for (std::size_t i = 0; i < controls_.Size(); ++i) {
+        TControl* const child = std::exchange(controls_.Slot(i), nullptr);
         if (child == nullptr) continue;
         child->parent_ = nullptr;
         delete child;
     }
-    controls_.clear();
+    controls_.Clear();
 }
 
 TControl* TWinControl::Controls(int index) const {
@@ -41,19 +41,13 @@ bool TWinControl::ContainsControl(const TControl* control) const noexcept {
     return false;
 }
 
-void TWinControl::InsertControl(TControl& control) {
-    controls_.push_back(&control);
-    control.parent_ = this;
-    Arrange();
-}
-
 void TWinControl::RemoveControl(TControl& control) noexcept {
-    const auto it = std::find(controls_.begin(), controls_.end(), &control);
-    if (it != controls_.end()) {
+    const std::size_t index = controls_.Find(&control);
+    if (index != TComponentList<TControl>::npos) {
         if (tearingDown_) {
-            *it = nullptr;
+            controls_.Slot(index) = nullptr;
         } else {
-            controls_.erase(it);
+            controls_.Erase(index);
         }
     }
     control.parent_ = nullptr;
