@@ -92,6 +92,27 @@ void Sources(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_ReadFloor)->Apply(Sources);
 BENCHMARK(BM_GetHistoGram)->Apply(Sources);
 
+// One colour throughout: every pixel hits the same four counters, the worst case for a single
+// set of counters, where each increment waits for the one before.
+void BM_GetHistoGramFlat(benchmark::State& state) {
+    vcl::TBitmap source;
+    source.SetPixelFormat(vcl::pf24bit);
+    source.SetSize(4000, 3000);
+    for (int y = 0; y < source.Height(); ++y) {
+        std::memset(source.ScanLine(y), 0x80, source.RowBytes());
+    }
+    hgm::TChannelCounts red, green, blue, bright;
+    vcl::TBitmap redBmp, greenBmp, blueBmp, brightBmp;
+    for (auto _ : state) {
+        hgm::GetHistoGram(source, red, green, blue, bright, redBmp, greenBmp, blueBmp, brightBmp);
+        benchmark::DoNotOptimize(red.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * PixelBytes(source));
+    state.SetItemsProcessed(state.iterations() * source.Width() * source.Height());
+}
+BENCHMARK(BM_GetHistoGramFlat)->Unit(benchmark::kMillisecond);
+
 void BM_MakeGradation(benchmark::State& state) {
     vcl::TBitmap target;
     target.SetPixelFormat(vcl::pf24bit);
