@@ -27,15 +27,15 @@ class MemoryDc {
 
 // Owns a bitmap or brush; DeleteObject on scope exit. Starts empty so that it can be declared
 // before the device context it will be selected into, and so outlive that context.
-class GdiObject {
+class OwnedObject {
   public:
-    GdiObject() noexcept = default;
-    explicit GdiObject(vcl::HGDIOBJ object) noexcept : object_(object) {}
-    ~GdiObject() {
+    OwnedObject() noexcept = default;
+    explicit OwnedObject(vcl::HGDIOBJ object) noexcept : object_(object) {}
+    ~OwnedObject() {
         if (object_ != nullptr) vcl::DeleteObject(object_);
     }
-    GdiObject(const GdiObject&) = delete;
-    GdiObject& operator=(const GdiObject&) = delete;
+    OwnedObject(const OwnedObject&) = delete;
+    OwnedObject& operator=(const OwnedObject&) = delete;
     void reset(vcl::HGDIOBJ object) noexcept { object_ = object; }
     vcl::HGDIOBJ get() const noexcept { return object_; }
 
@@ -89,7 +89,7 @@ void MakeGradation(vcl::TBitmap& Bmp, vcl::TColor StartColor, vcl::TColor EndCol
     const vcl::HDC target = canvas.Handle();
 
     // Declared in reverse of the release order: old bitmap back, context deleted, bitmap deleted.
-    GdiObject surface;
+    OwnedObject surface;
     const MemoryDc memory(vcl::CreateCompatibleDC(target));
     surface.reset(vcl::CreateCompatibleBitmap(target, width, height));
     const Selection surfaceSelection(memory.get(), surface.get());
@@ -98,7 +98,7 @@ void MakeGradation(vcl::TBitmap& Bmp, vcl::TColor StartColor, vcl::TColor EndCol
         const vcl::TColor color = vcl::RGB(static_cast<unsigned>(std::trunc(red)),
                                            static_cast<unsigned>(std::trunc(green)),
                                            static_cast<unsigned>(std::trunc(blue)));
-        const GdiObject brush(vcl::CreateSolidBrush(color));
+        const OwnedObject brush(vcl::CreateSolidBrush(color));
         const Selection brushSelection(memory.get(), brush.get());
         if (Style == gsVertical) {
             const int x = BandStart(width, band);
