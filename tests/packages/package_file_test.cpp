@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -151,6 +152,15 @@ TEST(PackageFile, DamagedFilesAreNotPackages) {
             EXPECT_NE(message.find(row.reason), std::string::npos) << row.name << ": " << message;
         }
     }
+}
+
+TEST(PackageFile, FuzzerFindingsAreRefused) {
+    int seen = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(kMalformedDir)) {
+        ++seen;
+        EXPECT_THROW(vcl::ReadPackageFile(entry.path()), vcl::EPackageError) << entry.path();
+    }
+    EXPECT_GT(seen, 0);
 }
 
 TEST(PackageDescription, MalformedTextsAreRefusedWithTheLine) {

@@ -68,6 +68,7 @@ File::File(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {
         }
     }
     const Elf64_Shdr& names = raw[header.e_shstrndx];
+    if (names.sh_type == SHT_NOBITS) throw FormatError("the section name table holds no bytes");
     sections_.reserve(raw.size());
     for (const Elf64_Shdr& s : raw) {
         Section section;

@@ -129,43 +129,58 @@ TPackageDescription ParsePackageDescription(std::string_view Text) {
     return result;
 }
 
-TPackageFileInfo ReadPackageFile(const std::filesystem::path& File) {
+namespace {
+
+TPackageFileInfo Describe(const elf::File& image, const std::filesystem::path& File) {
+    if (image.fileType() != ET_DYN) throw elf::FormatError("not a shared object");
+    const elf::Section* info = image.findSection(kPackageInfoSection);
+    if (info == nullptr) throw elf::FormatError("it carries no package description");
+    if (info->size > kMaxPackageInfoSize) throw elf::FormatError("its description is too large");
+    const auto text = image.contents(*info);
+    std::string_view description(reinterpret_cast<const char*>(text.data()), text.size());
+    // The compiler stores the text as a C string; its terminator is not part of the text.
+    while (!description.empty() && description.back() == '\0') description.remove_suffix(1);
+
+    TPackageFileInfo result;
+    result.File = File;
+    result.Description = ParsePackageDescription(description);
+    if (const elf::Section* options = image.findSection(kPackageOptionsSection)) {
+        if (options->size > kMaxPackageInfoSize)
+            throw elf::FormatError("its options are too large");
+        const auto bytes = image.contents(*options);
+        result.Options.assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        while (!result.Options.empty() && result.Options.back() == '\0') result.Options.pop_back();
+    }
+    for (const elf::DynamicSymbol& symbol : image.dynamicSymbols()) {
+        // The linker's version-definition symbols are bookkeeping, not exports.
+        if (!symbol.defined || !symbol.global || symbol.absolute) continue;
+        result.Exports.push_back({symbol.name, symbol.version, symbol.defaultVersion});
+    }
+    result.NeededLibraries = image.neededLibraries();
+    return result;
+}
+
+template <typename Read>
+TPackageFileInfo Checked(const std::filesystem::path& File, Read read) {
     const std::string prefix = File.string() + ": not a package: ";
     try {
-        const elf::File image = elf::File::Read(File);
-        if (image.fileType() != ET_DYN) throw elf::FormatError("not a shared object");
-        const elf::Section* info = image.findSection(kPackageInfoSection);
-        if (info == nullptr) throw elf::FormatError("it carries no package description");
-        if (info->size > kMaxPackageInfoSize)
-            throw elf::FormatError("its description is too large");
-        const auto text = image.contents(*info);
-        std::string_view description(reinterpret_cast<const char*>(text.data()), text.size());
-        // The compiler stores the text as a C string; its terminator is not part of the text.
-        while (!description.empty() && description.back() == '\0') description.remove_suffix(1);
-
-        TPackageFileInfo result;
-        result.File = File;
-        result.Description = ParsePackageDescription(description);
-        if (const elf::Section* options = image.findSection(kPackageOptionsSection)) {
-            if (options->size > kMaxPackageInfoSize)
-                throw elf::FormatError("its options are too large");
-            const auto bytes = image.contents(*options);
-            result.Options.assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-            while (!result.Options.empty() && result.Options.back() == '\0')
-                result.Options.pop_back();
-        }
-        for (const elf::DynamicSymbol& symbol : image.dynamicSymbols()) {
-            // The linker's version-definition symbols are bookkeeping, not exports.
-            if (!symbol.defined || !symbol.global || symbol.absolute) continue;
-            result.Exports.push_back({symbol.name, symbol.version, symbol.defaultVersion});
-        }
-        result.NeededLibraries = image.neededLibraries();
-        return result;
+        return Describe(read(), File);
     } catch (const elf::FormatError& error) {
         throw EPackageError(prefix + error.what());
     } catch (const EPackageError& error) {
         throw EPackageError(prefix + error.what());
     }
+}
+
+}  // namespace
+
+TPackageFileInfo ReadPackageFile(const std::filesystem::path& File) {
+    return Checked(File, [&] { return elf::File::Read(File); });
+}
+
+TPackageFileInfo ReadPackageBytes(std::vector<std::uint8_t> Bytes,
+                                  const std::filesystem::path& File) {
+    return Checked(File, [&] { return elf::File(std::move(Bytes)); });
 }
 
 }  // namespace vcl

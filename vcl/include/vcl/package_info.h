@@ -13,6 +13,7 @@
 // One entry per line; "use" is designtime, runtime or designtime,runtime; "requires" and
 // "contains" may repeat and keep their order; exactly one unit is "main", at most one "startup".
 // The build options are free text in ".vcl.packageoptions", for tools only.
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -65,5 +66,8 @@ TPackageDescription ParsePackageDescription(std::string_view Text);
 // Reads a package file; throws EPackageError "FILE: not a package: REASON" for anything that is
 // not a shared object carrying a sound description.
 TPackageFileInfo ReadPackageFile(const std::filesystem::path& File);
+// The same for the bytes of a file already read; File names it in messages.
+TPackageFileInfo ReadPackageBytes(std::vector<std::uint8_t> Bytes,
+                                  const std::filesystem::path& File);
 
 }  // namespace vcl
