@@ -1,6 +1,8 @@
 // Pixel format conversions: every format to pf24bit and back.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -190,6 +192,74 @@ TEST(Convert, IntoPaletteFormatsPicksTheNearestEntry) {
         b.SetPixelFormat(row.format);
         b.SetPixelFormat(vcl::pf24bit);
         EXPECT_EQ(fixtures::Pixel24(b, 1, 0), row.nearest) << std::hex << row.color;
+    }
+}
+
+// Brute force: nearest by squared distance, lowest index on a tie.
+std::uint32_t NearestIndex(const std::vector<TPaletteEntry>& palette, TColor c) {
+    std::uint32_t best = 0;
+    int bestDistance = INT_MAX;
+    for (std::size_t i = 0; i < palette.size(); ++i) {
+        const int dr = palette[i].peRed - vcl::GetRValue(c);
+        const int dg = palette[i].peGreen - vcl::GetGValue(c);
+        const int db = palette[i].peBlue - vcl::GetBValue(c);
+        if (dr * dr + dg * dg + db * db < bestDistance) {
+            bestDistance = dr * dr + dg * dg + db * db;
+            best = static_cast<std::uint32_t>(i);
+        }
+    }
+    return best;
+}
+
+TEST(Convert, NearestEntryMatchesABruteForceSearch) {
+    std::mt19937 rng(11);
+    const auto randomPalette = [&](std::size_t n, int levels) {
+        std::vector<TPaletteEntry> p;
+        for (std::size_t i = 0; i < n; ++i) {
+            // Few levels give duplicate entries and ties.
+            const auto level = [&] {
+                return static_cast<unsigned>(rng() % levels * (255 / (levels - 1)));
+            };
+            p.push_back(E(level(), level(), level()));
+        }
+        return p;
+    };
+    struct Row {
+        const char* name;
+        vcl::TPixelFormat format;
+        std::vector<TPaletteEntry> palette;  // empty: the default
+    };
+    const Row rows[] = {
+        {"default 8 bit", vcl::pf8bit, {}},
+        {"random 256", vcl::pf8bit, randomPalette(256, 256)},
+        {"duplicates and ties", vcl::pf8bit, randomPalette(40, 3)},
+        {"default 4 bit", vcl::pf4bit, {}},
+        {"random 16", vcl::pf4bit, randomPalette(16, 256)},
+        {"default 1 bit", vcl::pf1bit, {}},
+    };
+    // Random colours plus the corners of the cube and every grey.
+    std::vector<TColor> colors;
+    for (int i = 0; i < 3000; ++i) colors.push_back(rng() & 0xFFFFFF);
+    for (unsigned v = 0; v < 256; ++v) colors.push_back(RGB(v, v, v));
+    for (unsigned k = 0; k < 8; ++k)
+        colors.push_back(RGB(k & 1 ? 255 : 0, k & 2 ? 255 : 0, k & 4 ? 255 : 0));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TBitmap b;
+        fixtures::Paint24(b, static_cast<int>(colors.size()), 1,
+                          [&](int x, int) { return colors[static_cast<std::size_t>(x)]; });
+        if (!row.palette.empty()) b.SetPaletteEntries(row.palette);
+        b.SetPixelFormat(row.format);
+        const std::vector<TPaletteEntry> palette = b.PaletteEntries();
+        int wrong = 0;
+        for (std::size_t x = 0; x < colors.size(); ++x) {
+            const std::uint32_t got =
+                fixtures::RawPixel(std::as_const(b).ScanLine(0), static_cast<int>(x), b.BitCount());
+            if (got != NearestIndex(palette, colors[x]) && ++wrong < 5)
+                ADD_FAILURE() << "colour " << std::hex << colors[x] << " got entry " << std::dec
+                              << got;
+        }
+        EXPECT_EQ(wrong, 0);
     }
 }
 

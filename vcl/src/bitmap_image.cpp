@@ -1,5 +1,7 @@
 #include "bitmap_image.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -14,6 +16,15 @@ PixelBlock::PixelBlock(std::size_t bytes) : size_(bytes) {
     if (!data_) {
         throw EOutOfMemory("could not allocate " + std::to_string(bytes) +
                            " bytes for the pixels of a bitmap");
+    }
+    // Large stores are filled soon after: ask for huge pages so that the first pass takes a few
+    // faults rather than one per 4 KiB page. Only advice; failure changes nothing.
+    constexpr std::size_t kHuge = std::size_t{2} << 20;
+    if (bytes >= 4 * kHuge) {
+        const auto start =
+            (reinterpret_cast<std::uintptr_t>(data_.get()) + kHuge - 1) & ~(kHuge - 1);
+        const auto end = (reinterpret_cast<std::uintptr_t>(data_.get()) + bytes) & ~(kHuge - 1);
+        if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
     }
 }
 

@@ -126,9 +126,14 @@ void RegisterBitmapObjects(BitmapImage& image) {
     palette->OwnedByBitmap = true;
     palette->Image = &image;
     const std::lock_guard lock(t.Mutex);
-    t.Objects.reserve(t.Objects.size() + 2);  // so that the two insertions below cannot throw
-    image.Handle = t.Add(std::move(bitmap));
-    image.PaletteHandle = t.Add(std::move(palette));
+    GdiObject* handle = t.Add(std::move(bitmap));
+    try {
+        image.PaletteHandle = t.Add(std::move(palette));
+    } catch (...) {
+        t.Remove(handle);  // both or neither: a half-registered bitmap would dangle
+        throw;
+    }
+    image.Handle = handle;
 }
 
 void ReleaseBitmapObjects(BitmapImage& image) noexcept {

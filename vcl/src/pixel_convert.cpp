@@ -44,6 +44,7 @@ int MaskWidth(std::uint32_t mask) noexcept {
 }
 
 constexpr std::uint32_t kCacheSize = 4096;
+constexpr std::uint32_t kNoCell = 0xFFFFFFFFu;
 
 }  // namespace
 
@@ -266,13 +267,11 @@ RowEncoder::RowEncoder(const PixelLayout& layout) : bitCount_(layout.BitCount) {
     }
     if (kind_ == Kind::Index) {
         const std::size_t capacity = static_cast<std::size_t>(PaletteCapacity(layout.Format));
-        palette_.assign(layout.Palette.begin(),
-                        layout.Palette.begin() + std::min(capacity, layout.Palette.size()));
-        cacheKey_.assign(kCacheSize, 0);
-        cacheIndex_.assign(kCacheSize, 0);
+        palette_ = layout.Palette.first(std::min(capacity, layout.Palette.size()));
     }
     auto setUp = [](Channel& c, std::uint32_t mask) {
         c.shift = MaskShift(mask);
+        c.field.fill(0);
         const int width = MaskWidth(mask);
         if (width == 0) return;
         const std::uint64_t max = (std::uint64_t{1} << width) - 1;
@@ -303,10 +302,7 @@ RowEncoder::RowEncoder(const PixelLayout& layout) : bitCount_(layout.BitCount) {
     }
 }
 
-std::uint8_t RowEncoder::Nearest(std::uint8_t b, std::uint8_t g, std::uint8_t r) {
-    const std::uint32_t key = 0x01000000u | (std::uint32_t{b} << 16) | (std::uint32_t{g} << 8) | r;
-    const std::uint32_t slot = (key * 2654435761u) >> 20;  // 12 bits: kCacheSize slots
-    if (cacheKey_[slot] == key) return cacheIndex_[slot];
+std::uint8_t RowEncoder::Nearest(std::uint8_t b, std::uint8_t g, std::uint8_t r) const noexcept {
     std::uint8_t best = 0;
     int bestDistance = 1 << 30;
     for (std::size_t i = 0; i < palette_.size(); ++i) {
@@ -318,6 +314,61 @@ std::uint8_t RowEncoder::Nearest(std::uint8_t b, std::uint8_t g, std::uint8_t r)
             bestDistance = distance;
             best = static_cast<std::uint8_t>(i);
             if (distance == 0) break;
+        }
+    }
+    return best;
+}
+
+void RowEncoder::BuildCell(std::uint32_t cell) {
+    // An entry can be nearest to some colour of the cell only if its least distance to the cell
+    // is at most the smallest greatest distance of any entry to the cell.
+    const int lo[3] = {static_cast<int>(cell >> 8) << 4, static_cast<int>((cell >> 4) & 15) << 4,
+                       static_cast<int>(cell & 15) << 4};
+    std::array<int, 256> least{};
+    int bound = 1 << 30;
+    for (std::size_t i = 0; i < palette_.size(); ++i) {
+        const int level[3] = {palette_[i].peRed, palette_[i].peGreen, palette_[i].peBlue};
+        int minimum = 0, maximum = 0;
+        for (int c = 0; c < 3; ++c) {
+            const int below = lo[c] - level[c], above = level[c] - (lo[c] + 15);
+            const int gap = below > 0 ? below : above > 0 ? above : 0;
+            const int far = std::max(level[c] - lo[c], lo[c] + 15 - level[c]);
+            minimum += gap * gap;
+            maximum += far * far;
+        }
+        least[i] = minimum;
+        bound = std::min(bound, maximum);
+    }
+    cellStart_[cell] = static_cast<std::uint32_t>(candidates_.size());
+    for (std::size_t i = 0; i < palette_.size(); ++i)
+        if (least[i] <= bound) candidates_.push_back(static_cast<std::uint8_t>(i));
+    cellCount_[cell] = static_cast<std::uint16_t>(candidates_.size() - cellStart_[cell]);
+}
+
+std::uint8_t RowEncoder::NearestFast(std::uint8_t b, std::uint8_t g, std::uint8_t r) {
+    if (palette_.size() <= 1) return 0;
+    if (cacheKey_.empty()) {
+        cacheKey_.assign(kCacheSize, 0);
+        cacheIndex_.assign(kCacheSize, 0);
+        cellStart_.assign(4096, kNoCell);
+        cellCount_.assign(4096, 0);
+    }
+    const std::uint32_t key = 0x01000000u | (std::uint32_t{b} << 16) | (std::uint32_t{g} << 8) | r;
+    const std::uint32_t slot = (key * 2654435761u) >> 20;  // 12 bits: kCacheSize slots
+    if (cacheKey_[slot] == key) return cacheIndex_[slot];
+    const std::uint32_t cell =
+        (std::uint32_t{r} >> 4 << 8) | (std::uint32_t{g} >> 4 << 4) | (b >> 4);
+    if (cellStart_[cell] == kNoCell) BuildCell(cell);
+    const std::uint8_t* list = candidates_.data() + cellStart_[cell];
+    std::uint8_t best = list[0];
+    int bestDistance = 1 << 30;
+    for (std::uint16_t k = 0; k < cellCount_[cell]; ++k) {
+        const TPaletteEntry& e = palette_[list[k]];
+        const int dr = int{e.peRed} - r, dg = int{e.peGreen} - g, db = int{e.peBlue} - b;
+        const int distance = dr * dr + dg * dg + db * db;
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = list[k];
         }
     }
     cacheKey_[slot] = key;
@@ -363,7 +414,7 @@ void RowEncoder::Encode(const std::uint8_t* bgr, int count, std::uint8_t* row, i
             if (bitCount_ == 8) {
                 std::uint8_t* dst = row + x;
                 for (int i = 0; i < count; ++i)
-                    dst[i] = Nearest(bgr[3 * i], bgr[3 * i + 1], bgr[3 * i + 2]);
+                    dst[i] = NearestFast(bgr[3 * i], bgr[3 * i + 1], bgr[3 * i + 2]);
                 return;
             }
             break;
@@ -381,7 +432,9 @@ void RowEncoder::Encode(const std::uint8_t* bgr, int count, std::uint8_t* row, i
             break;
     }
     for (int i = 0; i < count; ++i) {
-        const std::uint32_t value = Value(bgr[3 * i], bgr[3 * i + 1], bgr[3 * i + 2]);
+        const std::uint8_t* c = bgr + 3 * i;
+        const std::uint32_t value =
+            kind_ == Kind::Index ? NearestFast(c[0], c[1], c[2]) : Value(c[0], c[1], c[2]);
         FillPixelValues(row, x + i, x + i + 1, value, bitCount_);
     }
 }

@@ -55,6 +55,8 @@ class RowDecoder {
 };
 
 // Writes BGR888 colours into one layout, rendering each as the nearest colour the layout holds.
+// Cheap to make: the look-up structures for palettes are built on first use, the palette itself
+// is borrowed from the layout and must outlive the encoder.
 class RowEncoder {
   public:
     explicit RowEncoder(const PixelLayout& layout);
@@ -69,17 +71,25 @@ class RowEncoder {
   private:
     struct Channel {
         int shift = 0;
-        std::array<std::uint32_t, 256> field{};  // 8-bit level -> field value in place
+        std::array<std::uint32_t, 256> field;  // 8-bit level -> field value in place (masked only)
     };
     enum class Kind { Index, Rgb555, Rgb565, Bgr24, Bgrx32, Masked };
-    std::uint8_t Nearest(std::uint8_t b, std::uint8_t g, std::uint8_t r);
+    // Nearest palette entry by squared distance, lowest index on a tie.
+    std::uint8_t Nearest(std::uint8_t b, std::uint8_t g, std::uint8_t r) const noexcept;
+    // The same, through a cache and per-cell candidate lists, for whole rows.
+    std::uint8_t NearestFast(std::uint8_t b, std::uint8_t g, std::uint8_t r);
+    void BuildCell(std::uint32_t cell);
 
     Kind kind_;
     int bitCount_;
-    std::vector<TPaletteEntry> palette_;
-    // Direct-mapped cache of nearest-entry look-ups: key is 0x01BBGGRR, 0 means empty.
+    std::span<const TPaletteEntry> palette_;
+    // Direct-mapped cache of look-ups: key is 0x01BBGGRR, 0 means empty.
     std::vector<std::uint32_t> cacheKey_;
     std::vector<std::uint8_t> cacheIndex_;
+    // For each cube of 16 x 16 x 16 levels, the entries that can be nearest to a colour in it.
+    std::vector<std::uint32_t> cellStart_;  // kNoCell until built
+    std::vector<std::uint16_t> cellCount_;
+    std::vector<std::uint8_t> candidates_;
     Channel red_, green_, blue_;
 };
 
