@@ -85,6 +85,18 @@ TEST(ReportCommand, PageShowsEveryImageAndEachGetsItsOwnSafeFolder) {
     EXPECT_NE(page.find("6x4 Pixels"), std::string::npos);
 }
 
+TEST(ReportCommand, AFolderThatIsALinkIsNotFollowed) {
+    TTempFolder dir;
+    WritePngFixture(dir / "pic.png", TPngKind::Rgb8);
+    std::filesystem::create_directories(dir / "out");
+    std::filesystem::create_directories(dir / "elsewhere");
+    std::filesystem::create_directory_symlink("../elsewhere", dir / "out/pic");
+    const auto run = RunTool(dir.Path(), {"report", "pic.png", "-o", "out"});
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_TRUE(run.Err.starts_with("hgm: out/pic: ")) << run.Err;
+    EXPECT_TRUE(FolderEntries(dir / "elsewhere").empty());
+}
+
 TEST(ReportCommand, SameResultsOnOneThreadAndOnMany) {
     TTempFolder dir;
     std::vector<std::string> args{"report"};

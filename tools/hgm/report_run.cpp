@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 
@@ -15,6 +16,7 @@
 #include "report_page.h"
 #include "thread_pool.h"
 #include "vcl/bitmap.h"
+#include "vcl/exception.h"
 
 namespace hgm::cli {
 namespace {
@@ -44,6 +46,11 @@ std::string AnalysisJson(const TReportEntry& e) {
 
 void WriteImageOutputs(const std::string& reportFolder, const TReportEntry& e) {
     const std::string folder = JoinPath(reportFolder, e.Folder);
+    std::error_code ec;
+    if (std::filesystem::is_symlink(folder, ec)) {
+        // A link could lead the outputs out of the report folder.
+        throw vcl::EFCreateError(folder + ": is a symbolic link; the report does not follow it");
+    }
     EnsureFolder(folder);
     for (std::size_t i = 0; i < kChannelNames.size(); ++i) {
         WriteOutputFile(JoinPath(folder, std::string(kChannelNames[i]) + ".png"),
