@@ -1,6 +1,8 @@
 #include "commands.h"
 
+#include <algorithm>
 #include <memory>
+#include <tuple>
 
 #include "component_tree.h"
 #include "json.h"
@@ -140,7 +142,12 @@ void Info(const std::filesystem::path& package, bool json, std::ostream& out) {
         << "requires: " << Joined(d.RequiredPackages, ", ") << '\n'
         << "contains: " << Joined(units, ", ") << '\n'
         << "exports (" << info.Exports.size() << "):\n";
-    for (const auto& e : info.Exports) {
+    // By name, so that the list reads the same whatever order the linker chose.
+    auto exports = info.Exports;
+    std::sort(exports.begin(), exports.end(), [](const auto& a, const auto& b) {
+        return std::tie(a.Name, a.Version) < std::tie(b.Name, b.Version);
+    });
+    for (const auto& e : exports) {
         out << "  " << e.Name;
         if (!e.DefaultVersion) out << "  (version " << e.Version << ")";
         out << '\n';

@@ -1,11 +1,11 @@
 // vcl-designer: a command-line stand-in for a form designer that loads packages.
+#include <exception>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "commands.h"
 #include "json.h"
-#include "vcl/exception.h"
 
 namespace {
 
@@ -60,7 +60,9 @@ int main(int argc, char** argv) {
         } else {
             return UsageError("unknown command " + command);
         }
-    } catch (const vcl::Exception& error) {
+    } catch (const std::exception& error) {
+        // Refusals are the toolkit's exceptions; anything else (no memory, a file system fault)
+        // is reported the same way rather than ending the host abruptly.
         std::cout.flush();
         if (json) std::cout << "{\"error\": " << designer::JsonString(error.what()) << "}\n";
         std::cerr << "vcl-designer: " << error.what() << '\n';
