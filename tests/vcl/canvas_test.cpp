@@ -191,6 +191,32 @@ TEST(Canvas, PixelOutsideReadsInvalidAndWritesNothing) {
     EXPECT_EQ(b.Canvas().Pixel(1, 0), RGB(1, 2, 3));
 }
 
+TEST(Canvas, PixelReadsStoredValuesOfEveryFormat) {
+    struct Row {
+        vcl::TPixelFormat format;
+        std::uint32_t raw;
+        TColor color;
+    };
+    const Row rows[] = {
+        {vcl::pf1bit, 1, RGB(0, 0, 200)},
+        {vcl::pf4bit, 1, RGB(0, 0, 200)},
+        {vcl::pf8bit, 0, RGB(9, 8, 7)},
+        {vcl::pf8bit, 2, vcl::clBlack},  // beyond the palette
+        {vcl::pf15bit, 0x7C00, vcl::clRed},
+        {vcl::pf16bit, 0x07E0, vcl::clLime},
+        {vcl::pf24bit, 0x010203, RGB(1, 2, 3)},
+        {vcl::pf32bit, 0xFF010203, RGB(1, 2, 3)},
+    };
+    for (const Row& row : rows) {
+        TBitmap b;
+        b.SetPixelFormat(row.format);
+        b.SetPaletteEntries(std::vector<vcl::TPaletteEntry>{{9, 8, 7, 0}, {0, 0, 200, 0}});
+        b.SetSize(3, 2);
+        fixtures::SetRawPixel(b.ScanLine(1), 2, b.BitCount(), row.raw);
+        EXPECT_EQ(b.Canvas().Pixel(2, 1), row.color) << row.format << " " << row.raw;
+    }
+}
+
 TEST(Canvas, ColoursRenderAsTheNearestTheFormatHolds) {
     struct Row {
         const char* name;

@@ -24,7 +24,24 @@ void SetImagePixel(BitmapImage& image, int x, int y, TColor color) {
 
 TColor ImagePixel(const BitmapImage& image, int x, int y) {
     if (x < 0 || y < 0 || x >= image.Width || y >= image.Height) return 0xFFFFFFFFu;
-    return RowDecoder(image.Layout()).ColorAt(image.Row(y), x);
+    // Single pixels are read in loops (tests, charts): skip building a row decoder where the
+    // value can be read directly.
+    const std::uint8_t* row = image.Row(y);
+    switch (image.Format) {
+        case pf1bit:
+        case pf4bit:
+        case pf8bit: {
+            const std::uint32_t index = ReadPixelValue(row, x, image.BitCount);
+            return index < image.Palette.size() ? ToColor(image.Palette[index]) : 0;
+        }
+        case pfDevice:
+        case pf24bit:
+            return RGB(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
+        case pf32bit:
+            return RGB(row[4 * x + 2], row[4 * x + 1], row[4 * x]);
+        default:
+            return RowDecoder(image.Layout()).ColorAt(row, x);
+    }
 }
 
 void CopyImageRect(BitmapImage& dst, int dstX, int dstY, const BitmapImage& src, int srcX, int srcY,
