@@ -111,5 +111,13 @@ TEST(BadInput, AnOutputThatCannotBeWrittenIsNamed) {
     EXPECT_EQ(ReadFile(dir / "taken"), "a file where the output folder should be");
 }
 
+TEST(BadInput, ResultsThatCannotBePrintedAreAFailure) {
+    TTempFolder dir;
+    WritePngFixture(dir / "ok.png", TPngKind::Rgb8);
+    const auto run = RunTool(dir.Path(), {"colors", "ok.png"}, "/dev/full");
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_TRUE(run.Err.starts_with("hgm: standard output: ")) << run.Err;
+}
+
 }  // namespace
 }  // namespace hgm_test

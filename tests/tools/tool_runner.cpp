@@ -15,7 +15,8 @@ extern char** environ;
 
 namespace hgm_test {
 
-TRunResult RunTool(const std::filesystem::path& folder, const std::vector<std::string>& args) {
+TRunResult RunTool(const std::filesystem::path& folder, const std::vector<std::string>& args,
+                   const std::string& stdoutPath) {
     const std::filesystem::path capture = std::filesystem::path(folder).concat(".capture");
     std::filesystem::create_directories(capture);
     const std::string outPath = (capture / "out").string();
@@ -30,7 +31,8 @@ TRunResult RunTool(const std::filesystem::path& folder, const std::vector<std::s
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(),
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO,
+                                     stdoutPath.empty() ? outPath.c_str() : stdoutPath.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);

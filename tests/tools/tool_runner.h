@@ -13,8 +13,10 @@ struct TRunResult {
     std::string Err;
 };
 
-// Runs `hgm ARGS...` with `folder` as its working directory.
-TRunResult RunTool(const std::filesystem::path& folder, const std::vector<std::string>& args);
+// Runs `hgm ARGS...` with `folder` as its working directory. Standard output goes to
+// `stdoutPath` instead of being captured when one is given.
+TRunResult RunTool(const std::filesystem::path& folder, const std::vector<std::string>& args,
+                   const std::string& stdoutPath = "");
 
 // A fresh folder under the system's temporary folder, removed with everything in it.
 class TTempFolder {

@@ -1,5 +1,7 @@
 // hgm: colour analysis of image files from the command line. This file only dispatches.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <string>
 #include <string_view>
@@ -65,7 +67,13 @@ int main(int argc, char** argv) {
             return kExitOk;
         }
         try {
-            return command.Run(args);
+            const int status = command.Run(args);
+            // Results that never reached their reader are a failure, not a success.
+            if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+                PrintError(std::string("standard output: ") + std::strerror(errno));
+                return kExitFileError;
+            }
+            return status;
         } catch (const EUsageError& e) {
             return UsageFailure(e.Command(), e.what());
         } catch (const std::exception& e) {
