@@ -14,6 +14,11 @@ const vcl::TEnumTypeInfo& TNewGradStyleTypeInfo() noexcept {
     return info;
 }
 
+namespace {
+// Made while the unit loads, so that asking for it later never allocates.
+[[maybe_unused]] const vcl::TEnumTypeInfo& gradStyleInfoAtLoad = TNewGradStyleTypeInfo();
+}  // namespace
+
 const vcl::TClass& THistoGramClass() noexcept {
     return THistoGram::StaticClass();
 }

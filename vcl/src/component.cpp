@@ -47,6 +47,11 @@ const TClass& TComponent::StaticClass() noexcept {
     return classObject;
 }
 
+namespace {
+// Made while the library loads, as every class object is (see VCL_DEFINE_CLASS).
+[[maybe_unused]] const TClass& componentClassAtLoad = TComponent::StaticClass();
+}  // namespace
+
 TComponent::TComponent(TComponent* owner) {
     if (owner != nullptr) owner->Attach(*this);
     liveComponents.fetch_add(1, std::memory_order_relaxed);

@@ -100,10 +100,19 @@ const TClass& ClassOf() noexcept {
   private:
 
 // In one source file, at namespace scope: the class object itself. The optional trailing
-// arguments are the property names the class publishes besides its parent's.
-#define VCL_DEFINE_CLASS(Self, UnitName, ...)                                 \
-    const ::vcl::TClass& Self::StaticClass() noexcept {                       \
-        static const ::vcl::TClassOf<Self> classObject(                       \
-            #Self, UnitName, &Self::inherited::StaticClass(), {__VA_ARGS__}); \
-        return classObject;                                                   \
+// arguments are the property names the class publishes besides its parent's. The object is made
+// while the program or package loads, so that asking for it later never allocates (and so never
+// fails).
+#define VCL_DEFINE_CLASS(Self, UnitName, ...)                                               \
+    const ::vcl::TClass& Self::StaticClass() noexcept {                                     \
+        static const ::vcl::TClassOf<Self> classObject(                                     \
+            #Self, UnitName, &Self::inherited::StaticClass(), {__VA_ARGS__});               \
+        return classObject;                                                                 \
+    }                                                                                       \
+    namespace {                                                                             \
+    [[maybe_unused]] const ::vcl::TClass& VCL_CLASS_CONCAT(vclClassAtLoad,                  \
+                                                           __LINE__) = Self::StaticClass(); \
     }
+
+#define VCL_CLASS_CONCAT_(a, b) a##b
+#define VCL_CLASS_CONCAT(a, b) VCL_CLASS_CONCAT_(a, b)
