@@ -269,8 +269,19 @@ TEST(PngRead, HeadersBeyondThePixelLimitAreRefusedBeforeDecoding) {
     }());
     ExpectRefused(WithHeader(tiny, 100000, 100000), "100000x100000 pixels, more than the limit");
     ExpectRefused(WithHeader(tiny, 20000, 20000), "limit of 268435456");
+    // Within the limit, but far more than the file's few bytes can hold even fully compressed:
+    // refused before the 768 MB bitmap is made.
+    ExpectRefused(WithHeader(tiny, 16000, 16000), "16000x16000 pixels but only");
     // A single side above the whole limit is refused by libpng's own check.
     ExpectRefused(WithHeader(tiny, 5000, 1), "width", vcl::TImageLimits{4096});
+
+    // A uniform picture compresses close to deflate's best ratio, and must still be accepted.
+    PngSpec flat = MakePngSpec(4096, 600, PNG_COLOR_TYPE_RGB, 8);
+    flat.samples.assign(4096 * 600 * 3, 0);
+    const Bytes flatFile = EncodePng(flat);
+    EXPECT_LT(flatFile.size() * 900, 4096u * 600 * 3) << "not compressed as densely as meant";
+    vcl::TBitmap flatBitmap;
+    EXPECT_NO_THROW(Decode(flatFile, flatBitmap));
 
     PngSpec exact = MakePngSpec(40, 30, PNG_COLOR_TYPE_RGB, 8);
     exact.samples = Samples(40 * 30 * 3, 8, 9);

@@ -111,6 +111,32 @@ void WidenTwoBitRow(std::uint8_t* row, int width) {
     }
 }
 
+// Deflate packs at most 1032 bytes into one, so the data left in the file bounds the picture it
+// can hold. Refusing here keeps a few hundred bytes that declare a huge picture from making us
+// allocate it. A stream that cannot tell its size is not checked.
+void CheckDataCanHold(TStream& stream, const THeader& h) {
+    std::int64_t left = 0;
+    try {
+        left = stream.Size() - stream.Position();
+    } catch (const Exception&) {
+        return;
+    }
+    const int channels = h.colorType == PNG_COLOR_TYPE_RGB          ? 3
+                         : h.colorType == PNG_COLOR_TYPE_RGB_ALPHA  ? 4
+                         : h.colorType == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
+                                                                    : 1;
+    const std::uint64_t rawBytes =
+        std::uint64_t{h.width} * h.height * static_cast<std::uint64_t>(channels * h.bitDepth) / 8;
+    const std::uint64_t most =
+        (static_cast<std::uint64_t>(std::max<std::int64_t>(left, 0)) + 64) * 1032;
+    if (rawBytes > most) {
+        throw EInvalidGraphic("the PNG header declares " + std::to_string(h.width) + "x" +
+                              std::to_string(h.height) + " pixels but only " +
+                              std::to_string(left) +
+                              " bytes of the file follow it, too few for that picture");
+    }
+}
+
 [[noreturn]] void Fail(const TPngContext& ctx) {
     if (ctx.streamError) std::rethrow_exception(ctx.streamError);
     throw EInvalidGraphic(ctx.Reason());
@@ -148,6 +174,7 @@ void ReadPng(TStream& stream, TBitmap& bitmap, const TImageLimits& limits) {
                               std::to_string(h.height) + " pixels, more than the limit of " +
                               std::to_string(limits.MaxPixels));
     }
+    CheckDataCanHold(stream, h);
     const TPixelFormat format = TargetFormat(h);
     const int width = static_cast<int>(h.width);
     const int height = static_cast<int>(h.height);
