@@ -48,8 +48,8 @@ int ColorsCommand(const TWords& words) {
                 vcl::TBitmap bitmap;
                 LoadImage(files[i], bitmap, limits);
                 result.Colors = RunColors(bitmap);
-            } catch (const std::exception& e) {
-                result.Error = FileErrorText(files[i], e);
+            } catch (...) {
+                result.Error = FileErrorText(files[i], std::current_exception());
             }
             result.Done = true;
             {

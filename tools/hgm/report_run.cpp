@@ -28,7 +28,7 @@ struct TImageJob {
     TReportEntry Entry;
     std::mutex Mutex;  // guards Entry.Error
     std::atomic<int> Remaining{3};
-    std::array<vcl::TBitmap, 3> Copies;
+    std::array<std::unique_ptr<vcl::TBitmap>, 3> Copies;  // released as each analysis ends
 };
 
 std::string AnalysisJson(const TReportEntry& e) {
@@ -91,7 +91,10 @@ class TReportRun {
             LoadImage(job.Entry.File, source, options_.Limits);
             job.Entry.Width = source.Width();
             job.Entry.Height = source.Height();
-            for (auto& copy : job.Copies) CloneBitmap(source, copy);
+            for (auto& copy : job.Copies) {
+                copy = std::make_unique<vcl::TBitmap>();
+                CloneBitmap(source, *copy);
+            }
         } catch (...) {
             Fail(job, std::current_exception());
             Finish(job);
@@ -103,7 +106,8 @@ class TReportRun {
     }
 
     void Analyse(TImageJob& job, int which) {
-        vcl::TBitmap& bitmap = job.Copies[static_cast<std::size_t>(which)];
+        auto& copy = job.Copies[static_cast<std::size_t>(which)];
+        const vcl::TBitmap& bitmap = *copy;
         try {
             switch (which) {
                 case 0:
@@ -119,7 +123,7 @@ class TReportRun {
         } catch (...) {
             Fail(job, std::current_exception());
         }
-        bitmap.SetSize(0, 0);  // give the memory back as soon as this analysis is done
+        copy.reset();  // give the memory back as soon as this analysis is done
         if (job.Remaining.fetch_sub(1) == 1) Finish(job);
     }
 
@@ -134,7 +138,9 @@ class TReportRun {
             try {
                 WriteImageOutputs(options_.Folder, job.Entry);
             } catch (const std::exception& e) {
-                job.Entry.Error = e.what();
+                job.Entry.Error = e.what();  // names the output that failed
+            } catch (...) {
+                job.Entry.Error = FileErrorText(job.Entry.File, std::current_exception());
             }
         }
         if (!job.Entry.Ok()) PrintError(job.Entry.Error);
