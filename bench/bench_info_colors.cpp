@@ -112,8 +112,7 @@ std::int64_t PixelBytes(const TBitmap& bmp) {
 }
 
 // The floor: every pixel byte read once, eight at a time.
-void BM_Floor_StreamingRead_4000x3000(benchmark::State& state) {
-    const TBitmap& bmp = LargePhoto();
+void ReadAll(benchmark::State& state, const TBitmap& bmp) {
     for (auto _ : state) {
         std::uint64_t sum = 0;
         for (int y = 0; y < bmp.Height(); ++y) {
@@ -130,7 +129,32 @@ void BM_Floor_StreamingRead_4000x3000(benchmark::State& state) {
     }
     state.SetBytesProcessed(state.iterations() * PixelBytes(bmp));
 }
+
+const TBitmap& LargeFew() {
+    static const auto bmp = FewColours(4000, 3000);
+    return *bmp;
+}
+const TBitmap& LargeDistinct() {
+    static const auto bmp = AllDistinct(2048, 2048);
+    return *bmp;
+}
+const TBitmap& SmallPhoto() {
+    static const auto bmp = Photo(640, 480);
+    return *bmp;
+}
+
+void BM_Floor_StreamingRead_4000x3000(benchmark::State& state) {
+    ReadAll(state, LargePhoto());
+}
 BENCHMARK(BM_Floor_StreamingRead_4000x3000)->Unit(benchmark::kMillisecond);
+void BM_Floor_StreamingRead_2048x2048(benchmark::State& state) {
+    ReadAll(state, LargeDistinct());
+}
+BENCHMARK(BM_Floor_StreamingRead_2048x2048)->Unit(benchmark::kMillisecond);
+void BM_Floor_StreamingRead_640x480(benchmark::State& state) {
+    ReadAll(state, SmallPhoto());
+}
+BENCHMARK(BM_Floor_StreamingRead_640x480)->Unit(benchmark::kMicrosecond);
 
 void RunCount(benchmark::State& state, const TBitmap& bmp) {
     std::int32_t colours = 0;
@@ -148,20 +172,17 @@ void BM_RGBCount_Photo_4000x3000(benchmark::State& state) {
 BENCHMARK(BM_RGBCount_Photo_4000x3000)->Unit(benchmark::kMillisecond);
 
 void BM_RGBCount_16Colours_4000x3000(benchmark::State& state) {
-    static const auto bmp = FewColours(4000, 3000);
-    RunCount(state, *bmp);
+    RunCount(state, LargeFew());
 }
 BENCHMARK(BM_RGBCount_16Colours_4000x3000)->Unit(benchmark::kMillisecond);
 
 void BM_RGBCount_AllDistinct_2048x2048(benchmark::State& state) {
-    static const auto bmp = AllDistinct(2048, 2048);
-    RunCount(state, *bmp);
+    RunCount(state, LargeDistinct());
 }
 BENCHMARK(BM_RGBCount_AllDistinct_2048x2048)->Unit(benchmark::kMillisecond);
 
 void BM_RGBCount_Photo_640x480(benchmark::State& state) {
-    static const auto bmp = Photo(640, 480);
-    RunCount(state, *bmp);
+    RunCount(state, SmallPhoto());
 }
 BENCHMARK(BM_RGBCount_Photo_640x480)->Unit(benchmark::kMicrosecond);
 

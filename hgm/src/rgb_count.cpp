@@ -1,6 +1,6 @@
 #include "hgm/rgb_count.h"
 
-#include <array>
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstring>
@@ -13,11 +13,11 @@ namespace hgm {
 
 namespace {
 
-// One bit per 24-bit colour: 2 MiB, whatever the size of the picture.
-constexpr std::size_t kSetWords = (std::size_t{1} << 24) / 64;
-constexpr std::size_t kSetBytes = kSetWords * sizeof(std::uint64_t);
-// Below this many pixels the keys themselves (4 bytes each) take less memory than the set.
-constexpr std::uint64_t kKeyPixels = kSetBytes / sizeof(std::uint32_t);
+// One bit per 24-bit colour: 2 MiB. Smaller pictures get a smaller set and walk once per part
+// of the colour space, so that memory stays within 4 bytes a pixel.
+constexpr std::size_t kFullSetWords = (std::size_t{1} << 24) / 64;
+// Up to this many pixels sorting the keys is cheaper than the passes of a small set.
+constexpr std::uint64_t kSortPixels = 16384;
 
 // The key of a pixel is its three bytes blue, green, red read as one 24-bit number. It is a
 // one-to-one image of the RGB composition, so the number of distinct keys is the same.
@@ -36,72 +36,85 @@ inline std::uint32_t Key4(const std::uint8_t* p) noexcept {
     }
 }
 
-// Calls visit(key) for every pixel of a pf24bit bitmap, rows top-down, through the const rows so
-// that no pixels are copied.
+// Calls visit(key) for every pixel of a pf24bit bitmap, through the const rows so that no pixels
+// are copied. Order does not matter to a count: four bands of rows are walked side by side, so
+// that neighbouring marks fall on different words. Neighbours in a picture tend to share a word
+// of the set, and one mark waiting for the last made the walk several times slower.
 template <class Visit>
 void WalkKeys(const vcl::TBitmap& copy, int width, int height, Visit&& visit) {
-    for (int y = 0; y < height; ++y) {
+    const int band = height / 4;
+    for (int y = 0; y < band; ++y) {
+        const std::uint8_t* a = copy.ScanLine(y);
+        const std::uint8_t* b = copy.ScanLine(y + band);
+        const std::uint8_t* c = copy.ScanLine(y + 2 * band);
+        const std::uint8_t* d = copy.ScanLine(y + 3 * band);
+        // While another pixel follows, a 4-byte load of the last one stays inside the row.
+        for (int x = 0; x + 1 < width; ++x, a += 3, b += 3, c += 3, d += 3) {
+            visit(Key4(a));
+            visit(Key4(b));
+            visit(Key4(c));
+            visit(Key4(d));
+        }
+        visit(Key3(a));
+        visit(Key3(b));
+        visit(Key3(c));
+        visit(Key3(d));
+    }
+    for (int y = 4 * band; y < height; ++y) {
         const std::uint8_t* p = copy.ScanLine(y);
         int x = 0;
-        // While another pixel follows, a 4-byte load of the last one stays inside the row.
-        for (; x + 4 < width; x += 4, p += 12) {
-            visit(Key4(p));
-            visit(Key4(p + 3));
-            visit(Key4(p + 6));
-            visit(Key4(p + 9));
-        }
-        for (; x < width; ++x, p += 3) visit(Key3(p));
+        for (; x + 1 < width; ++x, p += 3) visit(Key4(p));
+        visit(Key3(p));
     }
 }
 
-std::int32_t CountWithSet(const vcl::TBitmap& copy, int width, int height) {
-    std::vector<std::uint64_t> set(kSetWords);
+// Bits set in a word, without relying on a population-count instruction being enabled.
+inline int Ones(std::uint64_t x) noexcept {
+    x = x - ((x >> 1) & 0x5555555555555555u);
+    x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+    return static_cast<int>((x * 0x0101010101010101u) >> 56);
+}
+
+std::int32_t CountAndClear(std::vector<std::uint64_t>& set) {
+    std::int32_t count = 0;
+    for (std::uint64_t& word : set) {
+        count += Ones(word);
+        word = 0;
+    }
+    return count;
+}
+
+// `words` is a power of two; each pass marks the keys whose top bits name that pass.
+std::int32_t CountWithSet(const vcl::TBitmap& copy, int width, int height, std::size_t words) {
+    std::vector<std::uint64_t> set(words);
     std::uint64_t* const bits = set.data();
-    // Marking alone keeps the walk free of a dependency on what it reads back.
-    WalkKeys(copy, width, height,
-             [bits](std::uint32_t k) { bits[k >> 6] |= std::uint64_t{1} << (k & 63); });
+    const int keyBits = std::countr_zero(words) + 6;
+    if (keyBits >= 24) {
+        // Marking alone keeps the walk free of a dependency on what it reads back.
+        WalkKeys(copy, width, height,
+                 [bits](std::uint32_t k) { bits[k >> 6] |= std::uint64_t{1} << (k & 63); });
+        return CountAndClear(set);
+    }
+    const std::uint32_t lowMask = (std::uint32_t{1} << keyBits) - 1;
     std::int32_t count = 0;
-    for (const std::uint64_t word : set) count += std::popcount(word);
+    for (std::uint32_t pass = 0; pass < (std::uint32_t{1} << (24 - keyBits)); ++pass) {
+        // Keys of other passes touch a word with an empty mask: no branch to mispredict.
+        WalkKeys(copy, width, height, [=](std::uint32_t k) {
+            const std::uint64_t mine = (k >> keyBits) == pass;
+            bits[(k & lowMask) >> 6] |= mine << (k & 63);
+        });
+        count += CountAndClear(set);
+    }
     return count;
 }
 
-// Few pixels: the keys are bucketed in place by their top byte, then each bucket's low 16 bits
-// are counted in a small set that is cleared again by the same keys.
-std::int32_t CountWithKeys(const vcl::TBitmap& copy, int width, int height, std::size_t pixels) {
+std::int32_t CountBySorting(const vcl::TBitmap& copy, int width, int height, std::size_t pixels) {
     std::vector<std::uint32_t> keys(pixels);
-    std::array<std::size_t, 257> start{};
     std::uint32_t* out = keys.data();
-    WalkKeys(copy, width, height, [&out, &start](std::uint32_t k) {
-        *out++ = k;
-        ++start[(k >> 16) + 1];
-    });
-    for (std::size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
-
-    std::array<std::size_t, 256> next{};
-    for (std::size_t b = 0; b < next.size(); ++b) next[b] = start[b];
-    for (std::uint32_t b = 0; b < 256; ++b) {
-        while (next[b] < start[b + 1]) {
-            std::uint32_t k = keys[next[b]];
-            // Follow the cycle of displaced keys until one of this bucket comes back.
-            for (std::uint32_t t = k >> 16; t != b; t = k >> 16) std::swap(k, keys[next[t]++]);
-            keys[next[b]++] = k;
-        }
-    }
-
-    std::array<std::uint64_t, 1024> low{};
-    std::int32_t count = 0;
-    for (std::size_t b = 0; b < 256; ++b) {
-        const std::uint32_t* const first = keys.data() + start[b];
-        const std::uint32_t* const last = keys.data() + start[b + 1];
-        for (const std::uint32_t* k = first; k != last; ++k) {
-            std::uint64_t& word = low[(*k >> 6) & 1023];
-            const std::uint64_t bit = std::uint64_t{1} << (*k & 63);
-            count += (word & bit) == 0;
-            word |= bit;
-        }
-        for (const std::uint32_t* k = first; k != last; ++k) low[(*k >> 6) & 1023] = 0;
-    }
-    return count;
+    WalkKeys(copy, width, height, [&out](std::uint32_t k) { *out++ = k; });
+    std::sort(keys.begin(), keys.end());
+    return static_cast<std::int32_t>(std::unique(keys.begin(), keys.end()) - keys.begin());
 }
 
 }  // namespace
@@ -114,13 +127,15 @@ std::int32_t GetRGBCount(const vcl::TBitmap& Bmp) {
     const int height = copy.Height();
     if (width <= 0 || height <= 0) return 0;
 
-    // In 64 bits the product of two ints cannot wrap, and neither path allocates by it beyond
-    // the fixed set: the keys are only used while they are smaller than the set.
+    // In 64 bits the product of two ints cannot wrap. Memory is the smaller of 4 bytes a pixel
+    // and the full set, so no picture needs refusing for its size.
     const std::uint64_t pixels = std::uint64_t(width) * std::uint64_t(height);
-    if (pixels < kKeyPixels) {
-        return CountWithKeys(std::as_const(copy), width, height, static_cast<std::size_t>(pixels));
+    if (pixels <= kSortPixels) {
+        return CountBySorting(std::as_const(copy), width, height, static_cast<std::size_t>(pixels));
     }
-    return CountWithSet(std::as_const(copy), width, height);
+    const std::uint64_t budgetWords = std::min<std::uint64_t>(pixels * 4 / 8, kFullSetWords);
+    return CountWithSet(std::as_const(copy), width, height,
+                        std::bit_floor(static_cast<std::size_t>(budgetWords)));
 }
 
 }  // namespace hgm

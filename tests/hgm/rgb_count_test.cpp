@@ -133,12 +133,14 @@ TEST(RGBCount, OneLevelApartIsAnotherColour) {
     CheckCases(cases);
 }
 
-// The two ways of counting meet at 512K pixels (4-byte keys against a 2 MiB set); both sides
-// and widths that leave every remainder of the row's four-pixel steps.
-TEST(RGBCount, BothSidesOfTheSmallPictureLimit) {
+// Memory is held to 4 bytes a pixel up to the 2 MiB of a full colour set: sorted keys up to 16K
+// pixels, then a smaller set walked once per part of the colour space, one walk from 512K
+// pixels on. Both sides of each step.
+TEST(RGBCount, EveryWayOfCountingByPictureSize) {
     std::vector<CountCase> cases;
-    const std::pair<int, int> sizes[] = {{1024, 511}, {1024, 512}, {723, 725},
-                                         {725, 724},  {524287, 1}, {1, 524289}};
+    const std::pair<int, int> sizes[] = {{128, 128},  {16385, 1},  {201, 199}, {640, 480},
+                                         {1024, 511}, {1024, 512}, {723, 725}, {725, 724},
+                                         {524287, 1}, {1, 524289}};
     std::uint32_t seed = 1;
     for (const auto& size : sizes) {
         const int w = size.first, h = size.second;
@@ -146,9 +148,13 @@ TEST(RGBCount, BothSidesOfTheSmallPictureLimit) {
                          [w, h, seed](TBitmap& b) { Make24(b, w, h, Noise(seed, 0x1F3F1F)); }, -1});
         ++seed;
     }
-    for (int w = 1; w <= 9; ++w) {
-        cases.push_back({"width " + std::to_string(w),
-                         [w](TBitmap& b) { Make24(b, w, 3, Noise(100 + w, 0x030303)); }, -1});
+    // Rows are walked in four bands side by side, with the rows left over after them.
+    for (const int w : {1, 2, 5, 9}) {
+        for (const int h : {1, 3, 4, 5, 7, 8, 11}) {
+            cases.push_back({std::to_string(w) + "x" + std::to_string(h),
+                             [w, h](TBitmap& b) { Make24(b, w, h, Noise(100 + w * h, 0x0F0F0F)); },
+                             -1});
+        }
     }
     CheckCases(cases);
 }
