@@ -117,10 +117,14 @@ void MakePalettePicture(vcl::TBitmap& bitmap) {
     constexpr int kWidth = 320, kHeight = 240, kColors = 64;
     std::vector<vcl::TPaletteEntry> palette;
     for (int i = 0; i < kColors; ++i) {
+        // A hue wheel alone has one brightness throughout; vary it so the chart has a shape.
         const double hue = 2 * std::numbers::pi * i / kColors;
-        palette.push_back({Level(127.5 + 127.5 * std::cos(hue)),
-                           Level(127.5 + 127.5 * std::cos(hue - 2 * std::numbers::pi / 3)),
-                           Level(127.5 + 127.5 * std::cos(hue + 2 * std::numbers::pi / 3)), 0});
+        const double light = 0.35 + 0.65 * (0.5 + 0.5 * std::sin(3 * hue));
+        const auto level = [&](double shift) {
+            return Level(light * (127.5 + 127.5 * std::cos(hue + shift)));
+        };
+        palette.push_back(
+            {level(0), level(-2 * std::numbers::pi / 3), level(2 * std::numbers::pi / 3), 0});
     }
     bitmap.SetPixelFormat(vcl::pf8bit);
     bitmap.SetPaletteEntries(palette);
@@ -130,8 +134,10 @@ void MakePalettePicture(vcl::TBitmap& bitmap) {
         for (int x = 0; x < kWidth; ++x) {
             const double dx = x - kWidth / 2.0, dy = y - kHeight / 2.0;
             const double ring = std::hypot(dx, dy) / 3.0;
-            const double turn = std::atan2(dy, dx) / (2 * std::numbers::pi) * 8.0;
-            row[x] = static_cast<std::uint8_t>(static_cast<int>(ring + turn + 64) % kColors);
+            // One whole palette per turn, so the spiral has no seam.
+            const double turn = std::atan2(dy, dx) / (2 * std::numbers::pi) * kColors;
+            row[x] =
+                static_cast<std::uint8_t>(static_cast<int>(ring + turn + 2 * kColors) % kColors);
         }
     }
 }
