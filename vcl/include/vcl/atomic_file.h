@@ -14,7 +14,7 @@ class TStream;
 // place. If `write` (or flushing, or the rename) fails, the temporary file is removed and the
 // exception passes on; failures of the file system raise EFCreateError or EWriteError naming
 // `path`. A new file gets the usual permissions (0666 less the umask); a replaced file keeps its
-// permission bits.
+// permission bits. A symbolic link at `path` is replaced by the new file, not followed.
 void ReplaceFileAtomically(const std::string& path, const std::function<void(TStream&)>& write);
 void ReplaceFileAtomically(const std::string& path, std::string_view contents);
 
