@@ -104,6 +104,10 @@ TEST(Designer, RefusesWithTheFileAndTheFault) {
     const ScratchDir dir;
     const std::string text = dir.Write("notes.so", "just some text\n").string();
     const std::string truncated = dir.Write("cut.so", ReadBytes(kHgmPanel).substr(0, 200)).string();
+    // A sound description in a file the dynamic loader cannot map (program headers far away).
+    std::string unmappable = ReadBytes(kNoEntries);
+    unmappable.replace(0x20, 8, std::string("\x00\x00\x00\x00\x00\x00\x00\x7f", 8));
+    const std::string broken = dir.Write("broken.so", unmappable).string();
     const struct {
         std::vector<std::string> args;
         std::vector<std::string> message;
@@ -115,6 +119,9 @@ TEST(Designer, RefusesWithTheFileAndTheFault) {
         {{"palette", kVcl30}, {kVcl30, ": not a package: it carries no package description"}},
         {{"info", dir.Path().string() + "/absent.so"},
          {"absent.so: not a package: cannot be read"}},
+        {{"palette", kNoEntries},
+         {kNoEntries, "package noentries has no load and unload entries (Initialize, Finalize)"}},
+        {{"palette", broken}, {broken, ": cannot load package noentries: "}},
         {{"palette", kNeedsOther},
          {kNeedsOther,
           "cannot load package needsother: it requires package qreport30, which is not loaded"}},

@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vcl::elf {
@@ -42,7 +43,7 @@ class FormatError : public std::exception {
 class File {
   public:
     // Largest file we read at all; a package is far smaller.
-    static constexpr std::uint64_t kMaxFileSize = std::uint64_t{1} << 30;
+    static constexpr std::uint64_t kMaxFileSize = std::uint64_t{1} << 28;
 
     // Throws FormatError when the bytes are not a 64-bit little-endian ELF file with sound
     // section headers.
