@@ -22,37 +22,38 @@ void Save(const std::string& path, const Bytes& bytes) {
 }
 
 Bytes Png(int colorType, int depth, bool interlaced, int width, int height) {
-    codectest::PngSpec spec = codectest::MakePngSpec(width, height, colorType, depth, interlaced);
+    codectest::PngFixture fixture =
+        codectest::MakePngFixture(width, height, colorType, depth, interlaced);
     const int channels = codectest::PngChannels(colorType);
     const unsigned top = (1u << depth) - 1;
     for (int i = 0; i < width * height * channels; ++i) {
-        spec.samples.push_back(static_cast<std::uint16_t>((i * 37u + i / 5) % (top + 1)));
+        fixture.samples.push_back(static_cast<std::uint16_t>((i * 37u + i / 5) % (top + 1)));
     }
     if (colorType == PNG_COLOR_TYPE_PALETTE) {
         for (unsigned i = 0; i <= top; ++i) {
-            spec.palette.push_back(png_color{static_cast<png_byte>(i * 29),
-                                             static_cast<png_byte>(i),
-                                             static_cast<png_byte>(255 - i)});
+            fixture.palette.push_back(png_color{static_cast<png_byte>(i * 29),
+                                                static_cast<png_byte>(i),
+                                                static_cast<png_byte>(255 - i)});
         }
     }
-    return codectest::EncodePng(spec);
+    return codectest::EncodePng(fixture);
 }
 
 Bytes Jpeg(int components, J_COLOR_SPACE input, J_COLOR_SPACE stored, bool adobe,
            bool progressive) {
-    codectest::JpegSpec spec;
-    spec.width = 16;
-    spec.height = 12;
-    spec.components = components;
-    spec.input = input;
-    spec.stored = stored;
-    spec.adobeMarker = adobe;
-    spec.progressive = progressive;
-    spec.quality = 75;
-    for (int i = 0; i < spec.width * spec.height * components; ++i) {
-        spec.samples.push_back(static_cast<std::uint8_t>(i * 13 + i / 7));
+    codectest::JpegFixture fixture;
+    fixture.width = 16;
+    fixture.height = 12;
+    fixture.components = components;
+    fixture.input = input;
+    fixture.stored = stored;
+    fixture.adobeMarker = adobe;
+    fixture.progressive = progressive;
+    fixture.quality = 75;
+    for (int i = 0; i < fixture.width * fixture.height * components; ++i) {
+        fixture.samples.push_back(static_cast<std::uint8_t>(i * 13 + i / 7));
     }
-    return codectest::EncodeJpeg(spec);
+    return codectest::EncodeJpeg(fixture);
 }
 
 }  // namespace

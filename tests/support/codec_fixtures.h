@@ -19,7 +19,7 @@ namespace codectest {
 
 using Bytes = std::vector<std::uint8_t>;
 
-struct PngSpec {
+struct PngFixture {
     int width = 1;
     int height = 1;
     int colorType = PNG_COLOR_TYPE_RGB;
@@ -30,15 +30,15 @@ struct PngSpec {
     std::vector<std::uint16_t> samples;
 };
 
-inline PngSpec MakePngSpec(int width, int height, int colorType, int bitDepth,
-                           bool interlaced = false) {
-    PngSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.colorType = colorType;
-    spec.bitDepth = bitDepth;
-    spec.interlaced = interlaced;
-    return spec;
+inline PngFixture MakePngFixture(int width, int height, int colorType, int bitDepth,
+                                 bool interlaced = false) {
+    PngFixture fixture;
+    fixture.width = width;
+    fixture.height = height;
+    fixture.colorType = colorType;
+    fixture.bitDepth = bitDepth;
+    fixture.interlaced = interlaced;
+    return fixture;
 }
 
 inline int PngChannels(int colorType) {
@@ -56,21 +56,21 @@ inline int PngChannels(int colorType) {
 }
 
 // Packs the samples into PNG rows: big-endian 16-bit, or sub-byte samples leftmost-high.
-inline std::vector<Bytes> PackPngRows(const PngSpec& spec) {
-    const int perRow = spec.width * PngChannels(spec.colorType);
-    std::vector<Bytes> rows(static_cast<std::size_t>(spec.height));
-    for (int y = 0; y < spec.height; ++y) {
+inline std::vector<Bytes> PackPngRows(const PngFixture& fixture) {
+    const int perRow = fixture.width * PngChannels(fixture.colorType);
+    std::vector<Bytes> rows(static_cast<std::size_t>(fixture.height));
+    for (int y = 0; y < fixture.height; ++y) {
         Bytes& row = rows[static_cast<std::size_t>(y)];
-        row.assign(static_cast<std::size_t>((perRow * spec.bitDepth + 7) / 8), 0);
+        row.assign(static_cast<std::size_t>((perRow * fixture.bitDepth + 7) / 8), 0);
         for (int i = 0; i < perRow; ++i) {
-            const unsigned v = spec.samples[static_cast<std::size_t>(y * perRow + i)];
-            if (spec.bitDepth == 16) {
+            const unsigned v = fixture.samples[static_cast<std::size_t>(y * perRow + i)];
+            if (fixture.bitDepth == 16) {
                 row[static_cast<std::size_t>(2 * i)] = static_cast<std::uint8_t>(v >> 8);
                 row[static_cast<std::size_t>(2 * i + 1)] = static_cast<std::uint8_t>(v);
             } else {
-                const int bit = i * spec.bitDepth;
+                const int bit = i * fixture.bitDepth;
                 row[static_cast<std::size_t>(bit / 8)] |=
-                    static_cast<std::uint8_t>(v << (8 - spec.bitDepth - bit % 8));
+                    static_cast<std::uint8_t>(v << (8 - fixture.bitDepth - bit % 8));
             }
         }
     }
@@ -85,14 +85,15 @@ inline void PngAppend(png_structp png, png_bytep data, std::size_t length) {
 inline void PngNoFlush(png_structp) {}
 
 // Only trivially destructible objects live in this frame, as libpng's longjmp requires.
-inline bool PngWriteGuarded(png_structp png, png_infop info, const PngSpec& spec, png_bytepp rows) {
+inline bool PngWriteGuarded(png_structp png, png_infop info, const PngFixture& fixture,
+                            png_bytepp rows) {
     if (setjmp(png_jmpbuf(png))) return false;
-    png_set_IHDR(png, info, static_cast<png_uint_32>(spec.width),
-                 static_cast<png_uint_32>(spec.height), spec.bitDepth, spec.colorType,
-                 spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+    png_set_IHDR(png, info, static_cast<png_uint_32>(fixture.width),
+                 static_cast<png_uint_32>(fixture.height), fixture.bitDepth, fixture.colorType,
+                 fixture.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    if (!spec.palette.empty()) {
-        png_set_PLTE(png, info, spec.palette.data(), static_cast<int>(spec.palette.size()));
+    if (!fixture.palette.empty()) {
+        png_set_PLTE(png, info, fixture.palette.data(), static_cast<int>(fixture.palette.size()));
     }
     png_write_info(png, info);
     png_write_image(png, rows);
@@ -101,21 +102,21 @@ inline bool PngWriteGuarded(png_structp png, png_infop info, const PngSpec& spec
 }
 }  // namespace detail
 
-inline Bytes EncodePng(const PngSpec& spec) {
-    std::vector<Bytes> rows = PackPngRows(spec);
+inline Bytes EncodePng(const PngFixture& fixture) {
+    std::vector<Bytes> rows = PackPngRows(fixture);
     std::vector<png_bytep> pointers;
     for (Bytes& row : rows) pointers.push_back(row.data());
     Bytes out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     png_set_write_fn(png, &out, detail::PngAppend, detail::PngNoFlush);
-    const bool ok = detail::PngWriteGuarded(png, info, spec, pointers.data());
+    const bool ok = detail::PngWriteGuarded(png, info, fixture, pointers.data());
     png_destroy_write_struct(&png, &info);
     if (!ok) throw std::runtime_error("libpng could not write the fixture");
     return out;
 }
 
-struct JpegSpec {
+struct JpegFixture {
     int width = 1;
     int height = 1;
     int components = 3;                  // 1, 3 or 4
@@ -136,24 +137,26 @@ inline void JpegErrorExit(j_common_ptr cinfo) {
     std::longjmp(reinterpret_cast<JpegFailure*>(cinfo->err)->jump, 1);
 }
 
-inline bool JpegWriteGuarded(jpeg_compress_struct& c, JpegFailure& failure, const JpegSpec& spec,
-                             unsigned char** buffer, unsigned long* size) {
+inline bool JpegWriteGuarded(jpeg_compress_struct& c, JpegFailure& failure,
+                             const JpegFixture& fixture, unsigned char** buffer,
+                             unsigned long* size) {
     if (setjmp(failure.jump)) return false;
     jpeg_create_compress(&c);
     jpeg_mem_dest(&c, buffer, size);
-    c.image_width = static_cast<JDIMENSION>(spec.width);
-    c.image_height = static_cast<JDIMENSION>(spec.height);
-    c.input_components = spec.components;
-    c.in_color_space = spec.input;
+    c.image_width = static_cast<JDIMENSION>(fixture.width);
+    c.image_height = static_cast<JDIMENSION>(fixture.height);
+    c.input_components = fixture.components;
+    c.in_color_space = fixture.input;
     jpeg_set_defaults(&c);
-    if (spec.stored != JCS_UNKNOWN) jpeg_set_colorspace(&c, spec.stored);
-    c.write_Adobe_marker = spec.adobeMarker ? TRUE : FALSE;
-    jpeg_set_quality(&c, spec.quality, TRUE);
-    if (spec.progressive) jpeg_simple_progression(&c);
+    if (fixture.stored != JCS_UNKNOWN) jpeg_set_colorspace(&c, fixture.stored);
+    c.write_Adobe_marker = fixture.adobeMarker ? TRUE : FALSE;
+    jpeg_set_quality(&c, fixture.quality, TRUE);
+    if (fixture.progressive) jpeg_simple_progression(&c);
     jpeg_start_compress(&c, TRUE);
     while (c.next_scanline < c.image_height) {
-        JSAMPROW row = const_cast<JSAMPLE*>(spec.samples.data()) +
-                       static_cast<std::size_t>(c.next_scanline) * spec.width * spec.components;
+        JSAMPROW row =
+            const_cast<JSAMPLE*>(fixture.samples.data()) +
+            static_cast<std::size_t>(c.next_scanline) * fixture.width * fixture.components;
         jpeg_write_scanlines(&c, &row, 1);
     }
     jpeg_finish_compress(&c);
@@ -161,14 +164,14 @@ inline bool JpegWriteGuarded(jpeg_compress_struct& c, JpegFailure& failure, cons
 }
 }  // namespace detail
 
-inline Bytes EncodeJpeg(const JpegSpec& spec) {
+inline Bytes EncodeJpeg(const JpegFixture& fixture) {
     jpeg_compress_struct c{};
     detail::JpegFailure failure{};
     c.err = jpeg_std_error(&failure.pub);
     failure.pub.error_exit = detail::JpegErrorExit;
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
-    const bool ok = detail::JpegWriteGuarded(c, failure, spec, &buffer, &size);
+    const bool ok = detail::JpegWriteGuarded(c, failure, fixture, &buffer, &size);
     jpeg_destroy_compress(&c);
     Bytes out;
     if (ok) out.assign(buffer, buffer + size);

@@ -17,7 +17,7 @@ namespace {
 
 using codectest::Bytes;
 using codectest::EncodeJpeg;
-using codectest::JpegSpec;
+using codectest::JpegFixture;
 
 constexpr int kWidth = 32;
 constexpr int kHeight = 24;
@@ -43,35 +43,35 @@ Rgb FromCmyk(const std::uint8_t* s, bool inverted) {
 
 struct Case {
     const char* what;
-    JpegSpec spec;
+    JpegFixture fixture;
     std::vector<Rgb> expected;
 };
 
 Case MakeCase(const char* what, int components, J_COLOR_SPACE input, J_COLOR_SPACE stored,
               bool adobe, bool progressive) {
     Case c{what, {}, {}};
-    c.spec.width = kWidth;
-    c.spec.height = kHeight;
-    c.spec.components = components;
-    c.spec.input = input;
-    c.spec.stored = stored;
-    c.spec.adobeMarker = adobe;
-    c.spec.progressive = progressive;
+    c.fixture.width = kWidth;
+    c.fixture.height = kHeight;
+    c.fixture.components = components;
+    c.fixture.input = input;
+    c.fixture.stored = stored;
+    c.fixture.adobeMarker = adobe;
+    c.fixture.progressive = progressive;
     for (int y = 0; y < kHeight; ++y) {
         for (int x = 0; x < kWidth; ++x) {
             const Rgb s = SourceColour(x, y);
             if (components == 1) {
-                c.spec.samples.push_back(static_cast<std::uint8_t>(s.r));
+                c.fixture.samples.push_back(static_cast<std::uint8_t>(s.r));
                 c.expected.push_back({s.r, s.r, s.r});
             } else if (components == 3) {
                 for (const int v : {s.r, s.g, s.b})
-                    c.spec.samples.push_back(static_cast<std::uint8_t>(v));
+                    c.fixture.samples.push_back(static_cast<std::uint8_t>(v));
                 c.expected.push_back(s);
             } else {
                 const std::uint8_t cmyk[4] = {
                     static_cast<std::uint8_t>(s.r), static_cast<std::uint8_t>(s.g),
                     static_cast<std::uint8_t>(s.b), static_cast<std::uint8_t>(255 - x * 3)};
-                c.spec.samples.insert(c.spec.samples.end(), cmyk, cmyk + 4);
+                c.fixture.samples.insert(c.fixture.samples.end(), cmyk, cmyk + 4);
                 c.expected.push_back(FromCmyk(cmyk, adobe));
             }
         }
@@ -97,7 +97,7 @@ TEST(JpegRead, PicturesDecodeCloseToTheirSource) {
     for (const Case& row : rows) {
         SCOPED_TRACE(row.what);
         vcl::TBitmap bitmap;
-        Decode(EncodeJpeg(row.spec), bitmap);
+        Decode(EncodeJpeg(row.fixture), bitmap);
         ASSERT_EQ(bitmap.PixelFormat(), vcl::pf24bit);
         ASSERT_EQ(bitmap.Width(), kWidth);
         ASSERT_EQ(bitmap.Height(), kHeight);
@@ -119,7 +119,7 @@ TEST(JpegRead, PicturesDecodeCloseToTheirSource) {
 }
 
 Bytes SampleJpeg(bool progressive = false) {
-    return EncodeJpeg(MakeCase("", 3, JCS_RGB, JCS_UNKNOWN, false, progressive).spec);
+    return EncodeJpeg(MakeCase("", 3, JCS_RGB, JCS_UNKNOWN, false, progressive).fixture);
 }
 
 void ExpectRefused(const Bytes& file, const std::string& fragment,

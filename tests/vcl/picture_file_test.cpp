@@ -91,20 +91,21 @@ class PictureFileTest : public ::testing::Test {
 };
 
 Bytes PalettePng(int width, int height) {
-    codectest::PngSpec spec = codectest::MakePngSpec(width, height, PNG_COLOR_TYPE_PALETTE, 4);
-    spec.palette = {{10, 20, 30}, {40, 50, 60}, {70, 80, 90}};
-    spec.samples.assign(static_cast<std::size_t>(width * height), 2);
-    return codectest::EncodePng(spec);
+    codectest::PngFixture fixture =
+        codectest::MakePngFixture(width, height, PNG_COLOR_TYPE_PALETTE, 4);
+    fixture.palette = {{10, 20, 30}, {40, 50, 60}, {70, 80, 90}};
+    fixture.samples.assign(static_cast<std::size_t>(width * height), 2);
+    return codectest::EncodePng(fixture);
 }
 
 Bytes GreyJpeg() {
-    codectest::JpegSpec spec;
-    spec.width = 8;
-    spec.height = 8;
-    spec.components = 1;
-    spec.input = JCS_GRAYSCALE;
-    spec.samples.assign(64, 128);
-    return codectest::EncodeJpeg(spec);
+    codectest::JpegFixture fixture;
+    fixture.width = 8;
+    fixture.height = 8;
+    fixture.components = 1;
+    fixture.input = JCS_GRAYSCALE;
+    fixture.samples.assign(64, 128);
+    return codectest::EncodeJpeg(fixture);
 }
 
 Bytes EightBitBmp() {

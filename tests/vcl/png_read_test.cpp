@@ -17,8 +17,8 @@ namespace {
 
 using codectest::Bytes;
 using codectest::EncodePng;
-using codectest::MakePngSpec;
-using codectest::PngSpec;
+using codectest::MakePngFixture;
+using codectest::PngFixture;
 
 // Deterministic samples over the whole range of a depth, with both extremes present.
 std::vector<std::uint16_t> Samples(std::size_t count, int bitDepth, std::uint32_t seed) {
@@ -76,35 +76,36 @@ TEST(PngRead, PaletteImagesKeepTheirPaletteAndIndices) {
                 SCOPED_TRACE(::testing::Message()
                              << row.bitDepth << "-bit " << size.width << "x" << size.height
                              << (interlaced ? " interlaced" : ""));
-                PngSpec spec = MakePngSpec(size.width, size.height, PNG_COLOR_TYPE_PALETTE,
-                                           row.bitDepth, interlaced);
+                PngFixture fixture = MakePngFixture(size.width, size.height, PNG_COLOR_TYPE_PALETTE,
+                                                    row.bitDepth, interlaced);
                 for (int i = 0; i < row.paletteSize; ++i) {
-                    spec.palette.push_back(png_color{static_cast<png_byte>(i * 3),
-                                                     static_cast<png_byte>(255 - i),
-                                                     static_cast<png_byte>(i * 7 % 256)});
+                    fixture.palette.push_back(png_color{static_cast<png_byte>(i * 3),
+                                                        static_cast<png_byte>(255 - i),
+                                                        static_cast<png_byte>(i * 7 % 256)});
                 }
-                spec.samples.resize(static_cast<std::size_t>(size.width * size.height));
-                for (std::size_t i = 0; i < spec.samples.size(); ++i) {
-                    spec.samples[i] = static_cast<std::uint16_t>((i * 5 + i / 3) % row.paletteSize);
+                fixture.samples.resize(static_cast<std::size_t>(size.width * size.height));
+                for (std::size_t i = 0; i < fixture.samples.size(); ++i) {
+                    fixture.samples[i] =
+                        static_cast<std::uint16_t>((i * 5 + i / 3) % row.paletteSize);
                 }
 
                 vcl::TBitmap bitmap;
-                Decode(EncodePng(spec), bitmap);
+                Decode(EncodePng(fixture), bitmap);
                 ASSERT_EQ(bitmap.PixelFormat(), row.format);
                 ASSERT_EQ(bitmap.Width(), size.width);
                 ASSERT_EQ(bitmap.Height(), size.height);
                 EXPECT_EQ(bitmap.ColorsUsed(), static_cast<std::uint32_t>(row.paletteSize));
                 const auto palette = bitmap.PaletteEntries();
-                ASSERT_GE(palette.size(), spec.palette.size());
-                for (std::size_t i = 0; i < spec.palette.size(); ++i) {
+                ASSERT_GE(palette.size(), fixture.palette.size());
+                for (std::size_t i = 0; i < fixture.palette.size(); ++i) {
                     EXPECT_EQ(palette[i],
-                              (vcl::TPaletteEntry{spec.palette[i].red, spec.palette[i].green,
-                                                  spec.palette[i].blue, 0}));
+                              (vcl::TPaletteEntry{fixture.palette[i].red, fixture.palette[i].green,
+                                                  fixture.palette[i].blue, 0}));
                 }
                 for (int y = 0; y < size.height; ++y) {
                     for (int x = 0; x < size.width; ++x) {
                         ASSERT_EQ(IndexAt(bitmap, x, y),
-                                  spec.samples[static_cast<std::size_t>(y * size.width + x)])
+                                  fixture.samples[static_cast<std::size_t>(y * size.width + x)])
                             << "pixel " << x << "," << y;
                     }
                 }
@@ -135,14 +136,14 @@ TEST(PngRead, GreyAndColourImagesBecome24Or32BitPixels) {
                              << size.width << "x" << size.height
                              << (interlaced ? " interlaced" : ""));
                 const int channels = codectest::PngChannels(row.colorType);
-                PngSpec spec =
-                    MakePngSpec(size.width, size.height, row.colorType, row.bitDepth, interlaced);
-                spec.samples =
+                PngFixture fixture = MakePngFixture(size.width, size.height, row.colorType,
+                                                    row.bitDepth, interlaced);
+                fixture.samples =
                     Samples(static_cast<std::size_t>(size.width * size.height * channels),
                             row.bitDepth, 77u + static_cast<std::uint32_t>(row.bitDepth));
 
                 vcl::TBitmap bitmap;
-                Decode(EncodePng(spec), bitmap);
+                Decode(EncodePng(fixture), bitmap);
                 ASSERT_EQ(bitmap.PixelFormat(), row.format);
                 ASSERT_EQ(bitmap.Width(), size.width);
                 ASSERT_EQ(bitmap.Height(), size.height);
@@ -150,7 +151,7 @@ TEST(PngRead, GreyAndColourImagesBecome24Or32BitPixels) {
                 for (int y = 0; y < size.height; ++y) {
                     const std::uint8_t* pixel = bitmap.ScanLine(y);
                     for (int x = 0; x < size.width; ++x, pixel += bytesPerPixel) {
-                        const std::uint16_t* s = &spec.samples[static_cast<std::size_t>(
+                        const std::uint16_t* s = &fixture.samples[static_cast<std::size_t>(
                             (y * size.width + x) * channels)];
                         const bool grey = channels <= 2;
                         const int r = ToLevel(s[0], row.bitDepth);
@@ -177,10 +178,11 @@ TEST(PngRead, SixteenBitLevelsAreRoundedToNearest) {
         int level;
     } rows[] = {{0x0000, 0},   {0x0080, 0},   {0x0081, 1},   {0x7FFF, 127},
                 {0x8000, 128}, {0xFF7E, 254}, {0xFF7F, 255}, {0xFFFF, 255}};
-    PngSpec spec = MakePngSpec(static_cast<int>(std::size(rows)), 1, PNG_COLOR_TYPE_GRAY, 16);
-    for (const auto& row : rows) spec.samples.push_back(row.sample);
+    PngFixture fixture =
+        MakePngFixture(static_cast<int>(std::size(rows)), 1, PNG_COLOR_TYPE_GRAY, 16);
+    for (const auto& row : rows) fixture.samples.push_back(row.sample);
     vcl::TBitmap bitmap;
-    Decode(EncodePng(spec), bitmap);
+    Decode(EncodePng(fixture), bitmap);
     for (std::size_t i = 0; i < std::size(rows); ++i) {
         EXPECT_EQ(bitmap.ScanLine(0)[3 * i], rows[i].level) << "sample " << rows[i].sample;
     }
@@ -188,9 +190,9 @@ TEST(PngRead, SixteenBitLevelsAreRoundedToNearest) {
 
 // A small RGB picture with enough data that cuts can land inside each part of the file.
 Bytes SamplePng() {
-    PngSpec spec = MakePngSpec(16, 16, PNG_COLOR_TYPE_RGB, 8);
-    spec.samples = Samples(16 * 16 * 3, 8, 5);
-    return EncodePng(spec);
+    PngFixture fixture = MakePngFixture(16, 16, PNG_COLOR_TYPE_RGB, 8);
+    fixture.samples = Samples(16 * 16 * 3, 8, 5);
+    return EncodePng(fixture);
 }
 
 // Rewrites the IHDR fields and its CRC, as a hostile or broken writer might have.
@@ -263,9 +265,9 @@ TEST(PngRead, HeadersBeyondThePixelLimitAreRefusedBeforeDecoding) {
     // The one-pixel file claims to be far larger; the refusal must name the limit, not the
     // missing data, which shows it came from the header alone.
     const Bytes tiny = EncodePng([] {
-        PngSpec spec = MakePngSpec(1, 1, PNG_COLOR_TYPE_RGB, 8);
-        spec.samples = {1, 2, 3};
-        return spec;
+        PngFixture fixture = MakePngFixture(1, 1, PNG_COLOR_TYPE_RGB, 8);
+        fixture.samples = {1, 2, 3};
+        return fixture;
     }());
     ExpectRefused(WithHeader(tiny, 100000, 100000), "100000x100000 pixels, more than the limit");
     ExpectRefused(WithHeader(tiny, 20000, 20000), "limit of 268435456");
@@ -276,14 +278,14 @@ TEST(PngRead, HeadersBeyondThePixelLimitAreRefusedBeforeDecoding) {
     ExpectRefused(WithHeader(tiny, 5000, 1), "width", vcl::TImageLimits{4096});
 
     // A uniform picture compresses close to deflate's best ratio, and must still be accepted.
-    PngSpec flat = MakePngSpec(4096, 600, PNG_COLOR_TYPE_RGB, 8);
+    PngFixture flat = MakePngFixture(4096, 600, PNG_COLOR_TYPE_RGB, 8);
     flat.samples.assign(4096 * 600 * 3, 0);
     const Bytes flatFile = EncodePng(flat);
     EXPECT_LT(flatFile.size() * 900, 4096u * 600 * 3) << "not compressed as densely as meant";
     vcl::TBitmap flatBitmap;
     EXPECT_NO_THROW(Decode(flatFile, flatBitmap));
 
-    PngSpec exact = MakePngSpec(40, 30, PNG_COLOR_TYPE_RGB, 8);
+    PngFixture exact = MakePngFixture(40, 30, PNG_COLOR_TYPE_RGB, 8);
     exact.samples = Samples(40 * 30 * 3, 8, 9);
     const Bytes file = EncodePng(exact);
     ExpectRefused(file, "40x30 pixels, more than the limit of 1199", vcl::TImageLimits{1199});
