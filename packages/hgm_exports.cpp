@@ -1,6 +1,7 @@
 // The unit HGM's exports, under the names a host looks them up by. Each is a plain C entry so
 // that a host holding only the package file can reach it with dlsym; the C signatures are listed
 // in README.md. Data exports are constant pointers to the toolkit's own records.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -13,11 +14,22 @@
 
 namespace {
 
-hgm::TChannelCounts& Counts(std::int32_t* counts) {
-    // The entry takes 256 counts by pointer; the unit's array type has exactly that layout.
-    static_assert(sizeof(hgm::TChannelCounts) == 256 * sizeof(std::int32_t));
-    return *reinterpret_cast<hgm::TChannelCounts*>(counts);
-}
+// The entry takes each channel as 256 counts by pointer; the method takes the unit's array type.
+// Copying in and out keeps the method's rules: what it has not touched stays as the caller had it.
+class CountsView {
+  public:
+    explicit CountsView(std::int32_t* counts) : counts_(counts) {
+        std::copy_n(counts_, local_.size(), local_.begin());
+    }
+    ~CountsView() { std::copy(local_.begin(), local_.end(), counts_); }
+    CountsView(const CountsView&) = delete;
+    CountsView& operator=(const CountsView&) = delete;
+    hgm::TChannelCounts& Array() { return local_; }
+
+  private:
+    std::int32_t* counts_;
+    hgm::TChannelCounts local_;
+};
 
 }  // namespace
 
@@ -83,8 +95,9 @@ void HgmGetHistoGram(hgm::THistoGram* Self, const vcl::TBitmap* Bmp, std::int32_
                      std::int32_t* GreenCount, std::int32_t* BlueCount, std::int32_t* BrightCount,
                      vcl::TBitmap* RedBmp, vcl::TBitmap* GreenBmp, vcl::TBitmap* BlueBmp,
                      vcl::TBitmap* BrightBmp) noexcept {
-    Self->GetHistoGram(*Bmp, Counts(RedCount), Counts(GreenCount), Counts(BlueCount),
-                       Counts(BrightCount), *RedBmp, *GreenBmp, *BlueBmp, *BrightBmp);
+    CountsView red(RedCount), green(GreenCount), blue(BlueCount), bright(BrightCount);
+    Self->GetHistoGram(*Bmp, red.Array(), green.Array(), blue.Array(), bright.Array(), *RedBmp,
+                       *GreenBmp, *BlueBmp, *BrightBmp);
 }
 
 HGM_EXPORT std::int32_t HgmGetRGBCount(hgm::THistoGram* Self, const vcl::TBitmap* Bmp) __asm__(

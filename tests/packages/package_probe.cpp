@@ -109,8 +109,11 @@ void Analyse(const std::string& file) {
     std::cout << "export rgb count: " << rgbCount(instance, &bmp) << '\n';
     std::cout << "method rgb count: " << instance->GetRGBCount(bmp) << '\n';
 
+    // Stale counts in the caller's arrays must be replaced, not added to, on both paths.
     std::array<hgm::TChannelCounts, 4> byExport{};
     std::array<hgm::TChannelCounts, 4> byMethod{};
+    for (auto& counts : byExport) counts.fill(1234);
+    for (auto& counts : byMethod) counts.fill(99);
     std::array<vcl::TBitmap, 8> charts;
     histoGram(instance, &bmp, byExport[0].data(), byExport[1].data(), byExport[2].data(),
               byExport[3].data(), &charts[0], &charts[1], &charts[2], &charts[3]);
