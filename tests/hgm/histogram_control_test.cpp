@@ -17,6 +17,11 @@ namespace {
 thread_local long allocationsUntilFailure = -1;  // -1: never fail
 }  // namespace
 
+// The replacements pair malloc with free; g++ cannot tell that the delete it sees is this one.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
 void* operator new(std::size_t size) {
     if (allocationsUntilFailure == 0) {
         allocationsUntilFailure = -1;
