@@ -124,6 +124,7 @@ struct JpegFixture {
     J_COLOR_SPACE stored = JCS_UNKNOWN;  // JCS_UNKNOWN: libjpeg's default for the input
     bool adobeMarker = true;             // for CMYK and YCCK
     bool progressive = false;
+    bool optimizeCoding = false;  // Huffman tables made for the picture: the densest coding
     int quality = 95;
     Bytes samples;  // width * height * components, row by row
 };
@@ -152,6 +153,7 @@ inline bool JpegWriteGuarded(jpeg_compress_struct& c, JpegFailure& failure,
     c.write_Adobe_marker = fixture.adobeMarker ? TRUE : FALSE;
     jpeg_set_quality(&c, fixture.quality, TRUE);
     if (fixture.progressive) jpeg_simple_progression(&c);
+    c.optimize_coding = fixture.optimizeCoding ? TRUE : FALSE;
     jpeg_start_compress(&c, TRUE);
     while (c.next_scanline < c.image_height) {
         JSAMPROW row =

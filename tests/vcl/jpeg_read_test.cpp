@@ -179,6 +179,33 @@ Bytes WithFrameSize(Bytes file, int width, int height) {
     return file;
 }
 
+TEST(JpegRead, UniformPicturesThatCompressWellAreAccepted) {
+    // The densest codings there are: one grey block in two bits, and progressive scans.
+    const struct {
+        const char* what;
+        int components;
+        J_COLOR_SPACE input;
+        bool progressive;
+    } rows[] = {{"grey", 1, JCS_GRAYSCALE, false},
+                {"colour", 3, JCS_RGB, false},
+                {"progressive colour", 3, JCS_RGB, true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        JpegFixture flat;
+        flat.width = 1024;
+        flat.height = 768;
+        flat.components = row.components;
+        flat.input = row.input;
+        flat.progressive = row.progressive;
+        flat.optimizeCoding = true;
+        flat.samples.assign(static_cast<std::size_t>(1024 * 768 * row.components), 90);
+        const Bytes file = EncodeJpeg(flat);
+        EXPECT_GT(1024 * 768 / file.size(), 150u) << "not compressed as densely as meant";
+        vcl::TBitmap bitmap;
+        EXPECT_NO_THROW(Decode(file, bitmap));
+    }
+}
+
 TEST(JpegRead, DamagedAndOversizedFilesAreRefused) {
     const Bytes whole = SampleJpeg();
     Bytes junk = Cut(whole, 3);
@@ -188,6 +215,10 @@ TEST(JpegRead, DamagedAndOversizedFilesAreRefused) {
     // The limit is checked from the header: the lying file holds far too little data, yet the
     // refusal names the limit.
     ExpectRefused(WithFrameSize(whole, 60000, 60000), "60000x60000 pixels, more than the limit");
+    // Within the limit but beyond what the file's bytes can code, sequential or progressive:
+    // refused before the picture's memory is taken.
+    ExpectRefused(WithFrameSize(whole, 16000, 16000), "16000x16000 pixels but only");
+    ExpectRefused(WithFrameSize(SampleJpeg(true), 16000, 16000), "16000x16000 pixels but only");
     ExpectRefused(whole, "32x24 pixels, more than the limit of 767", vcl::TImageLimits{767});
     vcl::TBitmap bitmap;
     EXPECT_NO_THROW(Decode(whole, bitmap, vcl::TImageLimits{768}));

@@ -175,6 +175,32 @@ void CmykToBgr(const JSAMPLE* cmyk, std::uint8_t* bgr, int width, bool inverted)
     }
 }
 
+// Huffman coding spends at least two bits on each 8x8 block of a sequential picture (the DC
+// and the end-of-block codes) and one on each block of a progressive one (its first DC scan), so
+// the data left in the file bounds the picture it can hold. Refusing here keeps a few hundred
+// bytes that declare a huge picture from making us, or libjpeg, allocate it. Arithmetic coding
+// has no such floor, and a stream that cannot tell its size is not checked.
+void CheckDataCanHold(TJpegContext& ctx) {
+    const jpeg_decompress_struct& info = ctx.info;
+    if (info.arith_code) return;
+    std::int64_t left = 0;
+    try {
+        left = ctx.stream->Size() - ctx.stream->Position();
+    } catch (const Exception&) {
+        return;
+    }
+    const std::uint64_t bytes =
+        static_cast<std::uint64_t>(std::max<std::int64_t>(left, 0)) + ctx.source.bytes_in_buffer;
+    const std::uint64_t pixelsPerByte = info.progressive_mode ? 8 * 64 : 4 * 64;
+    const std::uint64_t pixels = std::uint64_t{info.image_width} * info.image_height;
+    if (pixels > (bytes + 64) * pixelsPerByte) {
+        throw EInvalidGraphic("the JPEG header declares " + std::to_string(info.image_width) + "x" +
+                              std::to_string(info.image_height) + " pixels but only " +
+                              std::to_string(bytes) +
+                              " bytes of the file follow it, too few for that picture");
+    }
+}
+
 }  // namespace
 
 void ReadJpeg(TStream& stream, TBitmap& bitmap, const TImageLimits& limits) {
@@ -196,6 +222,7 @@ void ReadJpeg(TStream& stream, TBitmap& bitmap, const TImageLimits& limits) {
                               " pixels, more than the limit of " +
                               std::to_string(limits.MaxPixels));
     }
+    CheckDataCanHold(ctx);
     bool cmyk = false;
     switch (info.jpeg_color_space) {
         case JCS_GRAYSCALE:
