@@ -80,10 +80,13 @@ TEST(PackageLoad, ResourceFileThatIsNoSharedObjectIsHeldAndAbsenceIsFine) {
 TEST(PackageLoad, AnalysisExportsGiveTheMethodsResults) {
     for (const std::string& edition : kEditions) {
         // The 3x2 fixture: red three times, green, blue, (30, 20, 10).
-        ExpectLines(Probe("analyse", edition),
-                    {"instance class: THistoGram", "export rgb count: 4", "method rgb count: 4",
-                     "histograms equal: 1", "red 255 count: 3", "bright 85 count: 5",
-                     "chart size: 258x111"});
+        const ChildResult r = Probe("analyse", edition);
+        // Equal results must not be equally empty: the entries did their work.
+        EXPECT_NE(r.Out.find("pixel text: 3x2"), std::string::npos) << r.Out;
+        EXPECT_EQ(r.Out.find("gradation right edge red: 0\n"), std::string::npos) << r.Out;
+        ExpectLines(r, {"instance class: THistoGram", "export rgb count: 4", "method rgb count: 4",
+                        "histograms equal: 1", "red 255 count: 3", "bright 85 count: 5",
+                        "chart size: 258x111", "info texts equal: 1", "gradations equal: 1"});
     }
 }
 

@@ -7,6 +7,7 @@
 //   records    class objects, their type information and the unit table through the exports
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <iostream>
@@ -123,6 +124,37 @@ void Analyse(const std::string& file) {
     std::cout << "red 255 count: " << byExport[0][255] << '\n';
     std::cout << "bright 85 count: " << byExport[3][85] << '\n';
     std::cout << "chart size: " << charts[0].Width() << "x" << charts[0].Height() << '\n';
+
+    using BMPInfo = void (*)(hgm::THistoGram*, const vcl::TBitmap*, vcl::TBitmap*, std::string*,
+                             std::string*, std::string*, std::string*);
+    std::array<std::string, 4> textsByExport;
+    std::array<std::string, 4> textsByMethod;
+    vcl::TBitmap sheet;
+    Entry<BMPInfo>(package, "HGM.THistoGram.GetBMPInfo")(instance, &bmp, &sheet, &textsByExport[0],
+                                                         &textsByExport[1], &textsByExport[2],
+                                                         &textsByExport[3]);
+    instance->GetBMPInfo(bmp, sheet, textsByMethod[0], textsByMethod[1], textsByMethod[2],
+                         textsByMethod[3]);
+    std::cout << "info texts equal: " << (textsByExport == textsByMethod) << '\n';
+    std::cout << "pixel text: " << textsByExport[1] << '\n';
+
+    using Gradation =
+        void (*)(hgm::THistoGram*, vcl::TBitmap*, vcl::TColor, vcl::TColor, std::uint8_t);
+    std::array<vcl::TBitmap, 2> strips;
+    for (auto& strip : strips) {
+        strip.SetPixelFormat(vcl::pf24bit);
+        strip.SetSize(16, 4);
+    }
+    Entry<Gradation>(package, "HGM.THistoGram.MakeGradation")(
+        instance, &strips[0], vcl::RGB(0, 0, 0), vcl::RGB(255, 0, 0), hgm::gsVertical);
+    instance->MakeGradation(strips[1], vcl::RGB(0, 0, 0), vcl::RGB(255, 0, 0), hgm::gsVertical);
+    bool same = true;
+    for (int y = 0; y < 4; ++y) {
+        same = same &&
+               std::equal(strips[0].ScanLine(y), strips[0].ScanLine(y) + 48, strips[1].ScanLine(y));
+    }
+    std::cout << "gradations equal: " << same << '\n';
+    std::cout << "gradation right edge red: " << int{strips[0].ScanLine(0)[47]} << '\n';
 }
 
 void Create(const std::string& file) {
