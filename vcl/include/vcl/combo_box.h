@@ -18,7 +18,7 @@ class TComboBox : public TWinControl {
     TStringList& Items() noexcept { return items_; }
     const TStringList& Items() const noexcept { return items_; }
 
-    // The selected item's index, or -1 for none (also once the selected item is gone).
+    // The selected item's index, or -1 for none; -1 also once the list has shrunk below it.
     int ItemIndex() const noexcept;
     // -1 selects nothing; any other value outside the items raises EInvalidOperation.
     void SetItemIndex(int index);
