@@ -2,11 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <functional>
-#include <memory>
-#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,11 +20,13 @@ using vcl::TBitmap;
 using vcl::TColor;
 
 // Writes colour(x, y) into every pixel of a pf24bit or pf32bit bitmap, bytes blue, green, red.
-void Paint(TBitmap& bmp, const std::function<TColor(int, int)>& colour) {
+template <class Colour>
+void Paint(TBitmap& bmp, const Colour& colour) {
     const int step = bmp.PixelFormat() == vcl::pf32bit ? 4 : 3;
-    for (int y = 0; y < bmp.Height(); ++y) {
+    const int w = bmp.Width(), h = bmp.Height();
+    for (int y = 0; y < h; ++y) {
         std::uint8_t* row = bmp.ScanLine(y);
-        for (int x = 0; x < bmp.Width(); ++x) {
+        for (int x = 0; x < w; ++x) {
             const TColor c = colour(x, y);
             row[x * step] = vcl::GetBValue(c);
             row[x * step + 1] = vcl::GetGValue(c);
@@ -36,7 +35,8 @@ void Paint(TBitmap& bmp, const std::function<TColor(int, int)>& colour) {
     }
 }
 
-void Make24(TBitmap& bmp, int w, int h, const std::function<TColor(int, int)>& colour) {
+template <class Colour>
+void Make24(TBitmap& bmp, int w, int h, const Colour& colour) {
     bmp.SetPixelFormat(vcl::pf24bit);
     bmp.SetSize(w, h);
     Paint(bmp, colour);
@@ -48,25 +48,36 @@ TColor Distinct(int x, int y, int w) {
 }
 
 // Colours drawn from a narrow range so that the picture holds many repeats.
-std::function<TColor(int, int)> Noise(std::uint32_t seed, std::uint32_t mask) {
-    auto gen = std::make_shared<std::mt19937>(seed);
-    return [gen, mask](int, int) { return static_cast<TColor>((*gen)() & mask); };
-}
+struct Noise {
+    std::uint32_t seed;
+    std::uint32_t mask;
+    TColor operator()(int x, int y) const {
+        std::uint32_t v = seed * 0x9E3779B9u + static_cast<std::uint32_t>(y) * 1000003u +
+                          static_cast<std::uint32_t>(x);
+        v = (v ^ (v >> 16)) * 0x7FEB352Du;
+        v = (v ^ (v >> 15)) * 0x846CA68Bu;
+        return (v ^ (v >> 16)) & mask;
+    }
+};
 
-// The count taken plainly: every pixel of a 24-bit copy, sorted, duplicates dropped.
+// The count taken plainly: every pixel of a 24-bit copy, each colour ticked off once.
 int ReferenceCount(const TBitmap& source) {
     TBitmap copy;
     copy.Assign(source);
     copy.SetPixelFormat(vcl::pf24bit);
-    std::vector<TColor> keys;
+    std::vector<bool> seen(std::size_t{1} << 24);
+    int count = 0;
     for (int y = 0; y < copy.Height(); ++y) {
         const std::uint8_t* row = std::as_const(copy).ScanLine(y);
         for (int x = 0; x < copy.Width(); ++x) {
-            keys.push_back(vcl::RGB(row[3 * x + 2], row[3 * x + 1], row[3 * x]));
+            const TColor key = vcl::RGB(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
+            if (!seen[key]) {
+                seen[key] = true;
+                ++count;
+            }
         }
     }
-    std::sort(keys.begin(), keys.end());
-    return static_cast<int>(std::unique(keys.begin(), keys.end()) - keys.begin());
+    return count;
 }
 
 struct CountCase {
@@ -145,14 +156,19 @@ TEST(RGBCount, EveryWayOfCountingByPictureSize) {
     for (const auto& size : sizes) {
         const int w = size.first, h = size.second;
         cases.push_back({std::to_string(w) + "x" + std::to_string(h),
-                         [w, h, seed](TBitmap& b) { Make24(b, w, h, Noise(seed, 0x1F3F1F)); }, -1});
+                         [w, h, seed](TBitmap& b) {
+                             Make24(b, w, h, Noise{seed, 0x1F3F1F});
+                         },
+                         -1});
         ++seed;
     }
     // Rows are walked in four bands side by side, with the rows left over after them.
     for (const int w : {1, 2, 5, 9}) {
         for (const int h : {1, 3, 4, 5, 7, 8, 11}) {
             cases.push_back({std::to_string(w) + "x" + std::to_string(h),
-                             [w, h](TBitmap& b) { Make24(b, w, h, Noise(100 + w * h, 0x0F0F0F)); },
+                             [w, h](TBitmap& b) {
+                                 Make24(b, w, h, Noise{100u + w * h, 0x0F0F0F});
+                             },
                              -1});
         }
     }
@@ -179,7 +195,7 @@ TEST(RGBCount, OtherFormatsCountTheirColours) {
         return [format, seed](TBitmap& b) {
             b.SetPixelFormat(format);
             b.SetSize(13, 7);
-            auto colour = Noise(seed, 0xFFFFFF);
+            const Noise colour{seed, 0xFFFFFF};
             for (int y = 0; y < 7; ++y) {
                 for (int x = 0; x < 13; ++x) b.Canvas().SetPixel(x, y, colour(x, y));
             }
