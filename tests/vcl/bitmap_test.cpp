@@ -6,6 +6,7 @@
 #include <climits>
 #include <functional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -85,6 +86,29 @@ TEST(Bitmap, AssignSharesUntilEitherSideWrites) {
                     EXPECT_EQ(fixtures::Pixel24(kept, x, y), Gradient(x, y));
         }
     }
+}
+
+TEST(Bitmap, CopiesOfOneSourceWrittenFromSeveralThreads) {
+    TBitmap source;
+    fixtures::Paint24(source, 64, 64, Gradient);
+    std::vector<std::thread> threads;
+    std::vector<int> wrong(6, 0);
+    for (int t = 0; t < 6; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 20; ++round) {
+                TBitmap copy;
+                copy.Assign(source);
+                copy.ScanLine(5)[0] = static_cast<std::uint8_t>(t);
+                copy.SetPixelFormat(t % 2 ? vcl::pf8bit : vcl::pf15bit);
+                if (fixtures::Pixel24(source, 0, 5) != Gradient(0, 5))
+                    ++wrong[static_cast<std::size_t>(t)];
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(wrong, std::vector<int>(6, 0));
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) ASSERT_EQ(fixtures::Pixel24(source, x, y), Gradient(x, y));
 }
 
 TEST(Bitmap, AssignCopiesEverythingAndStaysIndependent) {

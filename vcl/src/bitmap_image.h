@@ -14,9 +14,9 @@
 
 namespace vcl {
 
-// The largest pixel store one bitmap may have: a size beyond it is refused with EOutOfMemory
-// before anything is allocated.
-inline constexpr std::size_t kMaxBitmapBytes = std::size_t{1} << 32;
+// The largest pixel store one bitmap may have (so that its size fits biSizeImage): a size beyond
+// it is refused with EOutOfMemory before anything is allocated.
+inline constexpr std::size_t kMaxBitmapBytes = (std::size_t{1} << 32) - 1;
 
 // Zero-filled pixel rows (calloc, so that large blocks come from fresh zero pages).
 class PixelBlock {
