@@ -48,17 +48,32 @@ void WalkKeys(const vcl::TBitmap& copy, int width, int height, Visit&& visit) {
         const std::uint8_t* b = copy.ScanLine(y + band);
         const std::uint8_t* c = copy.ScanLine(y + 2 * band);
         const std::uint8_t* d = copy.ScanLine(y + 3 * band);
-        // While another pixel follows, a 4-byte load of the last one stays inside the row.
-        for (int x = 0; x + 1 < width; ++x, a += 3, b += 3, c += 3, d += 3) {
-            visit(Key4(a));
-            visit(Key4(b));
-            visit(Key4(c));
-            visit(Key4(d));
+        int x = 0;
+        // While another pixel follows, a 4-byte load of the last one stays inside the row. All
+        // eight keys are read before the first mark, which could otherwise alias the pixels.
+        for (; x + 2 < width; x += 2, a += 6, b += 6, c += 6, d += 6) {
+            const std::uint32_t ka = Key4(a), kb = Key4(b), kc = Key4(c), kd = Key4(d);
+            const std::uint32_t la = Key4(a + 3), lb = Key4(b + 3), lc = Key4(c + 3),
+                                ld = Key4(d + 3);
+            visit(ka);
+            visit(kb);
+            visit(kc);
+            visit(kd);
+            visit(la);
+            visit(lb);
+            visit(lc);
+            visit(ld);
         }
-        visit(Key3(a));
-        visit(Key3(b));
-        visit(Key3(c));
-        visit(Key3(d));
+        // One or two pixels remain; the last is read byte by byte.
+        for (; x < width; ++x, a += 3, b += 3, c += 3, d += 3) {
+            const bool last = x + 1 == width;
+            const std::uint32_t ka = last ? Key3(a) : Key4(a), kb = last ? Key3(b) : Key4(b),
+                                kc = last ? Key3(c) : Key4(c), kd = last ? Key3(d) : Key4(d);
+            visit(ka);
+            visit(kb);
+            visit(kc);
+            visit(kd);
+        }
     }
     for (int y = 4 * band; y < height; ++y) {
         const std::uint8_t* p = copy.ScanLine(y);
