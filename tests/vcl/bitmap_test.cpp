@@ -61,6 +61,13 @@ std::vector<Writer> Writers() {
              b.Canvas().Draw(0, 0, other);
          }},
         {"PatBlt", [](TBitmap& b) { vcl::PatBlt(b.Canvas().Handle(), 0, 0, 2, 2, vcl::PATCOPY); }},
+        {"BitBlt",
+         [](TBitmap& b) {
+             TBitmap other;
+             fixtures::Paint24(other, 2, 2, [](int, int) { return vcl::clBlue; });
+             vcl::BitBlt(b.Canvas().Handle(), 1, 1, 2, 2, other.Canvas().Handle(), 0, 0,
+                         vcl::SRCCOPY);
+         }},
         {"SetPixelFormat", [](TBitmap& b) { b.SetPixelFormat(vcl::pf8bit); }},
         {"SetWidth", [](TBitmap& b) { b.SetWidth(2); }},
     };
