@@ -222,14 +222,20 @@ class BmpFileTest : public ::testing::Test {
 };
 
 TEST_F(BmpFileTest, SaveToFileAndLoadFromFileRoundTrip) {
-    TBitmap original;
-    Make({"4-bit", vcl::pf4bit, 11, 7, 16, 9}, original);
-    const std::string path = Path("picture.bmp");
-    original.SaveToFile(path);
-    EXPECT_EQ(std::filesystem::file_size(path), vcl::BmpFileSize(original));
-    TBitmap loaded;
-    loaded.LoadFromFile(path);
-    ExpectSamePicture(loaded, original, vcl::pf4bit);
+    // The larger picture spans several of the writer's file chunks.
+    const Shape shapes[] = {{"4-bit", vcl::pf4bit, 11, 7, 16, 9},
+                            {"24-bit, 1 MB", vcl::pf24bit, 700, 500}};
+    for (const auto& s : shapes) {
+        SCOPED_TRACE(s.name);
+        TBitmap original;
+        Make(s, original);
+        const std::string path = Path("picture.bmp");
+        original.SaveToFile(path);
+        EXPECT_EQ(std::filesystem::file_size(path), vcl::BmpFileSize(original));
+        TBitmap loaded;
+        loaded.LoadFromFile(path);
+        ExpectSamePicture(loaded, original, s.format);
+    }
 }
 
 TEST_F(BmpFileTest, LoadFromFileNamesTheFileAndKeepsTheBitmap) {

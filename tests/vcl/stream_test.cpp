@@ -121,9 +121,10 @@ TEST(Stream, CopyFromCopiesACountOrEverything) {
     EXPECT_EQ(part.CopyFrom(source, 5), 5);
     EXPECT_EQ(part.Memory()[0], data[10]);
 
-    vcl::TMemoryStream all;  // a count of 0 copies the whole source from its start
-    EXPECT_EQ(all.CopyFrom(source, 0), static_cast<std::int64_t>(data.size()));
-    EXPECT_EQ(Contents(all), data);
+    vcl::TMemoryStream rest;  // a count of 0 copies all that remains after the position
+    EXPECT_EQ(rest.CopyFrom(source, 0), static_cast<std::int64_t>(data.size() - 15));
+    EXPECT_EQ(Contents(rest), std::vector<std::uint8_t>(data.begin() + 15, data.end()));
+    EXPECT_EQ(rest.CopyFrom(source, 0), 0);  // nothing remains
 
     source.SetPosition(data.size() - 3);
     vcl::TMemoryStream over;

@@ -46,10 +46,7 @@ void TStream::WriteBuffer(const void* buffer, std::size_t count) {
 
 std::int64_t TStream::CopyFrom(TStream& source, std::int64_t count) {
     if (count < 0) throw EStreamError("cannot copy a negative number of bytes");
-    if (count == 0) {
-        source.SetPosition(0);
-        count = source.Size();
-    }
+    if (count == 0) count = std::max<std::int64_t>(source.Size() - source.Position(), 0);
     std::array<std::uint8_t, 64 * 1024> chunk;
     std::int64_t left = count;
     while (left > 0) {
