@@ -90,20 +90,23 @@ void RowDecoder::Decode(const std::uint8_t* row, int x, int count,
             for (int i = 0; i < count; ++i) putIndex(i, src[i]);
             break;
         }
-        case Kind::Rgb555:
-        case Kind::Rgb565: {
+        case Kind::Rgb555: {
             const std::uint8_t* src = row + 2 * x;
-            const bool is565 = kind_ == Kind::Rgb565;
             for (int i = 0; i < count; ++i) {
                 const unsigned w = src[2 * i] | (unsigned{src[2 * i + 1]} << 8);
                 bgr[3 * i] = Expand5(w & 0x1F);
-                if (is565) {
-                    bgr[3 * i + 1] = Expand6((w >> 5) & 0x3F);
-                    bgr[3 * i + 2] = Expand5(w >> 11);
-                } else {
-                    bgr[3 * i + 1] = Expand5((w >> 5) & 0x1F);
-                    bgr[3 * i + 2] = Expand5((w >> 10) & 0x1F);
-                }
+                bgr[3 * i + 1] = Expand5((w >> 5) & 0x1F);
+                bgr[3 * i + 2] = Expand5((w >> 10) & 0x1F);
+            }
+            break;
+        }
+        case Kind::Rgb565: {
+            const std::uint8_t* src = row + 2 * x;
+            for (int i = 0; i < count; ++i) {
+                const unsigned w = src[2 * i] | (unsigned{src[2 * i + 1]} << 8);
+                bgr[3 * i] = Expand5(w & 0x1F);
+                bgr[3 * i + 1] = Expand6((w >> 5) & 0x3F);
+                bgr[3 * i + 2] = Expand5(w >> 11);
             }
             break;
         }
