@@ -28,6 +28,8 @@ struct PngFixture {
     std::vector<png_color> palette;
     // width * height * channels samples, row by row (palette images: indices).
     std::vector<std::uint16_t> samples;
+    bool setRowTails =
+        false;  // sets the unused bits after each row's last sample, as some writers do
 };
 
 inline PngFixture MakePngFixture(int width, int height, int colorType, int bitDepth,
@@ -73,6 +75,8 @@ inline std::vector<Bytes> PackPngRows(const PngFixture& fixture) {
                     static_cast<std::uint8_t>(v << (8 - fixture.bitDepth - bit % 8));
             }
         }
+        const int tail = perRow * fixture.bitDepth % 8;
+        if (fixture.setRowTails && tail != 0) row.back() |= static_cast<std::uint8_t>(0xFF >> tail);
     }
     return rows;
 }

@@ -114,6 +114,25 @@ TEST(PngRead, PaletteImagesKeepTheirPaletteAndIndices) {
     }
 }
 
+// Rows that end inside a byte: whatever a file leaves there, our rows hold zeros after the last
+// pixel (libpng keeps the destination's bits there, and new rows start zeroed).
+TEST(PngRead, BitsAfterTheLastPixelOfARowAreCleared) {
+    for (const int bitDepth : {1, 2, 4}) {
+        SCOPED_TRACE(::testing::Message() << bitDepth << "-bit");
+        PngFixture fixture = MakePngFixture(3, 2, PNG_COLOR_TYPE_PALETTE, bitDepth);
+        fixture.palette = {{0, 0, 0}, {255, 255, 255}};
+        fixture.samples = {1, 1, 1, 0, 1, 1};
+        fixture.setRowTails = true;
+        vcl::TBitmap bitmap;
+        Decode(EncodePng(fixture), bitmap);
+        const int bits = vcl::BitsPerPixel(bitmap.PixelFormat());
+        for (int y = 0; y < 2; ++y) {
+            const std::uint8_t last = bitmap.ScanLine(y)[(3 * bits - 1) / 8];
+            EXPECT_EQ(last & (0xFF >> (3 * bits % 8)), 0) << "row " << y;
+        }
+    }
+}
+
 TEST(PngRead, GreyAndColourImagesBecome24Or32BitPixels) {
     struct Row {
         int colorType;
