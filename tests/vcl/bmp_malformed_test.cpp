@@ -251,16 +251,26 @@ TEST(BmpMalformed, TargetBitmapIsUntouchedWhenAFileIsRefused) {
     EXPECT_EQ(b.ScanLine(0)[0], 42);
 }
 
-// Inputs the fuzzer found troublesome, kept as files; each must be refused or read cleanly.
-TEST(BmpMalformed, FuzzFindingsStayHarmless) {
-    const std::filesystem::path dir = std::filesystem::path(__FILE__).parent_path() / "malformed";
-    if (!std::filesystem::exists(dir)) GTEST_SKIP() << "no findings recorded";
+std::vector<std::vector<std::uint8_t>> FilesIn(const std::filesystem::path& dir) {
+    std::vector<std::vector<std::uint8_t>> files;
+    if (!std::filesystem::exists(dir)) return files;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
         std::ifstream in(entry.path(), std::ios::binary);
-        const std::vector<std::uint8_t> file{std::istreambuf_iterator<char>(in), {}};
-        // What matters is that this returns at all, without a sanitizer report.
-        const std::string result = Refusal(file, vcl::TImageLimits{1 << 16});
-        EXPECT_FALSE(result.empty()) << entry.path();
+        files.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return files;
+}
+
+// The fuzzer's seeds must stay readable, or it would start from refusals only; inputs it found
+// troublesome are kept in malformed/ (when there are any) and must be read or refused cleanly,
+// without a sanitizer report.
+TEST(BmpMalformed, FuzzSeedsLoadAndFindingsAreRefused) {
+    const auto here = std::filesystem::path(__FILE__).parent_path();
+    const auto seeds = FilesIn(here / ".." / ".." / "fuzz" / "corpus" / "bmp");
+    EXPECT_GE(seeds.size(), 10u);
+    for (const auto& file : seeds) EXPECT_EQ(Refusal(file), "loaded");
+    for (const auto& file : FilesIn(here / "malformed")) {
+        EXPECT_FALSE(Refusal(file, vcl::TImageLimits{1 << 16}).empty());
     }
 }
 
