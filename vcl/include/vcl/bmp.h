@@ -16,9 +16,21 @@ namespace vcl {
 class TBitmap;
 class TStream;
 
+// Writes at the stream's position. biClrUsed is the bitmap's ColorsUsed (0 for pfDevice); the
+// colour table holds the whole palette and at least ColorsUsed entries (zeros past the palette),
+// so that ReadBmp restores both. A picture too large for the form's 32-bit sizes raises
+// EInvalidGraphic before anything is written.
 void WriteBmp(const TBitmap& bitmap, TStream& stream);
-// The exact number of bytes WriteBmp would write, computed by the same layout code.
+// The exact number of bytes WriteBmp would write, computed by the same layout code, without
+// touching the pixels.
 std::uint64_t BmpFileSize(const TBitmap& bitmap);
+// Reads a file that starts at the stream's position and leaves the stream after its pixel data.
+// The colour table is what lies between the headers and the pixel data: it must hold the
+// declared biClrUsed entries; the palette is its first 2^bits entries (a core header declares
+// none, so ColorsUsed is 0 there), and ColorsUsed keeps the declared count, even one above 2^bits.
+// 16-bit files become pf15bit (no masks or 5-5-5), pf16bit (5-6-5) or pfCustom; 32-bit files
+// pf32bit (no masks or 8-8-8) or pfCustom. Dimensions, offsets, table, masks, row data and RLE
+// runs are all checked before the picture is allocated, and `bitmap` changes only on success.
 void ReadBmp(TStream& stream, TBitmap& bitmap, const TImageLimits& limits = {});
 
 }  // namespace vcl
