@@ -115,15 +115,17 @@ std::int64_t PixelBytes(const TBitmap& bmp) {
 void ReadAll(benchmark::State& state, const TBitmap& bmp) {
     for (auto _ : state) {
         std::uint64_t sum = 0;
-        for (int y = 0; y < bmp.Height(); ++y) {
+        const int height = bmp.Height();
+        const std::size_t bytes = bmp.RowBytes();
+        for (int y = 0; y < height; ++y) {
             const std::uint8_t* row = bmp.ScanLine(y);
-            const std::size_t words = bmp.RowBytes() / 8;
-            for (std::size_t i = 0; i < words; ++i) {
+            std::size_t i = 0;
+            for (; i + 8 <= bytes; i += 8) {
                 std::uint64_t v;
-                std::memcpy(&v, row + 8 * i, sizeof v);
+                std::memcpy(&v, row + i, sizeof v);
                 sum += v;
             }
-            for (std::size_t i = words * 8; i < bmp.RowBytes(); ++i) sum += row[i];
+            for (; i < bytes; ++i) sum += row[i];
         }
         benchmark::DoNotOptimize(sum);
     }
@@ -143,19 +145,6 @@ const TBitmap& SmallPhoto() {
     return *bmp;
 }
 
-void BM_Floor_StreamingRead_4000x3000(benchmark::State& state) {
-    ReadAll(state, LargePhoto());
-}
-BENCHMARK(BM_Floor_StreamingRead_4000x3000)->Unit(benchmark::kMillisecond);
-void BM_Floor_StreamingRead_2048x2048(benchmark::State& state) {
-    ReadAll(state, LargeDistinct());
-}
-BENCHMARK(BM_Floor_StreamingRead_2048x2048)->Unit(benchmark::kMillisecond);
-void BM_Floor_StreamingRead_640x480(benchmark::State& state) {
-    ReadAll(state, SmallPhoto());
-}
-BENCHMARK(BM_Floor_StreamingRead_640x480)->Unit(benchmark::kMicrosecond);
-
 void RunCount(benchmark::State& state, const TBitmap& bmp) {
     std::int32_t colours = 0;
     for (auto _ : state) {
@@ -165,6 +154,12 @@ void RunCount(benchmark::State& state, const TBitmap& bmp) {
     state.counters["colours"] = colours;
     state.SetBytesProcessed(state.iterations() * PixelBytes(bmp));
 }
+
+// Each floor runs beside the counts over the same bytes, so that both meet the same load.
+void BM_Floor_StreamingRead_4000x3000(benchmark::State& state) {
+    ReadAll(state, LargePhoto());
+}
+BENCHMARK(BM_Floor_StreamingRead_4000x3000)->Unit(benchmark::kMillisecond);
 
 void BM_RGBCount_Photo_4000x3000(benchmark::State& state) {
     RunCount(state, LargePhoto());
@@ -176,10 +171,20 @@ void BM_RGBCount_16Colours_4000x3000(benchmark::State& state) {
 }
 BENCHMARK(BM_RGBCount_16Colours_4000x3000)->Unit(benchmark::kMillisecond);
 
+void BM_Floor_StreamingRead_2048x2048(benchmark::State& state) {
+    ReadAll(state, LargeDistinct());
+}
+BENCHMARK(BM_Floor_StreamingRead_2048x2048)->Unit(benchmark::kMillisecond);
+
 void BM_RGBCount_AllDistinct_2048x2048(benchmark::State& state) {
     RunCount(state, LargeDistinct());
 }
 BENCHMARK(BM_RGBCount_AllDistinct_2048x2048)->Unit(benchmark::kMillisecond);
+
+void BM_Floor_StreamingRead_640x480(benchmark::State& state) {
+    ReadAll(state, SmallPhoto());
+}
+BENCHMARK(BM_Floor_StreamingRead_640x480)->Unit(benchmark::kMicrosecond);
 
 void BM_RGBCount_Photo_640x480(benchmark::State& state) {
     RunCount(state, SmallPhoto());
