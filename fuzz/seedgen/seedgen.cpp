@@ -9,7 +9,7 @@
 
 namespace {
 
-using bmptest::BmpSpec;
+using bmptest::BmpFields;
 using bmptest::RampTable;
 
 std::vector<std::uint8_t> Pattern(std::size_t bytes) {
@@ -18,8 +18,8 @@ std::vector<std::uint8_t> Pattern(std::size_t bytes) {
     return out;
 }
 
-BmpSpec Plain(std::uint32_t header, std::uint16_t bits, int width, int height) {
-    BmpSpec s;
+BmpFields Plain(std::uint32_t header, std::uint16_t bits, int width, int height) {
+    BmpFields s;
     s.headerSize = header;
     s.bitCount = bits;
     s.width = width;
@@ -30,15 +30,15 @@ BmpSpec Plain(std::uint32_t header, std::uint16_t bits, int width, int height) {
     return s;
 }
 
-BmpSpec Masked(std::uint32_t header, std::uint16_t bits, std::vector<std::uint32_t> masks) {
-    BmpSpec s = Plain(header, bits, 3, 2);
+BmpFields Masked(std::uint32_t header, std::uint16_t bits, std::vector<std::uint32_t> masks) {
+    BmpFields s = Plain(header, bits, 3, 2);
     s.compression = 3;
     s.masks = std::move(masks);
     return s;
 }
 
-BmpSpec Rle(bool four, std::vector<std::uint8_t> data) {
-    BmpSpec s = Plain(40, four ? 4 : 8, 6, 4);
+BmpFields Rle(bool four, std::vector<std::uint8_t> data) {
+    BmpFields s = Plain(40, four ? 4 : 8, 6, 4);
     s.compression = four ? 2 : 1;
     s.table = RampTable(16);
     s.colorsUsed = 16;
@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string dir = argv[1];
-    const std::pair<const char*, BmpSpec> seeds[] = {
+    const std::pair<const char*, BmpFields> seeds[] = {
         {"info-24bit.bmp", Plain(40, 24, 3, 2)},
         {"info-24bit-topdown.bmp", Plain(40, 24, 3, -2)},
         {"info-32bit.bmp", Plain(40, 32, 2, 2)},
@@ -74,8 +74,8 @@ int main(int argc, char** argv) {
         {"rle4-all-codes.bmp",
          Rle(true, {5, 0x12, 0, 0, 0, 3, 0xAB, 0xC0, 0, 2, 1, 1, 2, 0x77, 0, 0, 6, 0x9A, 0, 1})},
     };
-    for (const auto& [name, spec] : seeds) {
-        BmpSpec s = spec;
+    for (const auto& [name, fields] : seeds) {
+        BmpFields s = fields;
         if (s.bitCount == 8 && s.compression == 0) s.colorsUsed = 256;
         const auto bytes = bmptest::BuildBmp(s);
         const std::string path = dir + "/" + name;

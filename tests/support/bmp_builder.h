@@ -7,7 +7,7 @@
 
 namespace bmptest {
 
-struct BmpSpec {
+struct BmpFields {
     std::uint32_t headerSize = 40;  // 12 (core), 40, 52, 56, 108 (V4) or 124 (V5)
     std::int32_t width = 1;
     std::int32_t height = 1;
@@ -33,7 +33,7 @@ inline void Put32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t 
     for (int i = 0; i < 4; ++i) out[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
-inline std::vector<std::uint8_t> BuildBmp(const BmpSpec& s) {
+inline std::vector<std::uint8_t> BuildBmp(const BmpFields& s) {
     const bool core = s.headerSize == 12;
     const bool masksAfter = s.headerSize == 40 && !s.masks.empty();
     const std::size_t headersEnd = 14 + s.headerSize + (masksAfter ? 4 * s.masks.size() : 0);

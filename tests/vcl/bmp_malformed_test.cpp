@@ -18,7 +18,7 @@
 
 namespace {
 
-using bmptest::BmpSpec;
+using bmptest::BmpFields;
 using bmptest::BuildBmp;
 using bmptest::RampTable;
 
@@ -34,16 +34,16 @@ std::string Refusal(const std::vector<std::uint8_t>& file, const vcl::TImageLimi
     return "loaded";
 }
 
-BmpSpec Valid24(int width, int height) {
-    BmpSpec s;
+BmpFields Valid24(int width, int height) {
+    BmpFields s;
     s.width = width;
     s.height = height;
     s.pixels.assign(static_cast<std::size_t>((width * 3 + 3) / 4 * 4) * height, 0x40);
     return s;
 }
 
-BmpSpec Rle8(int width, int height, std::vector<std::uint8_t> data) {
-    BmpSpec s;
+BmpFields Rle8(int width, int height, std::vector<std::uint8_t> data) {
+    BmpFields s;
     s.width = width;
     s.height = height;
     s.bitCount = 8;
@@ -53,14 +53,14 @@ BmpSpec Rle8(int width, int height, std::vector<std::uint8_t> data) {
     return s;
 }
 
-BmpSpec Rle4(int width, int height, std::vector<std::uint8_t> data) {
-    BmpSpec s = Rle8(width, height, std::move(data));
+BmpFields Rle4(int width, int height, std::vector<std::uint8_t> data) {
+    BmpFields s = Rle8(width, height, std::move(data));
     s.bitCount = 4;
     s.compression = 2;
     return s;
 }
 
-BmpSpec With(BmpSpec s, const std::function<void(BmpSpec&)>& change) {
+BmpFields With(BmpFields s, const std::function<void(BmpFields&)>& change) {
     change(s);
     return s;
 }
@@ -81,102 +81,102 @@ TEST(BmpMalformed, EachFaultIsRefusedWithItsOwnMessage) {
     const Case cases[] = {
         {"empty file", {}, "file of 0 bytes is too short for a bitmap file header"},
         {"truncated file header", Truncated(valid, 9), "file of 9 bytes is too short"},
-        {"bad magic", BuildBmp(With(Valid24(2, 2), [](BmpSpec& s) { s.magic[1] = 'A'; })),
+        {"bad magic", BuildBmp(With(Valid24(2, 2), [](BmpFields& s) { s.magic[1] = 'A'; })),
          "not a bitmap file: it starts with 0x42 0x41 instead of \"BM\""},
         {"no info header", Truncated(valid, 16), "file ends before the bitmap info header"},
         {"truncated info header", Truncated(valid, 30),
          "file ends inside the 40-byte bitmap info header"},
         {"unknown header size",
-         BuildBmp(With(Valid24(2, 2), [](BmpSpec& s) { s.headerSize = 64; })),
+         BuildBmp(With(Valid24(2, 2), [](BmpFields& s) { s.headerSize = 64; })),
          "unsupported bitmap info header size 64"},
-        {"two planes", BuildBmp(With(Valid24(2, 2), [](BmpSpec& s) { s.planes = 2; })),
+        {"two planes", BuildBmp(With(Valid24(2, 2), [](BmpFields& s) { s.planes = 2; })),
          "bitmap header declares 2 colour planes instead of 1"},
-        {"bit count 7", BuildBmp(With(Valid24(2, 2), [](BmpSpec& s) { s.bitCount = 7; })),
+        {"bit count 7", BuildBmp(With(Valid24(2, 2), [](BmpFields& s) { s.bitCount = 7; })),
          "unsupported bit count 7"},
-        {"bit count 0", BuildBmp(With(Valid24(2, 2), [](BmpSpec& s) { s.bitCount = 0; })),
+        {"bit count 0", BuildBmp(With(Valid24(2, 2), [](BmpFields& s) { s.bitCount = 0; })),
          "unsupported bit count 0"},
         {"16-bit core header",
-         BuildBmp(With(Valid24(2, 2), [](BmpSpec& s) { s.headerSize = 12, s.bitCount = 16; })),
+         BuildBmp(With(Valid24(2, 2), [](BmpFields& s) { s.headerSize = 12, s.bitCount = 16; })),
          "a core bitmap header cannot hold 16-bit pixels"},
-        {"embedded JPEG", BuildBmp(With(Valid24(2, 2), [](BmpSpec& s) { s.compression = 4; })),
+        {"embedded JPEG", BuildBmp(With(Valid24(2, 2), [](BmpFields& s) { s.compression = 4; })),
          "unsupported bitmap compression 4 (embedded JPEG)"},
         {"unknown compression",
-         BuildBmp(With(Valid24(2, 2), [](BmpSpec& s) { s.compression = 77; })),
+         BuildBmp(With(Valid24(2, 2), [](BmpFields& s) { s.compression = 77; })),
          "unsupported bitmap compression 77"},
-        {"RLE8 on 4 bits", BuildBmp(With(Rle8(2, 2, {0, 1}), [](BmpSpec& s) { s.bitCount = 4; })),
+        {"RLE8 on 4 bits", BuildBmp(With(Rle8(2, 2, {0, 1}), [](BmpFields& s) { s.bitCount = 4; })),
          "RLE8 compression needs 8 bits per pixel, not 4"},
-        {"RLE4 on 8 bits", BuildBmp(With(Rle4(2, 2, {0, 1}), [](BmpSpec& s) { s.bitCount = 8; })),
+        {"RLE4 on 8 bits", BuildBmp(With(Rle4(2, 2, {0, 1}), [](BmpFields& s) { s.bitCount = 8; })),
          "RLE4 compression needs 4 bits per pixel, not 8"},
         {"bit fields on 24 bits",
          BuildBmp(With(Valid24(2, 2),
-                       [](BmpSpec& s) {
+                       [](BmpFields& s) {
                            s.compression = 3, s.masks = {1, 2, 4};
                        })),
          "bit-field compression needs 16 or 32 bits per pixel, not 24"},
-        {"zero width", BuildBmp(With(Valid24(2, 2), [](BmpSpec& s) { s.width = 0; })),
+        {"zero width", BuildBmp(With(Valid24(2, 2), [](BmpFields& s) { s.width = 0; })),
          "bitmap header declares width 0, not a positive one"},
-        {"negative width", BuildBmp(With(Valid24(2, 2), [](BmpSpec& s) { s.width = -5; })),
+        {"negative width", BuildBmp(With(Valid24(2, 2), [](BmpFields& s) { s.width = -5; })),
          "bitmap header declares width -5"},
-        {"zero height", BuildBmp(With(Valid24(2, 2), [](BmpSpec& s) { s.height = 0; })),
+        {"zero height", BuildBmp(With(Valid24(2, 2), [](BmpFields& s) { s.height = 0; })),
          "bitmap header declares height 0"},
         {"most negative height",
-         BuildBmp(With(Valid24(2, 2), [](BmpSpec& s) { s.height = INT32_MIN; })),
+         BuildBmp(With(Valid24(2, 2), [](BmpFields& s) { s.height = INT32_MIN; })),
          "impossible height"},
         {"top-down RLE", BuildBmp(Rle8(2, -2, {0, 1})), "RLE8 bitmap cannot be stored top-down"},
         {"row too wide to exist",
-         BuildBmp(With(Valid24(2, 2), [](BmpSpec& s) { s.width = INT32_MAX, s.bitCount = 32; })),
+         BuildBmp(With(Valid24(2, 2), [](BmpFields& s) { s.width = INT32_MAX, s.bitCount = 32; })),
          "bitmap width 2147483647 is too large"},
         {"lying dimensions",
-         BuildBmp(With(Valid24(2, 2), [](BmpSpec& s) { s.width = s.height = 40000; })),
+         BuildBmp(With(Valid24(2, 2), [](BmpFields& s) { s.width = s.height = 40000; })),
          "bitmap header declares 40000x40000 pixels but the file holds 16 bytes of pixel data"},
         {"one row short", Truncated(valid, valid.size() - 8),
          "bitmap header declares 2x2 pixels but the file holds 8 bytes of pixel data, not the 16"},
         {"one byte short", Truncated(valid, valid.size() - 1),
          "the file holds 15 bytes of pixel data, not the 16 its rows need"},
         {"offset past the end",
-         BuildBmp(With(Valid24(2, 2), [](BmpSpec& s) { s.pixelOffset = 5000; })),
+         BuildBmp(With(Valid24(2, 2), [](BmpFields& s) { s.pixelOffset = 5000; })),
          "pixel data offset 5000 lies past the end of the file (70 bytes)"},
         {"offset inside the headers",
-         BuildBmp(With(Valid24(2, 2), [](BmpSpec& s) { s.pixelOffset = 20; })),
+         BuildBmp(With(Valid24(2, 2), [](BmpFields& s) { s.pixelOffset = 20; })),
          "pixel data offset 20 lies inside the headers, which end at 54"},
-        {"offset zero", BuildBmp(With(Valid24(2, 2), [](BmpSpec& s) { s.pixelOffset = 0; })),
+        {"offset zero", BuildBmp(With(Valid24(2, 2), [](BmpFields& s) { s.pixelOffset = 0; })),
          "pixel data offset 0 lies inside the headers"},
         {"palette past the end",
          BuildBmp(With(Rle8(2, 1, {0, 1}),
-                       [](BmpSpec& s) { s.colorsUsed = 300, s.table = RampTable(3); })),
+                       [](BmpFields& s) { s.colorsUsed = 300, s.table = RampTable(3); })),
          "palette of 300 entries in an 8-bit bitmap but the file holds 12 bytes of colour table"},
         {"absurd colour table in a 24-bit file",
-         BuildBmp(With(Valid24(2, 2), [](BmpSpec& s) { s.colorsUsed = 0xFFFFFFFF; })),
+         BuildBmp(With(Valid24(2, 2), [](BmpFields& s) { s.colorsUsed = 0xFFFFFFFF; })),
          "colour table of 4294967295 entries in a 24-bit bitmap but the file holds 0 bytes"},
         {"masks cut off",
          Truncated(
              BuildBmp(With(Valid24(1, 1),
-                           [](BmpSpec& s) {
+                           [](BmpFields& s) {
                                s.bitCount = 16, s.compression = 3, s.masks = {0xF800, 0x7E0, 0x1F};
                            })),
              60),
          "file ends inside the bit-field masks"},
         {"empty mask",
          BuildBmp(With(Valid24(1, 1),
-                       [](BmpSpec& s) {
+                       [](BmpFields& s) {
                            s.bitCount = 32, s.compression = 3, s.masks = {0, 0xFF00, 0xFF};
                        })),
          "red bit-field mask 0x0 is empty"},
         {"mask with a gap",
          BuildBmp(With(Valid24(1, 1),
-                       [](BmpSpec& s) {
+                       [](BmpFields& s) {
                            s.bitCount = 32, s.compression = 3, s.masks = {0xFF0000, 0x5, 0xF0};
                        })),
          "green bit-field mask 0x5 is not one run of bits"},
         {"mask wider than the pixel",
          BuildBmp(With(Valid24(1, 1),
-                       [](BmpSpec& s) {
+                       [](BmpFields& s) {
                            s.bitCount = 16, s.compression = 3, s.masks = {0xF800, 0x7E0, 0x10000};
                        })),
          "blue bit-field mask 0x10000 does not fit in 16-bit pixels"},
         {"overlapping masks",
          BuildBmp(With(Valid24(1, 1),
-                       [](BmpSpec& s) {
+                       [](BmpFields& s) {
                            s.bitCount = 32, s.compression = 3, s.masks = {0xFF0000, 0xFFFF00, 0xFF};
                        })),
          "bit-field masks 0xFF0000, 0xFFFF00 and 0xFF overlap"},
@@ -207,7 +207,7 @@ TEST(BmpMalformed, EachFaultIsRefusedWithItsOwnMessage) {
         {"RLE4 absolute run cut short", BuildBmp(Rle4(8, 1, {0, 3, 0x12})),
          "RLE4 data ends inside an absolute run"},
         {"RLE size beyond the file",
-         BuildBmp(With(Rle8(2, 2, {0, 1}), [](BmpSpec& s) { s.sizeImage = 100; })),
+         BuildBmp(With(Rle8(2, 2, {0, 1}), [](BmpFields& s) { s.sizeImage = 100; })),
          "RLE8 data of 100 bytes declared but the file holds 2 bytes of pixel data"},
     };
     for (const auto& c : cases) {

@@ -14,18 +14,18 @@
 
 namespace {
 
-using bmptest::BmpSpec;
+using bmptest::BmpFields;
 using bmptest::BuildBmp;
 using bmptest::RampTable;
 using vcl::TBitmap;
 
-TBitmap& Load(const BmpSpec& spec, TBitmap& b) {
-    const auto file = BuildBmp(spec);
+TBitmap& Load(const BmpFields& fields, TBitmap& b) {
+    const auto file = BuildBmp(fields);
     vcl::TBytesStream stream(file);
     vcl::ReadBmp(stream, b);
     // The reader leaves the stream after the pixel data (all of it, or the declared RLE bytes).
-    const std::size_t end = spec.sizeImage != 0 && spec.compression != 0
-                                ? file.size() - spec.pixels.size() + spec.sizeImage
+    const std::size_t end = fields.sizeImage != 0 && fields.compression != 0
+                                ? file.size() - fields.pixels.size() + fields.sizeImage
                                 : file.size();
     EXPECT_EQ(stream.Position(), static_cast<std::int64_t>(end));
     return b;
@@ -44,13 +44,13 @@ const std::vector<std::uint8_t> k24BitPixels = {
 TEST(BmpRead, EveryHeaderKindGivesTheSamePicture) {
     for (std::uint32_t headerSize : {12u, 40u, 52u, 56u, 108u, 124u}) {
         SCOPED_TRACE("header of " + std::to_string(headerSize) + " bytes");
-        BmpSpec spec;
-        spec.headerSize = headerSize;
-        spec.width = 2;
-        spec.height = 2;
-        spec.pixels = k24BitPixels;
+        BmpFields fields;
+        fields.headerSize = headerSize;
+        fields.width = 2;
+        fields.height = 2;
+        fields.pixels = k24BitPixels;
         TBitmap b;
-        Load(spec, b);
+        Load(fields, b);
         EXPECT_EQ(b.PixelFormat(), vcl::pf24bit);
         EXPECT_EQ(b.Width(), 2);
         EXPECT_EQ(b.Height(), 2);
@@ -60,24 +60,24 @@ TEST(BmpRead, EveryHeaderKindGivesTheSamePicture) {
 }
 
 TEST(BmpRead, NegativeHeightMeansTopDownRows) {
-    BmpSpec spec;
-    spec.width = 2;
-    spec.height = -2;
-    spec.pixels = k24BitPixels;
+    BmpFields fields;
+    fields.width = 2;
+    fields.height = -2;
+    fields.pixels = k24BitPixels;
     TBitmap b;
-    Load(spec, b);
+    Load(fields, b);
     EXPECT_EQ(b.Height(), 2);
     EXPECT_EQ(Row(b, 0, 6), (std::vector<std::uint8_t>{0xFF, 0, 0, 0, 0, 0xFF}));
 }
 
 TEST(BmpRead, RowPaddingIsNotKept) {
-    BmpSpec spec;
-    spec.width = 2;
-    spec.height = 2;
-    spec.pixels = k24BitPixels;
-    spec.pixels[6] = spec.pixels[7] = 0xEE;
+    BmpFields fields;
+    fields.width = 2;
+    fields.height = 2;
+    fields.pixels = k24BitPixels;
+    fields.pixels[6] = fields.pixels[7] = 0xEE;
     TBitmap b;
-    Load(spec, b);
+    Load(fields, b);
     EXPECT_EQ(b.ScanLine(1)[6], 0);
     EXPECT_EQ(b.ScanLine(1)[7], 0);
 }
@@ -131,19 +131,19 @@ TEST(BmpRead, SixteenAndThirtyTwoBitFormatsFollowTheMasks) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        BmpSpec spec;
-        spec.headerSize = c.headerSize;
-        spec.width = 3;
-        spec.height = 1;
-        spec.bitCount = c.bits;
-        spec.compression = c.compression;
-        spec.masks = c.masks;
-        spec.pixels.resize(c.bits == 16 ? 8 : 12);
-        for (std::size_t i = 0; i < spec.pixels.size(); ++i)
-            spec.pixels[i] = static_cast<std::uint8_t>(0x11 * (i + 1));
-        if (c.bits == 16) spec.pixels[6] = spec.pixels[7] = 0;
+        BmpFields fields;
+        fields.headerSize = c.headerSize;
+        fields.width = 3;
+        fields.height = 1;
+        fields.bitCount = c.bits;
+        fields.compression = c.compression;
+        fields.masks = c.masks;
+        fields.pixels.resize(c.bits == 16 ? 8 : 12);
+        for (std::size_t i = 0; i < fields.pixels.size(); ++i)
+            fields.pixels[i] = static_cast<std::uint8_t>(0x11 * (i + 1));
+        if (c.bits == 16) fields.pixels[6] = fields.pixels[7] = 0;
         TBitmap b;
-        Load(spec, b);
+        Load(fields, b);
         EXPECT_EQ(b.PixelFormat(), c.format);
         EXPECT_EQ(b.BitCount(), c.bits);
         if (c.format == vcl::pfCustom) {
@@ -152,7 +152,7 @@ TEST(BmpRead, SixteenAndThirtyTwoBitFormatsFollowTheMasks) {
         // Pixels keep their stored words: the bitmap's rows are laid out as the file's.
         const std::size_t used = c.bits == 16 ? 6 : 12;
         EXPECT_EQ(Row(b, 0, used),
-                  std::vector<std::uint8_t>(spec.pixels.begin(), spec.pixels.begin() + used));
+                  std::vector<std::uint8_t>(fields.pixels.begin(), fields.pixels.begin() + used));
     }
 }
 
@@ -179,16 +179,16 @@ TEST(BmpRead, PaletteAndDeclaredCount) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        BmpSpec spec;
-        spec.headerSize = c.headerSize;
-        spec.width = 2;
-        spec.height = 1;
-        spec.bitCount = c.bits;
-        spec.colorsUsed = c.declared;
-        spec.table = RampTable(c.tableEntries, c.headerSize == 12 ? 3 : 4);
-        spec.pixels = {0x01, 0x00, 0x00, 0x00};
+        BmpFields fields;
+        fields.headerSize = c.headerSize;
+        fields.width = 2;
+        fields.height = 1;
+        fields.bitCount = c.bits;
+        fields.colorsUsed = c.declared;
+        fields.table = RampTable(c.tableEntries, c.headerSize == 12 ? 3 : 4);
+        fields.pixels = {0x01, 0x00, 0x00, 0x00};
         TBitmap b;
-        Load(spec, b);
+        Load(fields, b);
         EXPECT_EQ(b.ColorsUsed(), c.declared);  // kept as declared, 0 included
         const auto palette = b.PaletteEntries();
         ASSERT_EQ(palette.size(), c.paletteLength);
@@ -202,14 +202,14 @@ TEST(BmpRead, PaletteAndDeclaredCount) {
 }
 
 TEST(BmpRead, ColourTableOfADirectColourFileIsSkipped) {
-    BmpSpec spec;
-    spec.width = 1;
-    spec.height = 1;
-    spec.colorsUsed = 2;
-    spec.table = RampTable(2);
-    spec.pixels = {1, 2, 3, 0};
+    BmpFields fields;
+    fields.width = 1;
+    fields.height = 1;
+    fields.colorsUsed = 2;
+    fields.table = RampTable(2);
+    fields.pixels = {1, 2, 3, 0};
     TBitmap b;
-    Load(spec, b);
+    Load(fields, b);
     EXPECT_EQ(b.PixelFormat(), vcl::pf24bit);
     EXPECT_EQ(b.ColorsUsed(), 2u);
     EXPECT_TRUE(b.PaletteEntries().empty());
@@ -280,15 +280,15 @@ TEST(BmpRead, RunLengthDataWithEveryCode) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        BmpSpec spec;
-        spec.width = c.width;
-        spec.height = c.height;
-        spec.bitCount = static_cast<std::uint16_t>(c.bits);
-        spec.compression = c.bits == 8 ? 1 : 2;
-        spec.table = RampTable(16);
-        spec.pixels = c.data;
+        BmpFields fields;
+        fields.width = c.width;
+        fields.height = c.height;
+        fields.bitCount = static_cast<std::uint16_t>(c.bits);
+        fields.compression = c.bits == 8 ? 1 : 2;
+        fields.table = RampTable(16);
+        fields.pixels = c.data;
         TBitmap b;
-        Load(spec, b);
+        Load(fields, b);
         EXPECT_EQ(b.PixelFormat(), c.bits == 8 ? vcl::pf8bit : vcl::pf4bit);
         EXPECT_EQ(Indices(b), c.picture);
         EXPECT_EQ(b.PaletteEntries().size(), 16u);
@@ -297,16 +297,16 @@ TEST(BmpRead, RunLengthDataWithEveryCode) {
 
 TEST(BmpRead, SizeImageBoundsRunLengthData) {
     // Only the declared 4 bytes belong to the picture; what follows is not read as runs.
-    BmpSpec spec;
-    spec.width = 2;
-    spec.height = 1;
-    spec.bitCount = 8;
-    spec.compression = 1;
-    spec.sizeImage = 4;
-    spec.table = RampTable(2);
-    spec.pixels = {2, 1, 0, 1, 9, 9, 9, 9};
+    BmpFields fields;
+    fields.width = 2;
+    fields.height = 1;
+    fields.bitCount = 8;
+    fields.compression = 1;
+    fields.sizeImage = 4;
+    fields.table = RampTable(2);
+    fields.pixels = {2, 1, 0, 1, 9, 9, 9, 9};
     TBitmap b;
-    Load(spec, b);
+    Load(fields, b);
     EXPECT_EQ(Indices(b), (std::vector<std::string>{"11"}));
 }
 
