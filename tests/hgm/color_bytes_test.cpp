@@ -12,9 +12,9 @@ TEST(ColorValues, SplitAndComposeAgree) {
         int red, green, blue;
     };
     const Row rows[] = {
-        {0x000000, 0, 0, 0},       {0x0000FF, 255, 0, 0},     {0x00FF00, 0, 255, 0},
-        {0xFF0000, 0, 0, 255},     {0x123456, 0x56, 0x34, 0x12},
-        {0x8000000F, 15, 0, 0},  // the top byte is ignored
+        {0x000000, 0, 0, 0},          {0x0000FF, 255, 0, 0},
+        {0x00FF00, 0, 255, 0},        {0xFF0000, 0, 0, 255},
+        {0x123456, 0x56, 0x34, 0x12}, {0x8000000F, 15, 0, 0},  // the top byte is ignored
         {0xFFFFFFFF, 255, 255, 255},
     };
     for (const auto& r : rows) {
