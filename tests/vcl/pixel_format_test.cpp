@@ -14,9 +14,8 @@ struct RowCase {
 
 TEST(PixelFormat, RowsArePaddedToFourBytes) {
     const RowCase cases[] = {
-        {1, 1, 4},  {1, 32, 4},  {1, 33, 8},  {4, 7, 4},   {4, 9, 8},  {8, 3, 4},
-        {8, 5, 8},  {16, 1, 4},  {16, 3, 8},  {24, 1, 4},  {24, 3, 12}, {24, 257, 772},
-        {32, 3, 12}, {24, 0, 0},
+        {1, 1, 4},  {1, 32, 4}, {1, 33, 8}, {4, 7, 4},   {4, 9, 8},      {8, 3, 4},   {8, 5, 8},
+        {16, 1, 4}, {16, 3, 8}, {24, 1, 4}, {24, 3, 12}, {24, 257, 772}, {32, 3, 12}, {24, 0, 0},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(vcl::BytesPerRow(c.bits, c.width), c.bytes) << c.bits << " bits, " << c.width;

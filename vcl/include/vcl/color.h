@@ -11,9 +11,15 @@ using TColor = std::uint32_t;
 constexpr TColor RGB(unsigned red, unsigned green, unsigned blue) noexcept {
     return (red & 0xFFu) | ((green & 0xFFu) << 8) | ((blue & 0xFFu) << 16);
 }
-constexpr std::uint8_t GetRValue(TColor c) noexcept { return static_cast<std::uint8_t>(c); }
-constexpr std::uint8_t GetGValue(TColor c) noexcept { return static_cast<std::uint8_t>(c >> 8); }
-constexpr std::uint8_t GetBValue(TColor c) noexcept { return static_cast<std::uint8_t>(c >> 16); }
+constexpr std::uint8_t GetRValue(TColor c) noexcept {
+    return static_cast<std::uint8_t>(c);
+}
+constexpr std::uint8_t GetGValue(TColor c) noexcept {
+    return static_cast<std::uint8_t>(c >> 8);
+}
+constexpr std::uint8_t GetBValue(TColor c) noexcept {
+    return static_cast<std::uint8_t>(c >> 16);
+}
 
 inline constexpr TColor clBlack = 0x000000;
 inline constexpr TColor clWhite = 0xFFFFFF;

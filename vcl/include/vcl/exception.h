@@ -7,14 +7,14 @@
 namespace vcl {
 
 class Exception : public std::runtime_error {
-public:
+  public:
     explicit Exception(const std::string& message) : std::runtime_error(message) {}
 };
 
-#define VCL_DECLARE_EXCEPTION(Name, Base)                                  \
-    class Name : public Base {                                             \
-    public:                                                                \
-        explicit Name(const std::string& message) : Base(message) {}      \
+#define VCL_DECLARE_EXCEPTION(Name, Base)                            \
+    class Name : public Base {                                       \
+      public:                                                        \
+        explicit Name(const std::string& message) : Base(message) {} \
     }
 
 VCL_DECLARE_EXCEPTION(EOutOfMemory, Exception);       // an allocation the toolkit could not make

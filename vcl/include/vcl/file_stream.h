@@ -15,7 +15,7 @@ enum class TFileMode {
 };
 
 class TFileStream : public TStream {
-public:
+  public:
     TFileStream(const std::string& path, TFileMode mode);
     ~TFileStream() override;
     TFileStream(const TFileStream&) = delete;
@@ -27,7 +27,7 @@ public:
     void SetSize(std::int64_t size) override;
     const std::string& FileName() const noexcept { return path_; }
 
-private:
+  private:
     std::string path_;
     int fd_ = -1;
 };

@@ -10,7 +10,7 @@
 namespace vcl {
 
 class TMemoryStream : public TStream {
-public:
+  public:
     TMemoryStream() = default;
 
     std::size_t Read(void* buffer, std::size_t count) override;
@@ -24,14 +24,14 @@ public:
     void Clear();
     std::span<const std::uint8_t> Memory() const noexcept { return data_; }
 
-private:
+  private:
     std::vector<std::uint8_t> data_;
     std::size_t position_ = 0;
 };
 
 // A read-only stream over bytes owned elsewhere (for decoding a buffer without copying it).
 class TBytesStream : public TStream {
-public:
+  public:
     explicit TBytesStream(std::span<const std::uint8_t> bytes) noexcept : bytes_(bytes) {}
 
     std::size_t Read(void* buffer, std::size_t count) override;
@@ -40,7 +40,7 @@ public:
     std::int64_t Size() override { return static_cast<std::int64_t>(bytes_.size()); }
     void SetSize(std::int64_t size) override;  // raises EStreamError
 
-private:
+  private:
     std::span<const std::uint8_t> bytes_;
     std::size_t position_ = 0;
 };

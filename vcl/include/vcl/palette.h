@@ -14,7 +14,9 @@ struct TPaletteEntry {
     friend constexpr bool operator==(const TPaletteEntry&, const TPaletteEntry&) = default;
 };
 
-constexpr TColor ToColor(const TPaletteEntry& e) noexcept { return RGB(e.peRed, e.peGreen, e.peBlue); }
+constexpr TColor ToColor(const TPaletteEntry& e) noexcept {
+    return RGB(e.peRed, e.peGreen, e.peBlue);
+}
 constexpr TPaletteEntry ToPaletteEntry(TColor c) noexcept {
     return TPaletteEntry{GetRValue(c), GetGValue(c), GetBValue(c), 0};
 }

@@ -9,7 +9,7 @@ namespace vcl {
 enum class TSeekOrigin { Beginning, Current, End };
 
 class TStream {
-public:
+  public:
     virtual ~TStream() = default;
 
     virtual std::size_t Read(void* buffer, std::size_t count) = 0;
