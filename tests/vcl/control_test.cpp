@@ -124,6 +124,31 @@ TEST(Control, DestroyedParentTakesItsChildControlsWithIt) {
     EXPECT_EQ(form.ComponentCount(), 0);
 }
 
+// A window control shown inside something that owns it, directly or further down: freeing its
+// child controls reaches its own owner, whose teardown must not find it a second time.
+TEST(Control, WindowControlInsideItsOwnOwnerIsFreedOnce) {
+    struct Row {
+        const char* what;
+        bool throughGrandchild;  // the owner sits one level further down the child controls
+    } rows[] = {{"owner is a child control", false}, {"owner is a grandchild control", true}};
+    for (const Row& row : rows) {
+        DestructionLog log;
+        auto* owner = new vcl::TPanel(nullptr);
+        auto* panel = new vcl::TPanel(owner);
+        if (row.throughGrandchild) {
+            auto* middle = new vcl::TPanel(nullptr);
+            middle->SetParent(panel);
+            owner->SetParent(middle);
+        } else {
+            owner->SetParent(panel);
+        }
+        delete panel;
+        EXPECT_EQ(log.Count(panel), 1) << row.what;
+        EXPECT_EQ(log.Count(owner), 1) << row.what;
+        EXPECT_EQ(log.Size(), row.throughGrandchild ? 3u : 2u) << row.what;
+    }
+}
+
 TEST(Control, SizesBelowZeroAreZeroAndBoundsStayInRange) {
     vcl::TPanel panel(nullptr);
     panel.SetBounds(-5, 7, -1, -30);

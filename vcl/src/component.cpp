@@ -58,6 +58,7 @@ TComponent::TComponent(TComponent* owner) {
 }
 
 TComponent::~TComponent() {
+    beingDestroyed_ = true;
     if (owner_ != nullptr) owner_->Detach(*this);
     DestroyComponents();
     liveComponents.fetch_sub(1, std::memory_order_relaxed);
@@ -164,7 +165,7 @@ void TComponent::DestroyComponents() noexcept {
         if (component == nullptr) continue;
         component->owner_ = nullptr;
         Notification(component, opRemove);
-        delete component;
+        if (!component->beingDestroyed_) delete component;
     }
     components_.Clear();
     destroying_ = false;

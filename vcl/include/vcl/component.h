@@ -74,11 +74,17 @@ class TComponent {
     void DestroyComponents() noexcept;
     // True while this component frees what it owns, in DestroyComponents or its destructor.
     bool Destroying() const noexcept { return destroying_; }
+    // True once this component's destructor has begun. Owners and parents that meet it while
+    // freeing theirs only let go of it: it may be shown inside something it owns, and freeing
+    // its children can reach that owner's teardown while it is itself being freed.
+    bool BeingDestroyed() const noexcept { return beingDestroyed_; }
 
   protected:
     // Told of each component entering or leaving this one's list. A component entering is
     // only partly built (its constructor is running); one leaving is being freed or moved.
     virtual void Notification(TComponent* component, TOperation operation) noexcept;
+    // Called first by a destructor that frees other objects before ~TComponent runs.
+    void BeginDestruction() noexcept { beingDestroyed_ = true; }
 
   private:
     void Attach(TComponent& component);
@@ -90,6 +96,7 @@ class TComponent {
     std::string name_;
     std::intptr_t tag_ = 0;
     bool destroying_ = false;
+    bool beingDestroyed_ = false;
 };
 
 // Frees a component; does nothing for null.

@@ -7,6 +7,8 @@
 //
 // Destroying a window control frees the child controls it still holds (by index, first placed
 // first), as a window takes its child windows with it; each one also leaves its owner's list.
+// A child whose destruction has already begun (it owns this control, directly or through its
+// own children, and is freeing it) is let go, not freed a second time.
 #include "vcl/component_list.h"
 #include "vcl/control.h"
 

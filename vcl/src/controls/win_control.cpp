@@ -12,6 +12,7 @@ VCL_DEFINE_CLASS(vcl::TWinControl, "Controls")
 TWinControl::TWinControl(TComponent* owner) : TControl(owner) {}
 
 TWinControl::~TWinControl() {
+    BeginDestruction();
     tearingDown_ = true;
     // As in owner teardown: by index, clearing the slot first, since a child's destructor may
     // free a sibling.
@@ -19,7 +20,7 @@ TWinControl::~TWinControl() {
         TControl* const child = std::exchange(controls_.Slot(i), nullptr);
         if (child == nullptr) continue;
         child->parent_ = nullptr;
-        delete child;
+        if (!child->BeingDestroyed()) delete child;
     }
     controls_.Clear();
 }
