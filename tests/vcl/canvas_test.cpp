@@ -140,6 +140,24 @@ TEST(Canvas, PixelRulesAtTheEdges) {
              c.LineTo(6, 3);
          },
          {"......", "......", "......", "######"}},
+        {"SetPixel at the largest coordinates draws nothing",
+         [](vcl::TCanvas& c) {
+             c.SetPixel(INT_MAX, 0, kPen);
+             c.SetPixel(0, INT_MAX, kPen);
+         },
+         {"......", "......", "......", "......"}},
+        {"Straight lines along the largest coordinates draw nothing",
+         [](vcl::TCanvas& c) {
+             c.MoveTo(0, INT_MAX);
+             c.LineTo(6, INT_MAX);
+             c.MoveTo(INT_MAX, 0);
+             c.LineTo(INT_MAX, 4);
+             c.MoveTo(INT_MAX, 1);
+             c.LineTo(0, 1);
+             c.MoveTo(2, INT_MAX);
+             c.LineTo(2, 0);
+         },
+         {"......", ".#####", "..#...", "..#..."}},
     };
     for (const DrawCase& c : cases) {
         TBitmap b;

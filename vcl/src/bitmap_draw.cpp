@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "bitmap_image.h"
@@ -18,8 +19,17 @@ void FillImageRect(BitmapImage& image, TRect rect, TColor color) {
     for (int y = y0; y < y1; ++y) FillPixelValues(image.OwnRow(y), x0, x1, value, image.BitCount);
 }
 
+void FillImageRect(BitmapImage& image, std::int64_t left, std::int64_t top, std::int64_t right,
+                   std::int64_t bottom, TColor color) {
+    const auto clamp = [](std::int64_t v) {
+        return static_cast<int>(std::clamp<std::int64_t>(v, std::numeric_limits<int>::min(),
+                                                         std::numeric_limits<int>::max()));
+    };
+    FillImageRect(image, TRect{clamp(left), clamp(top), clamp(right), clamp(bottom)}, color);
+}
+
 void SetImagePixel(BitmapImage& image, int x, int y, TColor color) {
-    FillImageRect(image, TRect{x, y, x + 1, y + 1}, color);
+    FillImageRect(image, x, y, std::int64_t{x} + 1, std::int64_t{y} + 1, color);
 }
 
 TColor ImagePixel(const BitmapImage& image, int x, int y) {

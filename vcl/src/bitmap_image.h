@@ -87,6 +87,10 @@ bool SameLayout(const BitmapImage& a, const BitmapImage& b) noexcept;
 
 // Drawing on a store, clipped to it; colours are rendered as the nearest the format holds.
 void FillImageRect(BitmapImage& image, TRect rect, TColor color);
+// The same for edges computed in 64 bits (a pixel at INT_MAX has its right edge beyond int);
+// clamping them to int loses no pixel, as no store reaches that far.
+void FillImageRect(BitmapImage& image, std::int64_t left, std::int64_t top, std::int64_t right,
+                   std::int64_t bottom, TColor color);
 void SetImagePixel(BitmapImage& image, int x, int y, TColor color);
 // The colour of a pixel, or 0xFFFFFFFF outside the image.
 TColor ImagePixel(const BitmapImage& image, int x, int y);

@@ -43,14 +43,22 @@ void TCanvas::LineTo(int x, int y) {
     if (dx == 0 && dy == 0) return;
     BitmapImage& image = bitmap_.Image();
     // Straight lines are spans: the start pixel is in, the end pixel out.
+    // Edges in 64 bits: a line along INT_MAX has its far edge beyond int.
+    const std::int64_t x64 = x, y64 = y, fromX = from.X, fromY = from.Y;
     if (dy == 0) {
-        const TRect span = dx > 0 ? TRect{from.X, y, x, y + 1} : TRect{x + 1, y, from.X + 1, y + 1};
-        FillImageRect(image, span, pen_.Color);
+        if (dx > 0) {
+            FillImageRect(image, fromX, y64, x64, y64 + 1, pen_.Color);
+        } else {
+            FillImageRect(image, x64 + 1, y64, fromX + 1, y64 + 1, pen_.Color);
+        }
         return;
     }
     if (dx == 0) {
-        const TRect span = dy > 0 ? TRect{x, from.Y, x + 1, y} : TRect{x, y + 1, x + 1, from.Y + 1};
-        FillImageRect(image, span, pen_.Color);
+        if (dy > 0) {
+            FillImageRect(image, x64, fromY, x64 + 1, y64, pen_.Color);
+        } else {
+            FillImageRect(image, x64, y64 + 1, x64 + 1, fromY + 1, pen_.Color);
+        }
         return;
     }
     if (image.Width == 0 || image.Height == 0) return;
