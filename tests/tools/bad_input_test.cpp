@@ -77,6 +77,32 @@ TEST(BadInput, TheFaultIsNamedPlainly) {
     }
 }
 
+// Within the pixel limit it is given, but too large for the histograms' 24-bit working copy (over
+// 4 GiB): the histograms are refused with the reason, not delivered as empty charts of no pixels.
+TEST(BadInput, APictureTooLargeForItsHistogramsIsRefused) {
+    TTempFolder dir;
+    WriteBlankOneBitPng(dir / "vast.png", 65536, 22000);
+    const std::vector<std::vector<std::string>> commands = {
+        {"histogram", "vast.png", "-o", "out"},
+        {"histogram", "vast.png", "-o", "out", "--json"},
+        {"report", "vast.png", "-o", "out", "-j", "1"},
+    };
+    for (auto args : commands) {
+        SCOPED_TRACE(args[0] + " " + args.back());
+        args.insert(args.end(), {"--max-pixels", "2147483647"});
+        const auto run = RunTool(dir.Path(), args);
+        EXPECT_EQ(run.Status, 1);
+        EXPECT_TRUE(run.Err.starts_with("hgm: vast.png: ")) << run.Err;
+        EXPECT_NE(run.Err.find("limit"), std::string::npos) << run.Err;
+        EXPECT_EQ(run.Out.find("no pixels"), std::string::npos) << run.Out;
+        const auto written = std::filesystem::exists(dir / "out") ? FolderEntries(dir / "out")
+                                                                  : std::vector<std::string>{};
+        EXPECT_TRUE(written.empty() || written == std::vector<std::string>{"index.html"})
+            << "no chart is written";
+        std::filesystem::remove_all(dir / "out");
+    }
+}
+
 TEST(BadInput, EarlierOutputsSurviveAFailureAndAreReplacedWholeOnSuccess) {
     TTempFolder dir;
     WriteTruncatedPng(dir / "cut.png");

@@ -156,6 +156,29 @@ void WriteJpegFixture(const std::filesystem::path& path, bool grey) {
     jpeg_destroy_compress(&cinfo);
 }
 
+void WriteBlankOneBitPng(const std::filesystem::path& path, int width, int height) {
+    TFile file = OpenForWriting(path);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        throw std::runtime_error("libpng failed writing " + path.string());
+    }
+    png_init_io(png, file.get());
+    png_set_compression_level(png, 1);
+    png_set_filter(png, 0, PNG_FILTER_NONE);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 1,
+                 PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_color palette[2] = {{0, 0, 0}, {255, 255, 255}};
+    png_set_PLTE(png, info, palette, 2);
+    png_write_info(png, info);
+    std::vector<png_byte> row(static_cast<std::size_t>((width + 7) / 8), 0);
+    for (int y = 0; y < height; ++y) png_write_row(png, row.data());
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+}
+
 void WriteTruncatedPng(const std::filesystem::path& path) {
     WritePngFixture(path, TPngKind::Rgb8);
     const std::string whole = ReadFile(path);

@@ -34,6 +34,9 @@ void WritePngFixture(const std::filesystem::path& path, TPngKind kind);
 // A 16x16 JPEG of one flat colour (grey or RGB), which decodes to a single colour.
 void WriteJpegFixture(const std::filesystem::path& path, bool grey);
 
+// A 1-bit palette PNG of width x height pixels, all black: small on disk however large it is.
+void WriteBlankOneBitPng(const std::filesystem::path& path, int width, int height);
+
 // A valid PNG cut off in the middle of its pixel data.
 void WriteTruncatedPng(const std::filesystem::path& path);
 // A 24-bit BMP whose header claims width x height pixels over 16 bytes of pixel data.
