@@ -145,6 +145,22 @@ TEST(PngWrite, DirectFormatsRoundTripTheirColours) {
     }
 }
 
+TEST(PngWrite, RowsOfMoreThanAMillionPixelsRoundTrip) {
+    // The reader takes such rows by default, so the writer must give them too.
+    for (const vcl::TPixelFormat format : {vcl::pf24bit, vcl::pf1bit}) {
+        SCOPED_TRACE(::testing::Message() << "format " << int{format});
+        vcl::TBitmap source;
+        source.SetPixelFormat(format);
+        source.SetSize(1'000'001, 1);
+        source.ScanLine(0)[source.RowBytes() - 5] = 0xA5;
+        vcl::TBitmap back;
+        Decode(Encode(source), back);
+        ASSERT_EQ(back.Width(), 1'000'001);
+        EXPECT_EQ(back.PixelFormat(), format);
+        EXPECT_EQ(back.ScanLine(0)[source.RowBytes() - 5], 0xA5);
+    }
+}
+
 TEST(PngWrite, EmptyPicturesAndFailingStreamsAreReported) {
     vcl::TBitmap empty;
     vcl::TMemoryStream out;

@@ -66,8 +66,9 @@ int LargestIndex(const TBitmap& bitmap) {
     for (int y = 0; y < bitmap.Height(); ++y) {
         const std::uint8_t* row = bitmap.ScanLine(y);
         for (int x = 0; x < bitmap.Width(); ++x) {
-            const int bit = x * bits;
-            const int index = (row[bit / 8] >> (8 - bits - bit % 8)) & mask;
+            const std::size_t bit = static_cast<std::size_t>(x) * static_cast<std::size_t>(bits);
+            const int shift = 8 - bits - static_cast<int>(bit % 8);
+            const int index = (row[bit / 8] >> shift) & mask;
             largest = std::max(largest, index);
         }
         if (largest == mask) break;
@@ -116,6 +117,9 @@ void WritePng(const TBitmap& source, TStream& stream) {
     const int height = bitmap->Height();
 
     if (!PngGuarded(png, [&] {
+            // libpng refuses rows of over a million pixels unless told otherwise; the reader
+            // takes them, so every picture it gives can be written back.
+            png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
             png_set_IHDR(png, info, static_cast<png_uint_32>(width),
                          static_cast<png_uint_32>(height), bitDepth, colorType, PNG_INTERLACE_NONE,
                          PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
