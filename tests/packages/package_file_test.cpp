@@ -104,6 +104,19 @@ TEST(PackageFile, NeedsTheToolkitAndNotTheOtherEdition) {
     }
 }
 
+// Reading the file fails with "FILE: not a package: " and the reason.
+void ExpectNotAPackage(const std::filesystem::path& file, const std::string& what,
+                       const std::string& reason) {
+    try {
+        vcl::ReadPackageFile(file);
+        ADD_FAILURE() << what << ": accepted";
+    } catch (const vcl::EPackageError& error) {
+        const std::string message = error.what();
+        EXPECT_EQ(message.rfind(file.string() + ": not a package: ", 0), 0u) << message;
+        EXPECT_NE(message.find(reason), std::string::npos) << what << ": " << message;
+    }
+}
+
 // Damaged copies of a real package, each refused with its own reason and no crash.
 TEST(PackageFile, DamagedFilesAreNotPackages) {
     const std::string good = ReadBytes(kHgmPanel);
@@ -143,15 +156,44 @@ TEST(PackageFile, DamagedFilesAreNotPackages) {
     const ScratchDir dir;
     for (const auto& row : rows) {
         const auto file = dir.Write("damaged.so", row.bytes);
-        try {
-            vcl::ReadPackageFile(file);
-            ADD_FAILURE() << row.name << ": accepted";
-        } catch (const vcl::EPackageError& error) {
-            const std::string message = error.what();
-            EXPECT_EQ(message.rfind(file.string() + ": not a package: ", 0), 0u) << message;
-            EXPECT_NE(message.find(row.reason), std::string::npos) << row.name << ": " << message;
+        ExpectNotAPackage(file, row.name, row.reason);
+    }
+}
+
+// The section header of the description, as the file's own tables locate it.
+std::size_t DescriptionHeaderAt(const std::string& elf) {
+    const auto read = [&](std::size_t at, auto value) {
+        std::memcpy(&value, elf.data() + at, sizeof value);
+        return static_cast<std::size_t>(value);
+    };
+    const std::size_t table = read(0x28, std::uint64_t{});
+    const std::size_t count = read(0x3c, std::uint16_t{});
+    const std::size_t names =
+        read(table + read(0x3e, std::uint16_t{}) * 64 + 0x18, std::uint64_t{});
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t header = table + i * 64;
+        if (std::strcmp(elf.c_str() + names + read(header, std::uint32_t{}), ".vcl.packageinfo") ==
+            0) {
+            return header;
         }
     }
+    ADD_FAILURE() << "no description section";
+    return 0;
+}
+
+// A description section whose header claims it holds no bytes in the file (as .bss does), at
+// an offset far past the end: refused without pointing into or past the file.
+TEST(PackageFile, DescriptionSectionWithoutBytesIsRefused) {
+    std::string bytes = ReadBytes(kHgmPanel);
+    const std::size_t header = DescriptionHeaderAt(bytes);
+    ASSERT_NE(header, 0u);
+    const std::uint32_t nobits = 8;
+    const std::uint64_t farAway = ~std::uint64_t{0} - 0xff;
+    bytes.replace(header + 4, 4, reinterpret_cast<const char*>(&nobits), 4);
+    bytes.replace(header + 0x18, 8, reinterpret_cast<const char*>(&farAway), 8);
+    const ScratchDir dir;
+    ExpectNotAPackage(dir.Write("nobits.so", bytes), "description without bytes",
+                      "its description section holds no bytes");
 }
 
 TEST(PackageFile, FuzzerFindingsAreRefused) {

@@ -79,7 +79,8 @@ File::File(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {
         if (end == nullptr) throw FormatError("a section name is not terminated");
         section.name.assign(begin, static_cast<const char*>(end));
         section.type = s.sh_type;
-        section.offset = s.sh_offset;
+        // A section without bytes in the file may claim any offset; it is never looked into.
+        section.offset = s.sh_type == SHT_NOBITS ? 0 : s.sh_offset;
         section.size = s.sh_type == SHT_NOBITS ? 0 : s.sh_size;
         section.link = s.sh_link;
         section.entrySize = s.sh_entsize;

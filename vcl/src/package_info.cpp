@@ -135,6 +135,7 @@ TPackageFileInfo Describe(const elf::File& image, const std::filesystem::path& F
     if (image.fileType() != ET_DYN) throw elf::FormatError("not a shared object");
     const elf::Section* info = image.findSection(kPackageInfoSection);
     if (info == nullptr) throw elf::FormatError("it carries no package description");
+    if (info->type == SHT_NOBITS) throw elf::FormatError("its description section holds no bytes");
     if (info->size > kMaxPackageInfoSize) throw elf::FormatError("its description is too large");
     const auto text = image.contents(*info);
     std::string_view description(reinterpret_cast<const char*>(text.data()), text.size());
