@@ -98,6 +98,13 @@ TEST_F(Palette, RefusalsRegisterNothing) {
             << error.what();
     }
     EXPECT_EQ(Lines(), (std::vector<std::string>{"QIVA: TGauge"}));
+
+    // Two different classes of one name in the same call, neither registered yet.
+    vcl::UnregisterModuleClasses(OwnModule());
+    EXPECT_THROW(vcl::RegisterComponents(
+                     "Other", {&vcl::ClassOf<TGauge>(), &vcl::ClassOf<palette_two::TGauge>()}),
+                 vcl::EComponentError);
+    EXPECT_TRUE(Lines().empty());
 }
 
 TEST(ModuleList, EntriesKeepOrderAndReplaceBySameInstance) {

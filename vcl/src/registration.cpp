@@ -40,7 +40,8 @@ void RegisterComponents(std::string_view Page, std::span<const TClass* const> Cl
     if (Page.empty()) throw EComponentError("RegisterComponents: the page name is empty");
     Palette& palette = ThePalette();
     const std::lock_guard guard(palette.Lock);
-    for (const TClass* c : Classes) {
+    for (std::size_t i = 0; i < Classes.size(); ++i) {
+        const TClass* c = Classes[i];
         if (c == nullptr) {
             throw EComponentError("RegisterComponents: a class for page " + std::string(Page) +
                                   " is null");
@@ -49,6 +50,14 @@ void RegisterComponents(std::string_view Page, std::span<const TClass* const> Cl
         if (known != nullptr && known != c) {
             throw EComponentError("RegisterComponents: another class named " + c->ClassName() +
                                   " (unit " + known->UnitName() + ") is already registered");
+        }
+        // The same name twice in one list would leave the second silently unregistered.
+        for (std::size_t j = 0; j < i; ++j) {
+            if (Classes[j] != c && Classes[j]->ClassName() == c->ClassName()) {
+                throw EComponentError("RegisterComponents: two classes named " + c->ClassName() +
+                                      " (units " + Classes[j]->UnitName() + " and " +
+                                      c->UnitName() + ") for page " + std::string(Page));
+            }
         }
     }
     auto page = std::find_if(palette.Pages.begin(), palette.Pages.end(),

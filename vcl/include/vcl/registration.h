@@ -18,7 +18,8 @@ struct TPalettePage {
 
 // Puts the classes on the named page, creating the page at its end when it is new. A class
 // already on the palette stays where it is. Raises EComponentError, registering nothing, for an
-// empty page name, a null class, or a different class of the same name already registered.
+// empty page name, a null class, or a different class of the same name already registered or
+// earlier in the same list.
 void RegisterComponents(std::string_view Page, std::span<const TClass* const> Classes);
 void RegisterComponents(std::string_view Page, std::initializer_list<const TClass*> Classes);
 
