@@ -16,6 +16,9 @@ if [ ${#targets[@]} -eq 0 ]; then
     echo "$0: no fuzz_* programs in $dir" >&2
     exit 1
 fi
+# The fuzz build lets UBSan carry on after a finding; make it stop, so that libFuzzer keeps the
+# input and the run fails.
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
 work=$(mktemp -d "${TMPDIR:-/tmp}/fuzz-run.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 status=0
