@@ -156,6 +156,14 @@ TEST(Designer, JsonRefusalIsAnErrorRecord) {
     const ChildResult r = Designer({"--json", "palette", kVcl30});
     EXPECT_EQ(r.ExitCode, 1);
     ExpectContainsAll(r.Out, {"{\"error\": \"", "not a package"});
+
+    // A file name is bytes, not text: what is not UTF-8 becomes U+FFFD, so the record parses.
+    const ScratchDir dir;
+    const std::string odd = dir.Write("odd\xff\xfe.so", "just some text\n").string();
+    const ChildResult named = Designer({"--json", "info", odd});
+    EXPECT_EQ(named.ExitCode, 1);
+    ExpectContainsAll(named.Out, {"odd\xEF\xBF\xBD\xEF\xBF\xBD.so: not a package"});
+    EXPECT_EQ(named.Out.find('\xff'), std::string::npos) << named.Out;
 }
 
 TEST(Designer, WrongArgumentsGiveUsageAndStatusTwo) {

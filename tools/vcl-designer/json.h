@@ -1,5 +1,6 @@
 #pragma once
-// Just enough JSON for the host's reports: quoted strings (UTF-8 passed through) and lists.
+// Just enough JSON for the host's reports: quoted strings and lists. Strings keep valid UTF-8
+// and replace bytes that are not with U+FFFD (names of files and exports are bytes).
 #include <string>
 #include <string_view>
 #include <vector>
