@@ -107,6 +107,23 @@ TEST(PackageLoad, ControlIsCreatableByCodeInBothEditionsButOnlyTheFullOneRegiste
     }
 }
 
+// A class name that the host already has from elsewhere: Register's refusal names the package
+// file, and the package is unloaded as if never loaded.
+TEST(PackageLoad, RegisterMeetingATakenClassNameIsRefusedNamingTheFile) {
+    const struct {
+        std::string package;
+        std::string className;
+    } rows[] = {{kHgmPanel, "THistoGramControl"}, {kHgmBasic, "THistoGram"}};
+    for (const auto& row : rows) {
+        ExpectLines(Probe("clash", row.package),
+                    {"refused: " + row.package + ": package " +
+                         std::filesystem::path(row.package).stem().string() +
+                         ", unit HGM: RegisterComponents: another class named " + row.className +
+                         " (unit HGM) is already registered",
+                     "modules after: 0", "palette after: Host: THistoGram THistoGramControl;"});
+    }
+}
+
 TEST(PackageLoad, RecordsAndUnitTableAreReachableThroughTheExports) {
     for (const std::string& edition : kEditions) {
         const std::string unit = std::filesystem::path(edition).stem().string();

@@ -5,6 +5,7 @@
 //   analyse    the analysis exports called by name against the class's own methods
 //   create     THistoGramControl made and freed through its exports, and the palette
 //   records    class objects, their type information and the unit table through the exports
+//   clash      the package's Register meeting classes of the same names that the host registered
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include <thread>
 
 #include "hgm/histogram.h"
+#include "hgm/type_info.h"
 #include "vcl/component.h"
 #include "vcl/exception.h"
 #include "vcl/form.h"
@@ -227,11 +229,25 @@ void Records(const std::string& file) {
     std::cout << "after @PackageLoad initialized: " << vcl::IsPackageInitialized(*table) << '\n';
 }
 
+// The probe's own copies of the unit's classes (it links the unit) take the names first.
+void Clash(const std::string& file) {
+    vcl::RegisterComponents("Host", {&hgm::THistoGramClass(), &hgm::THistoGramControlClass()});
+    try {
+        vcl::TPackage package(file);
+        package.Register();
+        std::cout << "registered\n";
+    } catch (const vcl::EComponentError& error) {
+        std::cout << "refused: " << error.what() << '\n';
+    }
+    std::cout << "modules after: " << vcl::ModuleCount() << '\n';
+    std::cout << "palette after: " << PaletteText() << '\n';
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::cerr << "usage: package_probe lifecycle|analyse|create|records PACKAGE\n";
+        std::cerr << "usage: package_probe lifecycle|analyse|create|records|clash PACKAGE\n";
         return 2;
     }
     const std::string command = argv[1];
@@ -246,6 +262,8 @@ int main(int argc, char** argv) {
             Create(argv[2]);
         } else if (command == "records") {
             Records(argv[2]);
+        } else if (command == "clash") {
+            Clash(argv[2]);
         } else {
             std::cerr << "package_probe: unknown command " << command << '\n';
             return 2;

@@ -142,7 +142,15 @@ void* TPackage::VersionedSymbol(const std::string& Name,
 void TPackage::Register() const {
     for (const TContainedUnit& unit : info_.Description.ContainedUnits) {
         if (unit.Role != TUnitRole::Plain) continue;
-        if (const auto reg = reinterpret_cast<TEntryProc>(Symbol(unit.Name + ".Register"))) reg();
+        const auto reg = reinterpret_cast<TEntryProc>(Symbol(unit.Name + ".Register"));
+        if (reg == nullptr) continue;
+        try {
+            reg();
+        } catch (const EComponentError& error) {
+            // The palette's refusal does not know which package asked; the host must say.
+            throw EComponentError(info_.File.string() + ": package " + Name() + ", unit " +
+                                  unit.Name + ": " + error.what());
+        }
     }
 }
 

@@ -38,7 +38,8 @@ class TPackage {
     void* Symbol(const std::string& Name) const noexcept;
     void* VersionedSymbol(const std::string& Name, const std::string& Version) const noexcept;
 
-    // Calls "UNIT.Register" for each contained unit that exports one, in unit order.
+    // Calls "UNIT.Register" for each contained unit that exports one, in unit order. A palette
+    // refusal (EComponentError) passes on with the file, the package and the unit named.
     void Register() const;
 
     // Unloads now instead of at destruction; a second call does nothing.
