@@ -122,6 +122,8 @@ TEST(Designer, RefusesWithTheFileAndTheFault) {
         {{"palette", kNoEntries},
          {kNoEntries, "package noentries has no load and unload entries (Initialize, Finalize)"}},
         {{"palette", broken}, {broken, ": cannot load package noentries: "}},
+        {{"palette", kFailingInit},
+         {kFailingInit, ": package failinginit failed to initialize: unit Broken could not start"}},
         {{"palette", kNeedsOther},
          {kNeedsOther,
           "cannot load package needsother: it requires package qreport30, which is not loaded"}},

@@ -13,6 +13,7 @@ inline const std::string kVcl30 = VCL30_FILE;
 inline const std::string kResourceModule = RESOURCE_MODULE_FILE;
 inline const std::string kNeedsOther = NEEDS_OTHER_FILE;
 inline const std::string kNoEntries = NO_ENTRIES_FILE;
+inline const std::string kFailingInit = FAILING_INIT_FILE;
 inline const std::string kMalformedDir = MALFORMED_DIR;  // files the fuzzer found, one per fault
 
 // A fresh, empty folder for one test, removed when the object goes.

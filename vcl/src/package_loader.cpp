@@ -96,7 +96,13 @@ TPackage::TPackage(const std::filesystem::path& File) : info_(ReadPackageFile(Fi
         if (::dladdr(reinterpret_cast<const void*>(initialize), &where) != 0) {
             instance_ = where.dli_fbase;
         }
-        initialize();
+        try {
+            initialize();
+        } catch (const std::exception& error) {
+            // What the package's units raise knows nothing of the file they came from.
+            throw EPackageError(file + ": package " + Name() +
+                                " failed to initialize: " + error.what());
+        }
     } catch (...) {
         if (handle_ != nullptr) ::dlclose(std::exchange(handle_, nullptr));
         Release(Name());

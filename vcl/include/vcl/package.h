@@ -3,7 +3,8 @@
 // before any of the package's code runs, a file that is not a package, a package whose required
 // packages are not present, and one that contains a unit that an already loaded package
 // contains. It then loads the file, resolves its entries and calls its load entry
-// ("Initialize"). Destroying it takes the package's classes off the palette, calls the unload
+// ("Initialize"); a failure there is refused as EPackageError naming the file, and the file is
+// unloaded again. Destroying it takes the package's classes off the palette, calls the unload
 // entry ("Finalize") and unloads the file.
 //
 // A required package is present when it is the toolkit itself (vcl30) or a package that this
