@@ -72,6 +72,11 @@ TEST(PackageLoad, ResourceFileThatIsNoSharedObjectIsHeldAndAbsenceIsFine) {
     const ScratchDir dir;
     const std::string package = CopyInto(dir, kHgmBasic);
     ExpectLines(Probe("lifecycle", package), {"module resources: ", "modules after: 0"});
+    // A folder of that name is no resource module (nor would a pipe be, which would block).
+    const auto folder = std::filesystem::path(package + ".res");
+    std::filesystem::create_directory(folder);
+    ExpectLines(Probe("lifecycle", package), {"module resources: ", "modules after: 0"});
+    std::filesystem::remove(folder);
     dir.Write(std::filesystem::path(package).filename().string() + ".res", "plain resource bytes");
     ExpectLines(Probe("lifecycle", package),
                 {"module resources: " + package + ".res", "modules after: 0"});

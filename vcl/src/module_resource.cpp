@@ -1,5 +1,6 @@
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -31,8 +32,15 @@ std::optional<TResourceModule> TResourceModule::FindFor(
     const std::filesystem::path& ModuleFile) noexcept {
     try {
         const std::string name = NameFor(ModuleFile).string();
-        const int descriptor = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+        // Not blocking, so that a pipe of that name cannot hold the load up; only a regular
+        // file can be a resource module.
+        const int descriptor = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         if (descriptor < 0) return std::nullopt;
+        struct stat status {};
+        if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+            ::close(descriptor);
+            return std::nullopt;
+        }
         if (LooksLikeSharedObject(descriptor)) {
             if (void* library = ::dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL)) {
                 ::close(descriptor);

@@ -1,8 +1,9 @@
 #pragma once
 // A separate resource module that belongs to a package file. Naming rule: the file's own path
-// with ".res" appended ("hgmpanel.so" -> "hgmpanel.so.res"), in the same folder. A shared object
-// is loaded with the dynamic loader; any other file is opened and held. Either is released
-// exactly once, when the owning TResourceModule goes.
+// with ".res" appended ("hgmpanel.so" -> "hgmpanel.so.res"), in the same folder; it must be a
+// regular file (a folder or a pipe of that name is none). A shared object is loaded with the
+// dynamic loader; any other file is opened and held. Either is released exactly once, when the
+// owning TResourceModule goes.
 #include <filesystem>
 #include <optional>
 #include <string>
