@@ -1,6 +1,7 @@
 // Pixel conversions and drawing on bitmaps of any format, size, masks, palette and content.
 // Checks beside memory safety: pf24bit -> pf32bit -> pf24bit is exact, an Assign'd copy never
 // changes when the original is drawn on, and every format converts to pf24bit.
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -22,7 +23,13 @@ class Input {
         for (int i = 0; i < 4; ++i) v = (v << 8) | Byte();
         return v;
     }
-    int Coordinate() { return static_cast<int>(static_cast<std::int8_t>(Byte())); }  // -128..127
+    // -127..126 near the bitmaps, and the two ends of int, where edges computed as x + 1 overflow.
+    int Coordinate() {
+        const int v = static_cast<std::int8_t>(Byte());
+        if (v == INT8_MIN) return INT_MIN;
+        if (v == INT8_MAX) return INT_MAX;
+        return v;
+    }
 
   private:
     const std::uint8_t* data_;
@@ -73,7 +80,8 @@ void Run(Input& in) {
     c.Brush().Color = in.Word();
     c.Rectangle(in.Coordinate(), in.Coordinate(), in.Coordinate(), in.Coordinate());
     c.MoveTo(in.Coordinate(), in.Coordinate());
-    c.LineTo(in.Coordinate() * 1000, in.Coordinate());
+    const int far = in.Coordinate();
+    c.LineTo(far == INT_MIN || far == INT_MAX ? far : far * 1000, in.Coordinate());
     c.SetPixel(in.Coordinate(), in.Coordinate(), in.Word());
     c.Draw(in.Coordinate(), in.Coordinate(), copy);
     const vcl::HDC mem = vcl::CreateCompatibleDC(c.Handle());
