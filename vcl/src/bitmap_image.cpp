@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string>
 
@@ -40,7 +41,13 @@ std::size_t CheckedBitmapBytes(int bitCount, int width, int height) {
 }
 
 void BitmapImage::MakeUnique() {
-    if (!Pixels || Pixels.use_count() == 1) return;
+    if (!Pixels) return;
+    if (Pixels.use_count() == 1) {
+        // use_count() is a relaxed read: the fence orders our coming writes after whatever the
+        // last other sharer did with the store before it let go, on whichever thread that was.
+        std::atomic_thread_fence(std::memory_order_acquire);
+        return;
+    }
     auto copy = std::make_shared<PixelBlock>(Pixels->Size());
     std::memcpy(copy->Data(), Pixels->Data(), Pixels->Size());
     Pixels = std::move(copy);
