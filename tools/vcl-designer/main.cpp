@@ -67,6 +67,13 @@ int main(int argc, char** argv) {
         if (json) std::cout << "{\"error\": " << designer::JsonString(error.what()) << "}\n";
         std::cerr << "vcl-designer: " << error.what() << '\n';
         return 1;
+    } catch (...) {
+        // A package may throw something that is no std::exception; the host still reports it.
+        const char* const message = "a package raised an exception of an unknown kind";
+        std::cout.flush();
+        if (json) std::cout << "{\"error\": " << designer::JsonString(message) << "}\n";
+        std::cerr << "vcl-designer: " << message << '\n';
+        return 1;
     }
     return 0;
 }

@@ -31,7 +31,8 @@ std::filesystem::path TResourceModule::NameFor(const std::filesystem::path& Modu
 std::optional<TResourceModule> TResourceModule::FindFor(
     const std::filesystem::path& ModuleFile) noexcept {
     try {
-        const std::string name = NameFor(ModuleFile).string();
+        // Not const: it is moved into the result, so that no copy can fail once a handle is open.
+        std::string name = NameFor(ModuleFile).string();
         // Not blocking, so that a pipe of that name cannot hold the load up; only a regular
         // file can be a resource module.
         const int descriptor = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -44,11 +45,11 @@ std::optional<TResourceModule> TResourceModule::FindFor(
         if (LooksLikeSharedObject(descriptor)) {
             if (void* library = ::dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL)) {
                 ::close(descriptor);
-                return TResourceModule(name, library, -1);
+                return TResourceModule(std::move(name), library, -1);
             }
             // A broken shared object is still the package's resource file: hold it as a file.
         }
-        return TResourceModule(name, nullptr, descriptor);
+        return TResourceModule(std::move(name), nullptr, descriptor);
     } catch (...) {
         return std::nullopt;
     }
