@@ -7,8 +7,8 @@
 
 #include "hgm/histogram.h"
 #include "hgm/histogram_control.h"
+#include "hgm/register.h"
 #include "hgm/type_info.h"
-#include "vcl/registration.h"
 
 #define HGM_EXPORT __attribute__((visibility("default")))
 
@@ -43,11 +43,7 @@ void HgmInitialization() {}
 void HgmFinalization() {}
 
 void HgmRegister() {
-#if HGM_FULL_EDITION
-    vcl::RegisterComponents("QIVA", {&hgm::THistoGramControlClass()});
-#else
-    vcl::RegisterComponents("QIVA", {&hgm::THistoGramClass()});
-#endif
+    hgm::Register();
 }
 
 HGM_EXPORT extern const vcl::TEnumTypeInfo* const HgmGradStyleInfo __asm__("HGM.TNewGradStyle");
