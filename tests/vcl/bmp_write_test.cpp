@@ -266,4 +266,19 @@ TEST_F(BmpFileTest, FailedSaveLeavesNoFile) {
     EXPECT_FALSE(std::filesystem::exists(path));
 }
 
+TEST_F(BmpFileTest, WritersRefusalNamesTheFileAndWritesNothing) {
+    // A declared colour table of 2^31 entries cannot be held by the file form.
+    TBitmap b;
+    Make({"8-bit", vcl::pf8bit, 2, 2, 4, 4}, b);
+    b.SetColorsUsed(0x80000000u);
+    const std::string path = Path("huge-table.bmp");
+    try {
+        b.SaveToFile(path);
+        FAIL() << "a 2^31-entry colour table was written";
+    } catch (const vcl::EInvalidGraphic& e) {
+        EXPECT_EQ(std::string(e.what()).rfind(path + ": ", 0), 0u) << e.what();
+    }
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
 }  // namespace

@@ -19,7 +19,12 @@ void TBitmap::LoadFromStream(TStream& stream) {
 }
 
 void TBitmap::SaveToFile(const std::string& path) const {
-    ReplaceFileAtomically(path, [this](TStream& file) { WriteBmp(*this, file); });
+    try {
+        ReplaceFileAtomically(path, [this](TStream& file) { WriteBmp(*this, file); });
+    } catch (const EInvalidGraphic& e) {
+        // The writer's refusal (a picture too large for the file form) says nothing of the file.
+        throw EInvalidGraphic(path + ": " + e.what());
+    }
 }
 
 void TBitmap::LoadFromFile(const std::string& path) {
@@ -31,6 +36,8 @@ void TBitmap::LoadFromFile(const std::string& path) {
     } catch (const EReadError& e) {
         // A file that shrinks while it is read is as unreadable as a malformed one.
         throw EInvalidGraphic(path + ": " + e.what());
+    } catch (const EOutOfMemory& e) {
+        throw EOutOfMemory(path + ": " + e.what());
     }
 }
 
