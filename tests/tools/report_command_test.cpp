@@ -80,7 +80,9 @@ TEST(ReportCommand, PageShowsEveryImageAndEachGetsItsOwnSafeFolder) {
     }
     EXPECT_EQ(page.find("x <&>"), std::string::npos) << "names are escaped";
     EXPECT_NE(page.find("../cut.png"), std::string::npos) << "the bad image is listed too";
-    EXPECT_EQ(Count(page, "data:image/png;base64,"), 6u * 5u) << "four charts and a sheet each";
+    EXPECT_EQ(Count(page, "data:image/png;base64,"), 6u * 4u + 2u)
+        << "four charts each, and a sheet for the two palette images";
+    EXPECT_EQ(Count(page, "no palette"), 4u) << "the others show no blank sheet";
     EXPECT_NE(page.find("256 Palettes"), std::string::npos);
     EXPECT_NE(page.find("6x4 Pixels"), std::string::npos);
 }

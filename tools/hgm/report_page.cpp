@@ -17,6 +17,8 @@ section h2 { font-size: 1.05em; margin: 0 0 0.6em 0; word-break: break-all; }
 .row { display: flex; flex-wrap: wrap; gap: 1em; align-items: flex-start; }
 figure { margin: 0; text-align: center; }
 figcaption { font-size: 0.85em; color: #555; }
+.nopalette div { width: 260px; height: 200px; display: flex; align-items: center;
+                justify-content: center; color: #777; background: #f0f0f0; }
 img { image-rendering: pixelated; border: 1px solid #eee; }
 table { border-collapse: collapse; font-size: 0.9em; }
 td, th { padding: 0.15em 0.6em; text-align: right; }
@@ -84,7 +86,15 @@ void AppendEntry(std::string& html, const TReportEntry& e) {
         AppendFigure(html, e.Histogram.Charts[i], kChannelNames[i],
                      std::string(kChannelNames[i]) + " histogram of " + e.File);
     }
-    AppendFigure(html, e.Info.Sheet, "palette", "palette sheet of " + e.File);
+    // Without a palette the sheet is only resized, never painted: showing its blank pixels
+    // would read as a palette of one black colour.
+    if (e.Info.PaletteText.empty()) {
+        html +=
+            "<figure class=\"nopalette\"><div>no palette</div>"
+            "<figcaption>palette</figcaption></figure>\n";
+    } else {
+        AppendFigure(html, e.Info.Sheet, "palette", "palette sheet of " + e.File);
+    }
     html += "<div>\n";
     AppendFacts(html, e);
     AppendSummary(html, e);
