@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "hgm/type_info.h"
+
 namespace hgm {
 
 namespace {
@@ -17,6 +19,11 @@ constexpr const char* kChannelNames[] = {"輝度", "赤色", "緑色", "青色"}
 }  // namespace
 
 VCL_DEFINE_CLASS(hgm::THistoGramControl, "HGM")
+
+// Beside the class, since the control's layout is the edition's own.
+const vcl::TClass& THistoGramControlClass() noexcept {
+    return THistoGramControl::StaticClass();
+}
 
 THistoGramControl::THistoGramControl(vcl::TComponent* AOwner, TPanelPart) : TPanel(AOwner) {}
 

@@ -2,7 +2,6 @@
 
 #include "hgm/grad_style.h"
 #include "hgm/histogram.h"
-#include "hgm/histogram_control.h"
 
 namespace hgm {
 
@@ -21,9 +20,6 @@ namespace {
 
 const vcl::TClass& THistoGramClass() noexcept {
     return THistoGram::StaticClass();
-}
-const vcl::TClass& THistoGramControlClass() noexcept {
-    return THistoGramControl::StaticClass();
 }
 
 }  // namespace hgm

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
-namespace hgm::cli {
+namespace tools {
 namespace {
 
 // Length of the valid UTF-8 sequence starting at text[i], or 0 when it is not one (overlong
@@ -168,4 +168,4 @@ TJsonWriter& TJsonWriter::IntArray(std::span<const std::int32_t> values) {
     return EndArray();
 }
 
-}  // namespace hgm::cli
+}  // namespace tools

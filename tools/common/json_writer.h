@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace hgm::cli {
+namespace tools {
 
 // The JSON string literal for `text`, quotes included.
 std::string JsonQuote(std::string_view text);
@@ -35,4 +35,4 @@ class TJsonWriter {
     bool afterKey_ = false;
 };
 
-}  // namespace hgm::cli
+}  // namespace tools

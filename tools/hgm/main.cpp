@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "commands.h"
-#include "console.h"
-#include "usage.h"
-#include "usage_error.h"
+#include "cli/console.h"
+#include "cli/usage.h"
+#include "cli/usage_error.h"
+#include "commands/commands.h"
 
 namespace {
 

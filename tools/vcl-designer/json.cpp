@@ -5,7 +5,7 @@
 namespace designer {
 
 std::string JsonString(std::string_view text) {
-    return hgm::cli::JsonQuote(text);
+    return tools::JsonQuote(text);
 }
 
 std::string JsonList(const std::vector<std::string>& encodedItems) {

@@ -1,0 +1,277 @@
+// Malformed and hostile BMP files: each is refused with EInvalidGraphic and a message that says
+// what is wrong, before any pixel buffer is allocated, and the target bitmap is left as it was.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "bmp_builder.h"
+#include "vcl/bitmap.h"
+#include "vcl/bmp.h"
+#include "vcl/exception.h"
+#include "vcl/memory_stream.h"
+
+namespace {
+
+using bmptest::BmpFields;
+using bmptest::BuildBmp;
+using bmptest::RampTable;
+
+// The reader's message for `file`, or "loaded" when it was accepted.
+std::string Refusal(const std::vector<std::uint8_t>& file, const vcl::TImageLimits& limits = {}) {
+    vcl::TBytesStream stream(file);
+    vcl::TBitmap b;
+    try {
+        vcl::ReadBmp(stream, b, limits);
+    } catch (const vcl::EInvalidGraphic& e) {
+        return e.what();
+    }
+    return "loaded";
+}
+
+BmpFields Valid24(int width, int height) {
+    BmpFields s;
+    s.width = width;
+    s.height = height;
+    s.pixels.assign(static_cast<std::size_t>((width * 3 + 3) / 4 * 4) * height, 0x40);
+    return s;
+}
+
+BmpFields Rle8(int width, int height, std::vector<std::uint8_t> data) {
+    BmpFields s;
+    s.width = width;
+    s.height = height;
+    s.bitCount = 8;
+    s.compression = 1;
+    s.table = RampTable(4);
+    s.pixels = std::move(data);
+    return s;
+}
+
+BmpFields Rle4(int width, int height, std::vector<std::uint8_t> data) {
+    BmpFields s = Rle8(width, height, std::move(data));
+    s.bitCount = 4;
+    s.compression = 2;
+    return s;
+}
+
+BmpFields With(BmpFields s, const std::function<void(BmpFields&)>& change) {
+    change(s);
+    return s;
+}
+
+std::vector<std::uint8_t> Truncated(std::vector<std::uint8_t> file, std::size_t size) {
+    file.resize(size);
+    return file;
+}
+
+struct Case {
+    const char* name;
+    std::vector<std::uint8_t> file;
+    const char* message;  // a part of the message that says what is wrong
+};
+
+TEST(BmpMalformed, EachFaultIsRefusedWithItsOwnMessage) {
+    const auto valid = BuildBmp(Valid24(2, 2));
+    const Case cases[] = {
+        {"empty file", {}, "file of 0 bytes is too short for a bitmap file header"},
+        {"truncated file header", Truncated(valid, 9), "file of 9 bytes is too short"},
+        {"bad magic", BuildBmp(With(Valid24(2, 2), [](BmpFields& s) { s.magic[1] = 'A'; })),
+         "not a bitmap file: it starts with 0x42 0x41 instead of \"BM\""},
+        {"no info header", Truncated(valid, 16), "file ends before the bitmap info header"},
+        {"truncated info header", Truncated(valid, 30),
+         "file ends inside the 40-byte bitmap info header"},
+        {"unknown header size",
+         BuildBmp(With(Valid24(2, 2), [](BmpFields& s) { s.headerSize = 64; })),
+         "unsupported bitmap info header size 64"},
+        {"two planes", BuildBmp(With(Valid24(2, 2), [](BmpFields& s) { s.planes = 2; })),
+         "bitmap header declares 2 colour planes instead of 1"},
+        {"bit count 7", BuildBmp(With(Valid24(2, 2), [](BmpFields& s) { s.bitCount = 7; })),
+         "unsupported bit count 7"},
+        {"bit count 0", BuildBmp(With(Valid24(2, 2), [](BmpFields& s) { s.bitCount = 0; })),
+         "unsupported bit count 0"},
+        {"16-bit core header",
+         BuildBmp(With(Valid24(2, 2), [](BmpFields& s) { s.headerSize = 12, s.bitCount = 16; })),
+         "a core bitmap header cannot hold 16-bit pixels"},
+        {"embedded JPEG", BuildBmp(With(Valid24(2, 2), [](BmpFields& s) { s.compression = 4; })),
+         "unsupported bitmap compression 4 (embedded JPEG)"},
+        {"unknown compression",
+         BuildBmp(With(Valid24(2, 2), [](BmpFields& s) { s.compression = 77; })),
+         "unsupported bitmap compression 77"},
+        {"RLE8 on 4 bits", BuildBmp(With(Rle8(2, 2, {0, 1}), [](BmpFields& s) { s.bitCount = 4; })),
+         "RLE8 compression needs 8 bits per pixel, not 4"},
+        {"RLE4 on 8 bits", BuildBmp(With(Rle4(2, 2, {0, 1}), [](BmpFields& s) { s.bitCount = 8; })),
+         "RLE4 compression needs 4 bits per pixel, not 8"},
+        {"bit fields on 24 bits",
+         BuildBmp(With(Valid24(2, 2),
+                       [](BmpFields& s) {
+                           s.compression = 3, s.masks = {1, 2, 4};
+                       })),
+         "bit-field compression needs 16 or 32 bits per pixel, not 24"},
+        {"zero width", BuildBmp(With(Valid24(2, 2), [](BmpFields& s) { s.width = 0; })),
+         "bitmap header declares width 0, not a positive one"},
+        {"negative width", BuildBmp(With(Valid24(2, 2), [](BmpFields& s) { s.width = -5; })),
+         "bitmap header declares width -5"},
+        {"zero height", BuildBmp(With(Valid24(2, 2), [](BmpFields& s) { s.height = 0; })),
+         "bitmap header declares height 0"},
+        {"most negative height",
+         BuildBmp(With(Valid24(2, 2), [](BmpFields& s) { s.height = INT32_MIN; })),
+         "impossible height"},
+        {"top-down RLE", BuildBmp(Rle8(2, -2, {0, 1})), "RLE8 bitmap cannot be stored top-down"},
+        {"row too wide to exist",
+         BuildBmp(With(Valid24(2, 2), [](BmpFields& s) { s.width = INT32_MAX, s.bitCount = 32; })),
+         "bitmap width 2147483647 is too large"},
+        {"lying dimensions",
+         BuildBmp(With(Valid24(2, 2), [](BmpFields& s) { s.width = s.height = 40000; })),
+         "bitmap header declares 40000x40000 pixels but the file holds 16 bytes of pixel data"},
+        {"one row short", Truncated(valid, valid.size() - 8),
+         "bitmap header declares 2x2 pixels but the file holds 8 bytes of pixel data, not the 16"},
+        {"one byte short", Truncated(valid, valid.size() - 1),
+         "the file holds 15 bytes of pixel data, not the 16 its rows need"},
+        {"offset past the end",
+         BuildBmp(With(Valid24(2, 2), [](BmpFields& s) { s.pixelOffset = 5000; })),
+         "pixel data offset 5000 lies past the end of the file (70 bytes)"},
+        {"offset inside the headers",
+         BuildBmp(With(Valid24(2, 2), [](BmpFields& s) { s.pixelOffset = 20; })),
+         "pixel data offset 20 lies inside the headers, which end at 54"},
+        {"offset zero", BuildBmp(With(Valid24(2, 2), [](BmpFields& s) { s.pixelOffset = 0; })),
+         "pixel data offset 0 lies inside the headers"},
+        {"palette past the end",
+         BuildBmp(With(Rle8(2, 1, {0, 1}),
+                       [](BmpFields& s) { s.colorsUsed = 300, s.table = RampTable(3); })),
+         "palette of 300 entries in an 8-bit bitmap but the file holds 12 bytes of colour table"},
+        {"absurd colour table in a 24-bit file",
+         BuildBmp(With(Valid24(2, 2), [](BmpFields& s) { s.colorsUsed = 0xFFFFFFFF; })),
+         "colour table of 4294967295 entries in a 24-bit bitmap but the file holds 0 bytes"},
+        {"masks cut off",
+         Truncated(
+             BuildBmp(With(Valid24(1, 1),
+                           [](BmpFields& s) {
+                               s.bitCount = 16, s.compression = 3, s.masks = {0xF800, 0x7E0, 0x1F};
+                           })),
+             60),
+         "file ends inside the bit-field masks"},
+        {"empty mask",
+         BuildBmp(With(Valid24(1, 1),
+                       [](BmpFields& s) {
+                           s.bitCount = 32, s.compression = 3, s.masks = {0, 0xFF00, 0xFF};
+                       })),
+         "red bit-field mask 0x0 is empty"},
+        {"mask with a gap",
+         BuildBmp(With(Valid24(1, 1),
+                       [](BmpFields& s) {
+                           s.bitCount = 32, s.compression = 3, s.masks = {0xFF0000, 0x5, 0xF0};
+                       })),
+         "green bit-field mask 0x5 is not one run of bits"},
+        {"mask wider than the pixel",
+         BuildBmp(With(Valid24(1, 1),
+                       [](BmpFields& s) {
+                           s.bitCount = 16, s.compression = 3, s.masks = {0xF800, 0x7E0, 0x10000};
+                       })),
+         "blue bit-field mask 0x10000 does not fit in 16-bit pixels"},
+        {"overlapping masks",
+         BuildBmp(With(Valid24(1, 1),
+                       [](BmpFields& s) {
+                           s.bitCount = 32, s.compression = 3, s.masks = {0xFF0000, 0xFFFF00, 0xFF};
+                       })),
+         "bit-field masks 0xFF0000, 0xFFFF00 and 0xFF overlap"},
+        {"RLE8 run past the row", BuildBmp(Rle8(2, 2, {3, 1, 0, 1})),
+         "RLE8 run passes the end of row 1"},
+        {"RLE8 run past the row after a first one", BuildBmp(Rle8(4, 4, {0, 0, 3, 1, 2, 1})),
+         "RLE8 run passes the end of row 2"},
+        {"RLE8 absolute run past the row", BuildBmp(Rle8(2, 1, {0, 3, 1, 1, 1, 0})),
+         "RLE8 absolute run passes the end of row 0"},
+        {"RLE4 run past the row", BuildBmp(Rle4(3, 1, {4, 0x11})),
+         "RLE4 run passes the end of row 0"},
+        {"RLE8 run past the last row", BuildBmp(Rle8(2, 1, {0, 0, 1, 1})),
+         "RLE8 run passes the last row"},
+        {"RLE8 end of line past the last row", BuildBmp(Rle8(2, 1, {0, 0, 0, 0})),
+         "RLE8 end-of-line code passes the last row"},
+        {"RLE8 delta past the row", BuildBmp(Rle8(2, 2, {1, 1, 0, 2, 2, 0})),
+         "RLE8 delta passes the end of row 1"},
+        {"RLE8 delta past the last row", BuildBmp(Rle8(2, 2, {0, 2, 1, 5})),
+         "RLE8 delta passes the last row"},
+        {"RLE8 data cut inside a run", BuildBmp(Rle8(2, 2, {2, 1, 1})),
+         "RLE8 data ends inside a run"},
+        {"RLE8 data cut inside a delta", BuildBmp(Rle8(2, 2, {0, 2, 1})),
+         "RLE8 data ends inside a delta code"},
+        {"RLE8 data cut inside an absolute run", BuildBmp(Rle8(8, 1, {0, 4, 1, 2})),
+         "RLE8 data ends inside an absolute run"},
+        {"RLE8 absolute run without its padding", BuildBmp(Rle8(8, 1, {0, 3, 1, 2, 3})),
+         "RLE8 data ends inside an absolute run"},
+        {"RLE4 absolute run cut short", BuildBmp(Rle4(8, 1, {0, 3, 0x12})),
+         "RLE4 data ends inside an absolute run"},
+        {"RLE size beyond the file",
+         BuildBmp(With(Rle8(2, 2, {0, 1}), [](BmpFields& s) { s.sizeImage = 100; })),
+         "RLE8 data of 100 bytes declared but the file holds 2 bytes of pixel data"},
+    };
+    for (const auto& c : cases) {
+        const std::string message = Refusal(c.file);
+        EXPECT_NE(message.find(c.message), std::string::npos)
+            << c.name << "\n  expected: " << c.message << "\n  got:      " << message;
+    }
+}
+
+TEST(BmpMalformed, PixelLimitIsCheckedBeforeAllocating) {
+    // Files that could be read refused by the caller's limit; RLE data is small but its picture
+    // is large, so only the limit stands between it and a large allocation.
+    const vcl::TImageLimits small{100};
+    EXPECT_EQ(Refusal(BuildBmp(Valid24(10, 10)), small), "loaded");
+    EXPECT_EQ(Refusal(BuildBmp(Valid24(11, 10)), small),
+              "bitmap of 11x10 pixels exceeds the limit of 100 pixels");
+    EXPECT_EQ(Refusal(BuildBmp(Rle8(30000, 30000, {0, 1}))),
+              "bitmap of 30000x30000 pixels exceeds the limit of 268435456 pixels");
+    EXPECT_EQ(Refusal(BuildBmp(Rle8(40, -10, {0, 1})), small),
+              "RLE8 bitmap cannot be stored top-down");
+}
+
+TEST(BmpMalformed, BadRunLengthDataIsFoundBeforeThePictureIsAllocated) {
+    // 16000 x 16000 8-bit pixels would be 256 MB; the cut-off run is found first.
+    EXPECT_EQ(Refusal(BuildBmp(Rle8(16000, 16000, {0, 2, 255, 255, 7}))),
+              "RLE8 data ends inside a run");
+}
+
+TEST(BmpMalformed, TargetBitmapIsUntouchedWhenAFileIsRefused) {
+    vcl::TBitmap b;
+    b.SetPixelFormat(vcl::pf8bit);
+    b.SetSize(3, 2);
+    b.ScanLine(0)[0] = 42;
+    b.SetColorsUsed(7);
+    const auto file = Truncated(BuildBmp(Valid24(5, 5)), 70);
+    vcl::TBytesStream stream(file);
+    EXPECT_THROW(vcl::ReadBmp(stream, b), vcl::EInvalidGraphic);
+    EXPECT_EQ(b.Width(), 3);
+    EXPECT_EQ(b.PixelFormat(), vcl::pf8bit);
+    EXPECT_EQ(b.ColorsUsed(), 7u);
+    EXPECT_EQ(b.ScanLine(0)[0], 42);
+}
+
+std::vector<std::vector<std::uint8_t>> FilesIn(const std::filesystem::path& dir) {
+    std::vector<std::vector<std::uint8_t>> files;
+    if (!std::filesystem::exists(dir)) return files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        files.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return files;
+}
+
+// The fuzzer's seeds must stay readable, or it would start from refusals only; inputs it found
+// troublesome are kept in malformed/ (when there are any) and must be read or refused cleanly,
+// without a sanitizer report.
+TEST(BmpMalformed, FuzzSeedsLoadAndFindingsAreRefused) {
+    const auto here = std::filesystem::path(HGM_SOURCE_DIR) / "tests" / "vcl" / "codecs";
+    const auto seeds = FilesIn(std::filesystem::path(HGM_SOURCE_DIR) / "fuzz" / "corpus" / "bmp");
+    EXPECT_GE(seeds.size(), 10u);
+    for (const auto& file : seeds) EXPECT_EQ(Refusal(file), "loaded");
+    for (const auto& file : FilesIn(here / "malformed")) {
+        EXPECT_FALSE(Refusal(file, vcl::TImageLimits{1 << 16}).empty());
+    }
+}
+
+}  // namespace

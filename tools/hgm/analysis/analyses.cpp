@@ -1,0 +1,53 @@
+#include "analysis/analyses.h"
+
+#include <string>
+
+#include "cli/picture_io.h"
+#include "hgm/histogram.h"
+#include "vcl/bitmap.h"
+#include "vcl/exception.h"
+#include "vcl/pixel_format.h"
+
+namespace hgm::cli {
+
+// Each call uses an analyser of its own: components belong to one thread at a time, and the
+// report runs analyses on several threads at once.
+
+THistogramOutcome RunHistogram(const vcl::TBitmap& bitmap, vcl::TPictureFormat chartFormat) {
+    // GetHistoGram keeps its failures to itself and then leaves charts undelivered. Making its
+    // 24-bit working copy here lets a picture too large for it be refused with the reason; the
+    // call then shares this copy instead of converting again.
+    vcl::TBitmap source;
+    source.Assign(bitmap);
+    source.SetPixelFormat(vcl::pf24bit);
+    THistoGram analyser(nullptr);
+    THistogramOutcome outcome;
+    std::array<vcl::TBitmap, 4> charts;
+    analyser.GetHistoGram(source, outcome.Counts[0], outcome.Counts[1], outcome.Counts[2],
+                          outcome.Counts[3], charts[0], charts[1], charts[2], charts[3]);
+    for (std::size_t i = 0; i < charts.size(); ++i) {
+        if (charts[i].Empty()) {
+            throw vcl::EOutOfMemory(std::string("the ") + kChannelNames[i] +
+                                    " histogram could not be drawn: not enough memory");
+        }
+        outcome.Charts[i] = EncodePicture(charts[i], chartFormat);
+    }
+    return outcome;
+}
+
+TInfoOutcome RunInfo(const vcl::TBitmap& bitmap, vcl::TPictureFormat sheetFormat) {
+    THistoGram analyser(nullptr);
+    TInfoOutcome outcome;
+    vcl::TBitmap sheet;
+    analyser.GetBMPInfo(bitmap, sheet, outcome.PaletteText, outcome.PixelText, outcome.ByteText,
+                        outcome.BitText);
+    outcome.Sheet = EncodePicture(sheet, sheetFormat);
+    return outcome;
+}
+
+std::int32_t RunColors(const vcl::TBitmap& bitmap) {
+    THistoGram analyser(nullptr);
+    return analyser.GetRGBCount(bitmap);
+}
+
+}  // namespace hgm::cli

@@ -1,0 +1,80 @@
+#include "cli/args.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "cli/usage_error.h"
+
+namespace hgm::cli {
+
+TArgs::TArgs(std::string command, std::initializer_list<TOptionSpec> options,
+             const std::vector<std::string>& args)
+    : command_(std::move(command)) {
+    const std::vector<TOptionSpec> specs(options);
+    auto record = [&](const TOptionSpec& spec, std::string value) {
+        if (!values_.emplace(spec.Long, std::move(value)).second) {
+            throw EUsageError(command_, "option " + spec.Long + " given twice");
+        }
+    };
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& word = args[i];
+        if (optionsEnded || word.size() < 2 || word[0] != '-') {
+            positional_.push_back(word);
+            continue;
+        }
+        if (word == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        const bool isLong = word.rfind("--", 0) == 0;
+        std::string name = word;
+        std::optional<std::string> inlineValue;
+        if (isLong) {
+            if (const auto eq = word.find('='); eq != std::string::npos) {
+                name = word.substr(0, eq);
+                inlineValue = word.substr(eq + 1);
+            }
+        } else if (word.size() > 2) {
+            name = word.substr(0, 2);  // "-j4" is "-j 4"
+            inlineValue = word.substr(2);
+        }
+        const auto spec = std::find_if(specs.begin(), specs.end(), [&](const TOptionSpec& s) {
+            return isLong ? s.Long == name : (!s.Short.empty() && s.Short == name);
+        });
+        if (spec == specs.end()) {
+            throw EUsageError(command_, "unknown option " + word);
+        }
+        if (!spec->TakesValue) {
+            if (inlineValue) {
+                throw EUsageError(command_, "option " + spec->Long + " takes no value");
+            }
+            record(*spec, "");
+            continue;
+        }
+        if (!inlineValue) {
+            if (i + 1 >= args.size()) {
+                throw EUsageError(command_, "option " + name + " needs a value");
+            }
+            inlineValue = args[++i];
+        }
+        record(*spec, *inlineValue);
+    }
+}
+
+std::optional<std::string> TArgs::Value(const std::string& longName) const {
+    const auto it = values_.find(longName);
+    if (it == values_.end()) return std::nullopt;
+    return it->second;
+}
+
+void TArgs::RequirePositional(std::size_t min, std::size_t max, const std::string& what) const {
+    if (positional_.size() < min) {
+        throw EUsageError(command_, "missing " + what);
+    }
+    if (positional_.size() > max) {
+        throw EUsageError(command_, "unexpected argument " + positional_[max]);
+    }
+}
+
+}  // namespace hgm::cli

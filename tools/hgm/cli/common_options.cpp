@@ -1,0 +1,48 @@
+#include "cli/common_options.h"
+
+#include <limits>
+#include <thread>
+
+#include "cli/literals.h"
+#include "cli/usage_error.h"
+
+namespace hgm::cli {
+
+vcl::TImageLimits LimitsOption(const TArgs& args) {
+    vcl::TImageLimits limits;
+    if (const auto text = args.Value("--max-pixels")) {
+        const auto value = ParseCount(*text, 1, std::numeric_limits<std::int32_t>::max());
+        if (!value) {
+            throw EUsageError(args.Command(), "--max-pixels: '" + *text +
+                                                  "' is not a whole number from 1 to 2147483647");
+        }
+        limits.MaxPixels = *value;
+    }
+    return limits;
+}
+
+unsigned JobsOption(const TArgs& args) {
+    if (const auto text = args.Value("--jobs")) {
+        const auto value = ParseCount(*text, 1, 256);
+        if (!value) {
+            throw EUsageError(args.Command(),
+                              "-j: '" + *text + "' is not a number of threads from 1 to 256");
+        }
+        return static_cast<unsigned>(*value);
+    }
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores == 0 ? 1 : cores;
+}
+
+vcl::TPictureFormat FormatOption(const TArgs& args, vcl::TPictureFormat fallback) {
+    if (const auto text = args.Value("--format")) {
+        const auto format = ParseOutputFormat(*text);
+        if (!format) {
+            throw EUsageError(args.Command(), "--format: '" + *text + "' is neither bmp nor png");
+        }
+        return *format;
+    }
+    return fallback;
+}
+
+}  // namespace hgm::cli

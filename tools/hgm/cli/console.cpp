@@ -1,0 +1,48 @@
+#include "cli/console.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <mutex>
+
+namespace hgm::cli {
+namespace {
+
+std::mutex& ConsoleMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+bool progressShown = false;
+
+void ClearProgressLocked() {
+    if (progressShown) {
+        std::fputs("\r\033[K", stderr);
+        progressShown = false;
+    }
+}
+
+}  // namespace
+
+void PrintError(const std::string& text) {
+    const std::lock_guard lock(ConsoleMutex());
+    ClearProgressLocked();
+    std::fprintf(stderr, "hgm: %s\n", text.c_str());
+    std::fflush(stderr);
+}
+
+void ShowProgress(const std::string& text) {
+    static const bool isTerminal = ::isatty(STDERR_FILENO) == 1;
+    if (!isTerminal) return;
+    const std::lock_guard lock(ConsoleMutex());
+    std::fprintf(stderr, "\r\033[K%s", text.c_str());
+    std::fflush(stderr);
+    progressShown = true;
+}
+
+void EndProgress() {
+    const std::lock_guard lock(ConsoleMutex());
+    ClearProgressLocked();
+    std::fflush(stderr);
+}
+
+}  // namespace hgm::cli

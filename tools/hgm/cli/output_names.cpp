@@ -1,0 +1,56 @@
+#include "cli/output_names.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace hgm::cli {
+namespace {
+
+constexpr std::size_t kMaxNameLength = 64;
+
+std::string Lower(std::string_view text) {
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return out;
+}
+
+}  // namespace
+
+std::string SafeBaseName(std::string_view path) {
+    while (!path.empty() && path.back() == '/') path.remove_suffix(1);
+    if (const auto slash = path.rfind('/'); slash != std::string_view::npos) {
+        path.remove_prefix(slash + 1);
+    }
+    if (const auto dot = path.rfind('.'); dot != std::string_view::npos && dot > 0) {
+        path = path.substr(0, dot);
+    }
+    std::string name;
+    for (const char c : path) {
+        const auto u = static_cast<unsigned char>(c);
+        const bool plain = std::isalnum(u) || c == '-' || c == '_' || c == '.';
+        if (!plain && !name.empty() && name.back() == '_') continue;  // one '_' per run
+        name += plain ? c : '_';
+    }
+    const auto first = name.find_first_not_of("._");
+    name = first == std::string::npos ? std::string() : name.substr(first);
+    while (!name.empty() && (name.back() == '.' || name.back() == '_')) name.pop_back();
+    if (name.size() > kMaxNameLength) name.resize(kMaxNameLength);
+    while (!name.empty() && name.back() == '.') name.pop_back();
+    return name.empty() ? "image" : name;
+}
+
+TOutputNamer::TOutputNamer(std::initializer_list<std::string_view> reserved) {
+    for (const auto name : reserved) used_.insert(Lower(name));
+}
+
+std::string TOutputNamer::Claim(std::string_view path) {
+    const std::string base = SafeBaseName(path);
+    std::string candidate = base;
+    for (int n = 2; !used_.insert(Lower(candidate)).second; ++n) {
+        candidate = base + "-" + std::to_string(n);
+    }
+    return candidate;
+}
+
+}  // namespace hgm::cli

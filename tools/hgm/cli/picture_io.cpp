@@ -1,0 +1,84 @@
+#include "cli/picture_io.h"
+
+#include <filesystem>
+#include <new>
+#include <system_error>
+
+#include "vcl/atomic_file.h"
+#include "vcl/bitmap.h"
+#include "vcl/bmp.h"
+#include "vcl/exception.h"
+#include "vcl/memory_stream.h"
+
+namespace hgm::cli {
+
+void LoadImage(const std::string& path, vcl::TBitmap& bitmap, const vcl::TImageLimits& limits) {
+    // A folder opens fine on Linux and then fails to read with a vague reason; say what it is.
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        throw vcl::EFOpenError(path + ": is a folder, not an image file");
+    }
+    vcl::LoadPictureFromFile(path, bitmap, limits);
+}
+
+std::string FileErrorText(const std::string& path, const std::exception& error) {
+    std::string message = error.what();
+    if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) {
+        message = "not enough memory to process this image";
+    }
+    if (message.rfind(path + ": ", 0) == 0) return message;
+    return path + ": " + message;
+}
+
+std::string FileErrorText(const std::string& path, const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return FileErrorText(path, e);
+    } catch (...) {
+        return path + ": unexpected failure";
+    }
+}
+
+std::vector<std::uint8_t> EncodePicture(const vcl::TBitmap& bitmap, vcl::TPictureFormat format) {
+    vcl::TMemoryStream stream;
+    if (format == vcl::TPictureFormat::Png) {
+        vcl::WritePng(bitmap, stream);
+    } else {
+        vcl::WriteBmp(bitmap, stream);
+    }
+    const auto bytes = stream.Memory();
+    return {bytes.begin(), bytes.end()};
+}
+
+void WriteOutputFile(const std::string& path, std::span<const std::uint8_t> contents) {
+    try {
+        vcl::ReplaceFileAtomically(
+            path,
+            std::string_view(reinterpret_cast<const char*>(contents.data()), contents.size()));
+    } catch (const std::exception& e) {
+        throw vcl::EFCreateError(FileErrorText(path, e));
+    }
+}
+
+void WriteOutputFile(const std::string& path, const std::string& contents) {
+    WriteOutputFile(
+        path, std::span(reinterpret_cast<const std::uint8_t*>(contents.data()), contents.size()));
+}
+
+void EnsureFolder(const std::string& path) {
+    if (path.empty()) return;
+    std::error_code ec;
+    std::filesystem::create_directories(path, ec);
+    if (ec || !std::filesystem::is_directory(path, ec)) {
+        throw vcl::EFCreateError(path + ": cannot create the output folder" +
+                                 (ec ? " (" + ec.message() + ")" : ": a file of that name exists"));
+    }
+}
+
+std::string JoinPath(const std::string& folder, const std::string& name) {
+    if (folder.empty()) return name;
+    return (std::filesystem::path(folder) / name).string();
+}
+
+}  // namespace hgm::cli

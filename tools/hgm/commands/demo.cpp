@@ -1,0 +1,51 @@
+// hgm demo: generated sample pictures and a report on them, for a first look at the tool.
+#include <cstdio>
+
+#include "cli/common_options.h"
+#include "cli/literals.h"
+#include "cli/picture_io.h"
+#include "cli/usage_error.h"
+#include "commands/commands.h"
+#include "commands/demo_images.h"
+#include "report/report_run.h"
+#include "vcl/bitmap.h"
+
+namespace hgm::cli {
+
+int DemoCommand(const TWords& words) {
+    const TArgs args("demo", {kOutputOption, {"--size", "", true}, kJobsOption}, words);
+    args.RequirePositional(0, 0, "");
+    TSize size{640, 480};
+    if (const auto text = args.Value("--size")) {
+        const auto parsed = ParseSize(*text);
+        if (!parsed || static_cast<std::uint64_t>(parsed->Width) * parsed->Height >
+                           vcl::TImageLimits{}.MaxPixels) {
+            throw EUsageError(args.Command(),
+                              "--size: '" + *text + "' is not WxH of at most 268435456 pixels");
+        }
+        size = *parsed;
+    }
+    TReportOptions options;
+    options.Folder = args.Value("--output").value_or("hgm-demo");
+    if (options.Folder.empty()) throw EUsageError(args.Command(), "-o: the folder name is empty");
+    options.Jobs = JobsOption(args);
+
+    const std::string photo = JoinPath(options.Folder, "demo-photo.png");
+    const std::string palette = JoinPath(options.Folder, "demo-palette.bmp");
+    EnsureFolder(options.Folder);
+    {
+        vcl::TBitmap bitmap;
+        MakePhotoLikePicture(bitmap, size.Width, size.Height);
+        WriteOutputFile(photo, EncodePicture(bitmap, vcl::TPictureFormat::Png));
+    }
+    {
+        vcl::TBitmap bitmap;
+        MakePalettePicture(bitmap);
+        WriteOutputFile(palette, EncodePicture(bitmap, vcl::TPictureFormat::Bmp));
+    }
+    const int status = RunReport({photo, palette}, options);
+    std::printf("%s\n", ReportPagePath(options).c_str());
+    return status;
+}
+
+}  // namespace hgm::cli

@@ -1,0 +1,172 @@
+#include "vcl/package.h"
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <mutex>
+#include <utility>
+
+#include "vcl/exception.h"
+#include "vcl/registration.h"
+
+namespace vcl {
+namespace {
+
+struct LoadedEntry {
+    std::string Name;
+    std::string File;
+    std::vector<TContainedUnit> Units;
+};
+
+struct Loaded {
+    std::mutex Lock;
+    std::vector<LoadedEntry> Entries;
+};
+
+Loaded& LoadedList() {
+    static Loaded* const loaded = new Loaded;
+    return *loaded;
+}
+
+using TEntryProc = void (*)();
+
+// Checks that nothing of this package conflicts with what is loaded, then reserves its place so
+// that two threads cannot load conflicting packages at once.
+void Reserve(const TPackageFileInfo& info) {
+    const std::string file = info.File.string();
+    const TPackageDescription& d = info.Description;
+    Loaded& loaded = LoadedList();
+    const std::lock_guard guard(loaded.Lock);
+    for (const std::string& required : d.RequiredPackages) {
+        const bool present = required == kToolkitPackageName ||
+                             std::any_of(loaded.Entries.begin(), loaded.Entries.end(),
+                                         [&](const LoadedEntry& e) { return e.Name == required; });
+        if (!present) {
+            throw EPackageError(file + ": cannot load package " + d.Name() +
+                                ": it requires package " + required + ", which is not loaded");
+        }
+    }
+    for (const LoadedEntry& other : loaded.Entries) {
+        if (other.Name == d.Name()) {
+            throw EPackageError(file + ": cannot load package " + d.Name() +
+                                ": a package of that name is already loaded from " + other.File);
+        }
+        for (const TContainedUnit& unit : d.ContainedUnits) {
+            if (unit.Role == TUnitRole::StartUp) continue;
+            const bool clash = std::any_of(
+                other.Units.begin(), other.Units.end(),
+                [&](const auto& u) { return u.Role != TUnitRole::StartUp && u.Name == unit.Name; });
+            if (clash) {
+                throw EPackageError(file + ": cannot load package " + d.Name() +
+                                    ": it contains unit " + unit.Name +
+                                    ", which is also contained in the loaded package " +
+                                    other.Name + " (" + other.File + ")");
+            }
+        }
+    }
+    loaded.Entries.push_back({d.Name(), file, d.ContainedUnits});
+}
+
+void Release(const std::string& name) noexcept {
+    Loaded& loaded = LoadedList();
+    const std::lock_guard guard(loaded.Lock);
+    std::erase_if(loaded.Entries, [&](const LoadedEntry& e) { return e.Name == name; });
+}
+
+}  // namespace
+
+TPackage::TPackage(const std::filesystem::path& File) : info_(ReadPackageFile(File)) {
+    const std::string file = File.string();
+    Reserve(info_);
+    try {
+        // A path without a slash would send the loader searching; keep it to this file.
+        const std::string path = File.has_parent_path() ? file : "./" + file;
+        handle_ = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (handle_ == nullptr) {
+            const char* reason = ::dlerror();
+            throw EPackageError(file + ": cannot load package " + Name() + ": " +
+                                (reason != nullptr ? reason : "the loader refused it"));
+        }
+        const auto initialize = reinterpret_cast<TEntryProc>(Symbol("Initialize"));
+        if (initialize == nullptr || Symbol("Finalize") == nullptr) {
+            throw EPackageError(file + ": package " + Name() +
+                                " has no load and unload entries (Initialize, Finalize)");
+        }
+        // The same base address that the package's start-up code enters in the module list.
+        Dl_info where{};
+        if (::dladdr(reinterpret_cast<const void*>(initialize), &where) != 0) {
+            instance_ = where.dli_fbase;
+        }
+        try {
+            initialize();
+        } catch (const std::exception& error) {
+            // What the package's units raise knows nothing of the file they came from.
+            throw EPackageError(file + ": package " + Name() +
+                                " failed to initialize: " + error.what());
+        }
+    } catch (...) {
+        if (handle_ != nullptr) ::dlclose(std::exchange(handle_, nullptr));
+        Release(Name());
+        throw;
+    }
+}
+
+TPackage::TPackage(TPackage&& Other) noexcept
+    : info_(std::move(Other.info_)),
+      handle_(std::exchange(Other.handle_, nullptr)),
+      instance_(std::exchange(Other.instance_, nullptr)) {}
+
+TPackage::~TPackage() {
+    try {
+        Unload();
+    } catch (...) {
+        // A failing unit finalization must not take the host down; the file is unloaded anyway.
+    }
+}
+
+void TPackage::Unload() {
+    if (handle_ == nullptr) return;
+    struct CloseAtEnd {
+        TPackage& self;
+        ~CloseAtEnd() {
+            ::dlclose(std::exchange(self.handle_, nullptr));
+            Release(self.Name());
+        }
+    } closer{*this};
+    UnregisterModuleClasses(instance_);
+    if (const auto finalize = reinterpret_cast<TEntryProc>(Symbol("Finalize"))) finalize();
+}
+
+void* TPackage::Symbol(const std::string& Name) const noexcept {
+    return handle_ != nullptr ? ::dlsym(handle_, Name.c_str()) : nullptr;
+}
+
+void* TPackage::VersionedSymbol(const std::string& Name,
+                                const std::string& Version) const noexcept {
+    return handle_ != nullptr ? ::dlvsym(handle_, Name.c_str(), Version.c_str()) : nullptr;
+}
+
+void TPackage::Register() const {
+    for (const TContainedUnit& unit : info_.Description.ContainedUnits) {
+        if (unit.Role != TUnitRole::Plain) continue;
+        const auto reg = reinterpret_cast<TEntryProc>(Symbol(unit.Name + ".Register"));
+        if (reg == nullptr) continue;
+        try {
+            reg();
+        } catch (const EComponentError& error) {
+            // The palette's refusal does not know which package asked; the host must say.
+            throw EComponentError(info_.File.string() + ": package " + Name() + ", unit " +
+                                  unit.Name + ": " + error.what());
+        }
+    }
+}
+
+std::vector<std::string> LoadedPackages() {
+    Loaded& loaded = LoadedList();
+    const std::lock_guard guard(loaded.Lock);
+    std::vector<std::string> names;
+    for (const LoadedEntry& e : loaded.Entries) names.push_back(e.Name);
+    return names;
+}
+
+}  // namespace vcl

@@ -1,0 +1,187 @@
+#include "vcl/package_info.h"
+
+#include <elf.h>
+
+#include <algorithm>
+#include <cctype>
+#include <sstream>
+
+#include "packages/elf_file.h"
+#include "vcl/exception.h"
+
+namespace vcl {
+namespace {
+
+constexpr std::string_view kHeader = "vcl-package-description 1";
+
+bool IsIdentifier(std::string_view name) {
+    if (name.empty() || std::isdigit(static_cast<unsigned char>(name.front()))) return false;
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+    });
+}
+
+std::vector<std::string_view> Words(std::string_view line) {
+    std::vector<std::string_view> words;
+    std::size_t at = 0;
+    while (at < line.size()) {
+        const std::size_t begin = line.find_first_not_of(" \t\r", at);
+        if (begin == std::string_view::npos) break;
+        const std::size_t end = std::min(line.find_first_of(" \t\r", begin), line.size());
+        words.push_back(line.substr(begin, end - begin));
+        at = end;
+    }
+    return words;
+}
+
+[[noreturn]] void Fault(int line, const std::string& what) {
+    throw EPackageError("description line " + std::to_string(line) + ": " + what);
+}
+
+}  // namespace
+
+const std::string& TPackageDescription::Name() const {
+    static const std::string none;
+    for (const TContainedUnit& unit : ContainedUnits) {
+        if (unit.Role == TUnitRole::Main) return unit.Name;
+    }
+    return none;
+}
+
+std::string TPackageDescription::KindText() const {
+    if (DesignTime && RunTime) return "package, design and run time";
+    if (DesignTime) return "package, design time only";
+    return "package, run time only";
+}
+
+TPackageDescription ParsePackageDescription(std::string_view Text) {
+    TPackageDescription result;
+    bool sawKind = false;
+    bool sawUse = false;
+    int lineNumber = 0;
+    std::size_t at = 0;
+    while (at < Text.size()) {
+        const std::size_t end = std::min(Text.find('\n', at), Text.size());
+        const std::string_view line = Text.substr(at, end - at);
+        at = end + 1;
+        ++lineNumber;
+        const auto words = Words(line);
+        if (lineNumber == 1) {
+            if (line != kHeader)
+                throw EPackageError("the description does not begin with \"" +
+                                    std::string(kHeader) + "\"");
+            continue;
+        }
+        if (words.empty()) continue;
+        const std::string_view key = words[0];
+        if (key == "kind") {
+            if (words.size() != 2 || words[1] != "package")
+                Fault(lineNumber, "kind must be package");
+            sawKind = true;
+        } else if (key == "use") {
+            if (words.size() != 2) Fault(lineNumber, "use takes one value");
+            const std::string_view use = words[1];
+            result.DesignTime = use == "designtime" || use == "designtime,runtime";
+            result.RunTime = use == "runtime" || use == "designtime,runtime";
+            if (!result.DesignTime && !result.RunTime) {
+                Fault(lineNumber, "unknown use '" + std::string(use) + "'");
+            }
+            sawUse = true;
+        } else if (key == "requires") {
+            if (words.size() != 2 || !IsIdentifier(words[1])) {
+                Fault(lineNumber, "requires takes one package name");
+            }
+            result.RequiredPackages.emplace_back(words[1]);
+        } else if (key == "contains") {
+            if (words.size() < 2 || words.size() > 3 || !IsIdentifier(words[1])) {
+                Fault(lineNumber, "contains takes a unit name and an optional role");
+            }
+            TContainedUnit unit{std::string(words[1]), TUnitRole::Plain};
+            if (words.size() == 3) {
+                if (words[2] == "main") {
+                    unit.Role = TUnitRole::Main;
+                } else if (words[2] == "startup") {
+                    unit.Role = TUnitRole::StartUp;
+                } else {
+                    Fault(lineNumber, "unknown unit role '" + std::string(words[2]) + "'");
+                }
+            }
+            for (const TContainedUnit& other : result.ContainedUnits) {
+                if (other.Name == unit.Name)
+                    Fault(lineNumber, "unit " + unit.Name + " is listed twice");
+            }
+            result.ContainedUnits.push_back(std::move(unit));
+        } else {
+            Fault(lineNumber, "unknown entry '" + std::string(key) + "'");
+        }
+    }
+    if (lineNumber == 0) throw EPackageError("the description is empty");
+    if (!sawKind) throw EPackageError("the description names no kind");
+    if (!sawUse) throw EPackageError("the description names no use");
+    const auto roles = [&](TUnitRole role) {
+        return std::count_if(result.ContainedUnits.begin(), result.ContainedUnits.end(),
+                             [&](const TContainedUnit& u) { return u.Role == role; });
+    };
+    if (roles(TUnitRole::Main) != 1)
+        throw EPackageError("the description must mark exactly one main unit");
+    if (roles(TUnitRole::StartUp) > 1)
+        throw EPackageError("the description marks more than one start-up unit");
+    return result;
+}
+
+namespace {
+
+TPackageFileInfo Describe(const elf::File& image, const std::filesystem::path& File) {
+    if (image.fileType() != ET_DYN) throw elf::FormatError("not a shared object");
+    const elf::Section* info = image.findSection(kPackageInfoSection);
+    if (info == nullptr) throw elf::FormatError("it carries no package description");
+    if (info->type == SHT_NOBITS) throw elf::FormatError("its description section holds no bytes");
+    if (info->size > kMaxPackageInfoSize) throw elf::FormatError("its description is too large");
+    const auto text = image.contents(*info);
+    std::string_view description(reinterpret_cast<const char*>(text.data()), text.size());
+    // The compiler stores the text as a C string; its terminator is not part of the text.
+    while (!description.empty() && description.back() == '\0') description.remove_suffix(1);
+
+    TPackageFileInfo result;
+    result.File = File;
+    result.Description = ParsePackageDescription(description);
+    if (const elf::Section* options = image.findSection(kPackageOptionsSection)) {
+        if (options->size > kMaxPackageInfoSize)
+            throw elf::FormatError("its options are too large");
+        const auto bytes = image.contents(*options);
+        result.Options.assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        while (!result.Options.empty() && result.Options.back() == '\0') result.Options.pop_back();
+    }
+    for (const elf::DynamicSymbol& symbol : image.dynamicSymbols()) {
+        // The linker's version-definition symbols are bookkeeping, not exports.
+        if (!symbol.defined || !symbol.global || symbol.absolute) continue;
+        result.Exports.push_back({symbol.name, symbol.version, symbol.defaultVersion});
+    }
+    result.NeededLibraries = image.neededLibraries();
+    return result;
+}
+
+template <typename Read>
+TPackageFileInfo Checked(const std::filesystem::path& File, Read read) {
+    const std::string prefix = File.string() + ": not a package: ";
+    try {
+        return Describe(read(), File);
+    } catch (const elf::FormatError& error) {
+        throw EPackageError(prefix + error.what());
+    } catch (const EPackageError& error) {
+        throw EPackageError(prefix + error.what());
+    }
+}
+
+}  // namespace
+
+TPackageFileInfo ReadPackageFile(const std::filesystem::path& File) {
+    return Checked(File, [&] { return elf::File::Read(File); });
+}
+
+TPackageFileInfo ReadPackageBytes(std::vector<std::uint8_t> Bytes,
+                                  const std::filesystem::path& File) {
+    return Checked(File, [&] { return elf::File(std::move(Bytes)); });
+}
+
+}  // namespace vcl
