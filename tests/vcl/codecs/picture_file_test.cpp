@@ -37,7 +37,23 @@ TEST(PictureFormat, DetectedFromTheLeadingBytes) {
         {{0xFF, 0xD8, 0xFF, 0xE0}, TPictureFormat::Jpeg},
         {{0xFF, 0xD8}, std::nullopt},
         {{'B'}, std::nullopt},
-        {{'G', 'I', 'F', '8', '9', 'a'}, std::nullopt},
+        {{'G', 'I', 'F', '8', '9', 'a'}, TPictureFormat::Gif},
+        {{'G', 'I', 'F', '8', '8', 'a'}, std::nullopt},
+        {{'I', 'I', 42, 0}, TPictureFormat::Tiff},
+        {{'M', 'M', 0, 42}, TPictureFormat::Tiff},
+        {{'I', 'I', 0, 42}, std::nullopt},  // byte order and magic disagree
+        {{'R', 'I', 'F', 'F', 9, 0, 0, 0, 'W', 'E', 'B', 'P'}, TPictureFormat::WebP},
+        {{'R', 'I', 'F', 'F', 9, 0, 0, 0, 'W', 'A', 'V', 'E'}, std::nullopt},
+        {{'P', '6', '\n'}, TPictureFormat::Pnm},
+        {{'P', '7', '\n'}, TPictureFormat::Pnm},
+        {{'P', '8', '\n'}, std::nullopt},
+        {{'P', '6'}, std::nullopt},
+        {{0, 0, 0, 24, 'f', 't', 'y', 'p', 'h', 'e', 'i', 'c', 0, 0, 0, 0, 'm', 'i', 'f', '1'},
+         TPictureFormat::Heif},
+        {{0, 0, 0, 24, 'f', 't', 'y', 'p', 'a', 'v', 'i', 'f', 0, 0, 0, 0, 'm', 'i', 'f', '1'},
+         TPictureFormat::Avif},
+        {{0, 0, 0, 20, 'f', 't', 'y', 'p', 'i', 's', 'o', 'm', 0, 0, 0, 0, 'm', 'p', '4', '1'},
+         std::nullopt},  // a video
         {{}, std::nullopt},
     };
     for (const auto& row : rows) {
@@ -152,7 +168,7 @@ TEST_F(PictureFileTest, FailuresNameTheFileOnceAndKeepTheBitmap) {
     const Row rows[] = {
         {"missing.png", std::nullopt, "No such file"},
         {"empty.png", Bytes{}, "the file is empty"},
-        {"anim.gif", Bytes{'G', 'I', 'F', '8', '9', 'a', 1, 0}, "not a BMP, PNG or JPEG file"},
+        {"notes.png", Bytes{'h', 'e', 'l', 'l', 'o', '\n'}, "not a picture file of a known kind"},
         {"cut.png", Cut(PalettePng(64, 64)), "ends before the picture is complete"},
         {"cut.jpg", Cut(GreyJpeg()), "ends before the picture is complete"},
         {"lying.bmp", Cut(EightBitBmp()), ""},

@@ -1,21 +1,28 @@
 #pragma once
-// Picture files in BMP, PNG or JPEG form, recognised by their content rather than their name.
-// Failures raise EInvalidGraphic with the file's name and the codec's reason ("FILE: reason").
-// Every reader checks the header's size against the limits before it allocates any pixels, and
-// fills the caller's bitmap only once the whole picture has been decoded.
+// Picture files, recognised by their content rather than their name: BMP, PNG, JPEG, TIFF,
+// WebP, GIF, PNM/PAM, HEIF and AVIF. Failures raise EInvalidGraphic with the file's name and the
+// codec's reason ("FILE: reason"). Every reader checks the header's size against the limits
+// before it allocates any pixels, and fills the caller's bitmap only once the whole picture has
+// been decoded.
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "vcl/image_limits.h"
+#include "vcl/picture_sink.h"
 
 namespace vcl {
 
 class TBitmap;
 class TStream;
 
-enum class TPictureFormat { Bmp, Png, Jpeg };
+// What reading a picture gives besides its pixels.
+struct TPictureReport {
+    TPictureFacts Facts;
+    std::vector<std::string> Warnings;  // faults the decoder repaired, in the order met
+};
 
 // The format that the leading bytes of a file announce, or nullopt.
 std::optional<TPictureFormat> DetectPictureFormat(std::span<const std::uint8_t> head) noexcept;
@@ -34,10 +41,15 @@ void WritePng(const TBitmap& bitmap, TStream& stream);
 // ends early is refused.
 void ReadJpeg(TStream& stream, TBitmap& bitmap, const TImageLimits& limits = {});
 
-// Detects the format from the stream's first bytes and decodes with the matching reader.
-void ReadPicture(TStream& stream, TBitmap& bitmap, const TImageLimits& limits = {});
+// Detects the format from the stream's first bytes (from its position on) and decodes with the
+// matching decoder into `sink`. Facts.FileBytes is the stream's size from that position.
+void DecodePicture(TStream& stream, TPictureSink& sink, const TImageLimits& limits = {});
 
-void LoadPictureFromFile(const std::string& path, TBitmap& bitmap, const TImageLimits& limits = {});
+// DecodePicture into a bitmap, which changes only once the whole picture is decoded.
+TPictureReport ReadPicture(TStream& stream, TBitmap& bitmap, const TImageLimits& limits = {});
+
+TPictureReport LoadPictureFromFile(const std::string& path, TBitmap& bitmap,
+                                   const TImageLimits& limits = {});
 // Writes BMP or PNG (JPEG is refused); the file is replaced whole (written to a temporary name,
 // then renamed), so a failure leaves any old file as it was.
 void SavePictureToFile(const TBitmap& bitmap, const std::string& path, TPictureFormat format);

@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "codecs/bitmap_sink.h"
 #include "codecs/bmp_format.h"
 #include "codecs/bmp_header.h"
 #include "codecs/bmp_rle.h"
+#include "codecs/decoders.h"
 #include "vcl/bitmap.h"
 #include "vcl/bmp.h"
 #include "vcl/exception.h"
@@ -96,6 +98,16 @@ void ReadBmp(TStream& stream, TBitmap& bitmap, const TImageLimits& limits) {
         ReadRows(stream, h, result);
     }
     bitmap.Assign(result);
+}
+
+}  // namespace vcl
+
+namespace vcl {
+
+void DecodeBmp(TStream& stream, TPictureSink& sink, const TImageLimits& limits) {
+    TBitmap decoded;
+    ReadBmp(stream, decoded, limits);
+    DeliverBitmap(decoded, FactsOfBitmap(TPictureFormat::Bmp, decoded), sink);
 }
 
 }  // namespace vcl

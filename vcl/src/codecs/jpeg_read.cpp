@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "codecs/bitmap_sink.h"
+#include "codecs/decoders.h"
 #include "vcl/bitmap.h"
 #include "vcl/exception.h"
 #include "vcl/picture_file.h"
@@ -269,6 +271,16 @@ void ReadJpeg(TStream& stream, TBitmap& bitmap, const TImageLimits& limits) {
         jpeg_finish_decompress(&info);
     });
     bitmap.Assign(decoded);
+}
+
+}  // namespace vcl
+
+namespace vcl {
+
+void DecodeJpeg(TStream& stream, TPictureSink& sink, const TImageLimits& limits) {
+    TBitmap decoded;
+    ReadJpeg(stream, decoded, limits);
+    DeliverBitmap(decoded, FactsOfBitmap(TPictureFormat::Jpeg, decoded), sink);
 }
 
 }  // namespace vcl

@@ -4,8 +4,12 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstring>
 #include <new>
+#include <string_view>
 
+#include "codecs/bitmap_sink.h"
+#include "codecs/decoders.h"
 #include "vcl/atomic_file.h"
 #include "vcl/bitmap.h"
 #include "vcl/bmp.h"
@@ -17,6 +21,36 @@ namespace vcl {
 namespace {
 
 constexpr std::array<std::uint8_t, 8> kPngSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+// Enough leading bytes to tell every form apart (an ISO media file lists its brands there).
+constexpr std::size_t kDetectionBytes = 64;
+
+// Passes everything on, adding the file's size to the facts.
+class TFileBytesSink final : public TPictureSink {
+  public:
+    TFileBytesSink(TPictureSink& next, TStream& stream, std::int64_t start)
+        : next_(next), stream_(stream), start_(start) {}
+    void Begin(const TPictureFacts& facts, const TPictureLayout& layout) override {
+        TPictureFacts withSize = facts;
+        try {
+            withSize.FileBytes =
+                static_cast<std::uint64_t>(std::max<std::int64_t>(stream_.Size() - start_, 0));
+        } catch (const Exception&) {
+            withSize.FileBytes = 0;  // a stream that cannot tell its size
+        }
+        next_.Begin(withSize, layout);
+    }
+    std::uint8_t* RowTarget(int y) override { return next_.RowTarget(y); }
+    void Rows(int y, int count, const std::uint8_t* first, std::ptrdiff_t stride) override {
+        next_.Rows(y, count, first, stride);
+    }
+    void End() override { next_.End(); }
+    void Warning(const std::string& reason) override { next_.Warning(reason); }
+
+  private:
+    TPictureSink& next_;
+    TStream& stream_;
+    std::int64_t start_;
+};
 
 bool StartsWith(std::span<const std::uint8_t> head, std::span<const std::uint8_t> magic) {
     return head.size() >= magic.size() && std::equal(magic.begin(), magic.end(), head.begin());
@@ -35,12 +69,91 @@ std::string WithFileName(const std::string& path, std::string reason) {
 
 }  // namespace
 
+const char* PictureFormatName(TPictureFormat format) noexcept {
+    switch (format) {
+        case TPictureFormat::Bmp:
+            return "BMP";
+        case TPictureFormat::Png:
+            return "PNG";
+        case TPictureFormat::Jpeg:
+            return "JPEG";
+        case TPictureFormat::Tiff:
+            return "TIFF";
+        case TPictureFormat::WebP:
+            return "WebP";
+        case TPictureFormat::Gif:
+            return "GIF";
+        case TPictureFormat::Pnm:
+            return "PNM";
+        case TPictureFormat::Heif:
+            return "HEIF";
+        case TPictureFormat::Avif:
+            return "AVIF";
+    }
+    return "?";
+}
+
+const char* ColorTypeName(TColorType type) noexcept {
+    switch (type) {
+        case TColorType::Palette:
+            return "palette";
+        case TColorType::Grey:
+            return "grey";
+        case TColorType::GreyAlpha:
+            return "grey+alpha";
+        case TColorType::Rgb:
+            return "rgb";
+        case TColorType::RgbAlpha:
+            return "rgb+alpha";
+        case TColorType::Cmyk:
+            return "cmyk";
+    }
+    return "?";
+}
+
 std::optional<TPictureFormat> DetectPictureFormat(std::span<const std::uint8_t> head) noexcept {
     static constexpr std::uint8_t kBmp[] = {'B', 'M'};
     static constexpr std::uint8_t kJpeg[] = {0xFF, 0xD8, 0xFF};
+    static constexpr std::uint8_t kTiffLittle[] = {'I', 'I', 42, 0};
+    static constexpr std::uint8_t kTiffBig[] = {'M', 'M', 0, 42};
+    static constexpr std::uint8_t kBigTiffLittle[] = {'I', 'I', 43, 0};
+    static constexpr std::uint8_t kBigTiffBig[] = {'M', 'M', 0, 43};
+    static constexpr std::uint8_t kGif87[] = {'G', 'I', 'F', '8', '7', 'a'};
+    static constexpr std::uint8_t kGif89[] = {'G', 'I', 'F', '8', '9', 'a'};
     if (StartsWith(head, kPngSignature)) return TPictureFormat::Png;
     if (StartsWith(head, kJpeg)) return TPictureFormat::Jpeg;
     if (StartsWith(head, kBmp)) return TPictureFormat::Bmp;
+    if (StartsWith(head, kTiffLittle) || StartsWith(head, kTiffBig) ||
+        StartsWith(head, kBigTiffLittle) || StartsWith(head, kBigTiffBig)) {
+        return TPictureFormat::Tiff;
+    }
+    if (StartsWith(head, kGif87) || StartsWith(head, kGif89)) return TPictureFormat::Gif;
+    if (head.size() >= 12 && std::memcmp(head.data(), "RIFF", 4) == 0 &&
+        std::memcmp(head.data() + 8, "WEBP", 4) == 0) {
+        return TPictureFormat::WebP;
+    }
+    // PNM: 'P', the kind digit, then white space.
+    if (head.size() >= 3 && head[0] == 'P' && head[1] >= '1' && head[1] <= '7' &&
+        std::isspace(head[2])) {
+        return TPictureFormat::Pnm;
+    }
+    // ISO base media files: a box "ftyp" whose major or compatible brands name a HEIF or AVIF
+    // picture.
+    if (head.size() >= 16 && std::memcmp(head.data() + 4, "ftyp", 4) == 0) {
+        const std::size_t boxSize = (std::size_t{head[0]} << 24) | (std::size_t{head[1]} << 16) |
+                                    (std::size_t{head[2]} << 8) | std::size_t{head[3]};
+        const std::size_t end = std::min(head.size(), boxSize);
+        bool heif = false;
+        for (std::size_t at = 8; at + 4 <= end; at += at == 8 ? 8 : 4) {  // skip minor version
+            const std::string_view brand(reinterpret_cast<const char*>(head.data() + at), 4);
+            if (brand == "avif" || brand == "avis") return TPictureFormat::Avif;
+            if (brand == "heic" || brand == "heix" || brand == "heim" || brand == "heis" ||
+                brand == "hevc" || brand == "hevx" || brand == "mif1" || brand == "msf1") {
+                heif = true;
+            }
+        }
+        if (heif) return TPictureFormat::Heif;
+    }
     return std::nullopt;
 }
 
@@ -58,9 +171,9 @@ std::optional<TPictureFormat> PictureFormatForFileName(const std::string& path) 
     return std::nullopt;
 }
 
-void ReadPicture(TStream& stream, TBitmap& bitmap, const TImageLimits& limits) {
+void DecodePicture(TStream& stream, TPictureSink& sink, const TImageLimits& limits) {
     const std::int64_t start = stream.Position();
-    std::array<std::uint8_t, kPngSignature.size()> head{};
+    std::array<std::uint8_t, kDetectionBytes> head{};
     std::size_t got = 0;
     while (got < head.size()) {
         const std::size_t n = stream.Read(head.data() + got, head.size() - got);
@@ -69,27 +182,48 @@ void ReadPicture(TStream& stream, TBitmap& bitmap, const TImageLimits& limits) {
     }
     if (got == 0) throw EInvalidGraphic("the file is empty");
     const auto format = DetectPictureFormat(std::span(head.data(), got));
-    if (!format) throw EInvalidGraphic("not a BMP, PNG or JPEG file");
+    if (!format) {
+        throw EInvalidGraphic(
+            "not a picture file of a known kind (BMP, PNG, JPEG, TIFF, WebP, GIF, PNM, HEIF or "
+            "AVIF)");
+    }
     stream.SetPosition(start);
+    TFileBytesSink counted(sink, stream, start);
     switch (*format) {
         case TPictureFormat::Bmp:
-            ReadBmp(stream, bitmap, limits);
-            return;
+            return DecodeBmp(stream, counted, limits);
         case TPictureFormat::Png:
-            ReadPng(stream, bitmap, limits);
-            return;
+            return DecodePng(stream, counted, limits);
         case TPictureFormat::Jpeg:
-            ReadJpeg(stream, bitmap, limits);
-            return;
+            return DecodeJpeg(stream, counted, limits);
+        case TPictureFormat::Tiff:
+            return DecodeTiff(stream, counted, limits);
+        case TPictureFormat::WebP:
+            return DecodeWebP(stream, counted, limits);
+        case TPictureFormat::Gif:
+            return DecodeGif(stream, counted, limits);
+        case TPictureFormat::Pnm:
+            return DecodePnm(stream, counted, limits);
+        case TPictureFormat::Heif:
+        case TPictureFormat::Avif:
+            return DecodeHeif(stream, counted, limits);
     }
 }
 
-void LoadPictureFromFile(const std::string& path, TBitmap& bitmap, const TImageLimits& limits) {
+TPictureReport ReadPicture(TStream& stream, TBitmap& bitmap, const TImageLimits& limits) {
+    TBitmapSink sink;
+    DecodePicture(stream, sink, limits);
+    if (!sink.Complete())
+        throw EInvalidGraphic("the decoder stopped before the picture was complete");
+    bitmap.Assign(sink.Bitmap());
+    return {sink.Facts(), sink.Warnings()};
+}
+
+TPictureReport LoadPictureFromFile(const std::string& path, TBitmap& bitmap,
+                                   const TImageLimits& limits) {
     try {
         TFileStream stream(path, TFileMode::OpenRead);
-        TBitmap decoded;
-        ReadPicture(stream, decoded, limits);
-        bitmap.Assign(decoded);
+        return ReadPicture(stream, bitmap, limits);
     } catch (const Exception& e) {
         throw EInvalidGraphic(WithFileName(path, e.what()));
     } catch (const std::bad_alloc&) {

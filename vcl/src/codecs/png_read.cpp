@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "codecs/bitmap_sink.h"
+#include "codecs/decoders.h"
 #include "codecs/png_support.h"
 #include "vcl/bitmap.h"
 #include "vcl/exception.h"
@@ -232,6 +234,16 @@ void ReadPng(TStream& stream, TBitmap& bitmap, const TImageLimits& limits) {
         for (int y = 0; y < height; ++y) WidenTwoBitRow(decoded.ScanLine(y), width);
     }
     bitmap.Assign(decoded);
+}
+
+}  // namespace vcl
+
+namespace vcl {
+
+void DecodePng(TStream& stream, TPictureSink& sink, const TImageLimits& limits) {
+    TBitmap decoded;
+    ReadPng(stream, decoded, limits);
+    DeliverBitmap(decoded, FactsOfBitmap(TPictureFormat::Png, decoded), sink);
 }
 
 }  // namespace vcl

@@ -1,0 +1,95 @@
+#pragma once
+// The one interface between a picture decoder and whatever takes its pixels. A decoder tells its
+// sink what the file holds and how its rows are laid out (Begin), then hands over the picture in
+// rows or bands of rows (Rows), then says the picture is complete (End). Loading a whole TBitmap
+// is one such sink; an analysis that never holds the whole picture is another.
+//
+// Rules every decoder keeps:
+// - Begin comes once, before any row, after the header has been checked against the limits and
+//   against what the rest of the file can hold; nothing large is allocated before it.
+// - Every row of the picture is delivered exactly once, in the layout's pixel format, top row 0.
+//   Bands come in the file's order (bottom-up BMP files deliver their last row first).
+// - End comes only when every row was delivered; a decoder that fails throws instead, and a
+//   sink must then drop what it has (it has seen part of a picture, not a picture).
+// - Warning reports a fault the decoder repaired (the picture is still whole); it is called
+//   outside any library callback, so a sink may throw from it to refuse the picture.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "vcl/bitmap.h"
+#include "vcl/palette.h"
+#include "vcl/pixel_format.h"
+
+namespace vcl {
+
+enum class TPictureFormat { Bmp, Png, Jpeg, Tiff, WebP, Gif, Pnm, Heif, Avif };
+
+// "BMP", "PNG", "JPEG", "TIFF", "WebP", "GIF", "PNM", "HEIF", "AVIF".
+const char* PictureFormatName(TPictureFormat format) noexcept;
+
+// How the file stores its colours (not how they are decoded).
+enum class TColorType { Palette, Grey, GreyAlpha, Rgb, RgbAlpha, Cmyk };
+
+// "palette", "grey", "grey+alpha", "rgb", "rgb+alpha", "cmyk".
+const char* ColorTypeName(TColorType type) noexcept;
+
+// What the file itself holds, as opposed to the decoded bitmap.
+struct TPictureFacts {
+    TPictureFormat Format = TPictureFormat::Bmp;
+    std::uint64_t FileBytes = 0;  // bytes of the file (set by the loader, not the decoder)
+    int Width = 0;
+    int Height = 0;
+    TColorType ColorType = TColorType::Rgb;
+    int BitsPerSample = 8;  // as stored: 1, 2, 4, 5 (RGB555), 8, 16...
+    bool Alpha = false;
+    std::vector<std::uint8_t> IccProfile;  // the embedded profile's bytes, empty when none
+    int Frames = 1;                        // pages or frames in the file
+    std::optional<int> TransparentIndex;   // a palette index the file marks transparent
+};
+
+// How the delivered rows are laid out. Rows are exactly as TBitmap's rows of this format: padded
+// to 4 bytes, BGR(X) byte order, palette indices packed with the leftmost pixel in the high bits.
+// Decoders deliver pf1bit, pf4bit or pf8bit with a palette; pf24bit; pf32bit (the fourth byte is
+// the file's alpha or 0, never analysed); and, from BMP only, pf15bit, pf16bit or pfCustom.
+struct TPictureLayout {
+    TPixelFormat Format = pf24bit;
+    int Width = 0;
+    int Height = 0;
+    std::vector<TPaletteEntry> Palette;  // palette formats only
+    std::uint32_t ColorsUsed = 0;        // the colour-table count the file declares
+    int CustomBitCount = 0;              // pfCustom: 16 or 32
+    TBitFields Masks;                    // pf16bit, pf15bit, pfCustom
+
+    int BitCount() const noexcept {
+        return Format == pfCustom ? CustomBitCount : BitsPerPixel(Format);
+    }
+    std::size_t RowBytes() const noexcept { return BytesPerRow(BitCount(), Width).value_or(0); }
+};
+
+class TPictureSink {
+  public:
+    virtual ~TPictureSink() = default;
+
+    virtual void Begin(const TPictureFacts& facts, const TPictureLayout& layout) = 0;
+
+    // Memory of the sink's own where the decoder may write row y (RowBytes bytes) before passing
+    // it to Rows, sparing a copy; nullptr when the sink has none (the default), in which case the
+    // decoder uses a buffer of its own.
+    virtual std::uint8_t* RowTarget(int y) {
+        (void)y;
+        return nullptr;
+    }
+
+    // Rows [y, y + count): the first at `first`, each next one `stride` bytes further (stride may
+    // be negative). The memory is valid during the call only.
+    virtual void Rows(int y, int count, const std::uint8_t* first, std::ptrdiff_t stride) = 0;
+
+    virtual void End() {}
+
+    virtual void Warning(const std::string& reason) { (void)reason; }
+};
+
+}  // namespace vcl

@@ -1,0 +1,23 @@
+#pragma once
+// The decoders, one per file form, each delivering one picture to a sink (see picture_sink.h).
+// A decoder reads from the stream's position; it raises EInvalidGraphic with a reason that does
+// not name the file (the loader adds the name), and it never lets a library's error handling
+// jump across C++ frames.
+#include "vcl/image_limits.h"
+#include "vcl/picture_sink.h"
+
+namespace vcl {
+
+class TStream;
+
+void DecodeBmp(TStream& stream, TPictureSink& sink, const TImageLimits& limits);
+void DecodePng(TStream& stream, TPictureSink& sink, const TImageLimits& limits);
+void DecodeJpeg(TStream& stream, TPictureSink& sink, const TImageLimits& limits);
+void DecodeTiff(TStream& stream, TPictureSink& sink, const TImageLimits& limits);
+void DecodeWebP(TStream& stream, TPictureSink& sink, const TImageLimits& limits);
+void DecodeGif(TStream& stream, TPictureSink& sink, const TImageLimits& limits);
+void DecodePnm(TStream& stream, TPictureSink& sink, const TImageLimits& limits);
+// HEIF and AVIF share one container and one library.
+void DecodeHeif(TStream& stream, TPictureSink& sink, const TImageLimits& limits);
+
+}  // namespace vcl
