@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs, from Debian's packages, whatever the build, the tests and the benchmarks need and this
+# machine lacks. The README's commands and CI both call it first; it does nothing when all is
+# there. Needs root (or sudo) only when something is missing.
+set -euo pipefail
+
+packages=(
+    # build
+    cmake ninja-build g++ clang-14 libclang-rt-14-dev clang-format-14 clang-tidy-14 pkg-config
+    libgtest-dev libgmock-dev libbenchmark-dev
+    # decoders and colour profiles
+    libpng-dev libjpeg62-turbo-dev libtiff-dev libwebp-dev libgif-dev libheif-dev liblcms2-dev
+    libdeflate-dev libisal-dev
+    # the Python module
+    python3-dev pybind11-dev python3-numpy python3-pytest python3-dask python3-distributed
+    # other programs' writers and readers, for the interoperability tests
+    imagemagick python3-pil libtiff-tools webp giflib-tools netpbm libheif-examples
+    # the report page's browser test
+    chromium nodejs
+)
+
+need=()
+for pkg in "${packages[@]}"; do
+    dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
+done
+# npm may come with Node.js from elsewhere than Debian's package.
+command -v npm >/dev/null 2>&1 || need+=(npm)
+if [ ${#need[@]} -gt 0 ]; then
+    echo "setup: installing ${need[*]}"
+    sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${need[@]}"
+fi

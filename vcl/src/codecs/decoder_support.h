@@ -1,0 +1,53 @@
+#pragma once
+// What every decoder needs and must do the same way: reading up to N bytes, asking how many bytes
+// are left, checking a header against the pixel limit and against the data that follows it, and
+// running a C library whose errors longjmp.
+//
+// Messages name the form and the fault, never the file: the loader adds "FILE: ".
+#include <csetjmp>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "vcl/image_limits.h"
+#include "vcl/picture_sink.h"
+
+namespace vcl {
+
+class TStream;
+
+// Reads until `count` bytes are in `buffer` or the stream ends; returns how many were read.
+std::size_t ReadUpTo(TStream& stream, void* buffer, std::size_t count);
+
+// The bytes from the stream's position to its end, or nullopt when the stream cannot tell.
+std::optional<std::uint64_t> BytesLeft(TStream& stream) noexcept;
+
+// Everything from the stream's position to its end, for libraries that decode from memory.
+// Refuses a stream of more than `maxBytes` with EInvalidGraphic before reading it all.
+std::vector<std::uint8_t> ReadRest(TStream& stream, std::uint64_t maxBytes);
+
+// Raises EInvalidGraphic ("the PNG header declares 40x30 pixels, more than the limit of 100")
+// when width x height exceeds the limit, and ("... rows of N pixels, too wide for a bitmap")
+// when one row of `bitsPerPixel` would not fit a bitmap's row. Call before allocating anything
+// of the picture's size.
+void CheckPictureSize(TPictureFormat format, std::uint64_t width, std::uint64_t height,
+                      int bitsPerPixel, const TImageLimits& limits);
+
+// Raises EInvalidGraphic ("the PNG header declares WxH pixels but only N bytes of the file
+// follow it, too few for that picture") when `minimumBytes`, the least the format can spend on
+// such a picture, exceeds the bytes left. A stream that cannot tell its size is not checked.
+void CheckDataCanHold(TPictureFormat format, std::uint64_t width, std::uint64_t height,
+                      std::uint64_t minimumBytes, TStream& stream);
+
+// Runs `body` under setjmp on `jump`: true when it returned, false when the library longjmp'd
+// out of it. `body`'s frame must hold only trivially destructible objects, since a jump skips
+// destructors; callbacks catch C++ exceptions themselves and store them for after the guard.
+template <class Body>
+bool JumpGuarded(std::jmp_buf& jump, const Body& body) {
+    if (setjmp(jump)) return false;
+    body();
+    return true;
+}
+
+}  // namespace vcl
