@@ -105,7 +105,7 @@ TEST(HistogramCommand, BmpOfEveryBitDepthAndJpegGiveFullCounts) {
     }
 }
 
-TEST(HistogramCommand, SummaryNamesEveryChannelAndChartsGoToTheCurrentFolder) {
+TEST(HistogramCommand, SummaryNamesEveryChannelAndChartsGoToTheFolderAsked) {
     struct TRow {
         std::vector<std::string> Extra;
         const char* Extension;
@@ -117,7 +117,7 @@ TEST(HistogramCommand, SummaryNamesEveryChannelAndChartsGoToTheCurrentFolder) {
     for (const auto& row : rows) {
         TTempFolder dir;
         WritePngFixture(dir / "in.png", TPngKind::Rgb8);
-        std::vector<std::string> args{"histogram", "in.png"};
+        std::vector<std::string> args{"histogram", "in.png", "-o", "."};
         args.insert(args.end(), row.Extra.begin(), row.Extra.end());
         const auto run = RunTool(dir.Path(), args);
         ASSERT_EQ(run.Status, 0) << run.Err;
