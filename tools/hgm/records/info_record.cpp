@@ -84,7 +84,8 @@ std::string InfoRecord::Text(bool) const {
     text += Line("alpha", f.Alpha ? "yes (not analysed)" : "no");
     text += Line("icc profile", facts_.icc ? *facts_.icc : "none");
     text += Line("frames", std::to_string(f.Frames));
-    text += Line("palette entries", facts_.paletteSize ? std::to_string(*facts_.paletteSize) : "none");
+    text +=
+        Line("palette entries", facts_.paletteSize ? std::to_string(*facts_.paletteSize) : "none");
     text += Line("palette text", facts_.texts.PaletteText);
     text += Line("pixels text", facts_.texts.PixelText);
     text += Line("bytes text", facts_.texts.ByteText);
@@ -93,8 +94,9 @@ std::string InfoRecord::Text(bool) const {
     if (facts_.palette) {
         for (const auto& entry : *facts_.palette) {
             char value[48];
-            std::snprintf(value, sizeof value, "%s %llu pixels", HexColor(entry.rgb).c_str(),
-                          static_cast<unsigned long long>(entry.pixels));
+            std::snprintf(value, sizeof value, "%s %llu %s", HexColor(entry.rgb).c_str(),
+                          static_cast<unsigned long long>(entry.pixels),
+                          entry.pixels == 1 ? "pixel" : "pixels");
             text += Line(("index " + std::to_string(entry.index)).c_str(), value);
         }
     }
