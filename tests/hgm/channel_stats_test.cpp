@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,10 @@ struct StatsCase {
     std::string name;
     TChannelCounts counts;
 };
+
+void PrintTo(const StatsCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 TChannelCounts Counts(std::initializer_list<std::pair<int, int>> levelCounts) {
     TChannelCounts c{};

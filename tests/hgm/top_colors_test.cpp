@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,10 @@ struct TopCase {
     int width, height;
     std::function<TColor(int x, int y)> colorAt;
 };
+
+void PrintTo(const TopCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 std::uint32_t Mix(std::uint32_t v) {
     v = (v ^ (v >> 16)) * 0x7FEB352Du;

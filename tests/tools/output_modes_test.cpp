@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <set>
 #include <sstream>
 
@@ -22,6 +23,10 @@ struct CommandCase {
     std::set<std::string> jsonKeys;  // of a successful record
     bool writesFiles;                // the report always has its -o
 };
+
+void PrintTo(const CommandCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const std::set<std::string> kHistogramKeys = {"file",  "width", "height", "pixels", "red",
                                               "green", "blue",  "bright", "stats"};

@@ -20,11 +20,11 @@ struct PaletteUse {
 };
 
 struct InfoFacts {
-    vcl::TPictureFacts file;                   // of the file
-    std::optional<std::string> icc;            // the profile's description, when known
-    std::optional<std::uint32_t> paletteSize;  // the decoded bitmap's declared palette count
-    TInfoOutcome texts;                        // the specified method's four texts
-    std::optional<std::string> sheet;          // the sheet's path when one was written
+    vcl::TPictureFacts file;                         // of the file
+    std::optional<std::string> icc;                  // the profile's description, when known
+    std::optional<std::uint32_t> paletteSize;        // the decoded bitmap's declared palette count
+    TInfoOutcome texts;                              // the specified method's four texts
+    std::optional<std::string> sheet;                // the sheet's path when one was written
     std::optional<std::vector<PaletteUse>> palette;  // with --palette, for a palette picture
     bool paletteAsked = false;
 };
