@@ -26,7 +26,9 @@ std::vector<std::uint64_t> CountPaletteIndices(const vcl::TBitmap& bitmap) {
                 }
                 break;
             default:
-                for (int x = 0; x < width; ++x) ++counts[(row[x / 8] >> (7 - x % 8)) & 1u];
+                for (int x = 0; x < width; ++x) {
+                    ++counts[static_cast<unsigned>(row[x / 8] >> (7 - x % 8)) & 1u];
+                }
                 break;
         }
     }

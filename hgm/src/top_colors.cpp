@@ -66,7 +66,8 @@ class Leaders {
 };
 
 TopColors BySorting(const vcl::TBitmap& copy, int width, int height, std::size_t n) {
-    std::vector<std::uint32_t> keys(static_cast<std::size_t>(width) * height);
+    std::vector<std::uint32_t> keys(static_cast<std::size_t>(width) *
+                                    static_cast<std::size_t>(height));
     std::uint32_t* out = keys.data();
     detail::WalkKeys(copy, width, height, [&out](std::uint32_t k) { *out++ = k; });
     std::sort(keys.begin(), keys.end());

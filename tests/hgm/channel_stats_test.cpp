@@ -19,7 +19,8 @@ using hgm::TChannelCounts;
 ChannelStats FromSamples(const TChannelCounts& counts) {
     std::vector<int> levels;
     for (int level = 0; level < 256; ++level) {
-        for (int i = 0; i < std::max(counts[level], 0); ++i) levels.push_back(level);
+        const std::int32_t n = counts[static_cast<std::size_t>(level)];
+        for (int i = 0; i < std::max(n, 0); ++i) levels.push_back(level);
     }
     ChannelStats s;
     s.pixels = static_cast<std::int64_t>(levels.size());
@@ -124,7 +125,7 @@ std::vector<StatsCase> Cases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, ChannelStatsAgainstSamples, testing::ValuesIn(Cases()),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& param) { return param.param.name; });
 
 TEST(ChannelStats, KnownAnswers) {
     TChannelCounts ramp{};

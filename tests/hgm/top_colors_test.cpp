@@ -60,17 +60,22 @@ std::uint32_t Mix(std::uint32_t v) {
     return v ^ (v >> 16);
 }
 
+// A colour of three levels computed in int.
+TColor Rgb(int r, int g, int b) {
+    return vcl::RGB(static_cast<unsigned>(r), static_cast<unsigned>(g), static_cast<unsigned>(b));
+}
+
 std::vector<TopCase> Cases() {
     return {
         {"flat", 5, 3, [](int, int) { return vcl::RGB(10, 20, 30); }},
         {"two_colours", 6, 4,
          [](int x, int) { return x < 3 ? vcl::RGB(1, 2, 3) : vcl::RGB(250, 0, 9); }},
-        {"ramp_all_ties", 256, 1, [](int x, int) { return vcl::RGB(x, 255 - x, x / 2); }},
+        {"ramp_all_ties", 256, 1, [](int x, int) { return Rgb(x, 255 - x, x / 2); }},
         {"odd_width_last_pixel", 7, 5,
-         [](int x, int y) { return vcl::RGB(x * 30, y, x == 6 ? 255 : 0); }},
+         [](int x, int y) { return Rgb(x * 30, y, x == 6 ? 255 : 0); }},
         // Past the size that is sorted: the counters, and colours of 256 pixels and more.
         {"table_few_colours", 400, 300,
-         [](int x, int y) { return vcl::RGB((x / 50) * 30, (y / 100) * 60, 7); }},
+         [](int x, int y) { return Rgb((x / 50) * 30, (y / 100) * 60, 7); }},
         {"table_many_repeats", 333, 257,
          [](int x, int y) {
              const std::uint32_t v = Mix(static_cast<std::uint32_t>(y * 333 + x));
@@ -95,16 +100,17 @@ TEST_P(TopColorsAgainstATally, EveryLengthOfListIsTheTallysHead) {
                                 all.size(), all.size() + 5}) {
         SCOPED_TRACE(n);
         const hgm::TopColors top = hgm::FindTopColors(bmp, n);
-        EXPECT_EQ(top.pixels, static_cast<std::uint64_t>(c.width) * c.height);
+        EXPECT_EQ(top.pixels, static_cast<std::uint64_t>(c.width * c.height));
         EXPECT_EQ(top.distinct, static_cast<std::int32_t>(all.size()));
         EXPECT_EQ(top.distinct, hgm::GetRGBCount(bmp));
-        const std::vector<ColorCount> want(all.begin(), all.begin() + std::min(n, all.size()));
+        const std::vector<ColorCount> want(
+            all.begin(), all.begin() + static_cast<std::ptrdiff_t>(std::min(n, all.size())));
         EXPECT_EQ(top.top, want);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Pictures, TopColorsAgainstATally, testing::ValuesIn(Cases()),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& param) { return param.param.name; });
 
 // Counts right at the 8-bit counters' wrap: 255, 256, 257 and 512 pixels, in a picture large
 // enough for the table.
@@ -177,7 +183,7 @@ TEST(TopColors, AnEmptyBitmapHasNone) {
 
 TEST(TopColors, LeavesTheSourceAsItWas) {
     TBitmap bmp;
-    fixtures::Paint24(bmp, 3, 1, [](int x, int) { return vcl::RGB(x, x, x); });
+    fixtures::Paint24(bmp, 3, 1, [](int x, int) { return Rgb(x, x, x); });
     bmp.SetPixelFormat(vcl::pf8bit);
     const auto before = bmp.PixelFormat();
     hgm::FindTopColors(bmp, 2);

@@ -150,8 +150,8 @@ TEST(InfoCommand, PaletteListsEveryEntryWithItsPixels) {
     const TJson& palette = json.Array[0]["palette"];
     ASSERT_EQ(palette.Array.size(), 3u);
     const char* colors[] = {"#0A141E", "#C86432"};
-    for (int i = 0; i < 2; ++i) {
-        EXPECT_EQ(palette.Array[i]["index"].Number, i);
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(palette.Array[i]["index"].Number, static_cast<double>(i));
         EXPECT_EQ(palette.Array[i]["color"].String, colors[i]);
         EXPECT_EQ(palette.Array[i]["count"].Number, 12);
     }

@@ -201,7 +201,7 @@ TEST_P(OutputModes, SeveralImagesWithOneFailing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, OutputModes, testing::ValuesIn(Commands()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param) { return std::string(param.param.name); });
 
 TEST(OutputModesEdges, AnEmptyListGivesAnEmptyArrayAndAHeader) {
     TTempFolder dir;
