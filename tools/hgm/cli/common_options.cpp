@@ -34,6 +34,14 @@ unsigned JobsOption(const TArgs& args) {
     return cores == 0 ? 1 : cores;
 }
 
+std::optional<std::string> OutputFolderOption(const TArgs& args) {
+    auto folder = args.Value("--output");
+    if (folder && folder->empty()) {
+        throw EUsageError(args.Command(), "-o: the folder name is empty");
+    }
+    return folder;
+}
+
 vcl::TPictureFormat FormatOption(const TArgs& args, vcl::TPictureFormat fallback) {
     if (const auto text = args.Value("--format")) {
         const auto format = ParseOutputFormat(*text);

@@ -4,6 +4,7 @@
 #include <new>
 #include <system_error>
 
+#include "cli/standard_input.h"
 #include "vcl/atomic_file.h"
 #include "vcl/bitmap.h"
 #include "vcl/bmp.h"
@@ -12,13 +13,31 @@
 
 namespace hgm::cli {
 
-void LoadImage(const std::string& path, vcl::TBitmap& bitmap, const vcl::TImageLimits& limits) {
+std::uint64_t StandardInputLimit(const vcl::TImageLimits& limits) noexcept {
+    constexpr std::uint64_t kBytesPerPixel = 8;
+    constexpr std::uint64_t kRoom = std::uint64_t{64} << 20;
+    return limits.MaxPixels * kBytesPerPixel + kRoom;
+}
+
+vcl::TPictureReport LoadImage(const std::string& path, vcl::TBitmap& bitmap,
+                              const vcl::TImageLimits& limits) {
+    if (path == "-") {
+        try {
+            const auto bytes = ReadStandardInput(StandardInputLimit(limits));
+            vcl::TBytesStream stream(bytes);
+            return vcl::ReadPicture(stream, bitmap, limits);
+        } catch (const std::bad_alloc&) {
+            throw vcl::EOutOfMemory("-: not enough memory to read standard input");
+        } catch (const std::exception& e) {
+            throw vcl::EInvalidGraphic(std::string("-: ") + e.what());
+        }
+    }
     // A folder opens fine on Linux and then fails to read with a vague reason; say what it is.
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec)) {
         throw vcl::EFOpenError(path + ": is a folder, not an image file");
     }
-    vcl::LoadPictureFromFile(path, bitmap, limits);
+    return vcl::LoadPictureFromFile(path, bitmap, limits);
 }
 
 std::string FileErrorText(const std::string& path, const std::exception& error) {

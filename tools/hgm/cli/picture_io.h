@@ -16,7 +16,14 @@ class TBitmap;
 
 namespace hgm::cli {
 
-void LoadImage(const std::string& path, vcl::TBitmap& bitmap, const vcl::TImageLimits& limits);
+// Loads the picture file `path`, or standard input read whole when path is "-", and returns what
+// the file holds besides its pixels. Failures raise with "PATH: reason".
+vcl::TPictureReport LoadImage(const std::string& path, vcl::TBitmap& bitmap,
+                              const vcl::TImageLimits& limits);
+
+// The most bytes standard input may hold for these limits: a picture of the most pixels stored
+// raw at 16 bits in four channels, and room for what a file holds besides.
+std::uint64_t StandardInputLimit(const vcl::TImageLimits& limits) noexcept;
 
 // "FILE: reason" for a failure about `path`, without naming the file twice when the toolkit's
 // message already starts with it.
