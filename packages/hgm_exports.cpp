@@ -63,57 +63,57 @@ HGM_EXPORT extern const vcl::TClassTypeInfo* const HgmControlInfo;
 const vcl::TClassTypeInfo* const HgmControlInfo = &hgm::THistoGramControlClass().TypeInfo();
 __asm__(".symver HgmControlInfo, HGM.THistoGramControl@VCLTYPEINFO");
 
-HGM_EXPORT void HgmMakeGradation(hgm::THistoGram* Self, vcl::TBitmap* Bmp, vcl::TColor StartColor,
-                                 vcl::TColor EndColor,
-                                 std::uint8_t Style) __asm__("HGM.THistoGram.MakeGradation");
-void HgmMakeGradation(hgm::THistoGram* Self, vcl::TBitmap* Bmp, vcl::TColor StartColor,
-                      vcl::TColor EndColor, std::uint8_t Style) {
-    Self->MakeGradation(*Bmp, StartColor, EndColor, static_cast<hgm::TNewGradStyle>(Style));
+HGM_EXPORT void HgmMakeGradation(hgm::THistoGram* self, vcl::TBitmap* bmp, vcl::TColor startColor,
+                                 vcl::TColor endColor,
+                                 std::uint8_t style) __asm__("HGM.THistoGram.MakeGradation");
+void HgmMakeGradation(hgm::THistoGram* self, vcl::TBitmap* bmp, vcl::TColor startColor,
+                      vcl::TColor endColor, std::uint8_t style) {
+    self->MakeGradation(*bmp, startColor, endColor, static_cast<hgm::TNewGradStyle>(style));
 }
 
-HGM_EXPORT void HgmGetBMPInfo(hgm::THistoGram* Self, const vcl::TBitmap* Bmp,
-                              vcl::TBitmap* PaletteBmp, std::string* PaletteText,
-                              std::string* PixelText, std::string* ByteText,
-                              std::string* BitText) __asm__("HGM.THistoGram.GetBMPInfo");
-void HgmGetBMPInfo(hgm::THistoGram* Self, const vcl::TBitmap* Bmp, vcl::TBitmap* PaletteBmp,
-                   std::string* PaletteText, std::string* PixelText, std::string* ByteText,
-                   std::string* BitText) {
-    Self->GetBMPInfo(*Bmp, *PaletteBmp, *PaletteText, *PixelText, *ByteText, *BitText);
+HGM_EXPORT void HgmGetBMPInfo(hgm::THistoGram* self, const vcl::TBitmap* bmp,
+                              vcl::TBitmap* paletteBmp, std::string* paletteText,
+                              std::string* pixelText, std::string* byteText,
+                              std::string* bitText) __asm__("HGM.THistoGram.GetBMPInfo");
+void HgmGetBMPInfo(hgm::THistoGram* self, const vcl::TBitmap* bmp, vcl::TBitmap* paletteBmp,
+                   std::string* paletteText, std::string* pixelText, std::string* byteText,
+                   std::string* bitText) {
+    self->GetBMPInfo(*bmp, *paletteBmp, *paletteText, *pixelText, *byteText, *bitText);
 }
 
-HGM_EXPORT void HgmGetHistoGram(hgm::THistoGram* Self, const vcl::TBitmap* Bmp,
-                                std::int32_t* RedCount, std::int32_t* GreenCount,
-                                std::int32_t* BlueCount, std::int32_t* BrightCount,
-                                vcl::TBitmap* RedBmp, vcl::TBitmap* GreenBmp, vcl::TBitmap* BlueBmp,
-                                vcl::TBitmap* BrightBmp) noexcept
+HGM_EXPORT void HgmGetHistoGram(hgm::THistoGram* self, const vcl::TBitmap* bmp,
+                                std::int32_t* redCount, std::int32_t* greenCount,
+                                std::int32_t* blueCount, std::int32_t* brightCount,
+                                vcl::TBitmap* redBmp, vcl::TBitmap* greenBmp, vcl::TBitmap* blueBmp,
+                                vcl::TBitmap* brightBmp) noexcept
     __asm__("HGM.THistoGram.GetHistoGram");
-void HgmGetHistoGram(hgm::THistoGram* Self, const vcl::TBitmap* Bmp, std::int32_t* RedCount,
-                     std::int32_t* GreenCount, std::int32_t* BlueCount, std::int32_t* BrightCount,
-                     vcl::TBitmap* RedBmp, vcl::TBitmap* GreenBmp, vcl::TBitmap* BlueBmp,
-                     vcl::TBitmap* BrightBmp) noexcept {
-    CountsView red(RedCount), green(GreenCount), blue(BlueCount), bright(BrightCount);
-    Self->GetHistoGram(*Bmp, red.Array(), green.Array(), blue.Array(), bright.Array(), *RedBmp,
-                       *GreenBmp, *BlueBmp, *BrightBmp);
+void HgmGetHistoGram(hgm::THistoGram* self, const vcl::TBitmap* bmp, std::int32_t* redCount,
+                     std::int32_t* greenCount, std::int32_t* blueCount, std::int32_t* brightCount,
+                     vcl::TBitmap* redBmp, vcl::TBitmap* greenBmp, vcl::TBitmap* blueBmp,
+                     vcl::TBitmap* brightBmp) noexcept {
+    CountsView red(redCount), green(greenCount), blue(blueCount), bright(brightCount);
+    self->GetHistoGram(*bmp, red.Array(), green.Array(), blue.Array(), bright.Array(), *redBmp,
+                       *greenBmp, *blueBmp, *brightBmp);
 }
 
-HGM_EXPORT std::int32_t HgmGetRGBCount(hgm::THistoGram* Self, const vcl::TBitmap* Bmp) __asm__(
+HGM_EXPORT std::int32_t HgmGetRGBCount(hgm::THistoGram* self, const vcl::TBitmap* bmp) __asm__(
     "HGM.THistoGram.GetRGBCount");
-std::int32_t HgmGetRGBCount(hgm::THistoGram* Self, const vcl::TBitmap* Bmp) {
-    return Self->GetRGBCount(*Bmp);
+std::int32_t HgmGetRGBCount(hgm::THistoGram* self, const vcl::TBitmap* bmp) {
+    return self->GetRGBCount(*bmp);
 }
 
-HGM_EXPORT vcl::TComponent* HgmControlCreate(vcl::TComponent* AOwner) __asm__(
+HGM_EXPORT vcl::TComponent* HgmControlCreate(vcl::TComponent* owner) __asm__(
     "HGM.THistoGramControl.Create");
-vcl::TComponent* HgmControlCreate(vcl::TComponent* AOwner) {
-    return hgm::THistoGramControlClass().Create(AOwner);
+vcl::TComponent* HgmControlCreate(vcl::TComponent* owner) {
+    return hgm::THistoGramControlClass().Create(owner);
 }
 
-HGM_EXPORT void HgmControlDestroy(vcl::TComponent* Control) __asm__(
+HGM_EXPORT void HgmControlDestroy(vcl::TComponent* control) __asm__(
     "HGM.THistoGramControl.Destroy");
-void HgmControlDestroy(vcl::TComponent* Control) {
+void HgmControlDestroy(vcl::TComponent* control) {
     // Only the class's own instances: anything else would be freed through the wrong entry.
-    if (Control != nullptr) vcl::CheckedCast<hgm::THistoGramControl>(Control);
-    vcl::Free(Control);
+    if (control != nullptr) vcl::CheckedCast<hgm::THistoGramControl>(control);
+    vcl::Free(control);
 }
 
 }  // extern "C"

@@ -31,16 +31,16 @@ TEST(Designer, EachEditionPutsExactlyItsOneClassOnThePage) {
     };
     for (const auto& row : rows) {
         const ChildResult r = Designer({"palette", row.package});
-        EXPECT_EQ(r.ExitCode, 0) << r.Err;
-        EXPECT_EQ(r.Out, row.palette);
-        EXPECT_EQ(r.Err, "");
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.out, row.palette);
+        EXPECT_EQ(r.err, "");
     }
 }
 
 TEST(Designer, JsonPaletteReportsNothingLeftAfterUnload) {
     const ChildResult r = Designer({"--json", "palette", kHgmBasic});
-    ASSERT_EQ(r.ExitCode, 0) << r.Err;
-    ExpectContainsAll(r.Out, {"\"package\": \"hgmbasic\"",
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ExpectContainsAll(r.out, {"\"package\": \"hgmbasic\"",
                               "\"palette\": [{\"page\": \"QIVA\", \"classes\": [\"THistoGram\"]}]",
                               "\"leftAfterUnload\": {\"modules\": 0, \"liveComponents\": 0}"});
 }
@@ -69,16 +69,16 @@ TEST(Designer, PlacesTheRegisteredClassOnAFormAndLeavesNothing) {
     };
     for (const auto& row : rows) {
         const ChildResult r = Designer({"place", row.package, row.className});
-        EXPECT_EQ(r.ExitCode, 0) << r.Err;
-        ExpectContainsAll(r.Out, row.tree);
-        ExpectContainsAll(r.Out, {"after unload: 0 modules, 0 live components\n"});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        ExpectContainsAll(r.out, row.tree);
+        ExpectContainsAll(r.out, {"after unload: 0 modules, 0 live components\n"});
     }
 }
 
 TEST(Designer, JsonPlaceGivesTheTreeWithComboBoxItems) {
     const ChildResult r = Designer({"place", "--json", kHgmPanel, "THistoGramControl"});
-    ASSERT_EQ(r.ExitCode, 0) << r.Err;
-    ExpectContainsAll(r.Out, {"\"placed\": \"THistoGramControl\"", "\"class\": \"TComboBox\"",
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ExpectContainsAll(r.out, {"\"placed\": \"THistoGramControl\"", "\"class\": \"TComboBox\"",
                               "\"items\": [\"輝度\", \"赤色\", \"緑色\", \"青色\"]",
                               "\"width\": 300, \"height\": 300, \"colour\": \"$00FFFFFF\"",
                               "\"leftAfterUnload\": {\"modules\": 0, \"liveComponents\": 0}"});
@@ -86,14 +86,14 @@ TEST(Designer, JsonPlaceGivesTheTreeWithComboBoxItems) {
 
 TEST(Designer, InfoShowsTheDescriptionWithoutLoading) {
     const ChildResult r = Designer({"info", kHgmPanel});
-    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    ASSERT_EQ(r.exitCode, 0) << r.err;
     ExpectContainsAll(
-        r.Out, {"package: hgmpanel\n", "kind: package, design time only\n", "requires: vcl30\n",
+        r.out, {"package: hgmpanel\n", "kind: package, design time only\n", "requires: vcl30\n",
                 "contains: hgmpanel (main), HGM, VclInit (start-up)\n", "exports (20):\n",
                 "  hgmpanel.@PackageLoad\n", "  HGM.THistoGram  (version VCLTYPEINFO)\n"});
     const ChildResult json = Designer({"info", "--json", kHgmBasic});
-    ASSERT_EQ(json.ExitCode, 0) << json.Err;
-    ExpectContainsAll(json.Out, {"\"requires\": [\"vcl30\"]",
+    ASSERT_EQ(json.exitCode, 0) << json.err;
+    ExpectContainsAll(json.out, {"\"requires\": [\"vcl30\"]",
                                  "\"contains\": [{\"name\": \"hgmbasic\", \"role\": \"main\"}, "
                                  "{\"name\": \"HGM\", \"role\": \"unit\"}, "
                                  "{\"name\": \"VclInit\", \"role\": \"startup\"}]",
@@ -146,26 +146,26 @@ TEST(Designer, RefusesWithTheFileAndTheFault) {
     };
     for (const auto& row : rows) {
         const ChildResult r = Designer(row.args);
-        EXPECT_EQ(r.ExitCode, 1) << row.args[0] << " " << row.args[1] << "\n" << r.Err;
-        EXPECT_EQ(r.Out, "");
-        ExpectContainsAll(r.Err, row.message);
+        EXPECT_EQ(r.exitCode, 1) << row.args[0] << " " << row.args[1] << "\n" << r.err;
+        EXPECT_EQ(r.out, "");
+        ExpectContainsAll(r.err, row.message);
         // Refused before any code of the package ran.
-        EXPECT_EQ(r.Err.find("needsother was loaded"), std::string::npos);
+        EXPECT_EQ(r.err.find("needsother was loaded"), std::string::npos);
     }
 }
 
 TEST(Designer, JsonRefusalIsAnErrorRecord) {
     const ChildResult r = Designer({"--json", "palette", kVcl30});
-    EXPECT_EQ(r.ExitCode, 1);
-    ExpectContainsAll(r.Out, {"{\"error\": \"", "not a package"});
+    EXPECT_EQ(r.exitCode, 1);
+    ExpectContainsAll(r.out, {"{\"error\": \"", "not a package"});
 
     // A file name is bytes, not text: what is not UTF-8 becomes U+FFFD, so the record parses.
     const ScratchDir dir;
     const std::string odd = dir.Write("odd\xff\xfe.so", "just some text\n").string();
     const ChildResult named = Designer({"--json", "info", odd});
-    EXPECT_EQ(named.ExitCode, 1);
-    ExpectContainsAll(named.Out, {"odd\xEF\xBF\xBD\xEF\xBF\xBD.so: not a package"});
-    EXPECT_EQ(named.Out.find('\xff'), std::string::npos) << named.Out;
+    EXPECT_EQ(named.exitCode, 1);
+    ExpectContainsAll(named.out, {"odd\xEF\xBF\xBD\xEF\xBF\xBD.so: not a package"});
+    EXPECT_EQ(named.out.find('\xff'), std::string::npos) << named.out;
 }
 
 TEST(Designer, WrongArgumentsGiveUsageAndStatusTwo) {
@@ -180,13 +180,13 @@ TEST(Designer, WrongArgumentsGiveUsageAndStatusTwo) {
     };
     for (const auto& args : rows) {
         const ChildResult r = Designer(args);
-        EXPECT_EQ(r.ExitCode, 2) << (args.empty() ? "(none)" : args[0]);
-        ExpectContainsAll(r.Err, {"vcl-designer: ", "usage: vcl-designer"});
-        EXPECT_EQ(r.Out, "");
+        EXPECT_EQ(r.exitCode, 2) << (args.empty() ? "(none)" : args[0]);
+        ExpectContainsAll(r.err, {"vcl-designer: ", "usage: vcl-designer"});
+        EXPECT_EQ(r.out, "");
     }
     const ChildResult help = Designer({"--help"});
-    EXPECT_EQ(help.ExitCode, 0);
-    ExpectContainsAll(help.Out, {"usage: vcl-designer", "palette PACKAGE..."});
+    EXPECT_EQ(help.exitCode, 0);
+    ExpectContainsAll(help.out, {"usage: vcl-designer", "palette PACKAGE..."});
 }
 
 }  // namespace

@@ -19,10 +19,10 @@ ChildResult Probe(const std::string& command, const std::string& package) {
 }
 
 void ExpectLines(const ChildResult& r, const std::vector<std::string>& lines) {
-    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_EQ(r.exitCode, 0) << r.err;
     for (const std::string& line : lines) {
-        EXPECT_NE(r.Out.find(line + "\n"), std::string::npos) << "missing: " << line << "\nin:\n"
-                                                              << r.Out;
+        EXPECT_NE(r.out.find(line + "\n"), std::string::npos) << "missing: " << line << "\nin:\n"
+                                                              << r.out;
     }
 }
 
@@ -60,11 +60,11 @@ TEST(PackageLoad, ResourceModuleIsUsedAndReleasedOnce) {
         std::filesystem::copy_file(kResourceModule, resources);
         const ChildResult r = Probe("lifecycle", package);
         ExpectLines(r, {"module resources: " + resources, "modules after: 0"});
-        EXPECT_EQ(Occurrences(r.Out, "resource module released"), 1u) << r.Out;
+        EXPECT_EQ(Occurrences(r.out, "resource module released"), 1u) << r.out;
         // Released when the package is unloaded, not later at exit.
-        const auto released = r.Out.find("resource module released");
-        EXPECT_LT(r.Out.find("\npalette: "), released);
-        EXPECT_LT(released, r.Out.find("palette after unload"));
+        const auto released = r.out.find("resource module released");
+        EXPECT_LT(r.out.find("\npalette: "), released);
+        EXPECT_LT(released, r.out.find("palette after unload"));
     }
 }
 
@@ -87,8 +87,8 @@ TEST(PackageLoad, AnalysisExportsGiveTheMethodsResults) {
         // The 3x2 fixture: red three times, green, blue, (30, 20, 10).
         const ChildResult r = Probe("analyse", edition);
         // Equal results must not be equally empty: the entries did their work.
-        EXPECT_NE(r.Out.find("pixel text: 3x2"), std::string::npos) << r.Out;
-        EXPECT_EQ(r.Out.find("gradation right edge red: 0\n"), std::string::npos) << r.Out;
+        EXPECT_NE(r.out.find("pixel text: 3x2"), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("gradation right edge red: 0\n"), std::string::npos) << r.out;
         ExpectLines(r, {"instance class: THistoGram", "export rgb count: 4", "method rgb count: 4",
                         "histograms equal: 1", "red 255 count: 3", "bright 85 count: 5",
                         "chart size: 258x111", "info texts equal: 1", "gradations equal: 1"});

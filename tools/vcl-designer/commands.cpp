@@ -55,15 +55,15 @@ class LoadedSet {
 
 // The palette by name: class objects go with their package, the names stay for the report.
 struct PageNames {
-    std::string Page;
-    std::vector<std::string> Classes;
+    std::string page;
+    std::vector<std::string> classes;
 };
 
 std::vector<PageNames> PaletteNames() {
     std::vector<PageNames> pages;
     for (const vcl::TPalettePage& page : vcl::PalettePages()) {
         PageNames names{page.Name, {}};
-        for (const vcl::TClass* c : page.Classes) names.Classes.push_back(c->ClassName());
+        for (const vcl::TClass* c : page.Classes) names.classes.push_back(c->ClassName());
         pages.push_back(std::move(names));
     }
     return pages;
@@ -72,33 +72,33 @@ std::vector<PageNames> PaletteNames() {
 std::vector<std::string> PageLines(const std::vector<PageNames>& pages) {
     std::vector<std::string> lines;
     for (const PageNames& page : pages)
-        lines.push_back(page.Page + ": " + Joined(page.Classes, ", "));
+        lines.push_back(page.page + ": " + Joined(page.classes, ", "));
     return lines;
 }
 
 std::string PagesJson(const std::vector<PageNames>& pages) {
     std::vector<std::string> items;
     for (const PageNames& page : pages) {
-        items.push_back("{\"page\": " + JsonString(page.Page) +
-                        ", \"classes\": " + JsonStrings(page.Classes) + "}");
+        items.push_back("{\"page\": " + JsonString(page.page) +
+                        ", \"classes\": " + JsonStrings(page.classes) + "}");
     }
     return JsonList(items);
 }
 
 struct Leftovers {
-    std::size_t Modules = vcl::ModuleCount();
-    std::size_t Components = vcl::LiveComponentCount();
+    std::size_t modules = vcl::ModuleCount();
+    std::size_t components = vcl::LiveComponentCount();
     std::string Json() const {
-        return "{\"modules\": " + std::to_string(Modules) +
-               ", \"liveComponents\": " + std::to_string(Components) + "}";
+        return "{\"modules\": " + std::to_string(modules) +
+               ", \"liveComponents\": " + std::to_string(components) + "}";
     }
     std::string Text() const {
-        return "after unload: " + std::to_string(Modules) + " modules, " +
-               std::to_string(Components) + " live components";
+        return "after unload: " + std::to_string(modules) + " modules, " +
+               std::to_string(components) + " live components";
     }
     // A package that leaves something behind makes the host unsound: report it as a failure.
     void Check() const {
-        if (Modules != 0 || Components != 0) throw vcl::EPackageError(Text() + ", expected none");
+        if (modules != 0 || components != 0) throw vcl::EPackageError(Text() + ", expected none");
     }
 };
 

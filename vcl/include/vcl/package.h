@@ -24,8 +24,8 @@ inline constexpr std::string_view kToolkitPackageName = "vcl30";
 class TPackage {
   public:
     // Raises EPackageError naming the file and the fault.
-    explicit TPackage(const std::filesystem::path& File);
-    TPackage(TPackage&& Other) noexcept;
+    explicit TPackage(const std::filesystem::path& file);
+    TPackage(TPackage&& other) noexcept;
     TPackage& operator=(TPackage&&) = delete;
     TPackage(const TPackage&) = delete;
     TPackage& operator=(const TPackage&) = delete;
@@ -36,8 +36,8 @@ class TPackage {
     const void* Instance() const noexcept { return instance_; }
 
     // The address of an export, or null when the package has none of this name (and version).
-    void* Symbol(const std::string& Name) const noexcept;
-    void* VersionedSymbol(const std::string& Name, const std::string& Version) const noexcept;
+    void* Symbol(const std::string& name) const noexcept;
+    void* VersionedSymbol(const std::string& name, const std::string& version) const noexcept;
 
     // Calls "UNIT.Register" for each contained unit that exports one, in unit order. A palette
     // refusal (EComponentError) passes on with the file, the package and the unit named.

@@ -12,26 +12,26 @@ namespace vcl {
 
 class TResourceModule {
   public:
-    static std::filesystem::path NameFor(const std::filesystem::path& ModuleFile);
-    // The resource module of ModuleFile, or nothing when there is none or it cannot be opened.
-    static std::optional<TResourceModule> FindFor(const std::filesystem::path& ModuleFile) noexcept;
+    static std::filesystem::path NameFor(const std::filesystem::path& moduleFile);
+    // The resource module of `moduleFile`, or nothing when there is none or it cannot be opened.
+    static std::optional<TResourceModule> FindFor(const std::filesystem::path& moduleFile) noexcept;
 
-    TResourceModule(TResourceModule&& Other) noexcept;
-    TResourceModule& operator=(TResourceModule&& Other) noexcept;
+    TResourceModule(TResourceModule&& other) noexcept;
+    TResourceModule& operator=(TResourceModule&& other) noexcept;
     TResourceModule(const TResourceModule&) = delete;
     TResourceModule& operator=(const TResourceModule&) = delete;
     ~TResourceModule();
 
-    const std::string& FileName() const { return FileName_; }
-    bool IsSharedObject() const { return Library_ != nullptr; }
+    const std::string& FileName() const { return fileName_; }
+    bool IsSharedObject() const { return library_ != nullptr; }
 
   private:
-    TResourceModule(std::string FileName, void* Library, int Descriptor);
+    TResourceModule(std::string fileName, void* library, int descriptor);
     void Release() noexcept;
 
-    std::string FileName_;
-    void* Library_ = nullptr;  // dlopen handle when the module is a shared object
-    int Descriptor_ = -1;      // open file otherwise
+    std::string fileName_;
+    void* library_ = nullptr;  // dlopen handle when the module is a shared object
+    int descriptor_ = -1;      // open file otherwise
 };
 
 }  // namespace vcl

@@ -50,20 +50,20 @@ class File {
     explicit File(std::vector<std::uint8_t> bytes);
     static File Read(const std::filesystem::path& path);  // also FormatError on I/O faults
 
-    const std::vector<Section>& sections() const { return sections_; }
-    const Section* findSection(std::string_view name) const;
-    std::span<const std::uint8_t> contents(const Section& section) const;
-    std::span<std::uint8_t> mutableContents(const Section& section);
-    std::uint16_t fileType() const { return fileType_; }
+    const std::vector<Section>& Sections() const { return sections_; }
+    const Section* FindSection(std::string_view name) const;
+    std::span<const std::uint8_t> Contents(const Section& section) const;
+    std::span<std::uint8_t> MutableContents(const Section& section);
+    std::uint16_t FileType() const { return fileType_; }
 
-    std::vector<DynamicSymbol> dynamicSymbols() const;
-    std::vector<std::string> neededLibraries() const;
+    std::vector<DynamicSymbol> DynamicSymbols() const;
+    std::vector<std::string> NeededLibraries() const;
 
-    const std::vector<std::uint8_t>& bytes() const { return bytes_; }
+    const std::vector<std::uint8_t>& Bytes() const { return bytes_; }
 
   private:
-    const Section* sectionOfType(std::uint32_t type) const;
-    std::string stringAt(const Section& table, std::uint64_t offset) const;
+    const Section* SectionOfType(std::uint32_t type) const;
+    std::string StringAt(const Section& table, std::uint64_t offset) const;
 
     std::vector<std::uint8_t> bytes_;
     std::vector<Section> sections_;

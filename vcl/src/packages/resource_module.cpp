@@ -22,17 +22,17 @@ bool LooksLikeSharedObject(int descriptor) {
 
 }  // namespace
 
-std::filesystem::path TResourceModule::NameFor(const std::filesystem::path& ModuleFile) {
-    std::filesystem::path name = ModuleFile;
+std::filesystem::path TResourceModule::NameFor(const std::filesystem::path& moduleFile) {
+    std::filesystem::path name = moduleFile;
     name += ".res";
     return name;
 }
 
 std::optional<TResourceModule> TResourceModule::FindFor(
-    const std::filesystem::path& ModuleFile) noexcept {
+    const std::filesystem::path& moduleFile) noexcept {
     try {
         // Not const: it is moved into the result, so that no copy can fail once a handle is open.
-        std::string name = NameFor(ModuleFile).string();
+        std::string name = NameFor(moduleFile).string();
         // Not blocking, so that a pipe of that name cannot hold the load up; only a regular
         // file can be a resource module.
         const int descriptor = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -55,20 +55,20 @@ std::optional<TResourceModule> TResourceModule::FindFor(
     }
 }
 
-TResourceModule::TResourceModule(std::string FileName, void* Library, int Descriptor)
-    : FileName_(std::move(FileName)), Library_(Library), Descriptor_(Descriptor) {}
+TResourceModule::TResourceModule(std::string fileName, void* library, int descriptor)
+    : fileName_(std::move(fileName)), library_(library), descriptor_(descriptor) {}
 
-TResourceModule::TResourceModule(TResourceModule&& Other) noexcept
-    : FileName_(std::move(Other.FileName_)),
-      Library_(std::exchange(Other.Library_, nullptr)),
-      Descriptor_(std::exchange(Other.Descriptor_, -1)) {}
+TResourceModule::TResourceModule(TResourceModule&& other) noexcept
+    : fileName_(std::move(other.fileName_)),
+      library_(std::exchange(other.library_, nullptr)),
+      descriptor_(std::exchange(other.descriptor_, -1)) {}
 
-TResourceModule& TResourceModule::operator=(TResourceModule&& Other) noexcept {
-    if (this != &Other) {
+TResourceModule& TResourceModule::operator=(TResourceModule&& other) noexcept {
+    if (this != &other) {
         Release();
-        FileName_ = std::move(Other.FileName_);
-        Library_ = std::exchange(Other.Library_, nullptr);
-        Descriptor_ = std::exchange(Other.Descriptor_, -1);
+        fileName_ = std::move(other.fileName_);
+        library_ = std::exchange(other.library_, nullptr);
+        descriptor_ = std::exchange(other.descriptor_, -1);
     }
     return *this;
 }
@@ -78,8 +78,8 @@ TResourceModule::~TResourceModule() {
 }
 
 void TResourceModule::Release() noexcept {
-    if (Library_ != nullptr) ::dlclose(std::exchange(Library_, nullptr));
-    if (Descriptor_ >= 0) ::close(std::exchange(Descriptor_, -1));
+    if (library_ != nullptr) ::dlclose(std::exchange(library_, nullptr));
+    if (descriptor_ >= 0) ::close(std::exchange(descriptor_, -1));
 }
 
 }  // namespace vcl
