@@ -6,10 +6,14 @@
 #include <vector>
 
 #include "child_process.h"
+#include "mini_json.h"
 #include "package_paths.h"
 
 namespace packages_test {
 namespace {
+
+using hgm_test::ParseJson;
+using hgm_test::TJson;
 
 ChildResult Designer(std::vector<std::string> args) {
     args.insert(args.begin(), kDesigner);
@@ -37,12 +41,30 @@ TEST(Designer, EachEditionPutsExactlyItsOneClassOnThePage) {
     }
 }
 
+std::vector<std::string> StringsOf(const TJson& array) {
+    std::vector<std::string> out;
+    for (const TJson& item : array.Array) out.push_back(item.String);
+    return out;
+}
+
+void ExpectNothingLeft(const TJson& record) {
+    EXPECT_EQ(record["leftAfterUnload"]["modules"].Number, 0);
+    EXPECT_EQ(record["leftAfterUnload"]["liveComponents"].Number, 0);
+}
+
 TEST(Designer, JsonPaletteReportsNothingLeftAfterUnload) {
     const ChildResult r = Designer({"--json", "palette", kHgmBasic});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    ExpectContainsAll(r.out, {"\"package\": \"hgmbasic\"",
-                              "\"palette\": [{\"page\": \"QIVA\", \"classes\": [\"THistoGram\"]}]",
-                              "\"leftAfterUnload\": {\"modules\": 0, \"liveComponents\": 0}"});
+    ASSERT_EQ(r.out.back(), '\n');
+    const TJson record = ParseJson(r.out);
+    ASSERT_EQ(record["packages"].Array.size(), 1u);
+    EXPECT_EQ(record["packages"].Array[0]["file"].String, kHgmBasic);
+    EXPECT_EQ(record["packages"].Array[0]["package"].String, "hgmbasic");
+    ASSERT_EQ(record["palette"].Array.size(), 1u);
+    EXPECT_EQ(record["palette"].Array[0]["page"].String, "QIVA");
+    EXPECT_EQ(StringsOf(record["palette"].Array[0]["classes"]),
+              std::vector<std::string>{"THistoGram"});
+    ExpectNothingLeft(record);
 }
 
 TEST(Designer, PlacesTheRegisteredClassOnAFormAndLeavesNothing) {
@@ -78,10 +100,26 @@ TEST(Designer, PlacesTheRegisteredClassOnAFormAndLeavesNothing) {
 TEST(Designer, JsonPlaceGivesTheTreeWithComboBoxItems) {
     const ChildResult r = Designer({"place", "--json", kHgmPanel, "THistoGramControl"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    ExpectContainsAll(r.out, {"\"placed\": \"THistoGramControl\"", "\"class\": \"TComboBox\"",
-                              "\"items\": [\"輝度\", \"赤色\", \"緑色\", \"青色\"]",
-                              "\"width\": 300, \"height\": 300, \"colour\": \"$00FFFFFF\"",
-                              "\"leftAfterUnload\": {\"modules\": 0, \"liveComponents\": 0}"});
+    const TJson record = ParseJson(r.out);
+    EXPECT_EQ(record["package"].String, kHgmPanel);
+    EXPECT_EQ(record["placed"].String, "THistoGramControl");
+    const TJson& form = record["form"];
+    EXPECT_EQ(form["class"].String, "TForm");
+    EXPECT_EQ(form["owner"].Kind, TJson::TKind::Null);
+    ASSERT_EQ(form["components"].Array.size(), 1u);
+    const TJson& control = form["components"].Array[0];
+    EXPECT_EQ(control["name"].String, "HistoGramControl1");
+    EXPECT_EQ(control["parent"].String, "Form1: TForm");
+    EXPECT_EQ(control["width"].Number, 300);
+    EXPECT_EQ(control["height"].Number, 300);
+    EXPECT_EQ(control["colour"].String, "$00FFFFFF");
+    EXPECT_EQ(StringsOf(control["controls"]),
+              (std::vector<std::string>{"TImage", "TLabel", "TComboBox"}));
+    ASSERT_EQ(control["components"].Array.size(), 3u);
+    const TJson& box = control["components"].Array[2];
+    EXPECT_EQ(box["class"].String, "TComboBox");
+    EXPECT_EQ(StringsOf(box["items"]), (std::vector<std::string>{"輝度", "赤色", "緑色", "青色"}));
+    ExpectNothingLeft(record);
 }
 
 TEST(Designer, InfoShowsTheDescriptionWithoutLoading) {
@@ -93,11 +131,26 @@ TEST(Designer, InfoShowsTheDescriptionWithoutLoading) {
                 "  hgmpanel.@PackageLoad\n", "  HGM.THistoGram  (version VCLTYPEINFO)\n"});
     const ChildResult json = Designer({"info", "--json", kHgmBasic});
     ASSERT_EQ(json.exitCode, 0) << json.err;
-    ExpectContainsAll(json.out, {"\"requires\": [\"vcl30\"]",
-                                 "\"contains\": [{\"name\": \"hgmbasic\", \"role\": \"main\"}, "
-                                 "{\"name\": \"HGM\", \"role\": \"unit\"}, "
-                                 "{\"name\": \"VclInit\", \"role\": \"startup\"}]",
-                                 "\"designTime\": true, \"runTime\": false"});
+    const TJson record = ParseJson(json.out);
+    EXPECT_EQ(record["package"].String, "hgmbasic");
+    EXPECT_EQ(StringsOf(record["requires"]), std::vector<std::string>{"vcl30"});
+    std::vector<std::string> units;
+    for (const TJson& unit : record["contains"].Array) {
+        units.push_back(unit["name"].String + " " + unit["role"].String);
+    }
+    EXPECT_EQ(units, (std::vector<std::string>{"hgmbasic main", "HGM unit", "VclInit startup"}));
+    EXPECT_TRUE(record["designTime"].Bool);
+    EXPECT_EQ(record["runTime"].Kind, TJson::TKind::Bool);
+    EXPECT_FALSE(record["runTime"].Bool);
+    EXPECT_EQ(record["exports"].Array.size(), 20u);
+    int typeInfos = 0;
+    for (const TJson& e : record["exports"].Array) {
+        if (!e["default"].Bool) {
+            ++typeInfos;
+            EXPECT_EQ(e["version"].String, "VCLTYPEINFO") << e["name"].String;
+        }
+    }
+    EXPECT_EQ(typeInfos, 2);
 }
 
 TEST(Designer, RefusesWithTheFileAndTheFault) {
@@ -157,15 +210,18 @@ TEST(Designer, RefusesWithTheFileAndTheFault) {
 TEST(Designer, JsonRefusalIsAnErrorRecord) {
     const ChildResult r = Designer({"--json", "palette", kVcl30});
     EXPECT_EQ(r.exitCode, 1);
-    ExpectContainsAll(r.out, {"{\"error\": \"", "not a package"});
+    const TJson record = ParseJson(r.out);
+    EXPECT_EQ(record["error"].String,
+              kVcl30 + ": not a package: it carries no package description");
 
     // A file name is bytes, not text: what is not UTF-8 becomes U+FFFD, so the record parses.
     const ScratchDir dir;
     const std::string odd = dir.Write("odd\xff\xfe.so", "just some text\n").string();
     const ChildResult named = Designer({"--json", "info", odd});
     EXPECT_EQ(named.exitCode, 1);
-    ExpectContainsAll(named.out, {"odd\xEF\xBF\xBD\xEF\xBF\xBD.so: not a package"});
     EXPECT_EQ(named.out.find('\xff'), std::string::npos) << named.out;
+    ExpectContainsAll(ParseJson(named.out)["error"].String,
+                      {"odd\xEF\xBF\xBD\xEF\xBF\xBD.so: not a package"});
 }
 
 TEST(Designer, WrongArgumentsGiveUsageAndStatusTwo) {
