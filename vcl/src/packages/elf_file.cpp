@@ -37,6 +37,12 @@ std::uint32_t SysvHash(std::string_view name) {
     return h;
 }
 
+std::uint32_t GnuHash(std::string_view name) {
+    std::uint32_t h = 5381;
+    for (const char c : name) h = h * 33 + static_cast<unsigned char>(c);
+    return h;
+}
+
 File::File(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {
     const std::span<const std::uint8_t> all(bytes_);
     if (all.size() < EI_NIDENT || std::memcmp(all.data(), ELFMAG, SELFMAG) != 0) {
@@ -79,10 +85,12 @@ File::File(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {
         if (end == nullptr) throw FormatError("a section name is not terminated");
         section.name.assign(begin, static_cast<const char*>(end));
         section.type = s.sh_type;
+        section.address = s.sh_addr;
         // A section without bytes in the file may claim any offset; it is never looked into.
         section.offset = s.sh_type == SHT_NOBITS ? 0 : s.sh_offset;
         section.size = s.sh_type == SHT_NOBITS ? 0 : s.sh_size;
         section.link = s.sh_link;
+        section.flags = s.sh_flags;
         section.entrySize = s.sh_entsize;
         sections_.push_back(std::move(section));
     }

@@ -3,6 +3,7 @@
 // their versions, the needed libraries. Every offset and size taken from the file is checked
 // against the bytes present before it is used, so a lying header yields a reason, not a crash.
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -15,9 +16,11 @@ namespace vcl::elf {
 struct Section {
     std::string name;
     std::uint32_t type = 0;
+    std::uint64_t address = 0;  // where it is loaded; 0 for a section that is not
     std::uint64_t offset = 0;
     std::uint64_t size = 0;
     std::uint32_t link = 0;
+    std::uint64_t flags = 0;
     std::uint64_t entrySize = 0;
 };
 
@@ -61,6 +64,18 @@ class File {
 
     const std::vector<std::uint8_t>& Bytes() const { return bytes_; }
 
+    // The record of type T at `offset` in the file; FormatError naming `what` when it does not
+    // lie wholly within the file.
+    template <typename T>
+    T RecordAt(std::uint64_t offset, const char* what) const {
+        if (offset > bytes_.size() || bytes_.size() - offset < sizeof(T)) {
+            throw FormatError(std::string(what) + " lies outside the file");
+        }
+        T value;
+        std::memcpy(&value, bytes_.data() + offset, sizeof(T));
+        return value;
+    }
+
   private:
     const Section* SectionOfType(std::uint32_t type) const;
     std::string StringAt(const Section& table, std::uint64_t offset) const;
@@ -72,5 +87,7 @@ class File {
 
 // The classic System V hash of a symbol name, as DT_HASH uses it.
 std::uint32_t SysvHash(std::string_view name);
+// The GNU hash of a symbol name, as DT_GNU_HASH uses it.
+std::uint32_t GnuHash(std::string_view name);
 
 }  // namespace vcl::elf

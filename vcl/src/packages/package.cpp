@@ -6,6 +6,8 @@
 #include <mutex>
 #include <utility>
 
+#include "packages/elf_loadable.h"
+#include "packages/package_image.h"
 #include "vcl/exception.h"
 #include "vcl/registration.h"
 
@@ -73,9 +75,22 @@ void Release(const std::string& name) noexcept {
     std::erase_if(loaded.entries, [&](const LoadedEntry& e) { return e.name == name; });
 }
 
+// Reads the file once: its description, then whether the dynamic loader may be handed it.
+TPackageFileInfo ReadLoadable(const std::filesystem::path& file) {
+    const elf::File image = ReadPackageImage(file);
+    TPackageFileInfo info = DescribePackageImage(image, file);
+    try {
+        elf::CheckLoadable(image);
+    } catch (const elf::FormatError& error) {
+        throw EPackageError(file.string() + ": cannot load package " + info.Description.Name() +
+                            ": " + error.what());
+    }
+    return info;
+}
+
 }  // namespace
 
-TPackage::TPackage(const std::filesystem::path& file) : info_(ReadPackageFile(file)) {
+TPackage::TPackage(const std::filesystem::path& file) : info_(ReadLoadable(file)) {
     const std::string fileName = file.string();
     Reserve(info_);
     try {

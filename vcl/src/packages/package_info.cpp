@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "packages/elf_file.h"
+#include "packages/package_image.h"
 #include "vcl/exception.h"
 
 namespace vcl {
@@ -161,11 +162,12 @@ TPackageFileInfo Describe(const elf::File& image, const std::filesystem::path& f
     return result;
 }
 
-template <typename Read>
-TPackageFileInfo Checked(const std::filesystem::path& file, Read read) {
+// A reader's fault in the file, or in the description, refused as "FILE: not a package".
+template <typename Step>
+auto NotAPackage(const std::filesystem::path& file, Step step) {
     const std::string prefix = file.string() + ": not a package: ";
     try {
-        return Describe(read(), file);
+        return step();
     } catch (const elf::FormatError& error) {
         throw EPackageError(prefix + error.what());
     } catch (const EPackageError& error) {
@@ -175,13 +177,22 @@ TPackageFileInfo Checked(const std::filesystem::path& file, Read read) {
 
 }  // namespace
 
+elf::File ReadPackageImage(const std::filesystem::path& file) {
+    return NotAPackage(file, [&] { return elf::File::Read(file); });
+}
+
+TPackageFileInfo DescribePackageImage(const elf::File& image, const std::filesystem::path& file) {
+    return NotAPackage(file, [&] { return Describe(image, file); });
+}
+
 TPackageFileInfo ReadPackageFile(const std::filesystem::path& file) {
-    return Checked(file, [&] { return elf::File::Read(file); });
+    return DescribePackageImage(ReadPackageImage(file), file);
 }
 
 TPackageFileInfo ReadPackageBytes(std::vector<std::uint8_t> bytes,
                                   const std::filesystem::path& file) {
-    return Checked(file, [&] { return elf::File(std::move(bytes)); });
+    return DescribePackageImage(NotAPackage(file, [&] { return elf::File(std::move(bytes)); }),
+                                file);
 }
 
 }  // namespace vcl
