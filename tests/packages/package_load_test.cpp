@@ -26,12 +26,6 @@ void ExpectLines(const ChildResult& r, const std::vector<std::string>& lines) {
     }
 }
 
-std::size_t Occurrences(const std::string& text, const std::string& part) {
-    std::size_t count = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-    return count;
-}
-
 // A copy of the package in a folder of its own, so that a resource module beside it touches no
 // other test. The copy finds libvcl30.so already loaded in the probe.
 std::string CopyInto(const ScratchDir& dir, const std::string& package) {
@@ -52,19 +46,19 @@ TEST(PackageLoad, LoadAndUnloadLeaveNothingBehind) {
     }
 }
 
-TEST(PackageLoad, ResourceModuleIsUsedAndReleasedOnce) {
+// The resource module is a shared object with a constructor and a destructor that would leave
+// a marker beside it: it is mapped as data while the package is loaded, released at unload, and
+// none of its code runs.
+TEST(PackageLoad, ResourceModuleIsMappedAsDataAndNeverRun) {
     for (const std::string& edition : kEditions) {
         const ScratchDir dir;
         const std::string package = CopyInto(dir, edition);
         const std::string resources = package + ".res";
         std::filesystem::copy_file(kResourceModule, resources);
         const ChildResult r = Probe("lifecycle", package);
-        ExpectLines(r, {"module resources: " + resources, "modules after: 0"});
-        EXPECT_EQ(Occurrences(r.out, "resource module released"), 1u) << r.out;
-        // Released when the package is unloaded, not later at exit.
-        const auto released = r.out.find("resource module released");
-        EXPECT_LT(r.out.find("\npalette: "), released);
-        EXPECT_LT(released, r.out.find("palette after unload"));
+        ExpectLines(r, {"module resources: " + resources, "resource mappings: 1",
+                        "resource mappings after unload: 0", "modules after: 0"});
+        EXPECT_FALSE(std::filesystem::exists(resources + ".ran")) << ReadBytes(resources + ".ran");
     }
 }
 

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -27,6 +28,16 @@
 #include "vcl/registration.h"
 
 namespace {
+
+// How many of the process's mappings are of a resource module ("*.res").
+int ResourceMappings() {
+    std::ifstream maps("/proc/self/maps");
+    int count = 0;
+    for (std::string line; std::getline(maps, line);) {
+        if (line.size() > 4 && line.compare(line.size() - 4, 4, ".res") == 0) ++count;
+    }
+    return count;
+}
 
 template <typename T>
 T Entry(const vcl::TPackage& package, const std::string& name) {
@@ -60,6 +71,7 @@ void Lifecycle(const std::string& file) {
             std::cout << "module is package: " << (m.Instance == package.Instance()) << '\n';
             std::cout << "module resources: " << m.ResourceFileName << '\n';
         }
+        std::cout << "resource mappings: " << ResourceMappings() << '\n';
         const auto* table =
             Entry<const vcl::TPackageInfoTable* (*)()>(package, "@GetPackageInfoTable")();
         std::cout << "initialized: " << vcl::IsPackageInitialized(*table) << '\n';
@@ -73,6 +85,7 @@ void Lifecycle(const std::string& file) {
         std::cout << "palette: " << PaletteText() << '\n';
         package.Unload();
         std::cout << "palette after unload: " << PaletteText() << '\n';
+        std::cout << "resource mappings after unload: " << ResourceMappings() << '\n';
     }
     std::cout << "modules after: " << vcl::ModuleCount() << '\n';
     std::cout << "live components after: " << vcl::LiveComponentCount() << '\n';

@@ -43,8 +43,17 @@ std::uint32_t GnuHash(std::string_view name) {
     return h;
 }
 
-File::File(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {
-    const std::span<const std::uint8_t> all(bytes_);
+File::File(std::vector<std::uint8_t> bytes) : File(std::move(bytes), {}) {}
+
+File File::View(std::span<const std::uint8_t> bytes) {
+    return File({}, bytes);
+}
+
+// A moved vector keeps its buffer, so a span into it stays valid when the File moves.
+File::File(std::vector<std::uint8_t> owned, std::span<const std::uint8_t> bytes)
+    : owned_(std::move(owned)),
+      bytes_(owned_.empty() ? bytes : std::span<const std::uint8_t>(owned_)) {
+    const std::span<const std::uint8_t> all = bytes_;
     if (all.size() < EI_NIDENT || std::memcmp(all.data(), ELFMAG, SELFMAG) != 0) {
         throw FormatError("not an ELF file");
     }
@@ -125,11 +134,12 @@ const Section* File::SectionOfType(std::uint32_t type) const {
 }
 
 std::span<const std::uint8_t> File::Contents(const Section& section) const {
-    return std::span<const std::uint8_t>(bytes_).subspan(section.offset, section.size);
+    return bytes_.subspan(section.offset, section.size);
 }
 
 std::span<std::uint8_t> File::MutableContents(const Section& section) {
-    return std::span<std::uint8_t>(bytes_).subspan(section.offset, section.size);
+    if (owned_.empty()) throw FormatError("a view of a file cannot be changed");
+    return std::span<std::uint8_t>(owned_).subspan(section.offset, section.size);
 }
 
 std::string File::StringAt(const Section& table, std::uint64_t offset) const {

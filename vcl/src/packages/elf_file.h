@@ -52,17 +52,26 @@ class File {
     // section headers.
     explicit File(std::vector<std::uint8_t> bytes);
     static File Read(const std::filesystem::path& path);  // also FormatError on I/O faults
+    // Reads bytes that stay the caller's (a mapped file): they must outlive the File, which
+    // cannot change them.
+    static File View(std::span<const std::uint8_t> bytes);
+    // Moves keep the bytes where they are; a copy would leave its view in the original.
+    File(File&&) noexcept = default;
+    File& operator=(File&&) noexcept = default;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
 
     const std::vector<Section>& Sections() const { return sections_; }
     const Section* FindSection(std::string_view name) const;
     std::span<const std::uint8_t> Contents(const Section& section) const;
-    std::span<std::uint8_t> MutableContents(const Section& section);
+    std::span<std::uint8_t> MutableContents(
+        const Section& section);  // of a File that owns its bytes
     std::uint16_t FileType() const { return fileType_; }
 
     std::vector<DynamicSymbol> DynamicSymbols() const;
     std::vector<std::string> NeededLibraries() const;
 
-    const std::vector<std::uint8_t>& Bytes() const { return bytes_; }
+    std::span<const std::uint8_t> Bytes() const { return bytes_; }
 
     // The record of type T at `offset` in the file; FormatError naming `what` when it does not
     // lie wholly within the file.
@@ -77,10 +86,12 @@ class File {
     }
 
   private:
+    File(std::vector<std::uint8_t> owned, std::span<const std::uint8_t> bytes);
     const Section* SectionOfType(std::uint32_t type) const;
     std::string StringAt(const Section& table, std::uint64_t offset) const;
 
-    std::vector<std::uint8_t> bytes_;
+    std::vector<std::uint8_t> owned_;      // empty for a view
+    std::span<const std::uint8_t> bytes_;  // into owned_ or the caller's bytes
     std::vector<Section> sections_;
     std::uint16_t fileType_ = 0;
 };
