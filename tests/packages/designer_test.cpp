@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "elf_layout.h"
 #include "mini_json.h"
 #include "package_paths.h"
 
@@ -161,6 +162,13 @@ TEST(Designer, RefusesWithTheFileAndTheFault) {
     std::string unmappable = ReadBytes(kNoEntries);
     unmappable.replace(0x20, 8, std::string("\x00\x00\x00\x00\x00\x00\x00\x7f", 8));
     const std::string broken = dir.Write("broken.so", unmappable).string();
+    // The description names a unit HGX; the registration entry is the unit HGM's.
+    std::string renamed = ReadBytes(kHgmPanel);
+    const auto [description, size] = Layout(renamed).Section(".vcl.packageinfo");
+    const std::size_t unitLine = renamed.find("contains HGM\n", description);
+    ASSERT_LT(unitLine, description + size);
+    renamed.replace(unitLine, 12, "contains HGX");
+    const std::string otherUnit = dir.Write("hgmpanel.so", renamed).string();
     const struct {
         std::vector<std::string> args;
         std::vector<std::string> message;
@@ -177,6 +185,15 @@ TEST(Designer, RefusesWithTheFileAndTheFault) {
         {{"palette", broken}, {broken, ": cannot load package noentries: "}},
         {{"palette", kFailingInit},
          {kFailingInit, ": package failinginit failed to initialize: unit Broken could not start"}},
+        {{"palette", otherUnit},
+         {otherUnit,
+          ": cannot load package hgmpanel: it registers through HGM.Register, but its "
+          "description contains no unit HGM (it contains hgmpanel, HGX, VclInit)"}},
+        {{"place", otherUnit, "THistoGramControl"}, {otherUnit, "contains no unit HGM"}},
+        {{"palette", kForeignClass},
+         {kForeignClass,
+          ": package foreignclass, unit Gauges: it registers class TDial of unit Dials, which "
+          "its description does not contain (foreignclass, Gauges)"}},
         {{"palette", kNeedsOther},
          {kNeedsOther,
           "cannot load package needsother: it requires package qreport30, which is not loaded"}},

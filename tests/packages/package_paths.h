@@ -18,6 +18,7 @@ inline const std::string kCrashAtLoad = CRASH_AT_LOAD_FILE;
 inline const std::string kCrashAtRegister = CRASH_AT_REGISTER_FILE;
 inline const std::string kCrashAtUnload = CRASH_AT_UNLOAD_FILE;
 inline const std::string kExitAtLoad = EXIT_AT_LOAD_FILE;
+inline const std::string kForeignClass = FOREIGN_CLASS_FILE;
 inline const std::string kMalformedDir = MALFORMED_DIR;  // files the fuzzer found, one per fault
 
 // A fresh, empty folder for one test, removed when the object goes.

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <mutex>
+#include <set>
+#include <string_view>
 #include <utility>
 
 #include "packages/elf_loadable.h"
@@ -75,6 +77,39 @@ void Release(const std::string& name) noexcept {
     std::erase_if(loaded.entries, [&](const LoadedEntry& e) { return e.name == name; });
 }
 
+bool Contains(const TPackageDescription& d, std::string_view unit) {
+    return std::any_of(d.ContainedUnits.begin(), d.ContainedUnits.end(),
+                       [&](const TContainedUnit& u) { return u.Name == unit; });
+}
+
+std::string UnitList(const TPackageDescription& d) {
+    std::string list;
+    for (const TContainedUnit& u : d.ContainedUnits) list += (list.empty() ? "" : ", ") + u.Name;
+    return list;
+}
+
+std::set<const TClass*> PaletteClasses() {
+    std::set<const TClass*> classes;
+    for (const TPalettePage& page : PalettePages()) classes.insert(page.Classes.begin(), page.Classes.end());
+    return classes;
+}
+
+// A unit's registration entry, UNIT.Register, is called only for the units the description
+// names; one for a unit it does not name would leave the palette silently empty.
+void CheckRegistrationUnits(const TPackageFileInfo& info) {
+    constexpr std::string_view kSuffix = ".Register";
+    for (const TPackageExport& e : info.Exports) {
+        if (e.Name.size() <= kSuffix.size() || !e.Name.ends_with(kSuffix)) continue;
+        const std::string_view unit =
+            std::string_view(e.Name).substr(0, e.Name.size() - kSuffix.size());
+        if (unit.find('.') != std::string_view::npos || Contains(info.Description, unit)) continue;
+        throw EPackageError(info.File.string() + ": cannot load package " +
+                            info.Description.Name() + ": it registers through " + e.Name +
+                            ", but its description contains no unit " + std::string(unit) +
+                            " (it contains " + UnitList(info.Description) + ")");
+    }
+}
+
 // Reads the file once: its description, then whether the dynamic loader may be handed it.
 TPackageFileInfo ReadLoadable(const std::filesystem::path& file) {
     const elf::File image = ReadPackageImage(file);
@@ -85,6 +120,7 @@ TPackageFileInfo ReadLoadable(const std::filesystem::path& file) {
         throw EPackageError(file.string() + ": cannot load package " + info.Description.Name() +
                             ": " + error.what());
     }
+    CheckRegistrationUnits(info);
     return info;
 }
 
@@ -162,16 +198,27 @@ void* TPackage::VersionedSymbol(const std::string& name,
 }
 
 void TPackage::Register() const {
+    const std::string fileName = info_.File.string();
     for (const TContainedUnit& unit : info_.Description.ContainedUnits) {
         if (unit.Role != TUnitRole::Plain) continue;
         const auto reg = reinterpret_cast<EntryProc>(Symbol(unit.Name + ".Register"));
         if (reg == nullptr) continue;
+        const std::set<const TClass*> before = PaletteClasses();
         try {
             reg();
         } catch (const EComponentError& error) {
             // The palette's refusal does not know which package asked; the host must say.
-            throw EComponentError(info_.File.string() + ": package " + Name() + ", unit " +
-                                  unit.Name + ": " + error.what());
+            throw EComponentError(fileName + ": package " + Name() + ", unit " + unit.Name + ": " +
+                                  error.what());
+        }
+        // What a unit registers belongs to the units the package says it contains.
+        for (const TClass* c : PaletteClasses()) {
+            if (before.contains(c) || Contains(info_.Description, c->UnitName())) continue;
+            UnregisterModuleClasses(instance_);
+            throw EPackageError(fileName + ": package " + Name() + ", unit " + unit.Name +
+                                ": it registers class " + c->ClassName() + " of unit " +
+                                c->UnitName() + ", which its description does not contain (" +
+                                UnitList(info_.Description) + ")");
         }
     }
 }
