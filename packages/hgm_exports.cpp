@@ -2,6 +2,7 @@
 // that a host holding only the package file can reach it with dlsym; the C signatures are listed
 // in README.md. Data exports are constant pointers to the toolkit's own records.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -15,20 +16,35 @@
 namespace {
 
 // The entry takes each channel as 256 counts by pointer; the method takes the unit's array type.
-// Copying in and out keeps the method's rules: what it has not touched stays as the caller had it.
-class CountsView {
+// Each distinct array of the caller is copied in once and back out once, so the method's rules
+// hold through the entry: what it does not touch stays as the caller had it, and one array given
+// for two channels is one array to the method too, which then counts both channels into it.
+class ChannelArrays {
   public:
-    explicit CountsView(std::int32_t* counts) : counts_(counts) {
-        std::copy_n(counts_, local_.size(), local_.begin());
+    explicit ChannelArrays(const std::array<std::int32_t*, 4>& callers) : callers_(callers) {
+        for (std::size_t channel = 0; channel < callers_.size(); ++channel) {
+            std::size_t slot = 0;
+            while (callers_[slot] != callers_[channel]) ++slot;  // the first channel with it
+            slots_[channel] = slot;
+            if (slot == channel)
+                std::copy_n(callers_[channel], local_[slot].size(), local_[slot].begin());
+        }
     }
-    ~CountsView() { std::copy(local_.begin(), local_.end(), counts_); }
-    CountsView(const CountsView&) = delete;
-    CountsView& operator=(const CountsView&) = delete;
-    hgm::TChannelCounts& Array() { return local_; }
+    ~ChannelArrays() {
+        for (std::size_t channel = 0; channel < callers_.size(); ++channel) {
+            if (slots_[channel] == channel) {
+                std::copy(local_[channel].begin(), local_[channel].end(), callers_[channel]);
+            }
+        }
+    }
+    ChannelArrays(const ChannelArrays&) = delete;
+    ChannelArrays& operator=(const ChannelArrays&) = delete;
+    hgm::TChannelCounts& operator[](std::size_t channel) { return local_[slots_[channel]]; }
 
   private:
-    std::int32_t* counts_;
-    hgm::TChannelCounts local_;
+    std::array<std::int32_t*, 4> callers_;
+    std::array<std::size_t, 4> slots_{};
+    std::array<hgm::TChannelCounts, 4> local_{};
 };
 
 }  // namespace
@@ -91,9 +107,29 @@ void HgmGetHistoGram(hgm::THistoGram* self, const vcl::TBitmap* bmp, std::int32_
                      std::int32_t* greenCount, std::int32_t* blueCount, std::int32_t* brightCount,
                      vcl::TBitmap* redBmp, vcl::TBitmap* greenBmp, vcl::TBitmap* blueBmp,
                      vcl::TBitmap* brightBmp) noexcept {
-    CountsView red(redCount), green(greenCount), blue(blueCount), bright(brightCount);
-    self->GetHistoGram(*bmp, red.Array(), green.Array(), blue.Array(), bright.Array(), *redBmp,
-                       *greenBmp, *blueBmp, *brightBmp);
+    // No source, or an array missing: the method fails before it clears anything, and every
+    // result stays as it was.
+    if (bmp == nullptr || redCount == nullptr || greenCount == nullptr || blueCount == nullptr ||
+        brightCount == nullptr) {
+        return;
+    }
+    // A missing result bitmap fails its chart: the charts before it are delivered, it and those
+    // after it are drawn into stand-ins and dropped, as the method leaves a failing chart and the
+    // rest undelivered.
+    try {
+        std::array<vcl::TBitmap*, 4> charts = {redBmp, greenBmp, blueBmp, brightBmp};
+        std::array<vcl::TBitmap, 4> dropped;
+        bool failed = false;
+        for (std::size_t i = 0; i < charts.size(); ++i) {
+            failed = failed || charts[i] == nullptr;
+            if (failed) charts[i] = &dropped[i];
+        }
+        ChannelArrays counts({redCount, greenCount, blueCount, brightCount});
+        self->GetHistoGram(*bmp, counts[0], counts[1], counts[2], counts[3], *charts[0], *charts[1],
+                           *charts[2], *charts[3]);
+    } catch (...) {
+        // As the method's own catch-all: the stand-ins could not be made, nothing was changed.
+    }
 }
 
 HGM_EXPORT std::int32_t HgmGetRGBCount(hgm::THistoGram* self, const vcl::TBitmap* bmp) __asm__(

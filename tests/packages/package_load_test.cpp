@@ -89,6 +89,22 @@ TEST(PackageLoad, AnalysisExportsGiveTheMethodsResults) {
     }
 }
 
+// The export follows the method's rules where the C++ signature cannot say them: a missing
+// source or array changes nothing, a missing chart bitmap fails that chart (those before it are
+// delivered, it and those after it are not), and one array for two channels holds both counts.
+TEST(PackageLoad, GetHistoGramExportKeepsTheMethodsRulesForMissingAndSharedArguments) {
+    for (const std::string& edition : kEditions) {
+        ExpectLines(Probe("histogram", edition),
+                    {"null source: arrays unchanged 1, charts unchanged 1",
+                     "null array: arrays unchanged 1, charts unchanged 1",
+                     "null green chart: counts as the method 1, red chart 1, blue and bright "
+                     "unchanged 1",
+                     "no charts: counts as the method 1",
+                     "shared arrays: as the method 1, both channels counted 1",
+                     "shared arrays: charts as the method 1"});
+    }
+}
+
 TEST(PackageLoad, ControlIsCreatableByCodeInBothEditionsButOnlyTheFullOneRegistersIt) {
     const struct {
         std::string package;
