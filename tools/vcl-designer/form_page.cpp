@@ -34,7 +34,8 @@ h1 { font-size: 18px; margin: 0 0 2px; }
 h2 { font-size: 15px; margin: 0 0 8px; }
 header p { margin: 0 0 16px; color: var(--muted); }
 main { display: flex; flex-wrap: wrap; gap: 24px; align-items: flex-start; }
-.designer { overflow: auto; max-width: 100%; padding: 18px 2px 80px; }
+.designer { flex: 0 0 auto; overflow: auto; max-width: 100%; padding: 18px 2px 80px; }
+.tree { flex: 1 1 320px; min-width: 280px; }
 .form { position: relative; border: 1px solid var(--line); color: #000000;
         box-shadow: 0 1px 4px rgba(0, 0, 0, 0.25); }
 .control { position: absolute; outline: 1px dashed var(--outline); outline-offset: -1px;
@@ -55,7 +56,9 @@ main { display: flex; flex-wrap: wrap; gap: 24px; align-items: flex-start; }
        background: var(--tag); color: var(--tag-text); white-space: nowrap;
        font: 10px/14px ui-monospace, monospace; pointer-events: none; }
 .form > .tag { top: -16px; left: -1px; }
-.label > .tag, .combo > .tag { top: auto; bottom: 100%; }
+.image > .tag { left: auto; top: auto; right: 0; bottom: 0; }
+.label > .tag { top: auto; bottom: 100%; }
+.combo > .tag { left: auto; right: 100%; margin-right: 4px; }
 .tree ul { list-style: none; margin: 0; padding-left: 18px; }
 .tree > ul { padding-left: 0; }
 .tree li { margin: 2px 0; }
