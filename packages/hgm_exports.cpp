@@ -62,22 +62,22 @@ void HgmRegister() {
     hgm::Register();
 }
 
-HGM_EXPORT extern const vcl::TEnumTypeInfo* const HgmGradStyleInfo __asm__("HGM.TNewGradStyle");
-const vcl::TEnumTypeInfo* const HgmGradStyleInfo = &hgm::TNewGradStyleTypeInfo();
+HGM_EXPORT extern const vcl::TEnumTypeInfo* const kGradStyleInfo __asm__("HGM.TNewGradStyle");
+const vcl::TEnumTypeInfo* const kGradStyleInfo = &hgm::TNewGradStyleTypeInfo();
 
 // One name, two exports: the class object is the default version of the name, its type
 // information the version VCLTYPEINFO (see the version script).
-HGM_EXPORT extern const vcl::TClass* const HgmHistoGramClass __asm__("HGM.THistoGram");
-const vcl::TClass* const HgmHistoGramClass = &hgm::THistoGramClass();
-HGM_EXPORT extern const vcl::TClassTypeInfo* const HgmHistoGramInfo;
-const vcl::TClassTypeInfo* const HgmHistoGramInfo = &hgm::THistoGramClass().TypeInfo();
-__asm__(".symver HgmHistoGramInfo, HGM.THistoGram@VCLTYPEINFO");
+HGM_EXPORT extern const vcl::TClass* const kHistoGramClass __asm__("HGM.THistoGram");
+const vcl::TClass* const kHistoGramClass = &hgm::THistoGramClass();
+HGM_EXPORT extern const vcl::TClassTypeInfo* const kHistoGramTypeInfo;
+const vcl::TClassTypeInfo* const kHistoGramTypeInfo = &hgm::THistoGramClass().TypeInfo();
+__asm__(".symver kHistoGramTypeInfo, HGM.THistoGram@VCLTYPEINFO");
 
-HGM_EXPORT extern const vcl::TClass* const HgmControlClass __asm__("HGM.THistoGramControl");
-const vcl::TClass* const HgmControlClass = &hgm::THistoGramControlClass();
-HGM_EXPORT extern const vcl::TClassTypeInfo* const HgmControlInfo;
-const vcl::TClassTypeInfo* const HgmControlInfo = &hgm::THistoGramControlClass().TypeInfo();
-__asm__(".symver HgmControlInfo, HGM.THistoGramControl@VCLTYPEINFO");
+HGM_EXPORT extern const vcl::TClass* const kControlClass __asm__("HGM.THistoGramControl");
+const vcl::TClass* const kControlClass = &hgm::THistoGramControlClass();
+HGM_EXPORT extern const vcl::TClassTypeInfo* const kControlTypeInfo;
+const vcl::TClassTypeInfo* const kControlTypeInfo = &hgm::THistoGramControlClass().TypeInfo();
+__asm__(".symver kControlTypeInfo, HGM.THistoGramControl@VCLTYPEINFO");
 
 HGM_EXPORT void HgmMakeGradation(hgm::THistoGram* self, vcl::TBitmap* bmp, vcl::TColor startColor,
                                  vcl::TColor endColor,
