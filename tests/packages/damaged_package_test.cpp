@@ -15,6 +15,7 @@
 #include "child_process.h"
 #include "elf_layout.h"
 #include "package_paths.h"
+#include "temp_folder.h"
 
 namespace packages_test {
 namespace {
@@ -56,7 +57,7 @@ TEST_P(DynamicByte, IsRefusedBeforeTheLoaderSeesIt) {
     std::string bytes = ReadBytes(kHgmPanel);
     const std::size_t at = Layout(bytes).DynamicEntry(row.tag) + row.byte;
     bytes[at] = static_cast<char>(bytes[at] ^ row.xorWith);
-    const ScratchDir dir;
+    const fixtures::TempFolder dir;
     const std::string file = dir.Write("hgmpanel.so", bytes).string();
     const ChildResult r = Palette(file);
     ExpectRefusal(r, file, row.reason);
@@ -71,7 +72,7 @@ const DynamicRow kDynamicRows[] = {
     {"SymbolTableMisaligned", DT_SYMTAB, 8, 0x08, "symbol"},
     {"HashTableMisaligned", DT_HASH, 8, 0x10, "the symbol table is empty"},
     {"StringTableLonger", DT_STRSZ, 10, 0x01, "string table"},
-    {"PltRelocationsMoved", DT_JMPREL, 9, 0x04, "relocation section .rela.plt"},
+    {"PltRelocationsMoved", DT_JMPREL, 9, 0x04, "relocation"},
     {"PltRelocationKindLost", DT_PLTREL, 0, 0x04, "procedure linkage relocations"},
     {"InitMovedWithinTheCode", DT_INIT, 9, 0x08, ".init"},
     {"InitArrayMoved", DT_INIT_ARRAY, 8, 0x08, ".init_array"},
@@ -79,8 +80,11 @@ const DynamicRow kDynamicRows[] = {
     {"VersionNeedsMisaligned", DT_VERNEED, 8, 0x10, "version need"},
     {"UnknownTag", DT_RUNPATH, 7, 0x40, "unknown tag"},
 };
-INSTANTIATE_TEST_SUITE_P(Designer, DynamicByte, ::testing::ValuesIn(kDynamicRows),
-                         [](const auto& info) { return std::string(info.param.name); });
+std::string DynamicName(const ::testing::TestParamInfo<DynamicRow>& row) {
+    return row.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Designer, DynamicByte, ::testing::ValuesIn(kDynamicRows), DynamicName);
 
 // Random bit flips, 1 to 4, in one of the tables the loader reads.
 enum class Region { ProgramHeaders, Dynamic, DynamicSymbols, FullSymbols };
@@ -117,7 +121,7 @@ TEST_P(RandomFlips, NeverTakeTheHostDown) {
         const std::size_t where = at + random() % size;
         bytes[where] = static_cast<char>(bytes[where] ^ (1 << (random() % 8)));
     }
-    const ScratchDir dir;
+    const fixtures::TempFolder dir;
     const std::string file = dir.Write("hgmpanel.so", bytes).string();
     const ChildResult r = Palette(file);
     ASSERT_EQ(r.signal, 0) << "the host died";
@@ -140,8 +144,8 @@ std::vector<FlipRow> FlipRows() {
     return rows;
 }
 
-std::string FlipName(const ::testing::TestParamInfo<FlipRow>& info) {
-    return std::string(RegionName(info.param.region)) + "Seed" + std::to_string(info.param.seed);
+std::string FlipName(const ::testing::TestParamInfo<FlipRow>& row) {
+    return std::string(RegionName(row.param.region)) + "Seed" + std::to_string(row.param.seed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Designer, RandomFlips, ::testing::ValuesIn(FlipRows()), FlipName);

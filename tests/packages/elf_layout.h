@@ -16,7 +16,7 @@ class Layout {
   public:
     explicit Layout(const std::string& bytes) : bytes_(bytes) {
         header_ = Read<Elf64_Ehdr>(0);
-        for (int i = 0; i < header_.e_shnum; ++i) {
+        for (std::size_t i = 0; i < header_.e_shnum; ++i) {
             sections_.push_back(Read<Elf64_Shdr>(header_.e_shoff + i * sizeof(Elf64_Shdr)));
         }
     }

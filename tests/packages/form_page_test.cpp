@@ -16,6 +16,7 @@
 #include "child_process.h"
 #include "mini_json.h"
 #include "package_paths.h"
+#include "temp_folder.h"
 
 namespace packages_test {
 namespace {
@@ -173,7 +174,7 @@ class FormPage : public ::testing::TestWithParam<Edition> {};
 
 TEST_P(FormPage, DrawsTheRecordedFormAndItsTree) {
     const Edition& edition = GetParam();
-    const ScratchDir dir;
+    const fixtures::TempFolder dir;
     const std::string folder = (dir.Path() / "view").string();
     const ChildResult page =
         RunChild({kDesigner, "place", edition.package, edition.className, "--html", folder});
@@ -241,15 +242,19 @@ TEST_P(FormPage, DrawsTheRecordedFormAndItsTree) {
     EXPECT_EQ(charset.size(), 1u);
 }
 
+std::string EditionName(const ::testing::TestParamInfo<Edition>& row) {
+    return row.param.comboBoxes != 0 ? "Full" : "Basic";
+}
+
 INSTANTIATE_TEST_SUITE_P(Designer, FormPage,
                          ::testing::Values(Edition{kHgmPanel, "THistoGramControl", 1},
                                            Edition{kHgmBasic, "THistoGram", 0}),
-                         [](const auto& info) { return info.param.comboBoxes ? "Full" : "Basic"; });
+                         EditionName);
 
 // A page that exists is replaced whole; a refusal or a folder that cannot be made writes
 // nothing and leaves what was there.
 TEST(Designer, FormPageIsWrittenWholeOrNotAtAll) {
-    const ScratchDir dir;
+    const fixtures::TempFolder dir;
     const auto folder = dir.Path() / "view";
     std::filesystem::create_directory(folder);
     dir.Write("view/index.html", "an older page");

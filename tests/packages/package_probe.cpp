@@ -98,12 +98,12 @@ void Lifecycle(const std::string& file) {
 void Fill(vcl::TBitmap& bmp) {
     bmp.SetPixelFormat(vcl::pf24bit);
     bmp.SetSize(3, 2);
-    constexpr std::array<std::array<std::uint8_t, 9>, 2> rows = {{
+    constexpr std::array<std::array<std::uint8_t, 9>, 2> kRows = {{
         {0, 0, 255, 0, 255, 0, 255, 0, 0},   // red, green, blue (stored B, G, R)
         {0, 0, 255, 10, 20, 30, 0, 0, 255},  // red, (30, 20, 10), red
     }};
-    for (std::size_t y = 0; y < rows.size(); ++y) {
-        std::copy(rows[y].begin(), rows[y].end(), bmp.ScanLine(static_cast<int>(y)));
+    for (std::size_t y = 0; y < kRows.size(); ++y) {
+        std::copy(kRows[y].begin(), kRows[y].end(), bmp.ScanLine(static_cast<int>(y)));
     }
 }
 
@@ -272,7 +272,7 @@ void Histogram(const std::string& file) {
                            methodBlueBright, expectedCharts[0], expectedCharts[1],
                            expectedCharts[2], expectedCharts[3]);
     bool bothCounted = true;
-    for (int v = 0; v < 256; ++v) {
+    for (std::size_t v = 0; v < 256; ++v) {
         bothCounted = bothCounted && redGreen[v] == expected[0][v] + expected[1][v] &&
                       blueBright[v] == expected[2][v] + expected[3][v];
     }
@@ -280,7 +280,7 @@ void Histogram(const std::string& file) {
               << (redGreen == methodRedGreen && blueBright == methodBlueBright)
               << ", both channels counted " << bothCounted << '\n';
     bool sameCharts = true;
-    for (int i = 0; i < 4; ++i) {
+    for (std::size_t i = 0; i < 4; ++i) {
         for (int y = 0; y < 111; ++y) {
             sameCharts = sameCharts && std::equal(charts[i].ScanLine(y),
                                                   charts[i].ScanLine(y) + charts[i].RowBytes(),

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "package_paths.h"
+#include "temp_folder.h"
 
 namespace packages_test {
 namespace {
@@ -19,7 +20,7 @@ std::string Text(std::span<const std::uint8_t> bytes) {
 }
 
 TEST(ResourceModule, SharedObjectIsReadAsDataAndItsSectionsAreItsResources) {
-    const ScratchDir dir;
+    const fixtures::TempFolder dir;
     const auto package = dir.Path() / "mine.so";
     const std::string resources = package.string() + ".res";
     std::filesystem::copy_file(kResourceModule, resources);
@@ -41,7 +42,7 @@ TEST(ResourceModule, SharedObjectIsReadAsDataAndItsSectionsAreItsResources) {
 }
 
 TEST(ResourceModule, OtherFilesAreTheirBytesWithoutNamesAndOnlyRegularFilesCount) {
-    const ScratchDir dir;
+    const fixtures::TempFolder dir;
     const auto package = dir.Path() / "mine.so";
     const struct {
         std::string name;
@@ -68,7 +69,7 @@ TEST(ResourceModule, OtherFilesAreTheirBytesWithoutNamesAndOnlyRegularFilesCount
 }
 
 TEST(ResourceModule, MovingKeepsOneMappingReleasedOnce) {
-    const ScratchDir dir;
+    const fixtures::TempFolder dir;
     const auto package = dir.Path() / "mine.so";
     dir.Write("mine.so.res", "bytes to keep");
     auto first = vcl::TResourceModule::FindFor(package);

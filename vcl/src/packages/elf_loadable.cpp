@@ -943,8 +943,9 @@ class LoadCheck {
             byName.emplace(name, sym);
             // A versioned name reads "name@VERSION" or "name@@VERSION" here; names themselves
             // may hold '@' too, so the name is entered both ways.
-            if (const auto at = name.rfind('@'); at != std::string_view::npos && at > 0) {
-                const std::string_view base = name.substr(0, name[at - 1] == '@' ? at - 1 : at);
+            if (const auto mark = name.rfind('@'); mark != std::string_view::npos && mark > 0) {
+                const std::string_view base =
+                    name.substr(0, name[mark - 1] == '@' ? mark - 1 : mark);
                 if (!base.empty()) byName.emplace(base, sym);
             }
         }

@@ -90,7 +90,8 @@ std::string UnitList(const TPackageDescription& d) {
 
 std::set<const TClass*> PaletteClasses() {
     std::set<const TClass*> classes;
-    for (const TPalettePage& page : PalettePages()) classes.insert(page.Classes.begin(), page.Classes.end());
+    for (const TPalettePage& page : PalettePages())
+        classes.insert(page.Classes.begin(), page.Classes.end());
     return classes;
 }
 
