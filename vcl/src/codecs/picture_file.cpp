@@ -56,17 +56,6 @@ bool StartsWith(std::span<const std::uint8_t> head, std::span<const std::uint8_t
     return head.size() >= magic.size() && std::equal(magic.begin(), magic.end(), head.begin());
 }
 
-// "FILE: reason", without naming the file twice when the reason already does (the file stream
-// says 'cannot open file "FILE": ...').
-std::string WithFileName(const std::string& path, std::string reason) {
-    const std::string quoted = " file \"" + path + "\"";
-    if (const std::size_t at = reason.find(quoted); at != std::string::npos) {
-        reason.erase(at, quoted.size());
-    }
-    if (reason.rfind(path + ": ", 0) == 0) return reason;
-    return path + ": " + reason;
-}
-
 }  // namespace
 
 const char* PictureFormatName(TPictureFormat format) noexcept {
@@ -219,21 +208,29 @@ TPictureReport ReadPicture(TStream& stream, TBitmap& bitmap, const TImageLimits&
     return {sink.Facts(), sink.Warnings()};
 }
 
+// Every failure to load a picture from a file is an EInvalidGraphic naming the file, whatever
+// layer found it (the file cannot be opened or read, the picture is malformed or too large, or
+// memory ran out), so that a caller handles one kind of failure per file.
 TPictureReport LoadPictureFromFile(const std::string& path, TBitmap& bitmap,
                                    const TImageLimits& limits) {
     try {
         TFileStream stream(path, TFileMode::OpenRead);
         return ReadPicture(stream, bitmap, limits);
+    } catch (EInvalidGraphic& e) {
+        e.SetFileName(path);
+        throw;
     } catch (const Exception& e) {
-        throw EInvalidGraphic(WithFileName(path, e.what()));
+        throw EInvalidGraphic(e.Reason(), e.FileName().value_or(path));
     } catch (const std::bad_alloc&) {
-        throw EInvalidGraphic(path + ": not enough memory to decode the picture");
+        throw EInvalidGraphic("not enough memory to decode the picture", path);
     }
 }
 
+// Saving raises what the writer or the file raises (EInvalidGraphic for a picture the form
+// cannot hold, the stream errors for the file), naming the file.
 void SavePictureToFile(const TBitmap& bitmap, const std::string& path, TPictureFormat format) {
     if (format == TPictureFormat::Jpeg) {
-        throw EInvalidGraphic(path + ": pictures can be saved as BMP or PNG, not as JPEG");
+        throw EInvalidGraphic("pictures can be saved as BMP or PNG, not as JPEG", path);
     }
     try {
         ReplaceFileAtomically(path, [&](TStream& stream) {
@@ -243,8 +240,9 @@ void SavePictureToFile(const TBitmap& bitmap, const std::string& path, TPictureF
                 WritePng(bitmap, stream);
             }
         });
-    } catch (const EInvalidGraphic& e) {
-        throw EInvalidGraphic(WithFileName(path, e.what()));
+    } catch (Exception& e) {
+        e.SetFileName(path);
+        throw;
     }
 }
 
