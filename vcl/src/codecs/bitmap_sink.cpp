@@ -18,7 +18,7 @@ void TBitmapSink::Begin(const TPictureFacts& facts, const TPictureLayout& layout
             bitmap_.SetPixelFormat(layout.Format);
             break;
     }
-    if (!layout.Palette.empty()) bitmap_.SetPaletteEntries(layout.Palette);
+    if (PaletteCapacity(layout.Format) > 0) bitmap_.SetPaletteEntries(layout.Palette);
     bitmap_.SetColorsUsed(layout.ColorsUsed);
     bitmap_.SetSize(layout.Width, layout.Height);
     rowBytes_ = layout.RowBytes();
