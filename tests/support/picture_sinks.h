@@ -12,9 +12,12 @@
 
 namespace codectest {
 
-// Keeps no row; records the first broken rule in Fault (empty while none is broken).
+// Keeps no row; records the first broken rule in Fault (empty while none is broken). It reads
+// every byte of every row (into Sum) unless told not to, for pictures too large to read quickly.
 class CheckingSink : public vcl::TPictureSink {
   public:
+    explicit CheckingSink(bool readRows = true) : readRows_(readRows) {}
+
     void Begin(const vcl::TPictureFacts& facts, const vcl::TPictureLayout& layout) override {
         if (begun_) Broke("Begin came twice");
         begun_ = true;
@@ -41,7 +44,7 @@ class CheckingSink : public vcl::TPictureSink {
                 Broke("row " + std::to_string(row) + " came twice");
             }
             const std::uint8_t* bytes = first + stride * i;
-            for (std::size_t b = 0; b < rowBytes; ++b) Sum = Sum * 31 + bytes[b];  // reads all
+            for (std::size_t b = 0; readRows_ && b < rowBytes; ++b) Sum = Sum * 31 + bytes[b];
         }
         RowCount += count;
     }
@@ -69,6 +72,7 @@ class CheckingSink : public vcl::TPictureSink {
         if (Fault.empty()) Fault = rule;
     }
 
+    bool readRows_;
     std::vector<int> delivered_;
     bool begun_ = false;
     bool ended_ = false;
@@ -78,7 +82,7 @@ class CheckingSink : public vcl::TPictureSink {
 // counts the rows that arrived there, sparing the copy.
 class KeepingSink : public CheckingSink {
   public:
-    explicit KeepingSink(bool offerTargets) : offerTargets_(offerTargets) {}
+    explicit KeepingSink(bool offerTargets) : CheckingSink(true), offerTargets_(offerTargets) {}
 
     void Begin(const vcl::TPictureFacts& facts, const vcl::TPictureLayout& layout) override {
         CheckingSink::Begin(facts, layout);
