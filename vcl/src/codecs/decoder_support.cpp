@@ -50,18 +50,21 @@ std::vector<std::uint8_t> ReadRest(TStream& stream, std::uint64_t maxBytes) {
         bytes.resize(ReadUpTo(stream, bytes.data(), bytes.size()));
         return bytes;
     }
-    // A stream of unknown size: grow in chunks up to the bound.
-    constexpr std::size_t kChunk = std::size_t{1} << 16;
+    // A stream of unknown size: grow in chunks up to the bound, and one byte past it to tell a
+    // stream of exactly maxBytes from a longer one.
+    constexpr std::uint64_t kChunk = std::uint64_t{1} << 16;
     for (;;) {
         const std::size_t at = bytes.size();
-        if (at > maxBytes) {
+        const std::uint64_t room = maxBytes - at;  // at <= maxBytes here
+        const auto want = static_cast<std::size_t>(room < kChunk ? room + 1 : kChunk);
+        bytes.resize(at + want);
+        const std::size_t got = ReadUpTo(stream, bytes.data() + at, want);
+        bytes.resize(at + got);
+        if (bytes.size() > maxBytes) {
             throw EInvalidGraphic("the file holds more than the " + std::to_string(maxBytes) +
                                   " bytes this reader takes");
         }
-        bytes.resize(at + kChunk);
-        const std::size_t got = ReadUpTo(stream, bytes.data() + at, kChunk);
-        bytes.resize(at + got);
-        if (got < kChunk) return bytes;
+        if (got < want) return bytes;
     }
 }
 

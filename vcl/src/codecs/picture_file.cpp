@@ -1,14 +1,18 @@
 // Picture files by content: format detection and the file-level load and save.
 #include "vcl/picture_file.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <new>
 #include <string_view>
 
 #include "codecs/bitmap_sink.h"
+#include "codecs/decoder_support.h"
 #include "codecs/decoders.h"
 #include "vcl/atomic_file.h"
 #include "vcl/bitmap.h"
@@ -50,6 +54,39 @@ class TFileBytesSink final : public TPictureSink {
     TPictureSink& next_;
     TStream& stream_;
     std::int64_t start_;
+};
+
+// A file descriptor read as a stream, for input whose size may be unknown until its end; it
+// seeks only where the descriptor can (a regular file redirected to standard input).
+class DescriptorStream final : public TStream {
+  public:
+    DescriptorStream(int fd, const std::string& name) : fd_(fd), name_(name) {}
+
+    std::size_t Read(void* buffer, std::size_t count) override {
+        for (;;) {
+            const ssize_t got = ::read(fd_, buffer, std::min<std::size_t>(count, kMaxRead));
+            if (got >= 0) return static_cast<std::size_t>(got);
+            if (errno != EINTR)
+                throw EReadError(std::string("cannot read: ") + std::strerror(errno), name_);
+        }
+    }
+    std::size_t Write(const void*, std::size_t) override {
+        throw EWriteError("cannot write to an input", name_);
+    }
+    std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override {
+        const int whence = origin == TSeekOrigin::Beginning ? SEEK_SET
+                           : origin == TSeekOrigin::Current ? SEEK_CUR
+                                                            : SEEK_END;
+        const off_t at = ::lseek(fd_, static_cast<off_t>(offset), whence);
+        if (at < 0) throw EStreamError(std::string("cannot seek: ") + std::strerror(errno), name_);
+        return static_cast<std::int64_t>(at);
+    }
+    void SetSize(std::int64_t) override { throw EStreamError("cannot resize an input", name_); }
+
+  private:
+    static constexpr std::size_t kMaxRead = std::size_t{1} << 30;
+    int fd_;
+    std::string name_;
 };
 
 bool StartsWith(std::span<const std::uint8_t> head, std::span<const std::uint8_t> magic) {
@@ -163,12 +200,7 @@ std::optional<TPictureFormat> PictureFormatForFileName(const std::string& path) 
 void DecodePicture(TStream& stream, TPictureSink& sink, const TImageLimits& limits) {
     const std::int64_t start = stream.Position();
     std::array<std::uint8_t, kDetectionBytes> head{};
-    std::size_t got = 0;
-    while (got < head.size()) {
-        const std::size_t n = stream.Read(head.data() + got, head.size() - got);
-        if (n == 0) break;
-        got += n;
-    }
+    const std::size_t got = ReadUpTo(stream, head.data(), head.size());
     if (got == 0) throw EInvalidGraphic("the file is empty");
     const auto format = DetectPictureFormat(std::span(head.data(), got));
     if (!format) {
@@ -243,6 +275,18 @@ void SavePictureToFile(const TBitmap& bitmap, const std::string& path, TPictureF
     } catch (Exception& e) {
         e.SetFileName(path);
         throw;
+    }
+}
+
+TMemoryStream ReadWholeInput(int fd, const std::string& name, std::uint64_t maxBytes) {
+    try {
+        DescriptorStream input(fd, name);
+        return TMemoryStream(ReadRest(input, maxBytes));
+    } catch (Exception& e) {
+        e.SetFileName(name);
+        throw;
+    } catch (const std::bad_alloc&) {
+        throw EInvalidGraphic("not enough memory to read the whole input", name);
     }
 }
 
