@@ -56,7 +56,10 @@ class CheckingSink : public vcl::TPictureSink {
             if (delivered_[y] == 0) Broke("End came without row " + std::to_string(y));
         }
     }
-    void Warning(const std::string& reason) override { Warnings.push_back(reason); }
+    void Warning(const std::string& reason) override {
+        if (ended_) Broke("a warning came after End");
+        Warnings.push_back(reason);
+    }
 
     bool Ended() const noexcept { return ended_; }
 

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -41,7 +44,8 @@ Bytes Png(int colorType, int bitDepth, bool interlaced) {
     const int channels = codectest::PngChannels(colorType);
     const unsigned top = (1u << bitDepth) - 1;
     for (int i = 0; i < 11 * 9 * channels; ++i) {
-        fixture.samples.push_back(static_cast<std::uint16_t>((i * 37u + 5) % (top + 1)));
+        fixture.samples.push_back(
+            static_cast<std::uint16_t>((static_cast<unsigned>(i) * 37u + 5) % (top + 1)));
     }
     if (colorType == PNG_COLOR_TYPE_PALETTE) {
         for (unsigned i = 0; i <= top; ++i) {
@@ -132,6 +136,28 @@ TEST(PictureSink, ARefusedFileEndsNoPicture) {
         EXPECT_THROW(vcl::DecodePicture(stream, sink), vcl::EInvalidGraphic);
         EXPECT_FALSE(sink.Ended());
         EXPECT_EQ(sink.Fault, "");
+    }
+}
+
+// The fuzzers start from these seeds; each must be a picture the readers take whole and without
+// a warning, or the fuzzers would start from refusals.
+TEST(PictureSink, FuzzSeedsDecodeWhole) {
+    const auto corpus = std::filesystem::path(HGM_SOURCE_DIR) / "fuzz" / "corpus";
+    for (const char* form : {"bmp", "png", "jpeg"}) {
+        int seeds = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(corpus / form)) {
+            SCOPED_TRACE(entry.path().string());
+            std::ifstream in(entry.path(), std::ios::binary);
+            const Bytes file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+            codectest::CheckingSink sink;
+            vcl::TBytesStream stream(file);
+            EXPECT_NO_THROW(vcl::DecodePicture(stream, sink));
+            EXPECT_EQ(sink.Fault, "");
+            EXPECT_TRUE(sink.Ended());
+            EXPECT_TRUE(sink.Warnings.empty()) << sink.Warnings.front();
+            ++seeds;
+        }
+        EXPECT_GE(seeds, 7) << form;
     }
 }
 

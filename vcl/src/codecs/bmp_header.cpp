@@ -79,8 +79,9 @@ void CheckCompression(std::uint32_t compression, int bitCount, bool core) {
         case kBiRle4: {
             const int needed = compression == kBiRle8 ? 8 : 4;
             if (bitCount != needed) {
-                Fail(CompressionName(compression) + " compression needs " + Num(needed) +
-                     " bits per pixel, not " + Num(static_cast<std::uint64_t>(bitCount)));
+                Fail(CompressionName(compression) + " compression needs " +
+                     Num(static_cast<std::uint64_t>(needed)) + " bits per pixel, not " +
+                     Num(static_cast<std::uint64_t>(bitCount)));
             }
             return;
         }
@@ -248,7 +249,8 @@ void CheckPixelExtent(std::uint64_t fileBytes, BmpHeader& h) {
         h.pixelBytes = declared != 0 ? declared : available;
         return;
     }
-    const std::uint64_t needed = static_cast<std::uint64_t>(h.rowBytes) * h.height;
+    const std::uint64_t needed =
+        static_cast<std::uint64_t>(h.rowBytes) * static_cast<std::uint64_t>(h.height);
     if (needed > available) {
         Fail("bitmap header declares " + Num(static_cast<std::uint64_t>(h.width)) + "x" +
              Num(static_cast<std::uint64_t>(h.height)) + " pixels but the file holds " +

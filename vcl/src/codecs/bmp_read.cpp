@@ -76,7 +76,8 @@ std::vector<std::uint8_t> ReadProfile(TStream& stream, std::int64_t start,
 }
 
 void DeliverRows(TStream& stream, const bmp::BmpHeader& h, TPictureSink& sink) {
-    const std::size_t used = (static_cast<std::size_t>(h.width) * h.bitCount + 7) / 8;
+    const std::size_t used =
+        (static_cast<std::size_t>(h.width) * static_cast<std::size_t>(h.bitCount) + 7) / 8;
     BufferedReader data(stream, h.pixelBytes);
     RowSlots rows(sink, h.rowBytes);
     for (int i = 0; i < h.height; ++i) {
