@@ -125,7 +125,10 @@ std::size_t BufferedReader::Read(void* out, std::size_t count) {
     std::size_t done = std::min(count, end_ - begin_);
     if (done > 0) std::memcpy(bytes, buffer_.data() + begin_, done);
     begin_ += done;
-    if (done < count && count - done >= kBufferBytes) {
+    // Large reads, and reads of whole rows when nothing is buffered, skip the buffer's copy.
+    const bool direct =
+        count - done >= kBufferBytes || (begin_ == end_ && count - done >= kDirectBytes);
+    if (done < count && direct) {
         const auto direct =
             static_cast<std::size_t>(std::min<std::uint64_t>(count - done, unread_));
         const std::size_t got = ReadUpTo(stream_, bytes + done, direct);

@@ -41,11 +41,12 @@ void CheckDataCanHold(TPictureFormat format, std::uint64_t width, std::uint64_t 
                       std::uint64_t minimumBytes, TStream& stream);
 
 // Reads at most `limit` bytes of a stream from its position on, through a buffer of its own, for
-// decoders that take a few bytes at a time. Reads of a buffer's size or more go straight to the
-// caller's memory.
+// decoders that take a few bytes at a time. Large reads go straight to the caller's memory.
 class BufferedReader {
   public:
     static constexpr std::size_t kBufferBytes = 64 * 1024;
+    // Reads of this many bytes or more go straight to the caller when nothing is buffered.
+    static constexpr std::size_t kDirectBytes = 4096;
     // The most that Take gives at once.
     static constexpr std::size_t kMaxTake = 4096;
 

@@ -304,10 +304,11 @@ void DecodePng(TStream& stream, TPictureSink& sink, const TImageLimits& limits) 
 
     if (passes == 1) {
         RowSlots slots(sink, rowBytes);
+        // libpng keeps the bits after a row's last pixel; rows hold zeros there and after.
+        const std::size_t keep = h.bitDepth < 8 ? 0 : decodedRowBytes;
         for (int y = 0; y < height; ++y) {
             std::uint8_t* row = slots.Row(y);
-            // libpng keeps the bits after a row's last pixel; rows hold zeros there and after.
-            std::memset(row, 0, rowBytes);
+            std::memset(row + keep, 0, rowBytes - keep);
             Guarded(ctx, png, [&] { png_read_row(png, row, nullptr); });
             finish(row);
             slots.Deliver(y);
