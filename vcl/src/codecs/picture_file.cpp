@@ -29,9 +29,9 @@ constexpr std::array<std::uint8_t, 8> kPngSignature = {0x89, 'P', 'N', 'G', '\r'
 constexpr std::size_t kDetectionBytes = 64;
 
 // Passes everything on, adding the file's size to the facts.
-class TFileBytesSink final : public TPictureSink {
+class FileBytesSink final : public TPictureSink {
   public:
-    TFileBytesSink(TPictureSink& next, TStream& stream, std::int64_t start)
+    FileBytesSink(TPictureSink& next, TStream& stream, std::int64_t start)
         : next_(next), stream_(stream), start_(start) {}
     void Begin(const TPictureFacts& facts, const TPictureLayout& layout) override {
         TPictureFacts withSize = facts;
@@ -209,7 +209,7 @@ void DecodePicture(TStream& stream, TPictureSink& sink, const TImageLimits& limi
             "AVIF)");
     }
     stream.SetPosition(start);
-    TFileBytesSink counted(sink, stream, start);
+    FileBytesSink counted(sink, stream, start);
     switch (*format) {
         case TPictureFormat::Bmp:
             return DecodeBmp(stream, counted, limits);
