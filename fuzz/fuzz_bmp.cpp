@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "fuzz_target.h"
 #include "picture_sinks.h"
 #include "vcl/bitmap.h"
 #include "vcl/bmp.h"

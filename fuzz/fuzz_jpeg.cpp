@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "fuzz_target.h"
 #include "picture_sinks.h"
 #include "vcl/bitmap.h"
 #include "vcl/exception.h"
@@ -35,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool agree =
         decoded && sink.Layout.Width == bitmap.Width() && sink.Layout.Height == bitmap.Height();
     if ((mine && !agree) || bitmap.PixelFormat() != vcl::pf24bit ||
-        static_cast<std::uint64_t>(bitmap.Width()) * bitmap.Height() > limits.MaxPixels) {
+        static_cast<std::uint64_t>(bitmap.Width()) * static_cast<std::uint64_t>(bitmap.Height()) >
+            limits.MaxPixels) {
         __builtin_trap();
     }
     return 0;
