@@ -129,10 +129,10 @@ std::size_t BufferedReader::Read(void* out, std::size_t count) {
     const bool direct =
         count - done >= kBufferBytes || (begin_ == end_ && count - done >= kDirectBytes);
     if (done < count && direct) {
-        const auto direct =
+        const auto wanted =
             static_cast<std::size_t>(std::min<std::uint64_t>(count - done, unread_));
-        const std::size_t got = ReadUpTo(stream_, bytes + done, direct);
-        unread_ = got < direct ? 0 : unread_ - got;
+        const std::size_t got = ReadUpTo(stream_, bytes + done, wanted);
+        unread_ = got < wanted ? 0 : unread_ - got;
         done += got;
     } else if (done < count) {
         Fill(count - done);
