@@ -9,7 +9,8 @@
 
 namespace vcl {
 
-class TBitmapSink final : public TPictureSink {
+// Named as the toolkit's public types are, since the loaders' interface names it.
+class TBitmapSink final : public TPictureSink {  // NOLINT(readability-identifier-naming)
   public:
     void Begin(const TPictureFacts& facts, const TPictureLayout& layout) override;
     std::uint8_t* RowTarget(int y) override;
