@@ -156,13 +156,11 @@ TIFF_REF = ["tifftopnm"]
 ROWS = [
     # ImageMagick
     Row("magick", "rgb24", "bmp", "rgb", im("-type", "TrueColor", fmt="BMP3")),
-    Row("magick", "palette8", "bmp", "rgb", im("-colors", "200", "-type", "Palette", fmt="BMP3"),
-        known_fault="RLE runs that cover the row padding are refused"),
+    Row("magick", "palette8", "bmp", "rgb", im("-colors", "200", "-type", "Palette", fmt="BMP3")),
     Row("magick", "rle8", "bmp", "rgb",
-        im("-colors", "200", "-type", "Palette", "-compress", "RLE", fmt="BMP3"),
-        known_fault="RLE runs that cover the row padding are refused"),
+        im("-colors", "200", "-type", "Palette", "-compress", "RLE", fmt="BMP3")),
     Row("magick", "rle8-grey", "bmp", "grey",
-        im("-type", "Palette", "-compress", "RLE", fmt="BMP3"), known_fault="RLE runs that cover the row padding are refused"),
+        im("-type", "Palette", "-compress", "RLE", fmt="BMP3")),
     Row("magick", "mono", "bmp", "mono", im("-type", "Bilevel", fmt="BMP3")),
     Row("magick", "rgba32", "bmp", "rgba", im(fmt="BMP")),
     # 5- and 6-bit levels widen by bit replication, as ImageMagick widens them (Pillow and

@@ -41,12 +41,18 @@ vcl::TPictureReport LoadImage(const std::string& path, vcl::TBitmap& bitmap,
 }
 
 std::string FileErrorText(const std::string& path, const std::exception& error) {
-    std::string message = error.what();
     if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) {
-        message = "not enough memory to process this image";
+        return vcl::Exception("not enough memory to process this image", path).what();
     }
-    if (message.rfind(path + ": ", 0) == 0) return message;
-    return path + ": " + message;
+    const auto* known = dynamic_cast<const vcl::Exception*>(&error);
+    // A message made before the toolkit's exceptions carried their file may name it already.
+    if (known == nullptr || !known->FileName()) {
+        const std::string message = error.what();
+        if (message.rfind(path + ": ", 0) == 0) return message;
+    }
+    vcl::Exception named = known != nullptr ? *known : vcl::Exception(error.what());
+    named.SetFileName(path);
+    return named.what();
 }
 
 std::string FileErrorText(const std::string& path, const std::exception_ptr& error) {

@@ -9,7 +9,8 @@
 
 namespace vcl {
 
-class TBitmapSink final : public TPictureSink {
+// Named as the toolkit's public types are, since the loaders' interface names it.
+class TBitmapSink final : public TPictureSink {  // NOLINT(readability-identifier-naming)
   public:
     void Begin(const TPictureFacts& facts, const TPictureLayout& layout) override;
     std::uint8_t* RowTarget(int y) override;
@@ -30,19 +31,5 @@ class TBitmapSink final : public TPictureSink {
     std::vector<std::string> warnings_;
     bool complete_ = false;
 };
-
-}  // namespace vcl
-
-namespace vcl {
-
-// Hands a decoded bitmap to a sink as one band (for readers that decode a whole bitmap first).
-void DeliverBitmap(const TBitmap& bitmap, const TPictureFacts& facts, TPictureSink& sink);
-
-}  // namespace vcl
-
-namespace vcl {
-
-// Facts that a decoded bitmap alone shows (for readers that do not report the file's own yet).
-TPictureFacts FactsOfBitmap(TPictureFormat format, const TBitmap& bitmap);
 
 }  // namespace vcl

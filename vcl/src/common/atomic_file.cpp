@@ -44,7 +44,7 @@ class TDescriptorStream final : public TStream {
         while (done < count) {
             const ssize_t n = ::read(fd_, static_cast<char*>(buffer) + done, count - done);
             if (n < 0 && errno == EINTR) continue;
-            if (n < 0) throw EReadError(name_ + ": cannot read back: " + SystemReason(errno));
+            if (n < 0) throw EReadError("cannot read back: " + SystemReason(errno), name_);
             if (n == 0) break;
             done += static_cast<std::size_t>(n);
         }
@@ -76,7 +76,7 @@ class TDescriptorStream final : public TStream {
     std::int64_t Size() override {
         Flush();
         struct stat st {};
-        if (::fstat(fd_, &st) != 0) throw EStreamError(name_ + ": " + SystemReason(errno));
+        if (::fstat(fd_, &st) != 0) throw EStreamError(SystemReason(errno), name_);
         return st.st_size;
     }
 
@@ -84,7 +84,7 @@ class TDescriptorStream final : public TStream {
         Flush();
         if (size < 0 || ::ftruncate(fd_, size) != 0) {
             throw EWriteError(
-                name_ + ": cannot set the file's size: " + SystemReason(size < 0 ? EINVAL : errno));
+                "cannot set the file's size: " + SystemReason(size < 0 ? EINVAL : errno), name_);
         }
     }
 
@@ -99,7 +99,7 @@ class TDescriptorStream final : public TStream {
 
     std::int64_t SystemSeek(std::int64_t offset, int whence) {
         const off_t pos = ::lseek(fd_, static_cast<off_t>(offset), whence);
-        if (pos < 0) throw EStreamError(name_ + ": cannot seek: " + SystemReason(errno));
+        if (pos < 0) throw EStreamError("cannot seek: " + SystemReason(errno), name_);
         return pos;
     }
 
@@ -108,7 +108,7 @@ class TDescriptorStream final : public TStream {
             const ssize_t n = ::write(fd_, bytes, count);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) {
-                throw EWriteError(name_ + ": cannot write: " + SystemReason(n < 0 ? errno : EIO));
+                throw EWriteError("cannot write: " + SystemReason(n < 0 ? errno : EIO), name_);
             }
             bytes += n;
             count -= static_cast<std::size_t>(n);
@@ -154,7 +154,7 @@ class TTemporaryFile {
         const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
         const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
         if (name.empty() || name == "." || name == "..") {
-            throw EFCreateError(target + ": not a file name");
+            throw EFCreateError("not a file name", target);
         }
         // Leave room for the prefix and suffix within the usual 255-byte name limit.
         const std::string stem = name.substr(0, std::min<std::size_t>(name.size(), 200));
@@ -169,7 +169,7 @@ class TTemporaryFile {
             }
         }
         if (temp_.fd < 0) {
-            throw EFCreateError(target + ": cannot create the file: " + SystemReason(error));
+            throw EFCreateError("cannot create the file: " + SystemReason(error), target);
         }
         // A replaced file keeps its permission bits; a new one has what the umask allows.
         struct stat existing {};
@@ -186,10 +186,10 @@ class TTemporaryFile {
         const int fd = temp_.fd;
         temp_.fd = -1;
         if (::close(fd) != 0) {
-            throw EWriteError(target_ + ": cannot write: " + SystemReason(errno));
+            throw EWriteError("cannot write: " + SystemReason(errno), target_);
         }
         if (::rename(temp_.path.c_str(), target_.c_str()) != 0) {
-            throw EFCreateError(target_ + ": cannot replace the file: " + SystemReason(errno));
+            throw EFCreateError("cannot replace the file: " + SystemReason(errno), target_);
         }
         temp_.renamed = true;
     }
