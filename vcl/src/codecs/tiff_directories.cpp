@@ -42,6 +42,62 @@ class Reader {
     bool bigEndian_;
 };
 
+// Bytes of one value of each TIFF field type, 0 for types this reader does not know.
+std::uint64_t TypeBytes(std::uint64_t type) {
+    switch (type) {
+        case 1:  // BYTE
+        case 2:  // ASCII
+        case 6:  // SBYTE
+        case 7:  // UNDEFINED
+            return 1;
+        case 3:  // SHORT
+        case 8:  // SSHORT
+            return 2;
+        case 4:   // LONG
+        case 9:   // SLONG
+        case 11:  // FLOAT
+        case 13:  // IFD
+            return 4;
+        case 5:   // RATIONAL
+        case 10:  // SRATIONAL
+        case 12:  // DOUBLE
+        case 16:  // LONG8
+        case 17:  // SLONG8
+        case 18:  // IFD8
+            return 8;
+        default:
+            return 0;
+    }
+}
+
+[[noreturn]] void FirstDirectoryCut(std::uint64_t size) {
+    throw EInvalidGraphic("the TIFF file ends inside its first directory (" + std::to_string(size) +
+                          " bytes)");
+}
+
+// Every value of the first directory that does not fit its entry must lie inside the file.
+void CheckFirstDirectory(Reader& reader, std::uint64_t offset, std::uint64_t entries,
+                         int countBytes, std::uint64_t entryBytes, int offsetBytes) {
+    const std::uint64_t first = offset + static_cast<std::uint64_t>(countBytes);
+    for (std::uint64_t i = 0; i < entries; ++i) {
+        const std::uint64_t at = first + i * entryBytes;
+        std::uint64_t type = 0;
+        std::uint64_t count = 0;
+        if (!reader.Number(at + 2, 2, type) || !reader.Number(at + 4, offsetBytes, count)) {
+            FirstDirectoryCut(reader.Size());
+        }
+        const std::uint64_t unit = TypeBytes(type);
+        if (unit == 0 || count > reader.Size() / unit) continue;  // libtiff refuses or skips it
+        const std::uint64_t bytes = unit * count;
+        if (bytes <= static_cast<std::uint64_t>(offsetBytes)) continue;  // stored in the entry
+        std::uint64_t where = 0;
+        if (!reader.Number(at + 4 + static_cast<std::uint64_t>(offsetBytes), offsetBytes, where) ||
+            where > reader.Size() || bytes > reader.Size() - where) {
+            FirstDirectoryCut(reader.Size());
+        }
+    }
+}
+
 }  // namespace
 
 int CountTiffDirectories(TStream& stream, std::int64_t start, std::uint64_t size,
@@ -73,8 +129,10 @@ int CountTiffDirectories(TStream& stream, std::int64_t start, std::uint64_t size
             reader.Number(offset, countBytes, entries) && entries <= reader.Size() / entryBytes &&
             reader.Number(offset + static_cast<std::uint64_t>(countBytes) + entries * entryBytes,
                           offsetBytes, next);
-        if (!readable) {
-            if (count == 0) return 1;  // libtiff read the first one its own way
+        if (count == 0) {
+            if (!readable) FirstDirectoryCut(reader.Size());
+            CheckFirstDirectory(reader, offset, entries, countBytes, entryBytes, offsetBytes);
+        } else if (!readable) {
             warnings.push_back("directory " + std::to_string(count + 1) +
                                " of the TIFF file lies outside it; counted " +
                                std::to_string(count) + " pages");
