@@ -92,8 +92,9 @@ class PlainSamples {
         return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
     }
     [[noreturn]] static void NotASample(int c) {
-        throw EInvalidGraphic("the PNM raster has byte " + std::to_string(c) +
-                              " where a sample should be");
+        const std::string shown = c > ' ' && c < 127 ? std::string("'") + static_cast<char>(c) + "'"
+                                                     : "byte " + std::to_string(c);
+        throw EInvalidGraphic("the PNM raster has " + shown + " where a sample should be");
     }
     int Get() {
         if (at_ == buffer_.size()) {
