@@ -1,9 +1,11 @@
 #include "codecs/pnm_header.h"
 
+#include <array>
 #include <cstdio>
 #include <string>
 #include <string_view>
 
+#include "codecs/decoder_support.h"
 #include "vcl/exception.h"
 #include "vcl/stream.h"
 
@@ -28,18 +30,30 @@ std::string Shown(int c) {
     return text;
 }
 
-// A header is a few dozen bytes: read one at a time, so that the stream stops exactly where the
-// raster starts.
+// Reads the header through a small buffer and gives back what it read beyond it, so that the
+// stream stops exactly where the raster starts.
 class HeaderInput {
   public:
     explicit HeaderInput(TStream& stream) : stream_(stream) {}
     int Get() {
-        std::uint8_t byte = 0;
-        return stream_.Read(&byte, 1) == 1 ? byte : kEnd;
+        if (at_ == size_) {
+            size_ = ReadUpTo(stream_, buffer_.data(), buffer_.size());
+            at_ = 0;
+            if (size_ == 0) return kEnd;
+        }
+        return buffer_[at_++];
+    }
+    void Finish() {
+        if (at_ < size_)
+            stream_.Seek(-static_cast<std::int64_t>(size_ - at_), TSeekOrigin::Current);
+        at_ = size_ = 0;
     }
 
   private:
     TStream& stream_;
+    std::array<std::uint8_t, 512> buffer_{};
+    std::size_t at_ = 0;
+    std::size_t size_ = 0;
 };
 
 // Skips a comment's text after its '#': through the next line end, which it returns.
@@ -232,7 +246,9 @@ PnmHeader ReadPnmHeader(TStream& stream) {
     if (p != 'P' || kind < '1' || kind > '7') throw EInvalidGraphic("not a PNM file");
     if (kind == '7') {
         if (in.Get() != '\n') throw EInvalidGraphic("the PAM header's first line is not \"P7\"");
-        return ReadPamHeader(in);
+        const PnmHeader pam = ReadPamHeader(in);
+        in.Finish();
+        return pam;
     }
     PnmHeader h;
     h.kind = kind - '0';
@@ -244,6 +260,7 @@ PnmHeader ReadPnmHeader(TStream& stream) {
     const bool colour = h.kind == 3 || h.kind == 6;
     h.tuple = bitmap ? PnmTuple::BlackAndWhite : colour ? PnmTuple::Rgb : PnmTuple::Grey;
     h.depth = colour ? 3 : 1;
+    in.Finish();
     return h;
 }
 

@@ -48,8 +48,10 @@ int OnWarning(TIFF*, void* user, const char* module, const char* fmt, va_list ap
     std::string text = Format(fmt, ap);
     // Private tags are no fault of the file.
     if (text.rfind("Unknown field with tag", 0) == 0) return 1;
+    // libjpeg's "Premature end of JPEG file" and "Corrupt JPEG data: premature end of data
+    // segment": it fills the rest of the strip in and goes on.
     if (module != nullptr && std::strcmp(module, "JPEGLib") == 0 &&
-        text.find("Premature end") != std::string::npos) {
+        text.find("remature end") != std::string::npos) {
         ctx->prematureEnd = true;
     }
     for (const std::string& seen : ctx->seen) {
@@ -158,6 +160,7 @@ TiffFile::TiffFile(TStream& stream, std::uint64_t size, std::uint64_t maxAllocat
     tif_ = TIFFClientOpenExt("TIFF", "rmO", context_.get(), OnRead, OnWrite, OnSeek, OnClose,
                              OnSize, OnMap, OnUnmap, options.Get());
     if (tif_ == nullptr) Fail("the TIFF file cannot be read");
+    Forgive();  // the directory was read all the same
 }
 
 TiffFile::~TiffFile() {
@@ -183,6 +186,17 @@ void TiffFile::Fail(const std::string& what) {
 
 bool TiffFile::Failed() const noexcept {
     return context_->failed;
+}
+
+void TiffFile::Forgive() {
+    if (!context_->failed || context_->streamError) return;
+    Context& ctx = *context_;
+    if (!ctx.error.empty() && ctx.seen.size() < kMaxWarnings) {
+        ctx.seen.push_back(ctx.error);
+        ctx.pending.push_back(ctx.error);
+    }
+    ctx.error.clear();
+    ctx.failed = false;
 }
 
 std::vector<std::string> TiffFile::TakeWarnings() {

@@ -30,8 +30,10 @@ class TiffFile {
     // Raises the reason of a library call that failed: a stream's own exception, or
     // EInvalidGraphic with `what` and libtiff's first error message since the last Fail.
     [[noreturn]] void Fail(const std::string& what);
-    // True when libtiff reported an error or a stream failed since the last Fail.
+    // True when libtiff reported an error or a stream failed since the last Fail or Forgive.
     bool Failed() const noexcept;
+    // Takes an error that libtiff reported but went on from for a warning.
+    void Forgive();
     // The warnings libtiff gave since the last call, each once.
     std::vector<std::string> TakeWarnings();
     // True once the JPEG library said the data of a strip or tile ended early.

@@ -412,7 +412,8 @@ void ReadInterleavedStrips(TiffFile& file, const TiffPicture& pic,
     for (int y = 0; y < height; y += bandRows) {
         band.Start(y, std::min(bandRows, height - y));
         for (int i = 0; i < band.Count(); ++i) {
-            if (TIFFReadScanline(tif, line.data(), static_cast<std::uint32_t>(y + i), 0) < 0) {
+            if (TIFFReadScanline(tif, line.data(), static_cast<std::uint32_t>(y + i), 0) < 0 ||
+                file.Failed()) {
                 file.Fail("row " + std::to_string(y + i + 1) +
                           " of the TIFF picture cannot be "
                           "decoded");
@@ -444,7 +445,8 @@ void ReadPlanarStrips(TiffFile& file, const TiffPicture& pic, const TiffRowConve
         for (std::size_t p = 0; p < planes.size(); ++p) {
             const std::uint32_t strip = TIFFComputeStrip(tif, static_cast<std::uint32_t>(y),
                                                          static_cast<std::uint16_t>(planes[p]));
-            if (TIFFReadEncodedStrip(tif, strip, strips[p].data(), wanted) < wanted) {
+            if (TIFFReadEncodedStrip(tif, strip, strips[p].data(), wanted) < wanted ||
+                file.Failed()) {
                 file.Fail("strip " + std::to_string(strip + 1) +
                           " of the TIFF picture cannot be decoded");
             }
@@ -487,7 +489,8 @@ void ReadTiles(TiffFile& file, const TiffPicture& pic, const TiffRowConverter& c
             for (std::size_t p = 0; p < tiles.size(); ++p) {
                 const auto plane = static_cast<std::uint16_t>(planar ? channels[p] : 0);
                 if (TIFFReadTile(tif, tiles[p].data(), static_cast<std::uint32_t>(x),
-                                 static_cast<std::uint32_t>(y), 0, plane) < 0) {
+                                 static_cast<std::uint32_t>(y), 0, plane) < 0 ||
+                    file.Failed()) {
                     file.Fail("the tile at " + std::to_string(x) + "," + std::to_string(y) +
                               " of the TIFF picture cannot be decoded");
                 }
@@ -604,6 +607,7 @@ void DecodeSized(TStream& stream, std::uint64_t size, TPictureSink& sink,
     }
 
     TiffRowConverter converter(pic.rows, std::move(pic.wideColours));
+    file.Forgive();
     sink.Begin(pic.facts, pic.layout);
     Delivery delivery(file, sink, std::move(warnings));
     delivery.Flush();
