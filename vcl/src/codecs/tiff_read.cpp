@@ -277,7 +277,9 @@ TiffPicture Inspect(TiffFile& file, const TImageLimits& limits,
     layout.Width = static_cast<int>(std::min<std::uint32_t>(pic.width, INT32_MAX));
     layout.Height = static_cast<int>(std::min<std::uint32_t>(pic.height, INT32_MAX));
     layout.Format = alpha ? pf32bit : pf24bit;
-    if (rows.samples == TiffSamples::Indices) {
+    if (pic.rgbaReader) {
+        // libtiff's RGBA reader gives colours, whatever the file stores.
+    } else if (rows.samples == TiffSamples::Indices) {
         if (alpha) {
             throw EInvalidGraphic(
                 "the TIFF palette picture has an alpha sample, which this "
@@ -301,7 +303,6 @@ TiffPicture Inspect(TiffFile& file, const TImageLimits& limits,
         layout.Palette = rows.minIsWhite ? std::vector{white, black} : std::vector{black, white};
         layout.ColorsUsed = 2;
     }
-    if (pic.rgbaReader) layout.Format = alpha ? pf32bit : pf24bit;
     rows.output = layout.Format;
     CheckPictureSize(kTiff, pic.width, pic.height, BitsPerPixel(layout.Format), limits);
     return pic;
