@@ -6,6 +6,7 @@
 
 #include "checking_sink.h"
 #include "codecs/decoders.h"
+#include "fuzz_target.h"
 #include "vcl/exception.h"
 #include "vcl/memory_stream.h"
 
@@ -20,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const vcl::TBitmap& bitmap = sink.Bitmap().Bitmap();
     if (!sink.Ended() ||
-        static_cast<std::uint64_t>(bitmap.Width()) * bitmap.Height() > limits.MaxPixels ||
+        static_cast<std::uint64_t>(bitmap.Width()) * static_cast<std::uint64_t>(bitmap.Height()) >
+            limits.MaxPixels ||
         sink.Bitmap().Facts().Format != vcl::TPictureFormat::Pnm ||
         sink.Bitmap().Facts().Frames < 1) {
         __builtin_trap();

@@ -9,6 +9,7 @@
 
 #include "checking_sink.h"
 #include "codecs/decoders.h"
+#include "fuzz_target.h"
 #include "vcl/exception.h"
 #include "vcl/memory_stream.h"
 
@@ -21,6 +22,8 @@ void Printed(const char*, const char*, va_list) {
 }
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     TIFFSetErrorHandler(Printed);
@@ -39,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const vcl::TBitmap& bitmap = sink.Bitmap().Bitmap();
     if (!sink.Ended() ||
-        static_cast<std::uint64_t>(bitmap.Width()) * bitmap.Height() > limits.MaxPixels ||
+        static_cast<std::uint64_t>(bitmap.Width()) * static_cast<std::uint64_t>(bitmap.Height()) >
+            limits.MaxPixels ||
         sink.Bitmap().Facts().Format != vcl::TPictureFormat::Tiff ||
         sink.Bitmap().Facts().Frames < 1) {
         __builtin_trap();

@@ -18,7 +18,7 @@ inline void Append(Bytes& out, const std::string& text) {
 // P4 as bits packed into bytes per row.
 inline void AppendRaster(Bytes& out, int kind, int width, std::uint32_t maxval,
                          const std::vector<std::uint16_t>& samples, int depth) {
-    const std::size_t perRow = static_cast<std::size_t>(width) * depth;
+    const auto perRow = static_cast<std::size_t>(width) * static_cast<std::size_t>(depth);
     if (kind <= 3) {
         for (std::size_t i = 0; i < samples.size(); ++i) {
             Append(out, std::to_string(samples[i]));

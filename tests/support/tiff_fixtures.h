@@ -114,7 +114,8 @@ inline void Pack(const std::uint16_t* samples, std::size_t count, std::size_t st
         } else {
             for (int b = 0; b < bits; ++b) {
                 if ((v >> (bits - 1 - b)) & 1) {
-                    const std::size_t bit = i * static_cast<std::size_t>(bits) + b;
+                    const std::size_t bit =
+                        i * static_cast<std::size_t>(bits) + static_cast<std::size_t>(b);
                     out[bit / 8] = static_cast<std::uint8_t>(out[bit / 8] | (0x80 >> (bit % 8)));
                 }
             }

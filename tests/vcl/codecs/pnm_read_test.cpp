@@ -57,6 +57,11 @@ std::vector<std::uint16_t> Samples(std::size_t count, std::uint32_t maxval, std:
     return out;
 }
 
+// Where sample 0 of pixel (x, y) is, in rows of `width` pixels of `channels` samples.
+std::size_t Index(int x, int y, int width, int channels) {
+    return static_cast<std::size_t>((y * width + x) * channels);
+}
+
 // The nearest 8-bit level, halves up.
 int Level(unsigned v, std::uint32_t maxval) {
     return static_cast<int>(std::floor(v * 255.0 / maxval + 0.5));
@@ -156,7 +161,7 @@ TEST(PnmRead, EveryKindInPlainAndRawFormOverItsMaxvals) {
                 SCOPED_TRACE(::testing::Message() << v.name << ", maxval " << maxval << ", "
                                                   << size.width << "x" << size.height);
                 const std::vector<std::uint16_t> s =
-                    Samples(std::size_t(size.width) * size.height * v.depth, maxval, maxval);
+                    Samples(Index(0, size.height, size.width, v.depth), maxval, maxval);
                 const Bytes file =
                     v.magic == 7 ? Pam(size.width, size.height, v.depth, maxval, v.tupleType, s)
                                  : Pnm(v.magic, size.width, size.height, maxval, s);
@@ -177,8 +182,7 @@ TEST(PnmRead, EveryKindInPlainAndRawFormOverItsMaxvals) {
                 }
                 for (int y = 0; y < size.height; ++y) {
                     for (int x = 0; x < size.width; ++x) {
-                        const std::uint16_t* p =
-                            &s[(std::size_t(y) * size.width + x) * std::size_t(v.depth)];
+                        const std::uint16_t* p = &s[Index(x, y, size.width, v.depth)];
                         ASSERT_EQ(ColourAt(bitmap, x, y), Expected(v, p, maxval))
                             << "pixel " << x << "," << y;
                         if (v.alpha) {

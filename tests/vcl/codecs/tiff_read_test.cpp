@@ -53,6 +53,12 @@ std::vector<std::uint16_t> Samples(std::size_t count, int bits, std::uint32_t se
     return out;
 }
 
+// Where sample 0 of pixel (x, y) is, in rows of `width` pixels of `channels` samples.
+std::size_t Index(int x, int y, std::uint32_t width, int channels) {
+    return (static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x)) *
+           static_cast<std::size_t>(channels);
+}
+
 // The 8-bit level of a sample: the nearest to v * 255 / top (no ties, since top is odd).
 int Level(unsigned v, int bits) {
     return static_cast<int>(std::lround(v * 255.0 / ((1u << bits) - 1)));
@@ -226,8 +232,7 @@ TEST(TiffRead, EveryColourKindAndDepthInEveryLayout) {
                 EXPECT_TRUE(report.Warnings.empty()) << report.Warnings.front();
                 for (int y = 0; y < bitmap.Height(); ++y) {
                     for (int x = 0; x < bitmap.Width(); ++x) {
-                        const std::uint16_t* s =
-                            &p.samples[(static_cast<std::size_t>(y) * size.width + x) * v.spp];
+                        const std::uint16_t* s = &p.samples[Index(x, y, size.width, v.spp)];
                         ASSERT_EQ(ColourAt(bitmap, x, y), Expected(v, s))
                             << "pixel " << x << "," << y;
                         if (v.format == vcl::pf32bit) {
@@ -281,7 +286,7 @@ TEST(TiffRead, PalettePicturesKeepTheirColourMapAndIndices) {
                 for (std::size_t i = 0; i < entries; ++i) EXPECT_EQ(palette[i], colours[i]) << i;
                 for (int y = 0; y < 19; ++y) {
                     for (int x = 0; x < 37; ++x) {
-                        ASSERT_EQ(IndexAt(bitmap, x, y), p.samples[std::size_t(y) * 37 + x])
+                        ASSERT_EQ(IndexAt(bitmap, x, y), p.samples[Index(x, y, 37, 1)])
                             << "pixel " << x << "," << y;
                     }
                 }
@@ -391,7 +396,7 @@ TEST(TiffRead, JpegCompressedPicturesDecodeCloseToTheirSamples) {
         int worst = 0;
         for (int y = 0; y < bitmap.Height(); ++y) {
             for (int x = 0; x < bitmap.Width(); ++x) {
-                const std::uint16_t* s = &p.samples[(std::size_t(y) * p.width + x) * row.spp];
+                const std::uint16_t* s = &p.samples[Index(x, y, p.width, row.spp)];
                 const Rgb c = ColourAt(bitmap, x, y);
                 const Rgb want = row.spp == 1 ? Rgb{s[0], s[0], s[0]} : Rgb{s[0], s[1], s[2]};
                 worst = std::max({worst, std::abs(c.r - want.r), std::abs(c.g - want.g),

@@ -192,7 +192,7 @@ void ReadPackedBitmap(TStream& stream, const TPictureLayout& layout, TPictureSin
 
 void ReadSamples(TStream& stream, const PnmHeader& h, const TPictureLayout& layout,
                  TPictureSink& sink) {
-    const std::size_t perRow = static_cast<std::size_t>(layout.Width) * h.depth;
+    const auto perRow = static_cast<std::size_t>(layout.Width) * static_cast<std::size_t>(h.depth);
     const bool wide = h.maxval > 255;
     std::vector<std::uint16_t> samples(perRow);
     std::vector<std::uint8_t> raw(h.plain ? 0 : perRow * (wide ? 2 : 1));

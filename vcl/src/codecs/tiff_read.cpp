@@ -456,7 +456,7 @@ void ReadPlanarStrips(TiffFile& file, const TiffPicture& pic, const TiffRowConve
         for (int i = 0; i < rows; ++i) {
             TiffSampleRow in;
             for (std::size_t p = 0; p < planes.size(); ++p) {
-                in.data[p] = strips[p].data() + static_cast<std::size_t>(lineBytes) * i;
+                in.data[p] = strips[p].data() + static_cast<std::size_t>(lineBytes * i);
             }
             converter.Convert(in, pic.layout.Width, band.Row(i), 0);
         }
@@ -482,7 +482,7 @@ void ReadTiles(TiffFile& file, const TiffPicture& pic, const TiffRowConverter& c
     const int width = pic.layout.Width;
     const int height = pic.layout.Height;
     const auto tileWidth = static_cast<int>(std::min<std::uint32_t>(pic.tileWidth, INT32_MAX));
-    const auto tileLength = static_cast<int>(std::min<std::uint32_t>(pic.tileLength, height));
+    const auto tileLength = static_cast<int>(std::min(pic.tileLength, pic.height));
     RowBand band(sink, pic.layout.RowBytes(), tileLength);
     for (int y = 0; y < height; y += tileLength) {
         band.Start(y, std::min(tileLength, height - y));
@@ -498,7 +498,7 @@ void ReadTiles(TiffFile& file, const TiffPicture& pic, const TiffRowConverter& c
             }
             const int count = std::min(tileWidth, width - x);
             for (int i = 0; i < band.Count(); ++i) {
-                const std::size_t at = static_cast<std::size_t>(tileRowBytes) * i;
+                const auto at = static_cast<std::size_t>(tileRowBytes * i);
                 TiffSampleRow in;
                 if (planar) {
                     for (std::size_t p = 0; p < tiles.size(); ++p)
@@ -544,9 +544,10 @@ void ReadThroughRgba(TiffFile& file, const TiffPicture& pic, TPictureSink& sink,
     const bool alpha = pic.layout.Format == pf32bit;
     const int width = pic.layout.Width;
     const int height = pic.layout.Height;
-    const int bandRows = static_cast<int>(
-        std::min<std::uint32_t>(pic.tiled ? pic.tileLength : pic.rowsPerStrip, height));
-    std::vector<std::uint32_t> raster(static_cast<std::size_t>(width) * bandRows);
+    const int bandRows =
+        static_cast<int>(std::min(pic.tiled ? pic.tileLength : pic.rowsPerStrip, pic.height));
+    std::vector<std::uint32_t> raster(static_cast<std::size_t>(width) *
+                                      static_cast<std::size_t>(bandRows));
     RowBand band(sink, pic.layout.RowBytes(), bandRows);
     for (int y = 0; y < height; y += bandRows) {
         const int rows = std::min(bandRows, height - y);
@@ -560,7 +561,7 @@ void ReadThroughRgba(TiffFile& file, const TiffPicture& pic, TPictureSink& sink,
         }
         band.Start(y, rows);
         for (int i = 0; i < rows; ++i) {
-            const std::uint32_t* from = raster.data() + static_cast<std::size_t>(width) * i;
+            const std::uint32_t* from = raster.data() + static_cast<std::ptrdiff_t>(width) * i;
             std::uint8_t* to = band.Row(i);
             for (int x = 0; x < width; ++x, to += alpha ? 4 : 3) {
                 const std::uint32_t p = from[x];

@@ -95,7 +95,7 @@ void TiffRowConverter::ConvertIndices(const Fetch& fetch, const TiffSampleRow& i
     const int bits = format_.bits;
     if (bits == outBits && in.stride == 1 && in.first[0] == 0 && outX * bits % 8 == 0) {
         // The file's packing is the bitmap's: copy, clearing what follows the last pixel.
-        const std::size_t whole = static_cast<std::size_t>(count) * bits / 8;
+        const auto whole = static_cast<std::size_t>(count * bits / 8);
         const int rest = count * bits % 8;
         std::uint8_t* const to = out + outX * bits / 8;
         std::memcpy(to, in.data[0], whole);
