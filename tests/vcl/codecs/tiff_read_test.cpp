@@ -655,6 +655,40 @@ TEST(TiffRead, LibtiffPrintsNothing) {
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
+// A stream that can go back but not tell its size, as one fed from a pipe through a buffer.
+class SizelessStream final : public vcl::TBytesStream {
+  public:
+    using vcl::TBytesStream::TBytesStream;
+    std::int64_t Seek(std::int64_t offset, vcl::TSeekOrigin origin) override {
+        if (origin == vcl::TSeekOrigin::End) throw vcl::EStreamError("cannot seek to the end");
+        return vcl::TBytesStream::Seek(offset, origin);
+    }
+    std::int64_t Size() override { throw vcl::EStreamError("no size"); }
+};
+
+TEST(TiffRead, AStreamThatCannotTellItsSizeIsReadToMemoryFirst) {
+    TiffPage p = Page(5, 3, PHOTOMETRIC_RGB, 8, 3);
+    p.compression = COMPRESSION_LZW;
+    p.samples = Samples(5 * 3 * 3, 8, 2);
+    const Bytes file = WriteTiff(p);
+    const vcl::TImageLimits justEnough{5 * 3};
+    SizelessStream stream(file);
+    vcl::TBitmap bitmap;
+    vcl::ReadPicture(stream, bitmap, justEnough);
+    EXPECT_EQ(ColourAt(bitmap, 4, 2), (Rgb{p.samples[42], p.samples[43], p.samples[44]}));
+    // Bounded all the same: what the limit allows a picture of 15 pixels is far less than 64 MiB.
+    Bytes padded = file;
+    padded.resize(std::size_t{1} << 26, 0);
+    SizelessStream big(padded);
+    try {
+        vcl::ReadPicture(big, bitmap, justEnough);
+        ADD_FAILURE() << "read";
+    } catch (const vcl::EInvalidGraphic& e) {
+        EXPECT_NE(std::string(e.what()).find("bytes this reader takes"), std::string::npos)
+            << e.what();
+    }
+}
+
 TEST(TiffRead, PixelLimitCountsThePicture) {
     TiffPage p = Page(40, 30, PHOTOMETRIC_RGB, 8, 3);
     p.samples = Samples(40 * 30 * 3, 8, 1);
