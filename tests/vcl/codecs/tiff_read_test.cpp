@@ -577,7 +577,8 @@ TEST(TiffRead, HeadersThatTheFileCannotBackAreRefusedBeforeDecoding) {
                    {279, 4, 1, 1}},
                   pixels),
          "L*a*b*"},
-        {"no directory", Bytes{'I', 'I', 42, 0, 200, 0, 0, 0}, "cannot be read"},
+        {"a directory past the end", Bytes{'I', 'I', 42, 0, 200, 0, 0, 0}, "cannot be read"},
+        {"no directory", Bytes{'I', 'I', 42, 0, 0, 0, 0, 0}, "holds no image directory"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

@@ -159,7 +159,12 @@ TiffFile::TiffFile(TStream& stream, std::uint64_t size, std::uint64_t maxAllocat
     // when asked for, so a directory that declares millions of them costs nothing up front.
     tif_ = TIFFClientOpenExt("TIFF", "rmO", context_.get(), OnRead, OnWrite, OnSeek, OnClose,
                              OnSize, OnMap, OnUnmap, options.Get());
-    if (tif_ == nullptr) Fail("the TIFF file cannot be read");
+    if (tif_ == nullptr) {
+        // libtiff says nothing of a header whose first directory offset is 0.
+        Fail(context_->error.empty() && !context_->streamError
+                 ? "the TIFF file holds no image directory"
+                 : "the TIFF file cannot be read");
+    }
     Forgive();  // the directory was read all the same
 }
 
