@@ -12,7 +12,6 @@
 #include <tiffio.h>
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -32,7 +31,7 @@ namespace {
 constexpr TPictureFormat kTiff = TPictureFormat::Tiff;
 // More samples per pixel than any colour picture has: spectral or damaged data.
 constexpr int kMaxSamplesPerPixel = 32;
-// Bands of rows handed to the sink when the file's strips do not set their height.
+// Rows handed to the sink at once when the strips are read row by row.
 constexpr int kBandRows = 64;
 // A tile larger than this and than four times the picture is taken for a lying header.
 constexpr std::uint64_t kLargeTilePixels = std::uint64_t{1} << 22;
@@ -282,8 +281,7 @@ TiffPicture Inspect(TiffFile& file, const TImageLimits& limits,
     } else if (rows.samples == TiffSamples::Indices) {
         if (alpha) {
             throw EInvalidGraphic(
-                "the TIFF palette picture has an alpha sample, which this "
-                "reader does not take");
+                "the TIFF palette picture has an alpha sample, which this reader does not take");
         }
         std::vector<TPaletteEntry> colours = ColourMap(file, pic, warnings);
         if (pic.bits > 8) {
@@ -416,8 +414,7 @@ void ReadInterleavedStrips(TiffFile& file, const TiffPicture& pic,
             if (TIFFReadScanline(tif, line.data(), static_cast<std::uint32_t>(y + i), 0) < 0 ||
                 file.Failed()) {
                 file.Fail("row " + std::to_string(y + i + 1) +
-                          " of the TIFF picture cannot be "
-                          "decoded");
+                          " of the TIFF picture cannot be decoded");
             }
             converter.Convert(Interleaved(line.data(), pic), pic.layout.Width, band.Row(i), 0);
         }
