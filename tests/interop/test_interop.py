@@ -254,8 +254,8 @@ ROWS = [
     Row("tiffcp", "lzw", "tif", "rgb", tiffcp("-c", "lzw"), needs=["tiffcp"]),
     Row("tiffcp", "zip", "tif", "rgb", tiffcp("-c", "zip"), needs=["tiffcp"]),
     Row("tiffcp", "packbits", "tif", "rgb", tiffcp("-c", "packbits"), needs=["tiffcp"]),
-    Row("tiffcp", "jpeg", "tif", "rgb", tiffcp("-c", "jpeg"), reference=TIFF_REF, tolerance=2,
-        needs=["tiffcp"]),
+    # tiffcp's JPEG is YCbCr, which tifftopnm does not take: Pillow is the reference.
+    Row("tiffcp", "jpeg", "tif", "rgb", tiffcp("-c", "jpeg"), tolerance=2, needs=["tiffcp"]),
     Row("tiffcp", "tiles", "tif", "rgb", tiffcp("-t", "-w", "16", "-l", "16"), needs=["tiffcp"]),
     Row("tiffcp", "separate", "tif", "rgb", tiffcp("-p", "separate"), needs=["tiffcp"]),
     Row("tiffcp", "strips1", "tif", "rgb", tiffcp("-r", "1"), needs=["tiffcp"]),
