@@ -86,7 +86,7 @@ inline std::unique_ptr<heif_image, HeifImageRelease> HeifImageOf(const HeifPictu
     std::uint8_t* plane = heif_image_get_plane(image.get(), heif_channel_interleaved, &stride);
     const int channels = picture.alpha ? 4 : 3;
     for (int y = 0; y < picture.height; ++y) {
-        std::uint8_t* row = plane + static_cast<std::size_t>(y) * stride;
+        std::uint8_t* row = plane + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride);
         for (int i = 0; i < picture.width * channels; ++i) {
             const std::uint16_t v =
                 picture.samples[static_cast<std::size_t>(y * picture.width * channels + i)];

@@ -14,11 +14,12 @@ namespace codectest {
 
 class RecordingSink final : public vcl::TPictureSink {
   public:
-    void Begin(const vcl::TPictureFacts& facts, const vcl::TPictureLayout& layout) override {
+    void Begin(const vcl::TPictureFacts& pictureFacts,
+               const vcl::TPictureLayout& pictureLayout) override {
         if (begun) throw std::logic_error("Begin came twice");
         begun = true;
-        this->facts = facts;
-        this->layout = layout;
+        facts = pictureFacts;
+        layout = pictureLayout;
         rows.assign(static_cast<std::size_t>(layout.Height), {});
     }
     void Rows(int y, int count, const std::uint8_t* first, std::ptrdiff_t stride) override {

@@ -17,6 +17,7 @@
 #include "vcl/picture_file.h"
 
 // x265, the HEVC encoder that makes the fixtures, leaks one block per encoder it opens.
+extern "C" const char* __lsan_default_suppressions();
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libx265.so\n";
 }

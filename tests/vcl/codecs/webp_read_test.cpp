@@ -221,19 +221,19 @@ TEST(WebPRead, CutFilesAreRefused) {
     }
 }
 
+void PutLe32(WebPBytes& file, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        file[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
 // A cut file whose RIFF header was mended to match: the chunk inside still claims its length.
 TEST(WebPRead, ACutFileWithAMendedHeaderIsRefused) {
     WebPBytes file = EncodeWebP(Still(40, 30, false, false));
     file.resize(file.size() / 2 & ~std::size_t{1});
     const auto riff = static_cast<std::uint32_t>(file.size() - 8);
-    for (int i = 0; i < 4; ++i) file[4 + i] = static_cast<std::uint8_t>(riff >> (8 * i));
+    PutLe32(file, 4, riff);
     const std::string reason = Refusal(file);
     EXPECT_NE(reason.find("ends before the picture is complete"), std::string::npos) << reason;
-}
-
-void PutLe32(WebPBytes& file, std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        file[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
 TEST(WebPRead, LyingHeadersAreRefusedBeforeAnythingOfTheirSize) {

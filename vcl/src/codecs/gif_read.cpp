@@ -189,10 +189,11 @@ void FillRow(std::uint8_t* row, std::size_t rowBytes, int width, int bits, int v
     const std::uint8_t pattern = bits == 8   ? static_cast<std::uint8_t>(v)
                                  : bits == 4 ? static_cast<std::uint8_t>(v * 0x11)
                                              : static_cast<std::uint8_t>(v != 0 ? 0xFF : 0);
-    const std::size_t used = (static_cast<std::size_t>(width) * bits + 7) / 8;
+    const std::size_t pixelBits = static_cast<std::size_t>(width) * static_cast<std::size_t>(bits);
+    const std::size_t used = (pixelBits + 7) / 8;
     std::memset(row, pattern, used);
     std::memset(row + used, 0, rowBytes - used);
-    const int tail = static_cast<int>(static_cast<std::size_t>(width) * bits % 8);
+    const int tail = static_cast<int>(pixelBits % 8);
     if (tail != 0) row[used - 1] = static_cast<std::uint8_t>(row[used - 1] & (0xFF << (8 - tail)));
 }
 

@@ -210,7 +210,7 @@ void DecodeHeif(TStream& stream, TPictureSink& sink, const TImageLimits& limits)
     layout.Width = width;
     layout.Height = height;
     const std::size_t rowBytes = layout.RowBytes();
-    const std::size_t pixelBytes = static_cast<std::size_t>(width) * channels;
+    const std::size_t pixelBytes = static_cast<std::size_t>(width * channels);
     sink.Begin(facts, layout);
 
     std::vector<std::uint8_t> scratch;

@@ -225,7 +225,7 @@ void DecodeWebP(TStream& stream, TPictureSink& sink, const TImageLimits& limits)
     std::size_t stride = rowBytes;
     std::uint8_t* block = SinkBlock(sink, height, rowBytes, stride);
     std::vector<std::uint8_t> own;
-    const std::size_t pixelBytes = static_cast<std::size_t>(width) * bytesPerPixel;
+    const std::size_t pixelBytes = static_cast<std::size_t>(width * bytesPerPixel);
     const bool covers = frame->width == width && frame->height == height;
     if (block == nullptr) {
         own.assign(rowBytes * static_cast<std::size_t>(height), 0);
@@ -244,7 +244,7 @@ void DecodeWebP(TStream& stream, TPictureSink& sink, const TImageLimits& limits)
     }
     const std::size_t blockBytes = stride * static_cast<std::size_t>(height - 1) + rowBytes;
     const std::size_t offset = static_cast<std::size_t>(frame->y_offset) * stride +
-                               static_cast<std::size_t>(frame->x_offset) * bytesPerPixel;
+                               static_cast<std::size_t>(frame->x_offset * bytesPerPixel);
 
     WebPDecoderConfig config;
     if (!WebPInitDecoderConfig(&config)) {
