@@ -7,6 +7,7 @@
 #include <libheif/heif.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -62,6 +63,22 @@ struct OptionsFree {
         heif_decoding_options_free(options);
     }
 };
+
+// The AV1 decoder to use: libaom's where libheif has it. libheif 1.15's dav1d plugin leaks the data
+// it was given when dav1d refuses them (as it does some damaged files); libaom's does not. An id
+// that does not fit the picture's codec is passed over by libheif, so HEVC pictures are not
+// affected.
+const char* Av1DecoderId() {
+    constexpr int kMostDecoders = 16;
+    std::array<const heif_decoder_descriptor*, kMostDecoders> decoders{};
+    const int count =
+        heif_get_decoder_descriptors(heif_compression_AV1, decoders.data(), kMostDecoders);
+    for (int i = 0; i < count && i < kMostDecoders; ++i) {
+        const char* id = heif_decoder_descriptor_get_id_name(decoders[static_cast<std::size_t>(i)]);
+        if (id != nullptr && std::strcmp(id, "aom") == 0) return id;
+    }
+    return nullptr;
+}
 
 [[noreturn]] void Fail(const heif_error& error, TPictureFormat format) {
     const std::string name = PictureFormatName(format);
@@ -170,6 +187,7 @@ void DecodeHeif(TStream& stream, TPictureSink& sink, const TImageLimits& limits)
     const std::unique_ptr<heif_decoding_options, OptionsFree> options(
         heif_decoding_options_alloc());
     if (!options) throw EOutOfMemory("not enough memory to start decoding a HEIF picture");
+    options->decoder_id = Av1DecoderId();
     const heif_chroma chroma =
         deep ? (alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
              : (alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
