@@ -22,6 +22,12 @@ inline void Check(bool ok) {
 inline void DecodeAndCheck(const std::vector<std::uint8_t>& file,
                            std::initializer_list<vcl::TPictureFormat> formats,
                            std::initializer_list<vcl::TPixelFormat> pixelFormats) {
+    // Mutations may turn the file into another form; that form has a target of its own.
+    const auto detected = vcl::DetectPictureFormat(file);
+    bool ours = false;
+    for (const auto f : formats) ours = ours || (detected && *detected == f);
+    if (!ours) return;
+
     const vcl::TImageLimits limits{1u << 20};
     vcl::TBitmap bitmap;
     vcl::TPictureReport report;
@@ -32,9 +38,7 @@ inline void DecodeAndCheck(const std::vector<std::uint8_t>& file,
         return;
     }
     const vcl::TPictureFacts& facts = report.Facts;
-    bool known = false;
-    for (const auto f : formats) known = known || f == facts.Format;
-    Check(known);
+    Check(facts.Format == *detected);
     bool delivered = false;
     for (const auto f : pixelFormats) delivered = delivered || f == bitmap.PixelFormat();
     Check(delivered);
