@@ -21,6 +21,9 @@ TEST(FuzzFindings, AreRefusedWithTheirReason) {
     } rows[] = {
         {"heif-dav1d-leak.avif", "libheif's dav1d plugin leaked the AV1 data dav1d refused",
          "the AVIF picture's coded data are damaged"},
+        {"heif-grid-allocation.heic",
+         "libheif allocated a grid of its data's size (18730x18688), not of its 8x8 'ispe'",
+         "18730x18688 pixels, more than the limit"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(::testing::Message() << row.file << " (" << row.fault << ")");

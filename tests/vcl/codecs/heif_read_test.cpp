@@ -121,8 +121,10 @@ HeifFixture Fixture(const Codec& codec, bool lossless, std::vector<HeifPicture> 
 }
 
 TEST(HeifRead, ThisMachinesLibheifDecodesBothCodecs) {
+    ASSERT_EQ(heif_init(nullptr).code, heif_error_Ok);
     EXPECT_TRUE(heif_have_decoder_for_format(heif_compression_HEVC));
     EXPECT_TRUE(heif_have_decoder_for_format(heif_compression_AV1));
+    heif_deinit();
 }
 
 TEST(HeifRead, PicturesDecodeWithTheirFacts) {
@@ -214,10 +216,66 @@ TEST(HeifRead, PicturesOverThePixelLimitAreRefusedBeforeDecoding) {
         const HeifBytes file = EncodeHeif(fixture);
         EXPECT_NE(Refusal(file, vcl::TImageLimits{1199}).find("40x30 pixels, more than the limit"),
                   std::string::npos);
-        // Narrower than either side: libheif's own limit refuses it while reading the boxes.
-        EXPECT_NE(Refusal(file, vcl::TImageLimits{20}).find("exceeds libheif's limits"),
-                  std::string::npos);
+        // Narrower than either side: refused by libheif's own limit, or (for x265's pictures
+        // of sides not a multiple of 8, which libheif wraps in a grid) by the grid's size.
+        EXPECT_NE(Refusal(file, vcl::TImageLimits{20}).find("limit"), std::string::npos);
     }
+}
+
+HeifBytes Be(std::uint64_t v, int bytes) {
+    HeifBytes out;
+    for (int i = bytes - 1; i >= 0; --i) {
+        out.push_back(static_cast<std::uint8_t>(i < 8 ? v >> (8 * i) : 0));
+    }
+    return out;
+}
+HeifBytes Join(std::initializer_list<HeifBytes> parts) {
+    HeifBytes out;
+    for (const HeifBytes& part : parts) out.insert(out.end(), part.begin(), part.end());
+    return out;
+}
+HeifBytes Box(const char* type, const HeifBytes& body) {
+    return Join({Be(8 + body.size(), 4), HeifBytes(type, type + 4), body});
+}
+HeifBytes FullBox(const char* type, int version, const HeifBytes& body) {
+    return Box(type, Join({Be(static_cast<std::uint64_t>(version), 1), Be(0, 3), body}));
+}
+
+// A file whose primary picture is a grid of one tile: its 'ispe' says 8x8, its own data (in
+// 'idat') `width` x `height`.
+HeifBytes GridFile(std::uint16_t width, std::uint16_t height) {
+    const HeifBytes grid = Join({Be(0, 4), Be(width, 2), Be(height, 2)});
+    return Join({
+        Box("ftyp", Join({HeifBytes{'h', 'e', 'i', 'c'}, Be(0, 4), HeifBytes{'m', 'i', 'f', '1'}})),
+        FullBox(
+            "meta", 0,
+            Join(
+                {FullBox("hdlr", 0, Join({Be(0, 4), HeifBytes{'p', 'i', 'c', 't'}, Be(0, 13)})),
+                 FullBox("pitm", 0, Be(1, 2)),
+                 FullBox(
+                     "iinf", 0,
+                     Join({Be(1, 2), FullBox("infe", 2,
+                                             Join({Be(1, 2), Be(0, 2),
+                                                   HeifBytes{'g', 'r', 'i', 'd'}, Be(0, 1)}))})),
+                 // Offsets and lengths of 4 bytes; item 1 in 'idat', one extent.
+                 FullBox("iloc", 1,
+                         Join({Be(0x44, 1), Be(0, 1), Be(1, 2), Be(1, 2), Be(1, 2), Be(0, 2),
+                               Be(1, 2), Be(0, 4), Be(grid.size(), 4)})),
+                 Box("idat", grid),
+                 Box("iprp", Join({Box("ipco", FullBox("ispe", 0, Join({Be(8, 4), Be(8, 4)}))),
+                                   FullBox("ipma", 0,
+                                           Join({Be(1, 4), Be(1, 2), Be(1, 1), Be(0x81, 1)}))}))})),
+    });
+}
+
+// libheif allocates a grid at the size of its own data, whatever its 'ispe' says.
+TEST(HeifRead, AGridLargerThanItsDeclaredSizeIsRefusedBeforeLibheifAllocatesIt) {
+    EXPECT_NE(Refusal(GridFile(30000, 30000)).find("30000x30000 pixels, more than the limit"),
+              std::string::npos);
+    // Within the limit the grid passes that check (and is refused for its missing tile).
+    const std::string reason = Refusal(GridFile(8, 8));
+    EXPECT_FALSE(reason.empty());
+    EXPECT_EQ(reason.find("more than the limit"), std::string::npos) << reason;
 }
 
 }  // namespace

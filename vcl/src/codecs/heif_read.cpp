@@ -2,8 +2,9 @@
 // per sample (more than 8 are rounded to the nearest 8-bit level, v * 255 / max).
 //
 // libheif decodes from memory, so the file is read whole (bounded by what a picture within the
-// pixel limit can need). The primary picture's size is checked against the limit before it is
-// decoded, and libheif's own size limit is set no wider.
+// pixel limit can need). The primary picture's size, and that of every grid or overlay, is checked
+// against the limit before it is decoded, and libheif's own limit on each side is set no wider.
+// The coded pictures' own headers (HEVC's and AV1's sequence headers) are left to their decoders.
 #include <libheif/heif.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 
 #include "codecs/decoder_support.h"
 #include "codecs/decoders.h"
+#include "codecs/heif_boxes.h"
 #include "vcl/exception.h"
 #include "vcl/picture_file.h"
 #include "vcl/stream.h"
@@ -146,6 +148,11 @@ void DecodeHeif(TStream& stream, TPictureSink& sink, const TImageLimits& limits)
         DetectPictureFormat(bytes).value_or(TPictureFormat::Heif) == TPictureFormat::Avif
             ? TPictureFormat::Avif
             : TPictureFormat::Heif;
+
+    // Grids and overlays are allocated at the size their own data state (see heif_boxes.h).
+    for (const HeifDerivedSize& size : HeifDerivedSizes(bytes)) {
+        CheckPictureSize(format, size.width, size.height, 32, limits);
+    }
 
     const LibheifUse use;
     const std::unique_ptr<heif_context, ContextFree> context(heif_context_alloc());
