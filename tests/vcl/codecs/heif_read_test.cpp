@@ -182,6 +182,18 @@ TEST(HeifRead, TheIccProfileAndTheNumberOfPicturesAreReported) {
     }
 }
 
+// An AVIF file whose AV1 data name colour primaries libheif does not know (a byte of a lossy
+// 12-bit RGBA picture changed): libheif decodes it and notes the fault, which becomes a warning.
+TEST(HeifRead, FaultsLibheifDecodesAroundBecomeWarnings) {
+    vcl::TBitmap bitmap;
+    const vcl::TPictureReport report = vcl::LoadPictureFromFile(
+        std::string(HGM_SOURCE_DIR) + "/tests/vcl/codecs/files/av1-unknown-primaries.avif", bitmap);
+    ASSERT_EQ(report.Warnings.size(), 1u);
+    EXPECT_EQ(report.Warnings[0], "libheif: Invalid input: Unknown NCLX color primaries");
+    EXPECT_EQ(bitmap.Width(), 16);
+    EXPECT_EQ(bitmap.PixelFormat(), vcl::pf32bit);
+}
+
 std::string Refusal(const HeifBytes& file, const vcl::TImageLimits& limits = {}) {
     vcl::TBytesStream stream(file);
     RecordingSink sink;

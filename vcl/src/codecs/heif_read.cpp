@@ -236,6 +236,15 @@ void DecodeHeif(TStream& stream, TPictureSink& sink, const TImageLimits& limits)
     layout.Height = height;
     const std::size_t rowBytes = layout.RowBytes();
     const std::size_t pixelBytes = static_cast<std::size_t>(width * channels);
+    // Faults libheif decoded around (it decodes leniently by default), reported once the picture
+    // is whole.
+    std::vector<std::string> warnings;
+    heif_error warning{};
+    while (heif_image_get_decoding_warnings(image.get(), static_cast<int>(warnings.size()),
+                                            &warning, 1) == 1) {
+        warnings.push_back(std::string("libheif: ") +
+                           (warning.message != nullptr ? warning.message : "a repaired fault"));
+    }
     sink.Begin(facts, layout);
 
     std::vector<std::uint8_t> scratch;
@@ -250,6 +259,7 @@ void DecodeHeif(TStream& stream, TPictureSink& sink, const TImageLimits& limits)
         std::memset(row + pixelBytes, 0, rowBytes - pixelBytes);
         sink.Rows(y, 1, row, 0);
     }
+    for (const std::string& reason : warnings) sink.Warning(reason);
     sink.End();
 }
 
