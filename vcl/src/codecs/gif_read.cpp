@@ -32,7 +32,6 @@ struct FirstFrame {
     GifImageDesc desc{};  // its ColorMap is not kept: see palette
     std::vector<TPaletteEntry> palette;
     int paletteBits = 0;
-    bool ownPalette = false;
     std::optional<int> transparent;
 };
 
@@ -125,7 +124,6 @@ Survey SurveyFile(TStream& stream, const TImageLimits& limits) {
                 first.desc = gif->Image;
                 first.desc.ColorMap = nullptr;
                 const ColorMapObject* map = gif->Image.ColorMap;
-                first.ownPalette = map != nullptr;
                 if (map == nullptr) map = gif->SColorMap;
                 if (map == nullptr) {
                     throw EInvalidGraphic(
