@@ -11,6 +11,7 @@
 
 #include "codecs/bitmap_sink.h"
 #include "codecs/decoders.h"
+#include "codecs/png_fast.h"
 #include "codecs/png_support.h"
 #include "vcl/bitmap.h"
 #include "vcl/exception.h"
@@ -240,10 +241,15 @@ void ReadPng(TStream& stream, TBitmap& bitmap, const TImageLimits& limits) {
 
 namespace vcl {
 
-void DecodePng(TStream& stream, TPictureSink& sink, const TImageLimits& limits) {
+void DecodePngWithLibpng(TStream& stream, TPictureSink& sink, const TImageLimits& limits) {
     TBitmap decoded;
     ReadPng(stream, decoded, limits);
     DeliverBitmap(decoded, FactsOfBitmap(TPictureFormat::Png, decoded), sink);
+}
+
+// The fast path takes the common pictures and declines the rest, before touching the sink.
+void DecodePng(TStream& stream, TPictureSink& sink, const TImageLimits& limits) {
+    if (!DecodePngFast(stream, sink, limits)) DecodePngWithLibpng(stream, sink, limits);
 }
 
 }  // namespace vcl
