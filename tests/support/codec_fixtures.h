@@ -30,6 +30,7 @@ struct PngFixture {
     std::vector<std::uint16_t> samples;
     bool setRowTails =
         false;  // sets the unused bits after each row's last sample, as some writers do
+    int filters = -1;  // PNG_FILTER_* bits for png_set_filter; -1 leaves libpng's choice
 };
 
 inline PngFixture MakePngFixture(int width, int height, int colorType, int bitDepth,
@@ -99,6 +100,7 @@ inline bool PngWriteGuarded(png_structp png, png_infop info, const PngFixture& f
     if (!fixture.palette.empty()) {
         png_set_PLTE(png, info, fixture.palette.data(), static_cast<int>(fixture.palette.size()));
     }
+    if (fixture.filters >= 0) png_set_filter(png, PNG_FILTER_TYPE_BASE, fixture.filters);
     png_write_info(png, info);
     png_write_image(png, rows);
     png_write_end(png, info);

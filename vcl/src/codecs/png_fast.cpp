@@ -32,6 +32,8 @@ constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '
 // the cache between the two steps.
 constexpr std::size_t kBandBytes = std::size_t{512} << 10;
 constexpr int kMostBandRows = 64;
+// Stored rows of more bytes than this go to libpng.
+constexpr std::uint64_t kWidestRow = std::uint64_t{1} << 20;
 
 enum ColorTypeCode : int { kGrey = 0, kRgb = 2, kPalette = 3, kGreyAlpha = 4, kRgba = 6 };
 
@@ -166,7 +168,7 @@ class FastDecoder {
     Header header_;
     bool havePalette_ = false;
     std::vector<TPaletteEntry> palette_;
-    std::vector<std::uint8_t> alpha_;  // tRNS entries of a palette picture
+    bool haveTransparency_ = false;
     bool exactFromStart_ = false;
     std::int64_t firstIdatData_ = 0;
     std::uint32_t firstIdatLength_ = 0;
@@ -226,6 +228,13 @@ void FastDecoder::ScanChunksBeforePictureData() {
     const std::optional<Header> header = ParseHeader(ihdr);
     if (!header) throw Decline{};
     header_ = *header;
+    // libpng's path has its own rules for the buffers of very wide rows; such rows are rare.
+    const std::uint64_t storedRow =
+        (std::uint64_t{header_.width} *
+             static_cast<std::uint64_t>(header_.channels * header_.bitDepth) +
+         7) /
+        8;
+    if (storedRow > kWidestRow) throw Decline{};
 
     for (;;) {
         const PngChunkHeader chunk = reader_->NextChunk();
@@ -238,7 +247,7 @@ void FastDecoder::ScanChunksBeforePictureData() {
         }
         if (chunk.type == kPlte) {
             ReadPalette(chunk.length);
-        } else if (chunk.type == kTrns && header_.colorType == kPalette) {
+        } else if (chunk.type == kTrns) {
             ReadTransparency(chunk.length);
         } else if (chunk.type == kIccp || IsCriticalPngChunk(chunk.type)) {
             // A profile is checked by libpng's own rules; critical chunks here are IHDR or IEND
@@ -265,14 +274,27 @@ void FastDecoder::ReadPalette(std::uint32_t length) {
     }
 }
 
+// Transparency is not applied to the colours; a valid tRNS chunk only makes the file's facts
+// say that it has alpha, as libpng's path reports.
 void FastDecoder::ReadTransparency(std::uint32_t length) {
-    if (!havePalette_ || !alpha_.empty() || length == 0 || length > palette_.size()) {
-        throw Decline{};
+    std::uint32_t expected = 0;
+    switch (header_.colorType) {
+        case kGrey:
+            expected = 2;
+            break;
+        case kRgb:
+            expected = 6;
+            break;
+        case kPalette:
+            if (havePalette_ && length > 0 && length <= palette_.size()) expected = length;
+            break;
+        default:
+            break;  // libpng ignores it beside an alpha channel
     }
-    std::vector<std::uint8_t> alpha(length);
-    reader_->Read(alpha.data(), length);
+    if (haveTransparency_ || expected == 0 || length != expected) throw Decline{};
+    reader_->Skip(length);
     if (!reader_->FinishChunk()) throw Decline{};
-    alpha_ = std::move(alpha);
+    haveTransparency_ = true;
 }
 
 void FastDecoder::SkipChunk() {
@@ -302,7 +324,7 @@ void FastDecoder::CheckSizes() {
     // header bound the picture they can hold.
     const std::uint64_t rawBytes =
         std::uint64_t{h.width} * h.height * static_cast<std::uint64_t>(h.channels * h.bitDepth) / 8;
-    const std::uint64_t least = (rawBytes + 1031) / 1032;
+    const std::uint64_t least = rawBytes / 1032;
     reader_->GiveBackReadAhead();
     CheckDataCanHold(TPictureFormat::Png, h.width, h.height, least > 64 ? least - 64 : 0, stream_);
 }
@@ -315,9 +337,7 @@ void FastDecoder::BeginPicture() {
     facts.Height = static_cast<int>(h.height);
     facts.ColorType = FileColorType(h);
     facts.BitsPerSample = h.bitDepth;
-    facts.Alpha = h.colorType == kGreyAlpha || h.colorType == kRgba;
-    const auto clear = std::find(alpha_.begin(), alpha_.end(), std::uint8_t{0});
-    if (clear != alpha_.end()) facts.TransparentIndex = static_cast<int>(clear - alpha_.begin());
+    facts.Alpha = h.colorType == kGreyAlpha || h.colorType == kRgba || haveTransparency_;
 
     layout_.Format = TargetFormat(h);
     layout_.Width = facts.Width;
@@ -438,28 +458,21 @@ void FastDecoder::DecodeRows() {
     out_ = {};
 }
 
-// The chunks after the picture data up to IEND, with libpng's rulings on each.
+// The chunks after the picture data up to IEND, as libpng's path reads them (png_read_end
+// without an info struct): a second IHDR is refused, every other chunk only has its CRC
+// checked, which a critical chunk must pass.
 void FastDecoder::ReadToEnd() {
-    bool otherChunkSeen = false;
     for (;;) {
         const PngChunkHeader chunk = reader_->NextChunk();
         if (!chunk.valid) throw EInvalidGraphic("a PNG chunk header is damaged");
-        if (chunk.type != kIdat) otherChunkSeen = true;
         if (chunk.type == kIhdr) throw EInvalidGraphic("the PNG file has a second IHDR chunk");
-        if (chunk.type == kPlte && havePalette_) {
-            throw EInvalidGraphic("the PNG file has a second PLTE chunk");
-        }
-        const bool crcMatches = reader_->FinishChunk();
-        const bool critical = IsCriticalPngChunk(chunk.type);
-        if (!crcMatches && critical) {
-            throw EInvalidGraphic("CRC error: a PNG chunk's checksum does not match its data");
+        if (!reader_->FinishChunk()) {
+            if (IsCriticalPngChunk(chunk.type)) {
+                throw EInvalidGraphic("CRC error: a PNG chunk's checksum does not match its data");
+            }
+            warnings_.emplace_back("CRC error in an ancillary PNG chunk, which was ignored");
         }
         if (chunk.type == kIend) break;
-        if (chunk.type == kIdat) {
-            if (otherChunkSeen) warnings_.emplace_back("the PNG file has IDAT chunks out of place");
-        } else if (critical && chunk.type != kPlte) {
-            throw EInvalidGraphic("the PNG file has a critical chunk of an unknown type");
-        }
     }
     reader_->GiveBackReadAhead();
     for (const std::string& warning : warnings_) sink_.Warning(warning);

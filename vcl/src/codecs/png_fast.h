@@ -1,8 +1,8 @@
 #pragma once
 // The fast way through a PNG file, for the pictures most files hold: 8-bit grey, grey+alpha, RGB
-// and RGBA, and palette pictures of 1, 2, 4 and 8 bits, not interlaced. It parses the chunks and
-// checks their CRCs itself, inflates with ISA-L's igzip and unfilters with SIMD loops, and hands
-// the rows to the sink a band at a time, so the whole picture is never held.
+// and RGBA, and palette pictures of 1, 2, 4 and 8 bits, not interlaced, rows of up to 1 MiB. It
+// parses the chunks and checks their CRCs itself, inflates with ISA-L's igzip and unfilters with
+// SIMD loops, and hands the rows to the sink a band at a time, so the whole picture is never held.
 //
 // It delivers what the libpng path delivers (same layouts, palette and facts) and refuses what
 // libpng refuses. Where it would have to copy libpng's rulings on unusual files it does not
