@@ -11,6 +11,7 @@
 
 #include "codecs/bitmap_sink.h"
 #include "codecs/decoders.h"
+#include "codecs/png_chunks.h"
 #include "codecs/png_fast.h"
 #include "codecs/png_support.h"
 #include "vcl/bitmap.h"
@@ -241,10 +242,46 @@ void ReadPng(TStream& stream, TBitmap& bitmap, const TImageLimits& limits) {
 
 namespace vcl {
 
+namespace {
+
+// The file's own colour type, depth and alpha (a tRNS chunk counts), from the chunks before the
+// picture data of a file libpng has read.
+void AddFileFacts(TStream& stream, std::int64_t start, TPictureFacts& facts) {
+    const std::int64_t end = stream.Position();
+    stream.SetPosition(start);
+    PngChunkReader reader(stream);
+    std::uint8_t signature[8];
+    reader.ReadRaw(signature, sizeof signature);
+    for (PngChunkHeader chunk = reader.NextChunk(); chunk.type != PngChunkType("IDAT");
+         chunk = reader.NextChunk()) {
+        if (chunk.type == PngChunkType("IHDR") && chunk.length == 13) {
+            std::uint8_t ihdr[13];
+            reader.Read(ihdr, sizeof ihdr);
+            facts.BitsPerSample = ihdr[8];
+            const int colorType = ihdr[9];
+            facts.ColorType = colorType == 0   ? TColorType::Grey
+                              : colorType == 3 ? TColorType::Palette
+                              : colorType == 4 ? TColorType::GreyAlpha
+                              : colorType == 6 ? TColorType::RgbAlpha
+                                               : TColorType::Rgb;
+            facts.Alpha = colorType == 4 || colorType == 6;
+        } else if (chunk.type == PngChunkType("tRNS")) {
+            facts.Alpha = true;
+        }
+        reader.FinishChunk();
+    }
+    stream.SetPosition(end);
+}
+
+}  // namespace
+
 void DecodePngWithLibpng(TStream& stream, TPictureSink& sink, const TImageLimits& limits) {
+    const std::int64_t start = stream.Position();
     TBitmap decoded;
     ReadPng(stream, decoded, limits);
-    DeliverBitmap(decoded, FactsOfBitmap(TPictureFormat::Png, decoded), sink);
+    TPictureFacts facts = FactsOfBitmap(TPictureFormat::Png, decoded);
+    AddFileFacts(stream, start, facts);
+    DeliverBitmap(decoded, facts, sink);
 }
 
 // The fast path takes the common pictures and declines the rest, before touching the sink.
