@@ -106,6 +106,15 @@ def main():
     files['grey-trns-gama'] = png(13, 7, 0, 8, picture(13, 7, 1, 8, 2),
                                   before=chunk(b'gAMA', struct.pack('>I', 45455)) +
                                   chunk(b'tRNS', b'\x00\x07'))
+    # Tall pictures come in several bands; faults in the middle and at the end of the stream.
+    tall = picture(3, 300, 3, 8, 5)
+    files['rgb-tall'] = png(3, 300, 2, 8, tall)
+    good = zlib.compress(filtered(tall, 3, lambda y: y % 5))
+    files['rgb-tall-bad-checksum'] = png(3, 300, 2, 8, tall, stream=good[:-1] + bytes([good[-1] ^ 1]))
+    middle = len(good) // 2
+    files['rgb-tall-damaged'] = png(3, 300, 2, 8, tall,
+                                    stream=good[:middle] + bytes([good[middle] ^ 0x55]) +
+                                    good[middle + 1:])
     for name, data in files.items():
         with open(os.path.join(target, name + '.png'), 'wb') as f:
             f.write(data)
