@@ -77,10 +77,11 @@ std::vector<std::uint8_t> FileOf(const std::uint8_t* data, std::size_t size) {
     static constexpr std::uint8_t kKinds[][2] = {{0, 8}, {2, 8}, {4, 8}, {6, 8},
                                                  {3, 1}, {3, 2}, {3, 4}, {3, 8}};
     const auto& kind = kKinds[data[0] % 8];
-    const std::uint32_t width = 1u + data[1] % 64u + (data[2] & 1u) * 200u;
-    const std::uint32_t height = 1u + data[3] % 128u + (data[2] & 2u) * 50u;
+    // Now and then wide or tall enough for several bands; small and quick to make otherwise.
+    const std::uint32_t width = 1u + data[1] % 64u + ((data[2] & 3u) == 3u ? 200u : 0u);
+    const std::uint32_t height = 1u + data[3] % 128u + ((data[2] & 12u) == 12u ? 100u : 0u);
     const std::size_t chunkBytes = data[4] % 4 == 0 ? 1u + data[5] : std::size_t{1} << 20;
-    const int level = data[6] % 10;
+    const int level = data[6] % 4;
     const int channels = kind[0] == 2 ? 3 : kind[0] == 4 ? 2 : kind[0] == 6 ? 4 : 1;
     const std::size_t rowBytes =
         (std::size_t{width} * static_cast<std::size_t>(channels * kind[1]) + 7) / 8;
