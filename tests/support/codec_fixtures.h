@@ -29,7 +29,7 @@ struct PngFixture {
     // width * height * channels samples, row by row (palette images: indices).
     std::vector<std::uint16_t> samples;
     bool setRowTails =
-        false;  // sets the unused bits after each row's last sample, as some writers do
+        false;         // sets the unused bits after each row's last sample, as some writers do
     int filters = -1;  // PNG_FILTER_* bits for png_set_filter; -1 leaves libpng's choice
 };
 
