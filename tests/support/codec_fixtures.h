@@ -29,8 +29,9 @@ struct PngFixture {
     // width * height * channels samples, row by row (palette images: indices).
     std::vector<std::uint16_t> samples;
     bool setRowTails =
-        false;         // sets the unused bits after each row's last sample, as some writers do
-    int filters = -1;  // PNG_FILTER_* bits for png_set_filter; -1 leaves libpng's choice
+        false;  // sets the unused bits after each row's last sample, as some writers do
+    // PNG_FILTER_* bits for png_set_filter; -1 leaves the choice to libpng.
+    int filters = -1;
 };
 
 inline PngFixture MakePngFixture(int width, int height, int colorType, int bitDepth,
