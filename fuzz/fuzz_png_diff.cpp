@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -87,13 +88,17 @@ std::vector<std::uint8_t> FileOf(const std::uint8_t* data, std::size_t size) {
         (std::size_t{width} * static_cast<std::size_t>(channels * kind[1]) + 7) / 8;
     const std::uint8_t* bytes = data + 8;
     const std::size_t count = size - 8;
-    std::vector<std::uint8_t> raw;
-    raw.reserve((rowBytes + 1) * height);
+    // The input's bytes over and over: a filter byte, then the row's samples.
+    std::vector<std::uint8_t> raw((rowBytes + 1) * height);
     std::size_t at = 0;
-    for (std::uint32_t y = 0; y < height; ++y) {
-        const std::uint8_t filter = bytes[at++ % count];
-        raw.push_back(data[7] == 0xFF ? filter : filter % 5);  // rarely a filter out of range
-        for (std::size_t i = 0; i < rowBytes; ++i) raw.push_back(bytes[at++ % count]);
+    for (std::size_t done = 0; done < raw.size();) {
+        const std::size_t piece = std::min(raw.size() - done, count - at);
+        std::memcpy(raw.data() + done, bytes + at, piece);
+        done += piece;
+        at = (at + piece) % count;
+    }
+    for (std::size_t row = 0; row < raw.size(); row += rowBytes + 1) {
+        if (data[7] != 0xFF) raw[row] %= 5;  // rarely a filter type out of range
     }
     uLongf packedBytes = compressBound(static_cast<uLong>(raw.size()));
     std::vector<std::uint8_t> packed(packedBytes);
