@@ -40,12 +40,18 @@ __attribute__((target("ssse3"))) void RgbToBgrSsse3(const std::uint8_t* __restri
     RgbToBgrFrom(s, x, n, t);
 }
 
-const bool kHaveSsse3 = __builtin_cpu_supports("ssse3");
+bool HaveSsse3() {
+    static const bool have = [] {
+        __builtin_cpu_init();  // the CPU may be asked before libgcc's constructor has run
+        return __builtin_cpu_supports("ssse3") != 0;
+    }();
+    return have;
+}
 #endif
 
 void RgbToBgr(const std::uint8_t* s, std::size_t n, std::uint8_t* t) {
 #if defined(VCL_PNG_ROWS_SSSE3)
-    if (kHaveSsse3) return RgbToBgrSsse3(s, n, t);
+    if (HaveSsse3()) return RgbToBgrSsse3(s, n, t);
 #endif
     RgbToBgrFrom(s, 0, n, t);
 }
@@ -58,12 +64,11 @@ void GreyAlphaToBgra(const std::uint8_t* __restrict s, std::size_t n, std::uint8
 }
 
 void RgbaToBgra(const std::uint8_t* __restrict s, std::size_t n, std::uint8_t* __restrict t) {
-    // Swapping the first and third byte of each 32-bit pixel: the compiler vectorises this.
     for (std::size_t x = 0; x < n; ++x) {
-        std::uint32_t v;
-        std::memcpy(&v, s + 4 * x, 4);
-        v = (v & 0xFF00FF00u) | ((v & 0xFFu) << 16) | ((v >> 16) & 0xFFu);
-        std::memcpy(t + 4 * x, &v, 4);
+        t[4 * x] = s[4 * x + 2];
+        t[4 * x + 1] = s[4 * x + 1];
+        t[4 * x + 2] = s[4 * x];
+        t[4 * x + 3] = s[4 * x + 3];
     }
 }
 
