@@ -72,7 +72,15 @@ PngChunkHeader PngChunkReader::NextChunk() {
     type_ = header.type;
     left_ = header.valid ? header.length : 0;
     crc_ = Crc(0, bytes + 4, 4);
+    inChunk_ = true;
     return header;
+}
+
+void PngChunkReader::UnreadChunkHeader() noexcept {
+    // The header's eight bytes are still in the buffer, just before at_.
+    at_ -= 8;
+    left_ = 0;
+    inChunk_ = false;
 }
 
 void PngChunkReader::EnterChunk(std::uint32_t type, std::uint32_t left) {
@@ -82,6 +90,7 @@ void PngChunkReader::EnterChunk(std::uint32_t type, std::uint32_t left) {
     type_ = type;
     left_ = left;
     crc_ = Crc(0, name, 4);
+    inChunk_ = true;
 }
 
 void PngChunkReader::Read(void* target, std::size_t count) {
@@ -120,6 +129,7 @@ bool PngChunkReader::FinishChunk() {
     Skip(left_);
     std::uint8_t stored[4];
     ReadRaw(stored, sizeof stored);
+    inChunk_ = false;
     return BigEndian32(stored) == crc_;
 }
 

@@ -69,6 +69,10 @@ class PngChunkReader {
 
     // Skips what is left of the chunk and reads its CRC: true when it matches.
     bool FinishChunk();
+    // True from NextChunk or EnterChunk until FinishChunk.
+    bool InChunk() const noexcept { return inChunk_; }
+    // Takes back the header NextChunk has just read, to be read again by the next NextChunk.
+    void UnreadChunkHeader() noexcept;
 
     // Puts the stream at Offset(), giving back what the buffer read ahead.
     void GiveBackReadAhead();
@@ -85,6 +89,7 @@ class PngChunkReader {
     std::uint32_t type_ = 0;
     std::uint32_t left_ = 0;
     std::uint32_t crc_ = 0;
+    bool inChunk_ = false;
 };
 
 }  // namespace vcl

@@ -19,13 +19,17 @@ constexpr std::uint32_t kIdat = PngChunkType("IDAT");
 }
 
 // Moves `reader` to the data of the next IDAT chunk with data once the current one is used up,
-// checking the CRC of the one left. False when the next chunk is not an IDAT chunk.
+// checking the CRC of the one left. False when the next chunk is not an IDAT chunk; the reader
+// is then before that chunk's header.
 bool NextIdatData(PngChunkReader& reader) {
     while (reader.Left() == 0) {
-        if (!reader.FinishChunk()) IdatCrcMismatch();
+        if (reader.InChunk() && !reader.FinishChunk()) IdatCrcMismatch();
         const PngChunkHeader header = reader.NextChunk();
         if (!header.valid) throw EInvalidGraphic("a PNG chunk header is damaged");
-        if (header.type != kIdat) return false;
+        if (header.type != kIdat) {
+            reader.UnreadChunkHeader();
+            return false;
+        }
     }
     return true;
 }
@@ -42,9 +46,16 @@ ZlibHeader ParseZlibHeader(std::uint8_t cmf, std::uint8_t flg) noexcept {
 
 // ---------------------------------------------------------------------------------------------
 
+// igzip keeps its window between calls at some cost per call, so data of small IDAT chunks is
+// gathered into pieces of this size first; larger pieces are read in place.
+constexpr std::size_t kGatherBytes = 16384;
+
 struct FastIdatInflater::State {
     inflate_state inflate{};
+    bool inPlace = false;   // the input is the reader's own buffer, consumed as igzip reads
+    bool lastIdat = false;  // a chunk other than IDAT follows the data read so far
     std::uint8_t scratch[4096];
+    std::uint8_t gathered[kGatherBytes];
 };
 
 FastIdatInflater::FastIdatInflater(PngChunkReader& reader)
@@ -56,11 +67,36 @@ FastIdatInflater::FastIdatInflater(PngChunkReader& reader)
 FastIdatInflater::~FastIdatInflater() = default;
 
 bool FastIdatInflater::Pull() {
-    if (!NextIdatData(reader_)) return false;
+    State& st = *state_;
+    if (st.lastIdat || !NextIdatData(reader_)) {
+        st.lastIdat = true;
+        return false;
+    }
     const auto piece = reader_.Peek(SIZE_MAX);
-    state_->inflate.next_in = const_cast<std::uint8_t*>(piece.data());
-    state_->inflate.avail_in = static_cast<std::uint32_t>(piece.size());
+    if (piece.size() >= kGatherBytes) {
+        st.inPlace = true;
+        st.inflate.next_in = const_cast<std::uint8_t*>(piece.data());
+        st.inflate.avail_in = static_cast<std::uint32_t>(piece.size());
+        return true;
+    }
+    std::size_t count = 0;
+    while (count < kGatherBytes) {
+        const std::size_t part = std::min<std::size_t>(kGatherBytes - count, reader_.Left());
+        reader_.Read(st.gathered + count, part);
+        count += part;
+        if (count < kGatherBytes && !NextIdatData(reader_)) {
+            st.lastIdat = true;
+            break;
+        }
+    }
+    st.inPlace = false;
+    st.inflate.next_in = st.gathered;
+    st.inflate.avail_in = static_cast<std::uint32_t>(count);
     return true;
+}
+
+void FastIdatInflater::Consumed(std::uint32_t given) {
+    if (state_->inPlace) reader_.Consume(given - state_->inflate.avail_in);
 }
 
 bool FastIdatInflater::Inflate(std::uint8_t* target, std::size_t count) {
@@ -73,7 +109,7 @@ bool FastIdatInflater::Inflate(std::uint8_t* target, std::size_t count) {
         s.avail_out = room;
         const std::uint32_t given = s.avail_in;
         const int result = isal_inflate(&s);
-        reader_.Consume(given - s.avail_in);
+        Consumed(given);
         target += room - s.avail_out;
         count -= room - s.avail_out;
         if (result != ISAL_DECOMP_OK) return false;
@@ -90,13 +126,13 @@ FastIdatInflater::Tail FastIdatInflater::Finish() {
         s.avail_out = sizeof state_->scratch;
         const std::uint32_t given = s.avail_in;
         const int result = isal_inflate(&s);
-        reader_.Consume(given - s.avail_in);
+        Consumed(given);
         tail.extraBytes += sizeof state_->scratch - s.avail_out;
         if (result != ISAL_DECOMP_OK) return tail;
     }
     tail.extraCompressed = s.avail_in > 0 || reader_.Left() > 0;
     s.avail_in = 0;
-    if (!reader_.FinishChunk()) IdatCrcMismatch();
+    if (reader_.InChunk() && !reader_.FinishChunk()) IdatCrcMismatch();
     tail.clean = true;
     return tail;
 }
@@ -227,7 +263,7 @@ void ExactIdatInflater::Finish(std::vector<std::string>& warnings) {
         st.ended = true;
     }
     z.avail_in = 0;
-    if (!reader_.FinishChunk()) IdatCrcMismatch();
+    if (reader_.InChunk() && !reader_.FinishChunk()) IdatCrcMismatch();
     warnings.insert(warnings.end(), st.warnings.begin(), st.warnings.end());
     st.warnings.clear();
 }

@@ -51,6 +51,7 @@ class FastIdatInflater {
 
   private:
     bool Pull();
+    void Consumed(std::uint32_t given);
 
     PngChunkReader& reader_;
     struct State;
