@@ -199,6 +199,8 @@ TEST(PngFast, IdatChunkingDoesNotMatter) {
              {std::size_t{1}, std::size_t{2}, std::size_t{7}, std::size_t{100}}) {
             SCOPED_TRACE(::testing::Message() << "IDAT chunks of " << size << " bytes");
             ExpectSameAsLibpng(Rechunked(file, size));
+            // A chunk after the picture data, met while the data of small chunks is gathered.
+            ExpectSameAsLibpng(Join(Split(file), size, Chunk("tEXt", {'k', 0, 'v'})));
         }
         // Empty IDAT chunks between the others are allowed.
         Parts parts = Split(file);
