@@ -32,6 +32,8 @@ struct PngFixture {
         false;         // sets the unused bits after each row's last sample, as some writers do
     Bytes iccProfile;  // written as an iCCP chunk when not empty
     std::vector<png_byte> trns;  // palette transparency, written as a tRNS chunk when not empty
+    // PNG_FILTER_* bits for png_set_filter; -1 leaves the choice to libpng.
+    int filters = -1;
 };
 
 inline PngFixture MakePngFixture(int width, int height, int colorType, int bitDepth,
@@ -109,6 +111,7 @@ inline bool PngWriteGuarded(png_structp png, png_infop info, const PngFixture& f
         png_set_iCCP(png, info, "fixture", PNG_COMPRESSION_TYPE_BASE, fixture.iccProfile.data(),
                      static_cast<png_uint_32>(fixture.iccProfile.size()));
     }
+    if (fixture.filters >= 0) png_set_filter(png, PNG_FILTER_TYPE_BASE, fixture.filters);
     png_write_info(png, info);
     png_write_image(png, rows);
     png_write_end(png, info);

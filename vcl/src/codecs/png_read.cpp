@@ -14,6 +14,8 @@
 #include "codecs/bitmap_sink.h"
 #include "codecs/decoder_support.h"
 #include "codecs/decoders.h"
+#include "codecs/png_chunks.h"
+#include "codecs/png_fast.h"
 #include "codecs/png_support.h"
 #include "vcl/bitmap.h"
 #include "vcl/exception.h"
@@ -245,7 +247,7 @@ std::vector<TPaletteEntry> PaletteOf(png_structp png, png_infop info, TPixelForm
 
 }  // namespace
 
-void DecodePng(TStream& stream, TPictureSink& sink, const TImageLimits& limits) {
+void DecodePngWithLibpng(TStream& stream, TPictureSink& sink, const TImageLimits& limits) {
     PngContext ctx;
     ctx.stream = &stream;
     PngReadStruct s(ctx);
@@ -346,6 +348,11 @@ void ReadPng(TStream& stream, TBitmap& bitmap, const TImageLimits& limits) {
     TBitmapSink sink;
     DecodePng(stream, sink, limits);
     bitmap.Assign(sink.Bitmap());
+}
+
+// The fast path takes the common pictures and declines the rest, before touching the sink.
+void DecodePng(TStream& stream, TPictureSink& sink, const TImageLimits& limits) {
+    if (!DecodePngFast(stream, sink, limits)) DecodePngWithLibpng(stream, sink, limits);
 }
 
 }  // namespace vcl
