@@ -4,21 +4,62 @@
 #include <new>
 #include <system_error>
 
+#include "cli/input_file.h"
+#include "cli/input_registry.h"
 #include "vcl/atomic_file.h"
 #include "vcl/bitmap.h"
+#include "vcl/bitmap_sink.h"
 #include "vcl/bmp.h"
 #include "vcl/exception.h"
 #include "vcl/memory_stream.h"
+#include "vcl/stream.h"
 
 namespace hgm::cli {
 
-void LoadImage(const std::string& path, vcl::TBitmap& bitmap, const vcl::TImageLimits& limits) {
-    // A folder opens fine on Linux and then fails to read with a vague reason; say what it is.
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
-        throw vcl::EFOpenError(path + ": is a folder, not an image file");
+namespace {
+
+// Passes the decoder's pictures to a bitmap, first letting the caller act on the header.
+class StartingSink final : public vcl::TPictureSink {
+  public:
+    explicit StartingSink(const PictureStart& onStart) : onStart_(onStart) {}
+    void Begin(const vcl::TPictureFacts& facts, const vcl::TPictureLayout& layout) override {
+        if (onStart_) onStart_(layout);
+        bitmap_.Begin(facts, layout);
     }
-    vcl::LoadPictureFromFile(path, bitmap, limits);
+    std::uint8_t* RowTarget(int y) override { return bitmap_.RowTarget(y); }
+    void Rows(int y, int count, const std::uint8_t* first, std::ptrdiff_t stride) override {
+        bitmap_.Rows(y, count, first, stride);
+    }
+    void End() override { bitmap_.End(); }
+    void Warning(const std::string& reason) override { bitmap_.Warning(reason); }
+    const vcl::TBitmapSink& Result() const noexcept { return bitmap_; }
+
+  private:
+    const PictureStart& onStart_;
+    vcl::TBitmapSink bitmap_;
+};
+
+std::string InputIsOutputText(const std::string& path) {
+    return path + ": is an input of this run, not replaced";
+}
+
+}  // namespace
+
+void LoadImage(const std::string& path, vcl::TBitmap& bitmap, const vcl::TImageLimits& limits,
+               const PictureStart& onStart) {
+    try {
+        const auto stream = OpenInput(path);
+        StartingSink sink(onStart);
+        vcl::DecodePicture(*stream, sink, limits);
+        if (!sink.Result().Complete()) {
+            throw vcl::EInvalidGraphic("the decoder stopped before the picture was complete");
+        }
+        bitmap.Assign(sink.Result().Bitmap());
+    } catch (const vcl::Exception& e) {
+        throw vcl::EInvalidGraphic(FileErrorText(path, e));
+    } catch (const std::bad_alloc&) {
+        throw vcl::EInvalidGraphic(path + ": not enough memory to decode the picture");
+    }
 }
 
 std::string FileErrorText(const std::string& path, const std::exception& error) {
@@ -52,6 +93,7 @@ std::vector<std::uint8_t> EncodePicture(const vcl::TBitmap& bitmap, vcl::TPictur
 }
 
 void WriteOutputFile(const std::string& path, std::span<const std::uint8_t> contents) {
+    if (RunInputs().IsInput(path)) throw vcl::EFCreateError(InputIsOutputText(path));
     try {
         vcl::ReplaceFileAtomically(
             path,
@@ -64,6 +106,30 @@ void WriteOutputFile(const std::string& path, std::span<const std::uint8_t> cont
 void WriteOutputFile(const std::string& path, const std::string& contents) {
     WriteOutputFile(
         path, std::span(reinterpret_cast<const std::uint8_t*>(contents.data()), contents.size()));
+}
+
+std::vector<RefusedOutput> WriteOutputSet(std::span<const OutputFile> files) {
+    std::vector<RefusedOutput> refused;
+    vcl::TAtomicFileSet set;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const OutputFile& file = files[i];
+        if (RunInputs().IsInput(file.Path)) {
+            refused.push_back({i, InputIsOutputText(file.Path)});
+            continue;
+        }
+        try {
+            set.Add(file.Path, std::string_view(reinterpret_cast<const char*>(file.Contents.data()),
+                                                file.Contents.size()));
+        } catch (const std::exception& e) {
+            throw vcl::EFCreateError(FileErrorText(file.Path, e));
+        }
+    }
+    try {
+        set.Commit();
+    } catch (const std::exception& e) {
+        throw vcl::EFCreateError(e.what());  // names the output whose rename failed
+    }
+    return refused;
 }
 
 void EnsureFolder(const std::string& path) {

@@ -3,6 +3,7 @@
 // through a temporary file in its folder and a rename, so no reader ever sees half a file.
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -16,7 +17,14 @@ class TBitmap;
 
 namespace hgm::cli {
 
-void LoadImage(const std::string& path, vcl::TBitmap& bitmap, const vcl::TImageLimits& limits);
+// Called once a picture's header is read and before its pixels are decoded: the place to wait
+// for memory, or to refuse the picture by raising.
+using PictureStart = std::function<void(const vcl::TPictureLayout& layout)>;
+
+// Loads the image `path` names (see OpenInput for which files are taken). Failures raise
+// EInvalidGraphic "PATH: reason".
+void LoadImage(const std::string& path, vcl::TBitmap& bitmap, const vcl::TImageLimits& limits,
+               const PictureStart& onStart = {});
 
 // "FILE: reason" for a failure about `path`, without naming the file twice when the toolkit's
 // message already starts with it.
@@ -25,9 +33,26 @@ std::string FileErrorText(const std::string& path, const std::exception_ptr& err
 
 std::vector<std::uint8_t> EncodePicture(const vcl::TBitmap& bitmap, vcl::TPictureFormat format);
 
-// Failures raise EFCreateError whose message starts with "PATH: ".
+// Failures raise EFCreateError whose message starts with "PATH: "; an output that is an input of
+// this run (RunInputs) is refused so: "PATH: is an input of this run, not replaced".
 void WriteOutputFile(const std::string& path, std::span<const std::uint8_t> contents);
 void WriteOutputFile(const std::string& path, const std::string& contents);
+
+struct OutputFile {
+    std::string Path;
+    std::span<const std::uint8_t> Contents;  // owned by the caller
+};
+
+struct RefusedOutput {
+    std::size_t Index;    // in the files given
+    std::string Message;  // "PATH: is an input of this run, not replaced"
+};
+
+// The outputs made from one image, replaced all together or not at all (TAtomicFileSet). An
+// output that is an input of this run is left out and the others are written; the refusals come
+// back. Any other failure raises EFCreateError naming the output, and then no file of the set is
+// replaced.
+std::vector<RefusedOutput> WriteOutputSet(std::span<const OutputFile> files);
 
 // A folder for outputs; raises EFCreateError naming it when it cannot be made.
 void EnsureFolder(const std::string& path);

@@ -1,11 +1,25 @@
 #include "cli/thread_pool.h"
 
+#include <exception>
+#include <utility>
+
 namespace hgm::cli {
 
-TThreadPool::TThreadPool(unsigned threads) {
-    workers_.reserve(threads == 0 ? 1 : threads);
-    for (unsigned i = 0; i < (threads == 0 ? 1 : threads); ++i) {
-        workers_.emplace_back([this] { WorkerLoop(); });
+std::thread StartThread(std::function<void()> work) {
+    return std::thread(std::move(work));
+}
+
+TThreadPool::TThreadPool(unsigned threads, const ThreadStarter& start) {
+    const unsigned wanted = threads == 0 ? 1 : threads;
+    workers_.reserve(wanted);
+    for (unsigned i = 0; i < wanted; ++i) {
+        try {
+            workers_.push_back(start([this] { WorkerLoop(); }));
+        } catch (const std::exception&) {
+            // std::system_error under a process limit (or no memory for a stack): make do with
+            // the threads that did start.
+            break;
+        }
     }
 }
 
@@ -28,6 +42,10 @@ void TThreadPool::SubmitNext(std::function<void()> task) {
 }
 
 void TThreadPool::Enqueue(std::function<void()> task, bool front) {
+    if (workers_.empty()) {
+        RunHere(task);
+        return;
+    }
     {
         const std::lock_guard lock(mutex_);
         if (front) {
@@ -47,6 +65,15 @@ void TThreadPool::Wait() {
         auto error = firstError_;
         firstError_ = nullptr;
         std::rethrow_exception(error);
+    }
+}
+
+void TThreadPool::RunHere(const std::function<void()>& task) {
+    try {
+        task();
+    } catch (...) {
+        const std::lock_guard lock(mutex_);
+        if (!firstError_) firstError_ = std::current_exception();
     }
 }
 

@@ -12,6 +12,8 @@
 #include "analysis/analyses.h"
 #include "cli/common_options.h"
 #include "cli/console.h"
+#include "cli/file_names.h"
+#include "cli/memory_budget.h"
 #include "cli/picture_io.h"
 #include "cli/thread_pool.h"
 #include "commands/commands.h"
@@ -30,12 +32,14 @@ struct TColorResult {
 }  // namespace
 
 int ColorsCommand(const TWords& words) {
-    const TArgs args("colors", {kJobsOption, kJsonOption, kMaxPixelsOption}, words);
+    const TArgs args("colors", {kJobsOption, kJsonOption, kMaxPixelsOption, kMaxMemoryOption},
+                     words);
     args.RequirePositional(1, SIZE_MAX, "IMAGE");
     const auto& files = args.Positional();
     const auto limits = LimitsOption(args);
     const auto jobs = static_cast<unsigned>(std::min<std::size_t>(JobsOption(args), files.size()));
     const bool json = args.Has("--json");
+    MemoryBudget budget(MemoryBudgetOption(args));
 
     std::vector<TColorResult> results(files.size());
     std::mutex mutex;
@@ -45,8 +49,9 @@ int ColorsCommand(const TWords& words) {
         pool.Submit([&, i] {
             TColorResult result;
             try {
+                MemoryBudget::Reservation held;  // outlives the bitmap
                 vcl::TBitmap bitmap;
-                LoadImage(files[i], bitmap, limits);
+                LoadImage(files[i], bitmap, limits, ReserveAtStart(budget, held, {1, 1}));
                 result.Colors = RunColors(bitmap);
             } catch (...) {
                 result.Error = FileErrorText(files[i], std::current_exception());
@@ -78,11 +83,12 @@ int ColorsCommand(const TWords& words) {
         }
         if (json) {
             tools::TJsonWriter record;
-            record.BeginObject().Key("file").String(files[i]).Key("colors").Int(*result.Colors);
-            record.EndObject();
+            record.BeginObject();
+            AddFileName(record, files[i]);
+            record.Key("colors").Int(*result.Colors).EndObject();
             std::printf("%s%s", firstRecord ? "" : ",", record.Text().c_str());
         } else {
-            std::printf("%d\t%s\n", static_cast<int>(*result.Colors), files[i].c_str());
+            std::printf("%d\t%s\n", static_cast<int>(*result.Colors), TextName(files[i]).c_str());
         }
         firstRecord = false;
     }

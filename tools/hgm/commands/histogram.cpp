@@ -7,7 +7,9 @@
 #include "analysis/histogram_summary.h"
 #include "cli/common_options.h"
 #include "cli/console.h"
+#include "cli/file_names.h"
 #include "cli/literals.h"
+#include "cli/memory_budget.h"
 #include "cli/picture_io.h"
 #include "commands/commands.h"
 #include "json_writer.h"
@@ -18,24 +20,29 @@ namespace {
 
 void PrintSummary(const std::string& file, int width, int height, const THistogramOutcome& outcome,
                   const std::array<std::string, 4>& charts) {
-    std::printf("%s: %dx%d\n%s\n", file.c_str(), width, height, SummaryHeading().c_str());
+    std::printf("%s: %dx%d\n%s\n", TextName(file).c_str(), width, height, SummaryHeading().c_str());
     for (std::size_t i = 0; i < kChannelNames.size(); ++i) {
         std::printf("%s\n", SummaryLine(kChannelNames[i], Summarize(outcome.Counts[i])).c_str());
     }
-    std::printf("charts: %s %s %s %s\n", charts[0].c_str(), charts[1].c_str(), charts[2].c_str(),
-                charts[3].c_str());
+    std::string written;
+    for (const auto& chart : charts) {
+        if (!chart.empty()) written += " " + TextName(chart);
+    }
+    std::printf("charts:%s\n", written.c_str());
 }
 
 void PrintJson(const std::string& file, int width, int height, const THistogramOutcome& outcome,
                const std::array<std::string, 4>& charts) {
     tools::TJsonWriter json;
-    json.BeginObject().Key("file").String(file).Key("width").Int(width).Key("height").Int(height);
+    json.BeginObject();
+    AddFileName(json, file);
+    json.Key("width").Int(width).Key("height").Int(height);
     for (std::size_t i = 0; i < kChannelNames.size(); ++i) {
         json.Key(kChannelNames[i]).IntArray(outcome.Counts[i]);
     }
     json.Key("charts").BeginObject();
     for (std::size_t i = 0; i < kChannelNames.size(); ++i) {
-        json.Key(kChannelNames[i]).String(charts[i]);
+        if (!charts[i].empty()) json.Key(kChannelNames[i]).String(charts[i]);
     }
     json.EndObject().EndObject();
     std::printf("%s\n", json.Text().c_str());
@@ -44,20 +51,23 @@ void PrintJson(const std::string& file, int width, int height, const THistogramO
 }  // namespace
 
 int HistogramCommand(const TWords& words) {
-    const TArgs args("histogram", {kOutputOption, kFormatOption, kJsonOption, kMaxPixelsOption},
-                     words);
+    const TArgs args(
+        "histogram",
+        {kOutputOption, kFormatOption, kJsonOption, kMaxPixelsOption, kMaxMemoryOption}, words);
     args.RequirePositional(1, 1, "IMAGE");
     const std::string& file = args.Positional()[0];
     const auto limits = LimitsOption(args);
     const auto format = FormatOption(args, vcl::TPictureFormat::Bmp);
     const std::string folder = args.Value("--output").value_or("");
+    MemoryBudget budget(MemoryBudgetOption(args));
 
     THistogramOutcome outcome;
     int width = 0;
     int height = 0;
     try {
+        MemoryBudget::Reservation held;
         vcl::TBitmap bitmap;
-        LoadImage(file, bitmap, limits);
+        LoadImage(file, bitmap, limits, ReserveAtStart(budget, held, {1, 1}));
         width = bitmap.Width();
         height = bitmap.Height();
         outcome = RunHistogram(bitmap, format);
@@ -66,12 +76,20 @@ int HistogramCommand(const TWords& words) {
         return kExitFileError;
     }
 
+    // The four charts are replaced together; one that would replace the image is left out.
     std::array<std::string, 4> charts;
+    int status = kExitOk;
     try {
         EnsureFolder(folder);
+        std::vector<OutputFile> outputs;
         for (std::size_t i = 0; i < charts.size(); ++i) {
             charts[i] = JoinPath(folder, std::string(kChannelNames[i]) + "." + ExtensionOf(format));
-            WriteOutputFile(charts[i], outcome.Charts[i]);
+            outputs.push_back({charts[i], outcome.Charts[i]});
+        }
+        for (const auto& refusal : WriteOutputSet(outputs)) {
+            PrintError(refusal.Message);
+            status = kExitFileError;
+            charts[refusal.Index].clear();
         }
     } catch (const std::exception& e) {
         PrintError(e.what());
@@ -83,7 +101,7 @@ int HistogramCommand(const TWords& words) {
     } else {
         PrintSummary(file, width, height, outcome, charts);
     }
-    return kExitOk;
+    return status;
 }
 
 }  // namespace hgm::cli

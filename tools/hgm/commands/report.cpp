@@ -9,7 +9,8 @@
 namespace hgm::cli {
 
 int ReportCommand(const TWords& words) {
-    const TArgs args("report", {kOutputOption, kJobsOption, kMaxPixelsOption}, words);
+    const TArgs args("report", {kOutputOption, kJobsOption, kMaxPixelsOption, kMaxMemoryOption},
+                     words);
     args.RequirePositional(1, SIZE_MAX, "IMAGE");
     const auto folder = args.Value("--output");
     if (!folder) throw EUsageError(args.Command(), "missing -o DIR");
@@ -18,6 +19,7 @@ int ReportCommand(const TWords& words) {
     options.Folder = *folder;
     options.Limits = LimitsOption(args);
     options.Jobs = JobsOption(args);
+    options.MemoryBudget = MemoryBudgetOption(args);
     const int status = RunReport(args.Positional(), options);
     std::printf("%s\n", ReportPagePath(options).c_str());
     return status;

@@ -9,6 +9,8 @@
 #include "analysis/analyses.h"
 #include "analysis/bitmap_clone.h"
 #include "cli/console.h"
+#include "cli/input_registry.h"
+#include "cli/memory_budget.h"
 #include "cli/output_names.h"
 #include "cli/picture_io.h"
 #include "cli/thread_pool.h"
@@ -29,7 +31,12 @@ struct TImageJob {
     std::mutex Mutex;  // guards Entry.Error
     std::atomic<int> Remaining{3};
     std::array<std::unique_ptr<vcl::TBitmap>, 3> Copies;  // released as each analysis ends
+    MemoryBudget::Reservation Memory;                     // released when the image is done
 };
+
+// The source while its three copies are made, the copies, and the working copies that the
+// histogram and the colour count make of theirs at the same time.
+constexpr PeakShape kReportPeak{4, 2};
 
 std::string AnalysisJson(const TReportEntry& e) {
     tools::TJsonWriter json;
@@ -44,7 +51,11 @@ std::string AnalysisJson(const TReportEntry& e) {
     return json.Text() + "\n";
 }
 
-void WriteImageOutputs(const std::string& reportFolder, const TReportEntry& e) {
+// The image's charts, sheet and analysis are replaced together, so a failure never leaves a
+// folder that mixes two runs.
+// Returns the outputs left out because they are inputs of this run.
+std::vector<RefusedOutput> WriteImageOutputs(const std::string& reportFolder,
+                                             const TReportEntry& e) {
     const std::string folder = JoinPath(reportFolder, e.Folder);
     std::error_code ec;
     if (std::filesystem::is_symlink(folder, ec)) {
@@ -52,18 +63,23 @@ void WriteImageOutputs(const std::string& reportFolder, const TReportEntry& e) {
         throw vcl::EFCreateError(folder + ": is a symbolic link; the report does not follow it");
     }
     EnsureFolder(folder);
+    const std::string analysis = AnalysisJson(e);
+    std::vector<OutputFile> outputs;
     for (std::size_t i = 0; i < kChannelNames.size(); ++i) {
-        WriteOutputFile(JoinPath(folder, std::string(kChannelNames[i]) + ".png"),
-                        e.Histogram.Charts[i]);
+        outputs.push_back(
+            {JoinPath(folder, std::string(kChannelNames[i]) + ".png"), e.Histogram.Charts[i]});
     }
-    WriteOutputFile(JoinPath(folder, "palette.png"), e.Info.Sheet);
-    WriteOutputFile(JoinPath(folder, "analysis.json"), AnalysisJson(e));
+    outputs.push_back({JoinPath(folder, "palette.png"), e.Info.Sheet});
+    outputs.push_back(
+        {JoinPath(folder, "analysis.json"),
+         std::span(reinterpret_cast<const std::uint8_t*>(analysis.data()), analysis.size())});
+    return WriteOutputSet(outputs);
 }
 
 class TReportRun {
   public:
     TReportRun(const std::vector<std::string>& files, const TReportOptions& options)
-        : options_(options), pool_(options.Jobs) {
+        : options_(options), budget_(options.MemoryBudget), pool_(options.Jobs) {
         TOutputNamer namer({kPageName});
         for (const auto& file : files) {
             auto job = std::make_unique<TImageJob>();
@@ -72,6 +88,9 @@ class TReportRun {
             jobs_.push_back(std::move(job));
         }
     }
+
+    // Whether an output was left out because it is an input of this run.
+    bool OutputRefused() const noexcept { return outputRefused_; }
 
     // Runs every image; returns the entries in the order of the files.
     std::vector<TReportEntry> Run() {
@@ -88,7 +107,8 @@ class TReportRun {
     void Load(TImageJob& job) {
         try {
             vcl::TBitmap source;
-            LoadImage(job.Entry.File, source, options_.Limits);
+            LoadImage(job.Entry.File, source, options_.Limits,
+                      ReserveAtStart(budget_, job.Memory, kReportPeak));
             job.Entry.Width = source.Width();
             job.Entry.Height = source.Height();
             for (auto& copy : job.Copies) {
@@ -136,7 +156,10 @@ class TReportRun {
     void Finish(TImageJob& job) {
         if (job.Entry.Ok()) {
             try {
-                WriteImageOutputs(options_.Folder, job.Entry);
+                for (const auto& refusal : WriteImageOutputs(options_.Folder, job.Entry)) {
+                    PrintError(refusal.Message);
+                    outputRefused_ = true;
+                }
             } catch (const std::exception& e) {
                 job.Entry.Error = e.what();  // names the output that failed
             } catch (...) {
@@ -144,6 +167,7 @@ class TReportRun {
             }
         }
         if (!job.Entry.Ok()) PrintError(job.Entry.Error);
+        job.Memory.Release();
         const std::size_t done = ++finished_;
         ShowProgress("report: " + std::to_string(done) + "/" + std::to_string(jobs_.size()) +
                      " images");
@@ -152,6 +176,8 @@ class TReportRun {
     const TReportOptions& options_;
     std::vector<std::unique_ptr<TImageJob>> jobs_;
     std::atomic<std::size_t> finished_{0};
+    std::atomic<bool> outputRefused_{false};
+    MemoryBudget budget_;
     TThreadPool pool_;  // last: its threads stop before the jobs they use are destroyed
 };
 
@@ -162,9 +188,12 @@ std::string ReportPagePath(const TReportOptions& options) {
 }
 
 int RunReport(const std::vector<std::string>& files, const TReportOptions& options) {
+    // Known before any output is written, so that none can replace an image read later.
+    for (const auto& file : files) RunInputs().Add(file);
     EnsureFolder(options.Folder);
-    std::vector<TReportEntry> entries = TReportRun(files, options).Run();
-    int status = 0;
+    TReportRun run(files, options);
+    std::vector<TReportEntry> entries = run.Run();
+    int status = run.OutputRefused() ? 1 : 0;
     for (const auto& e : entries) status = e.Ok() ? status : 1;
     WriteOutputFile(ReportPagePath(options), BuildReportPage(entries));
     return status;

@@ -3,6 +3,7 @@
 // description and colour count run as three tasks on the pool, each on its own copy of the
 // bitmap; when the last of the three finishes, the image's files are written. The page is
 // written last. Returns the exit status (1 when any image or output failed).
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@ struct TReportOptions {
     std::string Folder;
     vcl::TImageLimits Limits;
     unsigned Jobs = 1;
+    std::uint64_t MemoryBudget = std::uint64_t{1} << 30;  // bytes the pictures may hold at once
 };
 
 int RunReport(const std::vector<std::string>& files, const TReportOptions& options);
