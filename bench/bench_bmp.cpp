@@ -21,7 +21,8 @@ void MakePicture(vcl::TBitmap& bmp, vcl::TPixelFormat format) {
     bmp.SetSize(kWidth, kHeight);
     for (int y = 0; y < kHeight; ++y) {
         std::uint8_t* row = bmp.ScanLine(y);
-        for (std::size_t i = 0; i < bmp.RowBytes(); ++i) row[i] = static_cast<std::uint8_t>(i + y);
+        for (std::size_t i = 0; i < bmp.RowBytes(); ++i)
+            row[i] = static_cast<std::uint8_t>(i + static_cast<std::size_t>(y));
     }
 }
 

@@ -92,7 +92,7 @@ std::unique_ptr<TBitmap> Palette8(int w, int h) {
     bmp->SetPixelFormat(vcl::pf8bit);
     bmp->SetSize(w, h);
     std::vector<vcl::TPaletteEntry> entries;
-    for (int i = 0; i < 256; ++i)
+    for (unsigned i = 0; i < 256; ++i)
         entries.push_back(vcl::ToPaletteEntry(vcl::RGB(i, 255 - i, i / 2)));
     bmp->SetPaletteEntries(entries);
     for (int y = 0; y < h; ++y) {

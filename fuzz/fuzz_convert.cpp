@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "fuzz_target.h"
 #include "vcl/bitmap.h"
 #include "vcl/canvas.h"
 #include "vcl/exception.h"
@@ -50,7 +51,8 @@ void SetFormat(vcl::TBitmap& b, Input& in) {
 
 // The pixel bytes of every row, without the padding (which conversions need not keep).
 std::vector<std::uint8_t> Rows(const vcl::TBitmap& b) {
-    const std::size_t used = (static_cast<std::size_t>(b.Width()) * b.BitCount() + 7) / 8;
+    const std::size_t used =
+        (static_cast<std::size_t>(b.Width()) * static_cast<std::size_t>(b.BitCount()) + 7) / 8;
     std::vector<std::uint8_t> bytes;
     for (int y = 0; y < b.Height(); ++y) {
         const std::uint8_t* row = b.ScanLine(y);

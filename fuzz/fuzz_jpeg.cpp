@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "fuzz_target.h"
 #include "vcl/bitmap.h"
 #include "vcl/exception.h"
 #include "vcl/memory_stream.h"
@@ -18,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     if (bitmap.PixelFormat() != vcl::pf24bit ||
-        static_cast<std::uint64_t>(bitmap.Width()) * bitmap.Height() > limits.MaxPixels) {
+        static_cast<std::uint64_t>(bitmap.Width()) * static_cast<std::uint64_t>(bitmap.Height()) >
+            limits.MaxPixels) {
         __builtin_trap();
     }
     return 0;

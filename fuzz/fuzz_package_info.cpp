@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "fuzz_target.h"
 #include "vcl/exception.h"
 #include "vcl/package_info.h"
 

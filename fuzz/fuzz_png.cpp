@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "fuzz_target.h"
 #include "vcl/bitmap.h"
 #include "vcl/exception.h"
 #include "vcl/memory_stream.h"
@@ -32,12 +33,13 @@ std::uint32_t Crc32(const std::uint8_t* data, std::size_t size) {
 void RepairChecksums(std::vector<std::uint8_t>& file) {
     std::size_t at = 8;
     while (at + 12 <= file.size()) {
-        const std::uint32_t length = (std::uint32_t{file[at]} << 24) | (file[at + 1] << 16) |
-                                     (file[at + 2] << 8) | file[at + 3];
+        const std::uint32_t length = (std::uint32_t{file[at]} << 24) |
+                                     (std::uint32_t{file[at + 1]} << 16) |
+                                     (std::uint32_t{file[at + 2]} << 8) | file[at + 3];
         if (length > file.size() - at - 12) break;
         const std::uint32_t crc = Crc32(&file[at + 4], length + 4);
         const std::size_t crcAt = at + 8 + length;
-        for (int i = 0; i < 4; ++i)
+        for (std::size_t i = 0; i < 4; ++i)
             file[crcAt + i] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
         at = crcAt + 4;
     }
@@ -56,7 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const vcl::Exception&) {
         return 0;
     }
-    if (static_cast<std::uint64_t>(bitmap.Width()) * bitmap.Height() > limits.MaxPixels) {
+    if (static_cast<std::uint64_t>(bitmap.Width()) * static_cast<std::uint64_t>(bitmap.Height()) >
+        limits.MaxPixels) {
         __builtin_trap();
     }
     vcl::TMemoryStream out;

@@ -26,7 +26,8 @@ Bytes Png(int colorType, int depth, bool interlaced, int width, int height) {
         codectest::MakePngFixture(width, height, colorType, depth, interlaced);
     const int channels = codectest::PngChannels(colorType);
     const unsigned top = (1u << depth) - 1;
-    for (int i = 0; i < width * height * channels; ++i) {
+    const auto samples = static_cast<unsigned>(width * height * channels);
+    for (unsigned i = 0; i < samples; ++i) {
         fixture.samples.push_back(static_cast<std::uint16_t>((i * 37u + i / 5) % (top + 1)));
     }
     if (colorType == PNG_COLOR_TYPE_PALETTE) {

@@ -68,7 +68,8 @@ void DrawChart(const TChannelCounts& counts, const ChannelLook& look, vcl::TBitm
     const int scale = std::max(1, RoundHalfEven(MaxOfCounts(counts.data(), 255) / 100.0));
     for (int level = 0; level < 256; ++level) {
         canvas.MoveTo(level + 1, kBaseline - 1);
-        const int height = RoundHalfEven(counts[level] / static_cast<double>(scale));
+        const int height =
+            RoundHalfEven(counts[static_cast<std::size_t>(level)] / static_cast<double>(scale));
         canvas.LineTo(level + 1, kBaseline - 1 - height);
     }
 

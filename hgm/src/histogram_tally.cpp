@@ -38,7 +38,7 @@ void ChannelTally::AddBgrRow(const std::uint8_t* row, int width) noexcept {
 
 void ChannelTally::AddTo(TChannelCounts& red, TChannelCounts& green, TChannelCounts& blue,
                          TChannelCounts& bright) const noexcept {
-    for (int v = 0; v < 256; ++v) {
+    for (std::size_t v = 0; v < 256; ++v) {
         std::uint32_t r = 0;
         std::uint32_t g = 0;
         std::uint32_t b = 0;

@@ -35,7 +35,8 @@ Texts Describe(const TBitmap& bmp, TBitmap& sheet) {
 
 // Entry colours none of which is black, silver or a pen colour used below.
 TColor EntryColour(int i) {
-    return vcl::RGB(i, 255 - i, (i * 37 + 1) & 0xFF);
+    const auto level = static_cast<unsigned>(i);
+    return vcl::RGB(level, 255 - level, (level * 37 + 1) & 0xFF);
 }
 
 void MakePalette(TBitmap& bmp, vcl::TPixelFormat format, int entries, int w = 4, int h = 3) {
@@ -247,8 +248,10 @@ TEST(BMPInfo, PixelText) {
 // 14-byte file header, 40-byte info header, three masks for bit fields, the colour table and
 // the rows padded to 4 bytes.
 std::uint64_t FileFormSize(int bits, int w, int h, bool masks, int entries) {
-    const std::uint64_t row = (static_cast<std::uint64_t>(w) * bits + 31) / 32 * 4;
-    return 14 + 40 + (masks ? 12 : 0) + 4 * static_cast<std::uint64_t>(entries) + row * h;
+    const std::uint64_t row =
+        (static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(bits) + 31) / 32 * 4;
+    return 14 + 40 + (masks ? 12u : 0u) + 4 * static_cast<std::uint64_t>(entries) +
+           row * static_cast<std::uint64_t>(h);
 }
 
 TEST(BMPInfo, ByteTextIsTheFileFormSize) {

@@ -40,6 +40,9 @@ struct Histograms {
         for (auto& c : counts) c.fill(-7);
         for (auto& chart : charts) MakePicture(chart, 1, 1, [](int, int) { return 0x00ABCDEFu; });
     }
+    std::int32_t Count(Channel channel, int level) const {
+        return counts[channel][static_cast<std::size_t>(level)];
+    }
     void Run(const TBitmap& source) {
         const vcl::TGdiObjectCounts before = vcl::GdiObjectCounts();
         hgm::GetHistoGram(source, counts[kRed], counts[kGreen], counts[kBlue], counts[kBright],
@@ -83,18 +86,19 @@ void ExpectChartLayout(const TBitmap& bmp, Channel channel, const std::vector<in
     ASSERT_EQ(bmp.Height(), 111);
     const PixelProbe px(bmp);
     std::vector<bool> bar(258, false);
-    for (const int level : barLevels) bar[level + 1] = true;
+    for (const int level : barLevels) bar[static_cast<std::size_t>(level + 1)] = true;
     for (int x = 0; x < 258; ++x) {
+        const bool inBar = bar[static_cast<std::size_t>(x)];
         EXPECT_EQ(px(x, 110), vcl::clBlack) << "bottom frame x=" << x;
         EXPECT_EQ(px(x, 101), vcl::clBlack) << "baseline x=" << x;
-        if (!bar[x]) {
+        if (!inBar) {
             EXPECT_EQ(px(x, 0), vcl::clBlack) << "top frame x=" << x;
         }
         for (int y = 102; y <= 109; ++y) {
             const TColor expected = x == 257 ? vcl::clBlack : StripColour(channel, x);
             ASSERT_EQ(px(x, y), expected) << "strip x=" << x << " y=" << y;
         }
-        if (bar[x]) continue;
+        if (inBar) continue;
         for (int y = 1; y <= 100; ++y) {
             const TColor expected = x == 0 || x == 257 ? vcl::clBlack : vcl::clWhite;
             ASSERT_EQ(px(x, y), expected) << "x=" << x << " y=" << y;
@@ -140,7 +144,7 @@ TEST(GetHistoGram, OneColourSources) {
         for (const Channel c : {kRed, kGreen, kBlue, kBright}) {
             SCOPED_TRACE(kChannelNames[c]);
             for (int v = 0; v < 256; ++v) {
-                ASSERT_EQ(h.counts[c][v], v == levels[c] ? r.side * r.side : 0) << "level " << v;
+                ASSERT_EQ(h.Count(c, v), v == levels[c] ? r.side * r.side : 0) << "level " << v;
             }
             ExpectChartLayout(h.charts[c], c, {levels[c]});
             const PixelProbe px(h.charts[c]);
@@ -169,7 +173,7 @@ TEST(GetHistoGram, BrightnessIsTheSumDividedByThreeRoundedDown) {
     for (const auto& r : rows) {
         Histograms h;
         RunOn(h, 3, 2, [&](int, int) { return r.colour; });
-        EXPECT_EQ(h.counts[kBright][r.level], 6) << std::hex << r.colour;
+        EXPECT_EQ(h.Count(kBright, r.level), 6) << std::hex << r.colour;
     }
 }
 
@@ -195,12 +199,15 @@ TEST(GetHistoGram, ScaleAndBarHeightsRoundHalfToEven) {
     for (const auto& r : rows) {
         SCOPED_TRACE(r.peak);
         // Level 10 holds the peak; level 20 + k holds bar k.
-        std::vector<int> reds(static_cast<std::size_t>(r.peak), 10);
-        for (std::size_t k = 0; k < r.bars.size(); ++k)
-            reds.insert(reds.end(), r.bars[k].count, 20 + static_cast<int>(k));
+        std::vector<unsigned> reds(static_cast<std::size_t>(r.peak), 10);
+        for (std::size_t k = 0; k < r.bars.size(); ++k) {
+            reds.insert(reds.end(), static_cast<std::size_t>(r.bars[k].count),
+                        20 + static_cast<unsigned>(k));
+        }
         const int w = static_cast<int>(reds.size());
         Histograms h;
-        RunOn(h, w, 1, [&](int x, int) { return vcl::RGB(reds[x], 0, 0); });
+        RunOn(h, w, 1,
+              [&](int x, int) { return vcl::RGB(reds[static_cast<std::size_t>(x)], 0, 0); });
         ASSERT_EQ(h.counts[kRed][10], r.peak);
         const PixelProbe px(h.charts[kRed]);
         EXPECT_EQ(BarHeight(px, kRed, 10), std::min(r.peakHeight, 101));
@@ -219,7 +226,8 @@ TEST(GetHistoGram, ScaleAndBarHeightsRoundHalfToEven) {
 // bar over 100.
 TEST(GetHistoGram, EachChartTakesItsOwnScale) {
     Histograms h;
-    RunOn(h, 30, 30, [](int x, int y) { return vcl::RGB((y * 30 + x) / 200, 0, 50); });
+    RunOn(h, 30, 30,
+          [](int x, int y) { return vcl::RGB(static_cast<unsigned>(y * 30 + x) / 200, 0, 50); });
     ASSERT_EQ(h.counts[kBlue][50], 900);
     ASSERT_EQ(h.counts[kRed][0], 200);
     ASSERT_EQ(h.counts[kRed][4], 100);
@@ -237,7 +245,10 @@ TEST(GetHistoGram, EachChartTakesItsOwnScale) {
 // Counts replace what the arrays held, and each sums to the pixel count.
 TEST(GetHistoGram, ArraysAreClearedNotAddedTo) {
     TBitmap source;
-    MakePicture(source, 7, 3, [](int x, int y) { return vcl::RGB(x * 30, y * 40, x + y); });
+    MakePicture(source, 7, 3, [](int x, int y) {
+        const auto column = static_cast<unsigned>(x), row = static_cast<unsigned>(y);
+        return vcl::RGB(column * 30, row * 40, column + row);
+    });
     Histograms h;
     for (int round = 0; round < 2; ++round) {
         for (auto& c : h.counts) c.fill(round == 0 ? 1000 : -1);
@@ -287,7 +298,7 @@ TEST(GetHistoGram, SourceMayAlsoBeAResult) {
         h.Run(shared);
         const int levels[] = {30, 60, 90, 60};
         for (const Channel c : {kRed, kGreen, kBlue, kBright}) {
-            EXPECT_EQ(h.counts[c][levels[c]], 100) << kChannelNames[c];
+            EXPECT_EQ(h.Count(c, levels[c]), 100) << kChannelNames[c];
             ExpectChartLayout(h.charts[c], c, {levels[c]});
         }
     }
@@ -297,7 +308,7 @@ TEST(GetHistoGram, SourceMayAlsoBeAResult) {
 TEST(GetHistoGram, SmallSourcesGetEveryChartWithBarsEqualToCounts) {
     // Column x of the ramp has green x: every green count is 10, red 0 has all 2560.
     Histograms ramp;
-    RunOn(ramp, 256, 10, [](int x, int) { return vcl::RGB(0, x, 0); });
+    RunOn(ramp, 256, 10, [](int x, int) { return vcl::RGB(0, static_cast<unsigned>(x), 0); });
     for (const Channel c : {kRed, kGreen, kBlue, kBright}) {
         ASSERT_EQ(ramp.charts[c].Width(), 258) << kChannelNames[c];
         ASSERT_EQ(ramp.charts[c].Height(), 111) << kChannelNames[c];
@@ -307,7 +318,7 @@ TEST(GetHistoGram, SmallSourcesGetEveryChartWithBarsEqualToCounts) {
     ExpectChartLayout(ramp.charts[kRed], kRed, {0});
 
     // Five pixels: red levels 0, 0, 1, 2, 2.
-    const int reds[] = {0, 0, 1, 2, 2};
+    const unsigned reds[] = {0, 0, 1, 2, 2};
     Histograms five;
     RunOn(five, 5, 1, [&](int x, int) { return vcl::RGB(reds[x], 0, 9); });
     const PixelProbe red(five.charts[kRed]);
@@ -324,7 +335,7 @@ TEST(GetHistoGram, SmallSourcesGetEveryChartWithBarsEqualToCounts) {
         Histograms none;
         RunOn(none, e[0], e[1], [](int, int) { return 0u; });
         for (const Channel c : {kRed, kGreen, kBlue, kBright}) {
-            for (int v = 0; v < 256; ++v) ASSERT_EQ(none.counts[c][v], 0);
+            for (int v = 0; v < 256; ++v) ASSERT_EQ(none.Count(c, v), 0);
             ExpectChartLayout(none.charts[c], c, {});
         }
     }
@@ -342,7 +353,7 @@ TEST(GetHistoGram, FailingCallChangesNothingAndLeaksNothing) {
     h.Run(source);
     for (const Channel c : {kRed, kGreen, kBlue, kBright}) {
         SCOPED_TRACE(kChannelNames[c]);
-        for (int v = 0; v < 256; ++v) ASSERT_EQ(h.counts[c][v], -7);
+        for (int v = 0; v < 256; ++v) ASSERT_EQ(h.Count(c, v), -7);
         ASSERT_EQ(h.charts[c].Width(), 1);
         EXPECT_EQ(PixelProbe(h.charts[c])(0, 0), 0x00ABCDEFu);
     }
@@ -355,7 +366,8 @@ TEST(GetHistoGram, EverySourceFormatIsCountedThroughItsTwentyFourBitForm) {
                                          vcl::pf24bit,  vcl::pf32bit, vcl::pfCustom};
     // 37 columns: not a multiple of the counting pass's stride.
     const ColourAt colour = [](int x, int y) {
-        return vcl::RGB(x * 7, y * 29 + x, (x * y * 13) & 0xFF);
+        const auto column = static_cast<unsigned>(x), row = static_cast<unsigned>(y);
+        return vcl::RGB(column * 7, row * 29 + column, (column * row * 13) & 0xFF);
     };
     for (const auto format : formats) {
         SCOPED_TRACE(static_cast<int>(format));
@@ -375,7 +387,7 @@ TEST(GetHistoGram, EverySourceFormatIsCountedThroughItsTwentyFourBitForm) {
         for (int y = 0; y < 9; ++y) {
             for (int x = 0; x < 37; ++x) {
                 const TColor c = px(x, y);
-                const int r = vcl::GetRValue(c), g = vcl::GetGValue(c), b = vcl::GetBValue(c);
+                const unsigned r = vcl::GetRValue(c), g = vcl::GetGValue(c), b = vcl::GetBValue(c);
                 ++expected[kRed][r];
                 ++expected[kGreen][g];
                 ++expected[kBlue][b];

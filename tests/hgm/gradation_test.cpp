@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -59,13 +60,13 @@ int StripLevel(int column) {
 TEST(MakeGradation, ChartStripInEachChannelColour) {
     struct Row {
         TColor end;
-        TColor (*colour)(int level);
+        TColor (*colour)(unsigned level);
     };
     const Row rows[] = {
-        {0x0000FF, [](int v) { return vcl::RGB(v, 0, 0); }},
-        {0x00FF00, [](int v) { return vcl::RGB(0, v, 0); }},
-        {0xFF0000, [](int v) { return vcl::RGB(0, 0, v); }},
-        {0xFFFFFF, [](int v) { return vcl::RGB(v, v, v); }},
+        {0x0000FF, [](unsigned v) { return vcl::RGB(v, 0, 0); }},
+        {0x00FF00, [](unsigned v) { return vcl::RGB(0, v, 0); }},
+        {0xFF0000, [](unsigned v) { return vcl::RGB(0, 0, v); }},
+        {0xFFFFFF, [](unsigned v) { return vcl::RGB(v, v, v); }},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.end);
@@ -77,7 +78,8 @@ TEST(MakeGradation, ChartStripInEachChannelColour) {
         const PixelProbe px(strip);
         for (int y = 0; y < 8; ++y) {
             for (int x = 0; x < 257; ++x) {
-                ASSERT_EQ(px(x, y), r.colour(StripLevel(x))) << "x=" << x << " y=" << y;
+                ASSERT_EQ(px(x, y), r.colour(static_cast<unsigned>(StripLevel(x))))
+                    << "x=" << x << " y=" << y;
             }
         }
     }
@@ -91,7 +93,7 @@ TEST(MakeGradation, NarrowEdgesShowTheHighestBandStartingAtOrBefore) {
         int lastBand;
     };
     std::vector<int> identity(255);
-    for (int i = 0; i < 255; ++i) identity[i] = i;
+    std::iota(identity.begin(), identity.end(), 0);
     std::vector<int> upTo253(identity.begin(), identity.begin() + 254);
     const Row rows[] = {
         {1, {254}, 254},          {2, {127, 254}, 254},

@@ -34,6 +34,8 @@ void* operator new(std::size_t size) {
 void operator delete(void* p) noexcept {
     std::free(p);
 }
+// clang 14 declares the sized form only under -fsized-deallocation.
+void operator delete(void* p, std::size_t) noexcept;
 void operator delete(void* p, std::size_t) noexcept {
     std::free(p);
 }

@@ -123,7 +123,10 @@ TEST(RGBCount, SizesAndSimplePictures) {
          },
          1024 * 1024},
         {"every value of one channel",
-         [](TBitmap& b) { Make24(b, 256, 2, [](int x, int) { return vcl::RGB(0, 0, x); }); }, 256},
+         [](TBitmap& b) {
+             Make24(b, 256, 2, [](int x, int) { return vcl::RGB(0, 0, static_cast<unsigned>(x)); });
+         },
+         256},
     });
 }
 
@@ -165,11 +168,12 @@ TEST(RGBCount, EveryWayOfCountingByPictureSize) {
     // Rows are walked in four bands side by side, with the rows left over after them.
     for (const int w : {1, 2, 5, 9}) {
         for (const int h : {1, 3, 4, 5, 7, 8, 11}) {
-            cases.push_back({std::to_string(w) + "x" + std::to_string(h),
-                             [w, h](TBitmap& b) {
-                                 Make24(b, w, h, Noise{100u + w * h, 0x0F0F0F});
-                             },
-                             -1});
+            cases.push_back(
+                {std::to_string(w) + "x" + std::to_string(h),
+                 [w, h](TBitmap& b) {
+                     Make24(b, w, h, Noise{100u + static_cast<std::uint32_t>(w * h), 0x0F0F0F});
+                 },
+                 -1});
         }
     }
     CheckCases(cases);

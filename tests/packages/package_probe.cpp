@@ -87,8 +87,8 @@ void Fill(vcl::TBitmap& bmp) {
         {0, 0, 255, 0, 255, 0, 255, 0, 0},   // red, green, blue (stored B, G, R)
         {0, 0, 255, 10, 20, 30, 0, 0, 255},  // red, (30, 20, 10), red
     }};
-    for (int y = 0; y < 2; ++y) {
-        std::copy(rows[y].begin(), rows[y].end(), bmp.ScanLine(y));
+    for (std::size_t y = 0; y < rows.size(); ++y) {
+        std::copy(rows[y].begin(), rows[y].end(), bmp.ScanLine(static_cast<int>(y)));
     }
 }
 

@@ -44,7 +44,7 @@ inline std::vector<vcl::TColor> Pixels24(const vcl::TBitmap& bitmap) {
 inline std::uint32_t RawPixel(const std::uint8_t* row, int x, int bits) {
     switch (bits) {
         case 1:
-            return (row[x / 8] >> (7 - x % 8)) & 1u;
+            return static_cast<std::uint32_t>(row[x / 8] >> (7 - x % 8)) & 1u;
         case 4:
             return x % 2 ? row[x / 2] & 0x0Fu : row[x / 2] >> 4;
         case 8:

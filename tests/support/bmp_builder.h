@@ -30,7 +30,7 @@ inline void Put16(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t 
 }
 
 inline void Put32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) out[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+    for (std::size_t i = 0; i < 4; ++i) out[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
 inline std::vector<std::uint8_t> BuildBmp(const BmpFields& s) {

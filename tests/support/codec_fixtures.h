@@ -160,9 +160,10 @@ inline bool JpegWriteGuarded(jpeg_compress_struct& c, JpegFailure& failure,
     c.optimize_coding = fixture.optimizeCoding ? TRUE : FALSE;
     jpeg_start_compress(&c, TRUE);
     while (c.next_scanline < c.image_height) {
-        JSAMPROW row =
-            const_cast<JSAMPLE*>(fixture.samples.data()) +
-            static_cast<std::size_t>(c.next_scanline) * fixture.width * fixture.components;
+        JSAMPROW row = const_cast<JSAMPLE*>(fixture.samples.data()) +
+                       static_cast<std::size_t>(c.next_scanline) *
+                           static_cast<std::size_t>(fixture.width) *
+                           static_cast<std::size_t>(fixture.components);
         jpeg_write_scanlines(&c, &row, 1);
     }
     jpeg_finish_compress(&c);

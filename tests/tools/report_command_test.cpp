@@ -102,7 +102,7 @@ TEST(ReportCommand, AFolderThatIsALinkIsNotFollowed) {
 TEST(ReportCommand, SameResultsOnOneThreadAndOnMany) {
     TTempFolder dir;
     std::vector<std::string> args{"report"};
-    for (int i = 0; i < 12; ++i) {
+    for (std::size_t i = 0; i < 12; ++i) {
         const std::string name = "img" + std::to_string(i) + ".png";
         WritePngFixture(dir / name, kPngFixtures[i % std::size(kPngFixtures)].Kind);
         args.push_back(name);

@@ -38,7 +38,8 @@ BmpFields Valid24(int width, int height) {
     BmpFields s;
     s.width = width;
     s.height = height;
-    s.pixels.assign(static_cast<std::size_t>((width * 3 + 3) / 4 * 4) * height, 0x40);
+    s.pixels.assign(
+        static_cast<std::size_t>((width * 3 + 3) / 4 * 4) * static_cast<std::size_t>(height), 0x40);
     return s;
 }
 

@@ -151,8 +151,9 @@ TEST(BmpRead, SixteenAndThirtyTwoBitFormatsFollowTheMasks) {
         }
         // Pixels keep their stored words: the bitmap's rows are laid out as the file's.
         const std::size_t used = c.bits == 16 ? 6 : 12;
-        EXPECT_EQ(Row(b, 0, used),
-                  std::vector<std::uint8_t>(fields.pixels.begin(), fields.pixels.begin() + used));
+        EXPECT_EQ(Row(b, 0, used), std::vector<std::uint8_t>(
+                                       fields.pixels.begin(),
+                                       fields.pixels.begin() + static_cast<std::ptrdiff_t>(used)));
     }
 }
 

@@ -53,11 +53,12 @@ void Make(const Shape& s, TBitmap& b) {
     }
     if (s.colorsUsed >= 0) b.SetColorsUsed(static_cast<std::uint32_t>(s.colorsUsed));
     // Every byte of the used part of each row differs from its neighbours and from other rows.
-    const std::size_t used = (static_cast<std::size_t>(s.width) * b.BitCount() + 7) / 8;
+    const std::size_t used =
+        (static_cast<std::size_t>(s.width) * static_cast<std::size_t>(b.BitCount()) + 7) / 8;
     for (int y = 0; y < s.height; ++y) {
         std::uint8_t* row = b.ScanLine(y);
         for (std::size_t i = 0; i < used; ++i)
-            row[i] = static_cast<std::uint8_t>(y * 31 + i * 7 + 1);
+            row[i] = static_cast<std::uint8_t>(static_cast<std::size_t>(y) * 31 + i * 7 + 1);
     }
 }
 
@@ -68,7 +69,7 @@ std::vector<std::uint8_t> Save(const TBitmap& b) {
 }
 
 std::uint32_t U32(const std::vector<std::uint8_t>& d, std::size_t at) {
-    return d[at] | (d[at + 1] << 8) | (d[at + 2] << 16) |
+    return d[at] | (std::uint32_t{d[at + 1]} << 8) | (std::uint32_t{d[at + 2]} << 16) |
            (static_cast<std::uint32_t>(d[at + 3]) << 24);
 }
 
@@ -121,7 +122,7 @@ TEST(BmpWrite, TableHoldsThePaletteInBlueGreenRedOrder) {
     Make({"4-bit", vcl::pf4bit, 2, 1, 16}, b);
     const auto file = Save(b);
     const auto palette = Ramp(16);
-    for (int i = 0; i < 16; ++i) {
+    for (std::size_t i = 0; i < 16; ++i) {
         EXPECT_EQ(file[54 + 4 * i + 0], palette[i].peBlue);
         EXPECT_EQ(file[54 + 4 * i + 1], palette[i].peGreen);
         EXPECT_EQ(file[54 + 4 * i + 2], palette[i].peRed);
@@ -139,7 +140,9 @@ void ExpectSamePicture(const TBitmap& got, const TBitmap& want, TPixelFormat for
     if (format != vcl::pf24bit || want.PixelFormat() != vcl::pfDevice) {
         EXPECT_EQ(got.ColorsUsed(), want.ColorsUsed());
     }
-    const std::size_t used = (static_cast<std::size_t>(want.Width()) * want.BitCount() + 7) / 8;
+    const std::size_t used =
+        (static_cast<std::size_t>(want.Width()) * static_cast<std::size_t>(want.BitCount()) + 7) /
+        8;
     for (int y = 0; y < want.Height(); ++y) {
         EXPECT_EQ(std::memcmp(got.ScanLine(y), want.ScanLine(y), used), 0) << "row " << y;
     }

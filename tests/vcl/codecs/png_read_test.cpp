@@ -85,8 +85,8 @@ TEST(PngRead, PaletteImagesKeepTheirPaletteAndIndices) {
                 }
                 fixture.samples.resize(static_cast<std::size_t>(size.width * size.height));
                 for (std::size_t i = 0; i < fixture.samples.size(); ++i) {
-                    fixture.samples[i] =
-                        static_cast<std::uint16_t>((i * 5 + i / 3) % row.paletteSize);
+                    fixture.samples[i] = static_cast<std::uint16_t>(
+                        (i * 5 + i / 3) % static_cast<std::size_t>(row.paletteSize));
                 }
 
                 vcl::TBitmap bitmap;
@@ -217,7 +217,8 @@ Bytes SamplePng() {
 // Rewrites the IHDR fields and its CRC, as a hostile or broken writer might have.
 Bytes WithHeader(Bytes file, std::uint32_t width, std::uint32_t height, int bitDepth = -1) {
     auto put32 = [&](std::size_t at, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) file[at + i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
+        for (std::size_t i = 0; i < 4; ++i)
+            file[at + i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
     };
     put32(16, width);
     put32(20, height);

@@ -38,7 +38,8 @@ std::vector<vcl::TPaletteEntry> MakePalette(int size) {
 
 // Fills the pixel bytes (not the row padding) with a pattern that differs per pixel and byte.
 void FillBytes(vcl::TBitmap& b) {
-    const std::size_t used = (static_cast<std::size_t>(b.Width()) * b.BitCount() + 7) / 8;
+    const std::size_t used =
+        (static_cast<std::size_t>(b.Width()) * static_cast<std::size_t>(b.BitCount()) + 7) / 8;
     std::uint32_t seed = 12345;
     for (int y = 0; y < b.Height(); ++y) {
         std::uint8_t* row = b.ScanLine(y);

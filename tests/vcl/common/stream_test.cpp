@@ -126,7 +126,7 @@ TEST(Stream, CopyFromCopiesACountOrEverything) {
     EXPECT_EQ(Contents(rest), std::vector<std::uint8_t>(data.begin() + 15, data.end()));
     EXPECT_EQ(rest.CopyFrom(source, 0), 0);  // nothing remains
 
-    source.SetPosition(data.size() - 3);
+    source.SetPosition(static_cast<std::int64_t>(data.size()) - 3);
     vcl::TMemoryStream over;
     EXPECT_THROW(over.CopyFrom(source, 4), vcl::EReadError);
 }

@@ -22,7 +22,7 @@ TEST(ComponentList, BehavesAsAnOrderedVector) {
     enum Pattern { kFront, kBack, kRandom, kMixed };
     for (const Pattern pattern : {kFront, kBack, kRandom, kMixed}) {
         SCOPED_TRACE(pattern);
-        std::mt19937 random(7 + pattern);
+        std::mt19937 random(7u + static_cast<unsigned>(pattern));
         List list;
         std::vector<int*> model;
         std::size_t next = 0;

@@ -22,7 +22,7 @@ using vcl::TBitmap;
 using vcl::TColor;
 
 TColor Gradient(int x, int y) {
-    return RGB(x * 10, y * 20, 7);
+    return RGB(static_cast<unsigned>(x) * 10, static_cast<unsigned>(y) * 20, 7);
 }
 
 TEST(Bitmap, NewBitmapIsEmptyAndDeviceDependent) {

@@ -322,7 +322,7 @@ TEST(Canvas, DrawIntoOtherFormatsRendersNearest) {
 
 TEST(Canvas, DrawOntoItselfReadsThePictureAsItWas) {
     TBitmap b;
-    fixtures::Paint24(b, 4, 1, [](int x, int) { return RGB(x, 0, 0); });
+    fixtures::Paint24(b, 4, 1, [](int x, int) { return RGB(static_cast<unsigned>(x), 0, 0); });
     b.Canvas().Draw(1, 0, b);
     std::vector<TColor> expected = {RGB(0, 0, 0), RGB(0, 0, 0), RGB(1, 0, 0), RGB(2, 0, 0)};
     EXPECT_EQ(fixtures::Pixels24(b), expected);

@@ -218,7 +218,8 @@ TEST(Convert, NearestEntryMatchesABruteForceSearch) {
         for (std::size_t i = 0; i < n; ++i) {
             // Few levels give duplicate entries and ties.
             const auto level = [&] {
-                return static_cast<unsigned>(rng() % levels * (255 / (levels - 1)));
+                const auto count = static_cast<unsigned>(levels);
+                return static_cast<unsigned>(rng() % count * (255 / (count - 1)));
             };
             p.push_back(E(level(), level(), level()));
         }

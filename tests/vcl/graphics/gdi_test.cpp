@@ -274,7 +274,9 @@ TEST(Gdi, PaletteWorkingBitmapKeepsThePalette) {
 
 // A 4 x 3 pf24bit bitmap whose pixel (x, y) is RGB(x, y, 9), behind a canvas DC.
 void Numbered(TBitmap& b) {
-    fixtures::Paint24(b, 4, 3, [](int x, int y) { return RGB(x, y, 9); });
+    fixtures::Paint24(b, 4, 3, [](int x, int y) {
+        return RGB(static_cast<unsigned>(x), static_cast<unsigned>(y), 9);
+    });
 }
 
 TEST(Gdi, PatBltFillsClippedWithTheSelectedBrush) {
@@ -314,7 +316,8 @@ TEST(Gdi, BitBltCopiesClippedOnBothSides) {
         const char* name;
         int x, y, w, h, sx, sy;
         // Expected target pixel per position: source (x, y) it came from, or -1 for untouched.
-        std::vector<std::pair<int, int>> copied;  // listed as (dst index, src index) in 4x3
+        std::vector<std::pair<unsigned, unsigned>>
+            copied;  // listed as (dst index, src index) in 4x3
     };
     const Row rows[] = {
         {"inside", 1, 1, 2, 1, 0, 0, {{5, 0}, {6, 1}}},
@@ -361,7 +364,7 @@ TEST(Gdi, StatsShowCreationsAndPeaks) {
     vcl::ResetGdiObjectPeaks();
     const TGdiObjectCounts live = vcl::GdiObjectCounts();
     const vcl::HDC dc = vcl::CreateCompatibleDC(nullptr);
-    for (int i = 0; i < 255; ++i) {
+    for (unsigned i = 0; i < 255; ++i) {
         const vcl::HBRUSH brush = vcl::CreateSolidBrush(RGB(i, 0, 0));
         const vcl::HGDIOBJ old = vcl::SelectObject(dc, brush);
         vcl::SelectObject(dc, old);

@@ -8,14 +8,15 @@ TChannelSummary Summarize(const TChannelCounts& counts) {
     TChannelSummary s;
     double weighted = 0.0;
     for (int level = 0; level < 256; ++level) {
-        const std::int64_t n = counts[level] > 0 ? counts[level] : 0;
+        const std::int32_t count = counts[static_cast<std::size_t>(level)];
+        const std::int64_t n = count > 0 ? count : 0;
         if (n == 0) continue;
         if (s.Total == 0) s.Min = level;
         s.Max = level;
         s.Total += n;
         weighted += static_cast<double>(n) * level;
-        if (counts[level] > s.Peak) {
-            s.Peak = counts[level];
+        if (count > s.Peak) {
+            s.Peak = count;
             s.PeakLevel = level;
         }
     }
@@ -23,7 +24,8 @@ TChannelSummary Summarize(const TChannelCounts& counts) {
     s.Mean = weighted / static_cast<double>(s.Total);
     std::int64_t running = 0;
     for (int level = 0; level < 256; ++level) {
-        running += counts[level] > 0 ? counts[level] : 0;
+        const std::int32_t count = counts[static_cast<std::size_t>(level)];
+        running += count > 0 ? count : 0;
         if (2 * running >= s.Total) {
             s.Median = level;
             break;

@@ -18,8 +18,9 @@ int DemoCommand(const TWords& words) {
     TSize size{640, 480};
     if (const auto text = args.Value("--size")) {
         const auto parsed = ParseSize(*text);
-        if (!parsed || static_cast<std::uint64_t>(parsed->Width) * parsed->Height >
-                           vcl::TImageLimits{}.MaxPixels) {
+        if (!parsed ||
+            static_cast<std::uint64_t>(parsed->Width) * static_cast<std::uint64_t>(parsed->Height) >
+                vcl::TImageLimits{}.MaxPixels) {
             throw EUsageError(args.Command(),
                               "--size: '" + *text + "' is not WxH of at most 268435456 pixels");
         }

@@ -45,7 +45,8 @@ int GradientCommand(const TWords& words) {
                           "cannot tell the format of '" + *output + "': name it .bmp or .png");
     }
     const auto limits = LimitsOption(args);
-    const auto pixels = static_cast<std::uint64_t>(size->Width) * size->Height;
+    const auto pixels =
+        static_cast<std::uint64_t>(size->Width) * static_cast<std::uint64_t>(size->Height);
     if (pixels > limits.MaxPixels) {
         throw EUsageError(args.Command(), "size " + pos[0] + " has " + std::to_string(pixels) +
                                               " pixels, more than the limit of " +

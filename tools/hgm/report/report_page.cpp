@@ -132,7 +132,7 @@ std::string HtmlEscape(std::string_view text) {
 
 std::string BuildReportPage(std::span<const TReportEntry> entries) {
     std::size_t failed = 0;
-    for (const auto& e : entries) failed += e.Ok() ? 0 : 1;
+    for (const auto& e : entries) failed += e.Ok() ? 0u : 1u;
     std::string html =
         "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
         "<title>hgm report</title>\n<style>";

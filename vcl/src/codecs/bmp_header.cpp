@@ -17,7 +17,8 @@ namespace {
     throw EInvalidGraphic(reason);
 }
 
-std::string Num(std::uint64_t v) {
+template <class Integer>
+std::string Num(Integer v) {
     return std::to_string(v);
 }
 
@@ -243,7 +244,8 @@ BmpHeader ReadBmpHeader(TStream& stream, std::uint64_t fileBytes, const TImageLi
         }
         h.pixelBytes = declared != 0 ? declared : available;
     } else {
-        const std::uint64_t needed = static_cast<std::uint64_t>(h.rowBytes) * h.height;
+        const std::uint64_t needed =
+            static_cast<std::uint64_t>(h.rowBytes) * static_cast<std::uint64_t>(h.height);
         if (needed > available) {
             Fail("bitmap header declares " + size + " pixels but the file holds " + Num(available) +
                  " bytes of pixel data, not the " + Num(needed) + " its rows need");

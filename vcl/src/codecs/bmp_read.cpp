@@ -20,10 +20,10 @@ namespace vcl {
 
 namespace {
 
-std::vector<TPaletteEntry> ReadPalette(TStream& stream, std::uint64_t start,
+std::vector<TPaletteEntry> ReadPalette(TStream& stream, std::int64_t start,
                                        const bmp::BmpHeader& h) {
     std::vector<std::uint8_t> raw(static_cast<std::size_t>(h.paletteLength) * h.tableEntrySize);
-    stream.SetPosition(static_cast<std::int64_t>(start + h.tableOffset));
+    stream.SetPosition(start + static_cast<std::int64_t>(h.tableOffset));
     stream.ReadBuffer(raw.data(), raw.size());
     std::vector<TPaletteEntry> entries(h.paletteLength);
     for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -34,7 +34,8 @@ std::vector<TPaletteEntry> ReadPalette(TStream& stream, std::uint64_t start,
 }
 
 void ReadRows(TStream& stream, const bmp::BmpHeader& h, TBitmap& bitmap) {
-    const std::size_t used = (static_cast<std::size_t>(h.width) * h.bitCount + 7) / 8;
+    const std::size_t used =
+        (static_cast<std::size_t>(h.width) * static_cast<std::size_t>(h.bitCount) + 7) / 8;
     const bool direct = bitmap.RowBytes() == h.rowBytes;
     std::vector<std::uint8_t> scratch(direct ? 0 : h.rowBytes);
     for (int i = 0; i < h.height; ++i) {
@@ -54,8 +55,9 @@ void ReadRows(TStream& stream, const bmp::BmpHeader& h, TBitmap& bitmap) {
 // Valid run-length data never needs more than two bytes per pixel plus the codes that end each
 // row and the picture; bytes beyond that are not read, however large the file claims its data is.
 std::size_t RleReadLimit(const bmp::BmpHeader& h) {
-    const std::uint64_t most = 2 * static_cast<std::uint64_t>(h.width) * h.height +
-                               4 * static_cast<std::uint64_t>(h.height) + 64;
+    const std::uint64_t most =
+        2 * static_cast<std::uint64_t>(h.width) * static_cast<std::uint64_t>(h.height) +
+        4 * static_cast<std::uint64_t>(h.height) + 64;
     return static_cast<std::size_t>(std::min(h.pixelBytes, most));
 }
 

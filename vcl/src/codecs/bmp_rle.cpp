@@ -87,7 +87,8 @@ class RleDecoder {
     }
 
     void Absolute(int count) {
-        const std::size_t bytes = rle4_ ? static_cast<std::size_t>(count + 1) / 2 : count;
+        const std::size_t bytes =
+            rle4_ ? static_cast<std::size_t>(count + 1) / 2 : static_cast<std::size_t>(count);
         const std::size_t padded = bytes + (bytes % 2);  // absolute runs end on a 16-bit boundary
         if (data_.size() - pos_ < padded) Fail("data ends inside an absolute run");
         CheckFits(count, "absolute run");

@@ -47,7 +47,8 @@ TEnumTypeInfo::TEnumTypeInfo(std::string name, std::string unitName,
         throw EInvalidOperation(what + "ordinal size " + std::to_string(ordinalSize_) +
                                 " is not 1, 2 or 4 bytes");
     }
-    const long long maxValue = static_cast<long long>(minValue_) + members_.size() - 1;
+    const long long maxValue =
+        static_cast<long long>(minValue_) + static_cast<long long>(members_.size()) - 1;
     if (maxValue > std::numeric_limits<int>::max() ||
         !FitsOrdinal(minValue_, maxValue, ordinalSize_)) {
         throw EInvalidOperation(what + "values " + std::to_string(minValue_) + ".." +

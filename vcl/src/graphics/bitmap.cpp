@@ -124,7 +124,8 @@ void TBitmap::SetPaletteEntries(std::span<const TPaletteEntry> entries) {
     const std::size_t capacity = image.HasPaletteFormat()
                                      ? static_cast<std::size_t>(PaletteCapacity(image.Format))
                                      : std::size_t{256};
-    image.Palette.assign(entries.begin(), entries.begin() + std::min(capacity, entries.size()));
+    const auto kept = entries.first(std::min(capacity, entries.size()));
+    image.Palette.assign(kept.begin(), kept.end());
     if (image.HasPaletteFormat())
         image.ColorsUsed = static_cast<std::uint32_t>(image.Palette.size());
 }

@@ -75,7 +75,7 @@ const char* CheckMasks(int bitCount, const TBitFields& masks) noexcept {
 std::uint32_t ReadPixelValue(const std::uint8_t* row, int x, int bitCount) noexcept {
     switch (bitCount) {
         case 1:
-            return (row[x >> 3] >> (7 - (x & 7))) & 1u;
+            return static_cast<std::uint32_t>(row[x >> 3] >> (7 - (x & 7))) & 1u;
         case 4:
             return (x & 1) ? (row[x >> 1] & 0x0Fu) : (row[x >> 1] >> 4);
         case 8:
@@ -109,7 +109,7 @@ void FillPixelValues(std::uint8_t* row, int x0, int x1, std::uint32_t value,
             break;
         }
         case 4: {
-            const std::uint8_t v = value & 0x0Fu;
+            const unsigned v = value & 0x0Fu;
             for (int x = x0; x < x1; ++x) {
                 std::uint8_t& byte = row[x >> 1];
                 byte = (x & 1) ? static_cast<std::uint8_t>((byte & 0xF0u) | v)

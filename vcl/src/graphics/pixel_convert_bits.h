@@ -18,9 +18,9 @@ template <int Bits>
 constexpr std::array<std::uint8_t, 256> NearestLevels() {
     std::array<std::uint8_t, 256> table{};
     for (int v = 0; v < 256; ++v) {
-        int best = 0;
+        unsigned best = 0;
         int bestDistance = 1 << 20;
-        for (int level = 0; level < (1 << Bits); ++level) {
+        for (unsigned level = 0; level < (1u << Bits); ++level) {
             const int expanded = Bits == 5 ? Expand5(level) : Expand6(level);
             const int distance = expanded > v ? expanded - v : v - expanded;
             if (distance < bestDistance) {
@@ -28,7 +28,7 @@ constexpr std::array<std::uint8_t, 256> NearestLevels() {
                 best = level;
             }
         }
-        table[v] = static_cast<std::uint8_t>(best);
+        table[static_cast<std::size_t>(v)] = static_cast<std::uint8_t>(best);
     }
     return table;
 }
