@@ -99,6 +99,11 @@ std::uint64_t MemoryBudget::PeakInUse() const {
     return peak_;
 }
 
+std::uint64_t MemoryBudget::Waiting() const {
+    const std::lock_guard lock(mutex_);
+    return nextTicket_ - serving_;
+}
+
 std::uint64_t ExpectedPeakBytes(const vcl::TPictureLayout& layout, PeakShape shape) {
     const std::uint64_t decoded = PictureBytes(layout.BitCount(), layout.Width, layout.Height);
     const std::uint64_t working =

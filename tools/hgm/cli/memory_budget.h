@@ -48,6 +48,7 @@ class MemoryBudget {
     std::uint64_t Total() const noexcept { return total_; }
     std::uint64_t InUse() const;
     std::uint64_t PeakInUse() const;  // the most ever held at once
+    std::uint64_t Waiting() const;    // files waiting for their turn
 
   private:
     void GiveBack(std::uint64_t bytes) noexcept;

@@ -86,7 +86,7 @@ void Unregister(int slot) noexcept {
 void InstallSignalCleanup() {
     struct sigaction action {};
     action.sa_handler = OnTerminatingSignal;
-    action.sa_flags = SA_RESETHAND;
+    action.sa_flags = static_cast<int>(SA_RESETHAND);  // the flag is the sign bit
     sigemptyset(&action.sa_mask);
     for (const int signal : kSignals) sigaddset(&action.sa_mask, signal);
     for (const int signal : kSignals) {
