@@ -67,9 +67,16 @@ ToolProcess::ToolProcess(const ToolOptions& options) {
     std::vector<char*> argv;
     for (auto& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
-    std::vector<std::string> environment;
-    for (char** e = environ; *e != nullptr; ++e) environment.emplace_back(*e);
-    environment.insert(environment.end(), options.Environment.begin(), options.Environment.end());
+    // The extra variables replace any of the same name the test runner has.
+    std::vector<std::string> environment = options.Environment;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry(*e);
+        const std::string name = entry.substr(0, entry.find('=') + 1);
+        bool replaced = false;
+        for (const auto& extra : options.Environment)
+            replaced = replaced || extra.starts_with(name);
+        if (!replaced) environment.push_back(entry);
+    }
     std::vector<char*> envp;
     for (auto& e : environment) envp.push_back(e.data());
     envp.push_back(nullptr);

@@ -80,14 +80,15 @@ TEST(MemoryBudget, FilesAreServedInTheOrderTheyAsk) {
     };
     std::thread large = ask(80, 1);
     WaitUntilWaiting(budget, 1);
-    std::thread small = ask(10, 2);
+    // 50 + 30 would fit, but the small file is behind the large one; 80 + 30 do not, so the
+    // small one is granted only once the large one is done.
+    std::thread small = ask(30, 2);
     WaitUntilWaiting(budget, 2);
     EXPECT_EQ(budget.InUse(), 50u) << "the small file waits behind the large one";
     held.Release();
     large.join();
     small.join();
-    EXPECT_EQ(order.front(), 1);
-    EXPECT_EQ(order.size(), 2u);
+    EXPECT_EQ(order, (std::vector<int>{1, 2}));
 }
 
 TEST(MemoryBudget, ManyThreadsNeverHoldMoreThanTheBudget) {
