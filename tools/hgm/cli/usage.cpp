@@ -19,7 +19,9 @@ constexpr TUsage kUsages[] = {
      "  --format bmp|png   file format of the charts\n"
      "  --json             print one JSON object: file, width, height, red, green, blue, bright\n"
      "                     (256 counts each) and charts (the paths written)\n"
-     "  --max-pixels N     refuse images of more than N pixels (default 268435456)\n"},
+     "  --max-pixels N     refuse images of more than N pixels (default 268435456)\n"
+     "  --max-memory SIZE  memory the pictures may hold at once, e.g. 512M or 2G (default: half\n"
+     "                     of the machine's); a larger image is refused, others wait their turn\n"},
     {"info",
      "usage: hgm info IMAGE [-o DIR] [--format bmp|png] [--json] [--max-pixels N]\n"
      "Describes IMAGE in four lines: palette size, pixel size, stored size in bytes and bits per\n"
@@ -28,14 +30,18 @@ constexpr TUsage kUsages[] = {
      "  -o, --output DIR   folder for the sheet (created when missing; default: current folder)\n"
      "  --format bmp|png   file format of the sheet (default bmp)\n"
      "  --json             print one JSON object: file, palette, pixels, bytes, bits, sheet\n"
-     "  --max-pixels N     refuse images of more than N pixels (default 268435456)\n"},
+     "  --max-pixels N     refuse images of more than N pixels (default 268435456)\n"
+     "  --max-memory SIZE  memory the pictures may hold at once, e.g. 512M or 2G (default: half\n"
+     "                     of the machine's); a larger image is refused, others wait their turn\n"},
     {"colors",
      "usage: hgm colors IMAGE... [-j N] [--json] [--max-pixels N]\n"
      "Prints the number of distinct colours of each IMAGE as 'COUNT<TAB>FILE', in the order the\n"
      "files are given. Files that cannot be read are reported and skipped.\n"
      "  -j, --jobs N       images counted at once (default: the number of cores)\n"
      "  --json             print a JSON array of objects with file and colors\n"
-     "  --max-pixels N     refuse images of more than N pixels (default 268435456)\n"},
+     "  --max-pixels N     refuse images of more than N pixels (default 268435456)\n"
+     "  --max-memory SIZE  memory the pictures may hold at once, e.g. 512M or 2G (default: half\n"
+     "                     of the machine's); a larger image is refused, others wait their turn\n"},
     {"gradient",
      "usage: hgm gradient WxH FROM TO [--horizontal] -o FILE\n"
      "Paints 255 bands stepping from colour FROM toward colour TO over a new WxH picture and\n"
@@ -54,7 +60,9 @@ constexpr TUsage kUsages[] = {
      "written as PNG files into a folder of DIR named after the image.\n"
      "  -o, --output DIR   folder for the page and the per-image outputs\n"
      "  -j, --jobs N       threads to use (default: the number of cores)\n"
-     "  --max-pixels N     refuse images of more than N pixels (default 268435456)\n"},
+     "  --max-pixels N     refuse images of more than N pixels (default 268435456)\n"
+     "  --max-memory SIZE  memory the pictures may hold at once, e.g. 512M or 2G (default: half\n"
+     "                     of the machine's); a larger image is refused, others wait their turn\n"},
     {"demo",
      "usage: hgm demo [-o DIR] [--size WxH]\n"
      "Generates a photo-like sample picture and a palette picture in DIR (default hgm-demo),\n"
