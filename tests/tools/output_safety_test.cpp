@@ -188,32 +188,44 @@ TEST(OutputSafety, TheSameFailuresInAReportLeaveTheImagesFolderWhole) {
     EXPECT_TRUE(Temporaries(TakeSnapshot(dir.Path())).empty());
 }
 
-// The child is stopped by the signal while it writes a large picture: whichever moment that is,
-// no temporary may remain, the target must not appear, and the shell must see 128 + signal.
+// The child is stopped by the signal while it writes a large picture, either the moment its
+// temporary appears or once part of the picture is in it: no temporary may remain, the target
+// must not appear, and the shell must see 128 + signal.
 TEST(OutputSafety, AnInterruptedWriteLeavesNoTemporary) {
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        SCOPED_TRACE(strsignal(signal));
+    struct Row {
+        int signal;
+        std::uintmax_t writtenFirst;  // bytes in the temporary before the signal is sent
+    };
+    const Row rows[] = {{SIGINT, 0},       {SIGTERM, 0},       {SIGHUP, 0},
+                        {SIGINT, 1 << 20}, {SIGTERM, 1 << 20}, {SIGHUP, 1 << 20}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message()
+                     << strsignal(row.signal) << " after " << row.writtenFirst << " bytes");
         TTempFolder dir;
         ToolProcess child(
             Options(dir.Path(), {"gradient", "5000x5000", "#000000", "#FFFFFF", "-o", "big.bmp"}));
-        // Names only: reading the files would slow the watch down more than the writer.
-        auto temporaryExists = [&] {
+        // Names and sizes only: reading the files would slow the watch down more than the writer.
+        auto temporaryReady = [&] {
+            std::error_code ec;
             for (const auto& entry : fs::directory_iterator(dir.Path())) {
-                if (entry.path().filename().string().starts_with(".big.bmp.tmp-")) return true;
+                if (entry.path().filename().string().starts_with(".big.bmp.tmp-")) {
+                    return row.writtenFirst == 0 ||
+                           fs::file_size(entry.path(), ec) >= row.writtenFirst;
+                }
             }
             return false;
         };
-        bool sawTemporary = false;
+        bool ready = false;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!sawTemporary && std::chrono::steady_clock::now() < deadline &&
+        while (!ready && std::chrono::steady_clock::now() < deadline &&
                !fs::exists(dir / "big.bmp")) {
-            sawTemporary = temporaryExists();
+            ready = temporaryReady();
         }
-        ASSERT_TRUE(sawTemporary) << "the write ended before it could be interrupted";
-        child.Signal(signal);
+        ASSERT_TRUE(ready) << "the write ended before it could be interrupted";
+        child.Signal(row.signal);
         const ToolOutcome run = child.Wait();
         EXPECT_FALSE(run.TimedOut);
-        EXPECT_EQ(run.ShellStatus, 128 + signal) << run.Err;
+        EXPECT_EQ(run.ShellStatus, 128 + row.signal) << run.Err;
         EXPECT_EQ(TakeSnapshot(dir.Path()), Snapshot{}) << "no temporary, no half file";
     }
 }

@@ -166,12 +166,16 @@ class TTemporaryFile {
         int error = EEXIST;
         for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
             const std::string candidate = folder + "." + stem + ".tmp-" + RandomSuffix();
+            // Listed before it exists: a signal right after the file is created must find it.
+            const int slot = temporaries::Register(candidate.c_str());
             const int fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             error = fd < 0 ? errno : 0;
             if (fd >= 0) {
                 temp_.fd = fd;
                 temp_.path = candidate;
-                temp_.slot = temporaries::Register(candidate.c_str());
+                temp_.slot = slot;
+            } else {
+                temporaries::Unregister(slot);
             }
         }
         if (temp_.fd < 0) {

@@ -44,7 +44,7 @@ void RemoveLiveTemporaries() noexcept {
     }
 }
 
-extern "C" void OnTerminatingSignal(int signal) {
+void OnTerminatingSignal(int signal) {
     RemoveLiveTemporaries();
     // SA_RESETHAND has restored the default action; the signal stays blocked until the handler
     // returns, so a second one cannot cut the removal short. Raise it again, then let it through.

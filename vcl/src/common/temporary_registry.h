@@ -4,7 +4,9 @@
 // the handler needs neither locks nor allocation to remove them.
 namespace vcl::temporaries {
 
-// Records `path` (an absolute or relative file name) as a live temporary. Returns its slot, or -1
+// Records `path` (an absolute or relative file name) as a live temporary, best before the file is
+// created, so that no moment exists when the file is there and not listed (a name listed before
+// its file exists costs the handler a failed unlink). Returns its slot, or -1
 // when the name does not fit or every slot is taken; such a temporary is simply not removed on a
 // signal, which costs a stray file, never correctness.
 int Register(const char* path) noexcept;
