@@ -7,6 +7,7 @@
 
 #include "child_process.h"
 #include "package_paths.h"
+#include "temp_folder.h"
 
 namespace packages_test {
 namespace {
@@ -101,7 +102,7 @@ TEST(Designer, InfoShowsTheDescriptionWithoutLoading) {
 }
 
 TEST(Designer, RefusesWithTheFileAndTheFault) {
-    const ScratchDir dir;
+    const fixtures::TempFolder dir;
     const std::string text = dir.Write("notes.so", "just some text\n").string();
     const std::string truncated = dir.Write("cut.so", ReadBytes(kHgmPanel).substr(0, 200)).string();
     // A sound description in a file the dynamic loader cannot map (program headers far away).
@@ -160,7 +161,7 @@ TEST(Designer, JsonRefusalIsAnErrorRecord) {
     ExpectContainsAll(r.Out, {"{\"error\": \"", "not a package"});
 
     // A file name is bytes, not text: what is not UTF-8 becomes U+FFFD, so the record parses.
-    const ScratchDir dir;
+    const fixtures::TempFolder dir;
     const std::string odd = dir.Write("odd\xff\xfe.so", "just some text\n").string();
     const ChildResult named = Designer({"--json", "info", odd});
     EXPECT_EQ(named.ExitCode, 1);

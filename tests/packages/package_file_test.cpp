@@ -12,6 +12,7 @@
 #include <tuple>
 
 #include "package_paths.h"
+#include "temp_folder.h"
 #include "vcl/exception.h"
 #include "vcl/package_info.h"
 
@@ -153,7 +154,7 @@ TEST(PackageFile, DamagedFilesAreNotPackages) {
          "section name table index 65520 is out of range"},
         {"executable, not shared", patched(0x10, u16(2)), "not a shared object"},
     };
-    const ScratchDir dir;
+    const fixtures::TempFolder dir;
     for (const auto& row : rows) {
         const auto file = dir.Write("damaged.so", row.bytes);
         ExpectNotAPackage(file, row.name, row.reason);
@@ -191,7 +192,7 @@ TEST(PackageFile, DescriptionSectionWithoutBytesIsRefused) {
     const std::uint64_t farAway = ~std::uint64_t{0} - 0xff;
     bytes.replace(header + 4, 4, reinterpret_cast<const char*>(&nobits), 4);
     bytes.replace(header + 0x18, 8, reinterpret_cast<const char*>(&farAway), 8);
-    const ScratchDir dir;
+    const fixtures::TempFolder dir;
     ExpectNotAPackage(dir.Write("nobits.so", bytes), "description without bytes",
                       "its description section holds no bytes");
 }

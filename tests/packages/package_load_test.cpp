@@ -8,6 +8,7 @@
 
 #include "child_process.h"
 #include "package_paths.h"
+#include "temp_folder.h"
 
 namespace packages_test {
 namespace {
@@ -34,7 +35,7 @@ std::size_t Occurrences(const std::string& text, const std::string& part) {
 
 // A copy of the package in a folder of its own, so that a resource module beside it touches no
 // other test. The copy finds libvcl30.so already loaded in the probe.
-std::string CopyInto(const ScratchDir& dir, const std::string& package) {
+std::string CopyInto(const fixtures::TempFolder& dir, const std::string& package) {
     const auto copy = dir.Path() / std::filesystem::path(package).filename();
     std::filesystem::copy_file(package, copy);
     return copy.string();
@@ -54,7 +55,7 @@ TEST(PackageLoad, LoadAndUnloadLeaveNothingBehind) {
 
 TEST(PackageLoad, ResourceModuleIsUsedAndReleasedOnce) {
     for (const std::string& edition : kEditions) {
-        const ScratchDir dir;
+        const fixtures::TempFolder dir;
         const std::string package = CopyInto(dir, edition);
         const std::string resources = package + ".res";
         std::filesystem::copy_file(kResourceModule, resources);
@@ -69,7 +70,7 @@ TEST(PackageLoad, ResourceModuleIsUsedAndReleasedOnce) {
 }
 
 TEST(PackageLoad, ResourceFileThatIsNoSharedObjectIsHeldAndAbsenceIsFine) {
-    const ScratchDir dir;
+    const fixtures::TempFolder dir;
     const std::string package = CopyInto(dir, kHgmBasic);
     ExpectLines(Probe("lifecycle", package), {"module resources: ", "modules after: 0"});
     // A folder of that name is no resource module (nor would a pipe be, which would block).

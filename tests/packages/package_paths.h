@@ -1,5 +1,5 @@
 #pragma once
-// Paths of the built programs and packages the tests run, and a scratch folder per test.
+// Paths of the built programs and packages the tests run.
 #include <filesystem>
 #include <string>
 
@@ -15,20 +15,6 @@ inline const std::string kNeedsOther = NEEDS_OTHER_FILE;
 inline const std::string kNoEntries = NO_ENTRIES_FILE;
 inline const std::string kFailingInit = FAILING_INIT_FILE;
 inline const std::string kMalformedDir = MALFORMED_DIR;  // files the fuzzer found, one per fault
-
-// A fresh, empty folder for one test, removed when the object goes.
-class ScratchDir {
-  public:
-    ScratchDir();
-    ~ScratchDir();
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    const std::filesystem::path& Path() const { return path_; }
-    std::filesystem::path Write(const std::string& name, const std::string& bytes) const;
-
-  private:
-    std::filesystem::path path_;
-};
 
 std::string ReadBytes(const std::filesystem::path& file);
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "temp_folder.h"
+
 namespace hgm_test {
 
 struct TRunResult {
@@ -18,19 +20,8 @@ struct TRunResult {
 TRunResult RunTool(const std::filesystem::path& folder, const std::vector<std::string>& args,
                    const std::string& stdoutPath = "");
 
-// A fresh folder under the system's temporary folder, removed with everything in it.
-class TTempFolder {
-  public:
-    TTempFolder();
-    ~TTempFolder();
-    TTempFolder(const TTempFolder&) = delete;
-    TTempFolder& operator=(const TTempFolder&) = delete;
-    const std::filesystem::path& Path() const noexcept { return path_; }
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
-  private:
-    std::filesystem::path path_;
-};
+// The tool tests' name for the shared temporary folder.
+using TTempFolder = fixtures::TempFolder;
 
 std::string ReadFile(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, const std::string& contents);

@@ -1,12 +1,12 @@
 // Writing the BMP form and reading it back: exact sizes and exact round trips for every format.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "temp_folder.h"
 #include "vcl/bitmap.h"
 #include "vcl/bmp.h"
 #include "vcl/exception.h"
@@ -212,16 +212,9 @@ TEST(BmpWrite, ReadsFromTheStreamsPositionNotItsStart) {
 
 class BmpFileTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("vcl-bmp-test-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir_);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
     std::string Path(const std::string& name) const { return (dir_ / name).string(); }
 
-    std::filesystem::path dir_;
+    fixtures::TempFolder dir_{"vcl-bmp-test"};
 };
 
 TEST_F(BmpFileTest, SaveToFileAndLoadFromFileRoundTrip) {

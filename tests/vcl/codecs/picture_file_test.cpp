@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "codec_fixtures.h"
+#include "temp_folder.h"
 #include "vcl/bitmap.h"
 #include "vcl/bmp.h"
 #include "vcl/exception.h"
@@ -79,13 +80,6 @@ TEST(PictureFormat, ChosenForAFileNameByItsExtension) {
 
 class PictureFileTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "picture-file-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     std::string Put(const std::string& name, const Bytes& bytes) const {
         const std::string path = (dir_ / name).string();
         std::ofstream(path, std::ios::binary)
@@ -99,11 +93,12 @@ class PictureFileTest : public ::testing::Test {
     }
     std::vector<std::string> Names() const {
         std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename());
+        for (const auto& e : fs::directory_iterator(dir_.Path()))
+            names.push_back(e.path().filename());
         return names;
     }
 
-    fs::path dir_;
+    fixtures::TempFolder dir_{"picture-file"};
 };
 
 Bytes PalettePng(int width, int height) {

@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "temp_folder.h"
 #include "vcl/exception.h"
 #include "vcl/stream.h"
 
@@ -21,13 +22,6 @@ namespace {
 
 class AtomicFileTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "atomic-file-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
 
     static std::string Contents(const std::string& path) {
@@ -39,13 +33,13 @@ class AtomicFileTest : public ::testing::Test {
     }
     std::set<std::string> Names() const {
         std::set<std::string> names;
-        for (const auto& entry : fs::directory_iterator(dir_)) {
+        for (const auto& entry : fs::directory_iterator(dir_.Path())) {
             names.insert(entry.path().filename().string());
         }
         return names;
     }
 
-    fs::path dir_;
+    fixtures::TempFolder dir_{"atomic-file"};
 };
 
 TEST_F(AtomicFileTest, WritesNewAndReplacesExistingFilesWhole) {

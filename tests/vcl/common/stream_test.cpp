@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -7,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "temp_folder.h"
 #include "vcl/exception.h"
 #include "vcl/file_stream.h"
 #include "vcl/memory_stream.h"
@@ -133,16 +133,9 @@ TEST(Stream, CopyFromCopiesACountOrEverything) {
 
 class FileStreamTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("vcl-stream-test-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir_);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
     std::string Path(const std::string& name) const { return (dir_ / name).string(); }
 
-    std::filesystem::path dir_;
+    fixtures::TempFolder dir_{"vcl-stream-test"};
 };
 
 TEST_F(FileStreamTest, CreateWriteReopenRead) {
@@ -176,7 +169,7 @@ TEST_F(FileStreamTest, OpenFailuresNameTheFileAndTheReason) {
         {Path("missing.bmp"), vcl::TFileMode::OpenRead, false, "No such file or directory"},
         {Path("missing.bmp"), vcl::TFileMode::OpenWrite, false, "No such file or directory"},
         {Path("no/such/dir/out.bmp"), vcl::TFileMode::Create, true, "No such file or directory"},
-        {dir_.string(), vcl::TFileMode::OpenRead, false, "Is a directory"},
+        {dir_.Path().string(), vcl::TFileMode::OpenRead, false, "Is a directory"},
     };
     for (const auto& r : rows) {
         try {
