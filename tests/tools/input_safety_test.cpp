@@ -61,7 +61,7 @@ TEST(InputSafety, InputsThatAreNotRegularFilesAreRefusedWithoutBlocking) {
     for (const Kind& kind : kinds) {
         for (const auto& command : commands) {
             SCOPED_TRACE(std::string(kind.name) + " " + command[0]);
-            TTempFolder dir;
+            fixtures::TempFolder dir;
             kind.make(dir / kind.name);
             WritePngFixture(dir / "good.png", TPngKind::Rgb8);
             std::vector<std::string> args = command;
@@ -69,44 +69,44 @@ TEST(InputSafety, InputsThatAreNotRegularFilesAreRefusedWithoutBlocking) {
             if (command[0] == "colors" || command[0] == "report") args.push_back("good.png");
             const ToolOutcome run =
                 RunToolWith(Options(dir.Path(), args), std::chrono::seconds(20));
-            ASSERT_FALSE(run.TimedOut) << "the tool blocked on " << kind.name;
-            EXPECT_EQ(run.ShellStatus, 1);
-            EXPECT_NE(run.Err.find(std::string("hgm: ") + kind.name + ": not a regular file\n"),
+            ASSERT_FALSE(run.timedOut) << "the tool blocked on " << kind.name;
+            EXPECT_EQ(run.shellStatus, 1);
+            EXPECT_NE(run.err.find(std::string("hgm: ") + kind.name + ": not a regular file\n"),
                       std::string::npos)
-                << run.Err;
+                << run.err;
             if (command[0] == "colors") {
-                EXPECT_NE(run.Out.find("good.png"), std::string::npos) << "the batch goes on";
+                EXPECT_NE(run.out.find("good.png"), std::string::npos) << "the batch goes on";
             }
         }
     }
 }
 
 TEST(InputSafety, ASocketIsRefusedToo) {
-    TTempFolder dir;
+    fixtures::TempFolder dir;
     SocketFile socket(dir / "socket.png");
     ASSERT_TRUE(socket.Ok());
     WritePngFixture(dir / "good.png", TPngKind::Rgb8);
     const ToolOutcome run = RunToolWith(Options(dir.Path(), {"colors", "socket.png", "good.png"}),
                                         std::chrono::seconds(20));
-    EXPECT_EQ(run.ShellStatus, 1);
-    EXPECT_EQ(run.Err, "hgm: socket.png: not a regular file\n");
-    EXPECT_EQ(run.Out, "2\tgood.png\n");
+    EXPECT_EQ(run.shellStatus, 1);
+    EXPECT_EQ(run.err, "hgm: socket.png: not a regular file\n");
+    EXPECT_EQ(run.out, "2\tgood.png\n");
 }
 
 TEST(InputSafety, StandardInputIsReadWhenAskedForAsDash) {
-    TTempFolder dir;
+    fixtures::TempFolder dir;
     WritePngFixture(dir / "good.png", TPngKind::Rgb8);
     const std::string picture = ReadFile(dir / "good.png");
     ToolOptions piped = Options(dir.Path(), {"colors", "-"});
-    piped.Stdin = picture;
+    piped.stdinBytes = picture;
     const ToolOutcome fromPipe = RunToolWith(piped, std::chrono::seconds(20));
-    EXPECT_EQ(fromPipe.ShellStatus, 0) << fromPipe.Err;
-    EXPECT_EQ(fromPipe.Out, "2\t-\n");
+    EXPECT_EQ(fromPipe.shellStatus, 0) << fromPipe.err;
+    EXPECT_EQ(fromPipe.out, "2\t-\n");
     ToolOptions redirected = Options(dir.Path(), {"colors", "-"});
-    redirected.StdinPath = (dir / "good.png").string();
+    redirected.stdinPath = (dir / "good.png").string();
     const ToolOutcome fromFile = RunToolWith(redirected, std::chrono::seconds(20));
-    EXPECT_EQ(fromFile.ShellStatus, 0) << fromFile.Err;
-    EXPECT_EQ(fromFile.Out, "2\t-\n");
+    EXPECT_EQ(fromFile.shellStatus, 0) << fromFile.err;
+    EXPECT_EQ(fromFile.out, "2\t-\n");
 }
 
 // RLIMIT_NPROC counts the user's processes and threads; root is exempt, so the child runs as
@@ -114,7 +114,7 @@ TEST(InputSafety, StandardInputIsReadWhenAskedForAsDash) {
 TEST(InputSafety, ALowProcessLimitRunsWithTheThreadsThatStart) {
     const auto user = UnprivilegedUser();
     if (::geteuid() == 0 && !user) GTEST_SKIP() << "root without an unprivileged user to run as";
-    TTempFolder dir;
+    fixtures::TempFolder dir;
     fs::permissions(dir.Path(), fs::perms::all);
     for (const char* name : {"a.png", "b.png", "c.png"})
         WritePngFixture(dir / name, TPngKind::Rgb8);
@@ -143,21 +143,21 @@ TEST(InputSafety, ALowProcessLimitRunsWithTheThreadsThatStart) {
             return args;
         };
         const ToolOutcome free = RunToolWith(Options(dir.Path(), argsFor(freeOut)));
-        ASSERT_EQ(free.ShellStatus, 0) << free.Err;
+        ASSERT_EQ(free.shellStatus, 0) << free.err;
         ToolOptions limited = Options(dir.Path(), argsFor(limitedOut));
-        limited.MaxProcesses = row.limit;
-        limited.User = user;
+        limited.maxProcesses = row.limit;
+        limited.user = user;
         // The leak checker needs a thread of its own at exit, which the limit refuses.
-        limited.Environment = {"ASAN_OPTIONS=detect_leaks=0"};
+        limited.environment = {"ASAN_OPTIONS=detect_leaks=0"};
         const ToolOutcome run = RunToolWith(limited, std::chrono::seconds(60));
-        EXPECT_FALSE(run.TimedOut);
-        EXPECT_EQ(run.ShellStatus, 0) << run.Err;
-        EXPECT_EQ(run.Err, "");
+        EXPECT_FALSE(run.timedOut);
+        EXPECT_EQ(run.shellStatus, 0) << run.err;
+        EXPECT_EQ(run.err, "");
         if (row.args[0] == "report") {
-            EXPECT_EQ(run.Out, limitedOut + "/index.html\n");
+            EXPECT_EQ(run.out, limitedOut + "/index.html\n");
             EXPECT_EQ(TakeSnapshot(dir / limitedOut), TakeSnapshot(dir / freeOut));
         } else {
-            EXPECT_EQ(run.Out, free.Out);
+            EXPECT_EQ(run.out, free.out);
         }
     }
 }

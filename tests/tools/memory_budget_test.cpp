@@ -16,7 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(MemoryBudgetOption, AFileThatAloneExceedsTheBudgetIsRefusedAndTheOthersGoOn) {
-    TTempFolder dir;
+    fixtures::TempFolder dir;
     WritePngFixture(dir / "small.png", TPngKind::Rgb8);  // 6x4: the 4 MiB of scratch, nearly
     WriteSizedPng(dir / "wide.png", 1024, 1024, false);  // 3 MiB of pixels beside it
     WriteBmpFixture(dir / "palette.bmp", vcl::pf8bit, 16);
@@ -56,14 +56,14 @@ TEST(MemoryBudgetOption, AFileThatAloneExceedsTheBudgetIsRefusedAndTheOthersGoOn
     for (const Row& row : rows) {
         SCOPED_TRACE(row.args[0] + " " + row.args[2]);
         const ToolOutcome run = RunToolWith(Options(dir.Path(), row.args));
-        EXPECT_EQ(run.ShellStatus, row.status);
-        EXPECT_EQ(run.Out, row.out);
-        EXPECT_EQ(run.Err, row.err);
+        EXPECT_EQ(run.shellStatus, row.status);
+        EXPECT_EQ(run.out, row.out);
+        EXPECT_EQ(run.err, row.err);
     }
 }
 
 TEST(MemoryBudgetOption, FilesWaitForTheBudgetInsteadOfFailing) {
-    TTempFolder dir;
+    fixtures::TempFolder dir;
     std::vector<std::string> files;
     std::string expected;
     for (int i = 0; i < 8; ++i) {
@@ -78,13 +78,13 @@ TEST(MemoryBudgetOption, FilesWaitForTheBudgetInsteadOfFailing) {
         args.insert(args.end(), files.begin(), files.end());
         if (command == "report") args.insert(args.end(), {"-o", "out"});
         const ToolOutcome run = RunToolWith(Options(dir.Path(), args), std::chrono::seconds(120));
-        ASSERT_FALSE(run.TimedOut);
-        EXPECT_EQ(run.ShellStatus, 0) << run.Err;
-        EXPECT_EQ(run.Err, "");
+        ASSERT_FALSE(run.timedOut);
+        EXPECT_EQ(run.shellStatus, 0) << run.err;
+        EXPECT_EQ(run.err, "");
         if (command == "colors") {
             std::vector<std::string> args1{command, "-j", "1"};
             args1.insert(args1.end(), files.begin(), files.end());
-            EXPECT_EQ(run.Out, RunToolWith(Options(dir.Path(), args1)).Out);
+            EXPECT_EQ(run.out, RunToolWith(Options(dir.Path(), args1)).out);
         }
     }
 }
@@ -94,7 +94,7 @@ TEST(MemoryBudgetOption, FilesWaitForTheBudgetInsteadOfFailing) {
 // 24-bit working copies (12 MiB each) are what a file holds at its peak; without the budget the
 // eight copies would be made at once (about 2.7 times the memory of one thread).
 TEST(MemoryBudgetOption, MoreThreadsDoNotMultiplyMemoryPastTheBudget) {
-    TTempFolder dir;
+    fixtures::TempFolder dir;
     std::vector<std::string> files;
     for (int i = 0; i < 8; ++i) {
         const std::string name = "blank" + std::to_string(i) + ".png";
@@ -106,10 +106,10 @@ TEST(MemoryBudgetOption, MoreThreadsDoNotMultiplyMemoryPastTheBudget) {
         args.insert(args.end(), files.begin(), files.end());
         ToolOptions options = Options(dir.Path(), args);
         // Freed memory goes straight back, so the peak follows what is held.
-        options.Environment = {"ASAN_OPTIONS=quarantine_size_mb=0:detect_leaks=0"};
+        options.environment = {"ASAN_OPTIONS=quarantine_size_mb=0:detect_leaks=0"};
         const ToolOutcome run = RunToolWith(options, std::chrono::seconds(120));
-        EXPECT_EQ(run.ShellStatus, 0) << run.Err;
-        return run.MaxRssKiB;
+        EXPECT_EQ(run.shellStatus, 0) << run.err;
+        return run.maxRssKiB;
     };
     const long one = peak("1");
     const long eight = peak("8");

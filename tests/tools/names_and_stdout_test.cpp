@@ -13,28 +13,28 @@ namespace hgm_test {
 namespace {
 
 TEST(StandardOutput, HelpAndVersionThatCannotBeWrittenFailWithStatusOne) {
-    TTempFolder dir;
+    fixtures::TempFolder dir;
     const std::vector<std::vector<std::string>> rows = {
         {"--help"}, {"--version"}, {"help", "colors"}, {"colors", "--help"}, {"report", "-h"}};
     for (const auto& args : rows) {
         SCOPED_TRACE(args[0]);
         ToolOptions options = Options(dir.Path(), args);
-        options.StdoutPath = "/dev/full";
+        options.stdoutPath = "/dev/full";
         const ToolOutcome run = RunToolWith(options);
-        EXPECT_EQ(run.ShellStatus, 1);
-        EXPECT_EQ(run.Err, "hgm: standard output: No space left on device\n");
+        EXPECT_EQ(run.shellStatus, 1);
+        EXPECT_EQ(run.err, "hgm: standard output: No space left on device\n");
     }
 }
 
 TEST(FileNamesInOutput, JsonRecordsCarryTheExactBytesOfNamesThatAreNotUtf8) {
-    TTempFolder dir;
+    fixtures::TempFolder dir;
     const std::string latin1 = "caf\xe9.png";  // "café" in Latin-1: not UTF-8
     const std::string utf8 = "caf\xc3\xa9.png";
     WritePngFixture(dir / latin1, TPngKind::Rgb8);
     WritePngFixture(dir / utf8, TPngKind::Rgb8);
     const ToolOutcome run = RunToolWith(Options(dir.Path(), {"colors", "--json", latin1, utf8}));
-    ASSERT_EQ(run.ShellStatus, 0) << run.Err;
-    const TJson records = ParseJson(run.Out);
+    ASSERT_EQ(run.shellStatus, 0) << run.err;
+    const TJson records = ParseJson(run.out);
     ASSERT_EQ(records.Array.size(), 2u);
     EXPECT_EQ(records.Array[0]["file"].String, "caf\xef\xbf\xbd.png") << "readable";
     EXPECT_EQ(records.Array[0]["file_name_bytes"].String, "Y2Fm6S5wbmc=") << "base64 of the bytes";
@@ -43,7 +43,7 @@ TEST(FileNamesInOutput, JsonRecordsCarryTheExactBytesOfNamesThatAreNotUtf8) {
 }
 
 TEST(FileNamesInOutput, ControlCharactersInNamesAreEscapedInTextOutput) {
-    TTempFolder dir;
+    fixtures::TempFolder dir;
     const std::string twoLines = "two\nlines.png";
     const std::string colour = "\x1b[31mred.png";
     WritePngFixture(dir / twoLines, TPngKind::Rgb8);
@@ -61,8 +61,8 @@ TEST(FileNamesInOutput, ControlCharactersInNamesAreEscapedInTextOutput) {
     };
     for (const Row& row : rows) {
         const ToolOutcome run = RunToolWith(Options(dir.Path(), row.args));
-        EXPECT_EQ(run.Out, row.out);
-        EXPECT_EQ(run.Err, row.err);
+        EXPECT_EQ(run.out, row.out);
+        EXPECT_EQ(run.err, row.err);
     }
 }
 

@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 struct InputRow {
     const char* what;
-    std::function<void(const TTempFolder&)> prepare;
+    std::function<void(const fixtures::TempFolder&)> prepare;
     std::vector<std::string> args;
     std::optional<std::string> stdinFile;  // relative to the folder
     std::vector<std::string> kept;         // inputs (or links to them) that must not change
@@ -31,21 +31,23 @@ struct InputRow {
 TEST(OutputSafety, NoOutputReplacesAnInputOfTheSameRun) {
     const InputRow rows[] = {
         {"info of a picture named like its sheet",
-         [](const TTempFolder& dir) { WriteBmpFixture(dir / "palette.bmp", vcl::pf24bit); },
+         [](const fixtures::TempFolder& dir) {
+             WriteBmpFixture(dir / "palette.bmp", vcl::pf24bit);
+         },
          {"info", "palette.bmp"},
          std::nullopt,
          {"palette.bmp"},
          {"palette.bmp"},
          {}},
         {"histogram of a picture named like a chart",
-         [](const TTempFolder& dir) { WritePngFixture(dir / "red.png", TPngKind::Rgb8); },
+         [](const fixtures::TempFolder& dir) { WritePngFixture(dir / "red.png", TPngKind::Rgb8); },
          {"histogram", "red.png", "--format", "png"},
          std::nullopt,
          {"red.png"},
          {"red.png"},
          {"green.png", "blue.png", "bright.png"}},
         {"a chart name that is a symbolic link to the picture",
-         [](const TTempFolder& dir) {
+         [](const fixtures::TempFolder& dir) {
              WriteBmpFixture(dir / "shot.bmp", vcl::pf24bit);
              fs::create_symlink("shot.bmp", dir / "green.bmp");
          },
@@ -55,7 +57,7 @@ TEST(OutputSafety, NoOutputReplacesAnInputOfTheSameRun) {
          {"green.bmp"},
          {"red.bmp", "blue.bmp", "bright.bmp"}},
         {"a chart name that is another hard link of the picture",
-         [](const TTempFolder& dir) {
+         [](const fixtures::TempFolder& dir) {
              WriteBmpFixture(dir / "shot.bmp", vcl::pf24bit);
              fs::create_hard_link(dir / "shot.bmp", dir / "blue.bmp");
          },
@@ -65,7 +67,7 @@ TEST(OutputSafety, NoOutputReplacesAnInputOfTheSameRun) {
          {"blue.bmp"},
          {"red.bmp", "green.bmp", "bright.bmp"}},
         {"the picture read through a link named like the sheet's target's link",
-         [](const TTempFolder& dir) {
+         [](const fixtures::TempFolder& dir) {
              WriteBmpFixture(dir / "palette.bmp", vcl::pf8bit, 16);
              fs::create_symlink("palette.bmp", dir / "alias.bmp");
          },
@@ -75,14 +77,16 @@ TEST(OutputSafety, NoOutputReplacesAnInputOfTheSameRun) {
          {"palette.bmp"},
          {}},
         {"standard input redirected from the sheet's file",
-         [](const TTempFolder& dir) { WriteBmpFixture(dir / "palette.bmp", vcl::pf24bit); },
+         [](const fixtures::TempFolder& dir) {
+             WriteBmpFixture(dir / "palette.bmp", vcl::pf24bit);
+         },
          {"info", "-"},
          "palette.bmp",
          {"palette.bmp"},
          {"palette.bmp"},
          {}},
         {"a report over a picture inside its own output folder",
-         [](const TTempFolder& dir) {
+         [](const fixtures::TempFolder& dir) {
              fs::create_directories(dir / "out/red");
              WritePngFixture(dir / "out/red/red.png", TPngKind::Rgb8);
          },
@@ -94,36 +98,36 @@ TEST(OutputSafety, NoOutputReplacesAnInputOfTheSameRun) {
     };
     for (const InputRow& row : rows) {
         SCOPED_TRACE(row.what);
-        TTempFolder dir;
+        fixtures::TempFolder dir;
         row.prepare(dir);
         const Snapshot before = TakeSnapshot(dir.Path());
         ToolOptions options = Options(dir.Path(), row.args);
-        if (row.stdinFile) options.StdinPath = (dir / *row.stdinFile).string();
+        if (row.stdinFile) options.stdinPath = (dir / *row.stdinFile).string();
         const ToolOutcome run = RunToolWith(options);
         const Snapshot after = TakeSnapshot(dir.Path());
 
-        EXPECT_EQ(run.ShellStatus, 1) << run.Err;
+        EXPECT_EQ(run.shellStatus, 1) << run.err;
         for (const auto& name : row.kept) {
             ASSERT_TRUE(after.count(name)) << name;
             EXPECT_EQ(after.at(name), before.at(name)) << name << " was replaced";
         }
         for (const auto& name : row.refused) {
-            EXPECT_NE(run.Err.find("hgm: " + name + ": is an input of this run, not replaced\n"),
+            EXPECT_NE(run.err.find("hgm: " + name + ": is an input of this run, not replaced\n"),
                       std::string::npos)
-                << run.Err;
+                << run.err;
         }
         for (const auto& name : row.written) EXPECT_TRUE(after.count(name)) << name;
         EXPECT_TRUE(Temporaries(after).empty());
-        EXPECT_FALSE(run.Out.empty()) << "the results are still printed";
+        EXPECT_FALSE(run.out.empty()) << "the results are still printed";
     }
 }
 
 TEST(OutputSafety, ARunWithoutSuchAClashWritesEverythingAndSucceeds) {
-    TTempFolder dir;
+    fixtures::TempFolder dir;
     WriteBmpFixture(dir / "picture.bmp", vcl::pf24bit);
     const ToolOutcome run =
         RunToolWith(Options(dir.Path(), {"histogram", "picture.bmp", "-o", "."}));
-    EXPECT_EQ(run.ShellStatus, 0) << run.Err;
+    EXPECT_EQ(run.shellStatus, 0) << run.err;
     for (const char* name : {"red.bmp", "green.bmp", "blue.bmp", "bright.bmp"}) {
         EXPECT_TRUE(fs::exists(dir / name)) << name;
     }
@@ -131,8 +135,8 @@ TEST(OutputSafety, ARunWithoutSuchAClashWritesEverythingAndSucceeds) {
 
 struct SetRow {
     const char* what;
-    std::vector<std::string> args;                  // the second run, over the new picture
-    std::function<void(const TTempFolder&)> spoil;  // after the first run
+    std::vector<std::string> args;                           // the second run, over the new picture
+    std::function<void(const fixtures::TempFolder&)> spoil;  // after the first run
     std::optional<rlim_t> maxFileBytes;
 };
 
@@ -148,7 +152,7 @@ TEST(OutputSafety, AFailedWriteLeavesTheOldSetOfOutputsWhole) {
          1000},
         {"a folder in the place of the third chart",
          {"histogram", "new.png", "--format", "png", "-o", "charts"},
-         [](const TTempFolder& dir) {
+         [](const fixtures::TempFolder& dir) {
              fs::remove(dir / "charts/blue.png");
              fs::create_directory(dir / "charts/blue.png");
          },
@@ -156,34 +160,34 @@ TEST(OutputSafety, AFailedWriteLeavesTheOldSetOfOutputsWhole) {
     };
     for (const SetRow& row : rows) {
         SCOPED_TRACE(row.what);
-        TTempFolder dir;
+        fixtures::TempFolder dir;
         WriteSizedPng(dir / "old.png", 64, 64, false, 3);
         WriteSizedPng(dir / "new.png", 64, 64, true);
         const auto first = RunToolWith(
             Options(dir.Path(), {"histogram", "old.png", "--format", "png", "-o", "charts"}));
-        ASSERT_EQ(first.ShellStatus, 0) << first.Err;
+        ASSERT_EQ(first.shellStatus, 0) << first.err;
         if (row.spoil) row.spoil(dir);
         const Snapshot before = TakeSnapshot(dir.Path());
         ToolOptions options = Options(dir.Path(), row.args);
-        options.MaxFileBytes = row.maxFileBytes;
+        options.maxFileBytes = row.maxFileBytes;
         const ToolOutcome run = RunToolWith(options);
-        EXPECT_EQ(run.ShellStatus, 1) << run.Err;
-        EXPECT_TRUE(run.Err.starts_with("hgm: charts/")) << run.Err;
+        EXPECT_EQ(run.shellStatus, 1) << run.err;
+        EXPECT_TRUE(run.err.starts_with("hgm: charts/")) << run.err;
         EXPECT_EQ(TakeSnapshot(dir.Path()), before) << "the old set stays whole, no temporary";
     }
 }
 
 TEST(OutputSafety, TheSameFailuresInAReportLeaveTheImagesFolderWhole) {
-    TTempFolder dir;
+    fixtures::TempFolder dir;
     WriteSizedPng(dir / "old.png", 64, 64, false, 3);
     WriteSizedPng(dir / "new.png", 64, 64, true);
-    ASSERT_EQ(RunToolWith(Options(dir.Path(), {"report", "old.png", "-o", "r"})).ShellStatus, 0);
+    ASSERT_EQ(RunToolWith(Options(dir.Path(), {"report", "old.png", "-o", "r"})).shellStatus, 0);
     fs::rename(dir / "r/old", dir / "r/new");  // the new image's folder, from another run
     const Snapshot before = TakeSnapshot(dir / "r/new");
     ToolOptions options = Options(dir.Path(), {"report", "new.png", "-o", "r"});
-    options.MaxFileBytes = 1000;
+    options.maxFileBytes = 1000;
     const ToolOutcome run = RunToolWith(options);
-    EXPECT_EQ(run.ShellStatus, 1) << run.Err;
+    EXPECT_EQ(run.shellStatus, 1) << run.err;
     EXPECT_EQ(TakeSnapshot(dir / "r/new"), before);
     EXPECT_TRUE(Temporaries(TakeSnapshot(dir.Path())).empty());
 }
@@ -201,7 +205,7 @@ TEST(OutputSafety, AnInterruptedWriteLeavesNoTemporary) {
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message()
                      << strsignal(row.signal) << " after " << row.writtenFirst << " bytes");
-        TTempFolder dir;
+        fixtures::TempFolder dir;
         ToolProcess child(
             Options(dir.Path(), {"gradient", "5000x5000", "#000000", "#FFFFFF", "-o", "big.bmp"}));
         // Names and sizes only: reading the files would slow the watch down more than the writer.
@@ -224,8 +228,8 @@ TEST(OutputSafety, AnInterruptedWriteLeavesNoTemporary) {
         ASSERT_TRUE(ready) << "the write ended before it could be interrupted";
         child.Signal(row.signal);
         const ToolOutcome run = child.Wait();
-        EXPECT_FALSE(run.TimedOut);
-        EXPECT_EQ(run.ShellStatus, 128 + row.signal) << run.Err;
+        EXPECT_FALSE(run.timedOut);
+        EXPECT_EQ(run.shellStatus, 128 + row.signal) << run.err;
         EXPECT_EQ(TakeSnapshot(dir.Path()), Snapshot{}) << "no temporary, no half file";
     }
 }

@@ -24,24 +24,24 @@ namespace {
     auto fail = [](int code) { ::_exit(code); };
     int in = stdinRead;
     if (in < 0) {
-        in = ::open(options.StdinPath ? options.StdinPath->c_str() : "/dev/null", O_RDONLY);
+        in = ::open(options.stdinPath ? options.stdinPath->c_str() : "/dev/null", O_RDONLY);
     }
     const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (in < 0 || out < 0 || err < 0) fail(120);
     if (::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) fail(121);
-    if (::chdir(options.Folder.c_str()) != 0) fail(122);
-    if (options.MaxFileBytes) {
+    if (::chdir(options.folder.c_str()) != 0) fail(122);
+    if (options.maxFileBytes) {
         ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
-        const rlimit limit{*options.MaxFileBytes, *options.MaxFileBytes};
+        const rlimit limit{*options.maxFileBytes, *options.maxFileBytes};
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) fail(123);
     }
-    if (options.MaxProcesses) {
-        const rlimit limit{*options.MaxProcesses, *options.MaxProcesses};
+    if (options.maxProcesses) {
+        const rlimit limit{*options.maxProcesses, *options.maxProcesses};
         if (::setrlimit(RLIMIT_NPROC, &limit) != 0) fail(124);
     }
-    if (options.User) {
-        if (::setgroups(0, nullptr) != 0 || ::setgid(group) != 0 || ::setuid(*options.User) != 0) {
+    if (options.user) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(group) != 0 || ::setuid(*options.user) != 0) {
             fail(125);
         }
     }
@@ -54,26 +54,26 @@ namespace {
 }  // namespace
 
 ToolProcess::ToolProcess(const ToolOptions& options) {
-    capture_ = std::filesystem::path(options.Folder).concat(".process");
+    capture_ = std::filesystem::path(options.folder).concat(".process");
     std::filesystem::create_directories(capture_);
     std::filesystem::permissions(capture_, std::filesystem::perms::all);
     const std::string outPath =
-        options.StdoutPath ? *options.StdoutPath : (capture_ / "out").string();
-    captureOut_ = !options.StdoutPath;
+        options.stdoutPath ? *options.stdoutPath : (capture_ / "out").string();
+    captureOut_ = !options.stdoutPath;
     const std::string errPath = (capture_ / "err").string();
 
     std::vector<std::string> words{HGM_TOOL_PATH};
-    words.insert(words.end(), options.Args.begin(), options.Args.end());
+    words.insert(words.end(), options.args.begin(), options.args.end());
     std::vector<char*> argv;
     for (auto& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
     // The extra variables replace any of the same name the test runner has.
-    std::vector<std::string> environment = options.Environment;
+    std::vector<std::string> environment = options.environment;
     for (char** e = environ; *e != nullptr; ++e) {
         const std::string entry(*e);
         const std::string name = entry.substr(0, entry.find('=') + 1);
         bool replaced = false;
-        for (const auto& extra : options.Environment)
+        for (const auto& extra : options.environment)
             replaced = replaced || extra.starts_with(name);
         if (!replaced) environment.push_back(entry);
     }
@@ -82,26 +82,26 @@ ToolProcess::ToolProcess(const ToolOptions& options) {
     envp.push_back(nullptr);
 
     gid_t group = 0;
-    if (options.User) {
-        const passwd* user = ::getpwuid(*options.User);
+    if (options.user) {
+        const passwd* user = ::getpwuid(*options.user);
         if (user == nullptr) throw std::runtime_error("no such user");
         group = user->pw_gid;
     }
     int pipeEnds[2] = {-1, -1};
-    if (options.Stdin && ::pipe2(pipeEnds, O_CLOEXEC) != 0) {
+    if (options.stdinBytes && ::pipe2(pipeEnds, O_CLOEXEC) != 0) {
         throw std::runtime_error("cannot make a pipe");
     }
     pid_ = ::fork();
     if (pid_ < 0) throw std::runtime_error("cannot fork");
     if (pid_ == 0) StartChild(options, group, outPath, errPath, pipeEnds[0], argv, envp);
-    if (options.Stdin) {
+    if (options.stdinBytes) {
         ::close(pipeEnds[0]);
         // Small contents fit in the pipe; a child that stops reading early is no failure.
         const auto old = ::signal(SIGPIPE, SIG_IGN);
         std::size_t done = 0;
-        while (done < options.Stdin->size()) {
-            const ssize_t n =
-                ::write(pipeEnds[1], options.Stdin->data() + done, options.Stdin->size() - done);
+        while (done < options.stdinBytes->size()) {
+            const ssize_t n = ::write(pipeEnds[1], options.stdinBytes->data() + done,
+                                      options.stdinBytes->size() - done);
             if (n <= 0) break;
             done += static_cast<std::size_t>(n);
         }
@@ -134,7 +134,7 @@ ToolOutcome ToolProcess::Wait(std::chrono::milliseconds timeout) {
         if (done == pid_) break;
         if (done < 0 && errno != EINTR) throw std::runtime_error("wait4 failed");
         if (std::chrono::steady_clock::now() >= deadline) {
-            outcome.TimedOut = true;
+            outcome.timedOut = true;
             ::kill(pid_, SIGKILL);
             ::wait4(pid_, &status, 0, &usage);
             break;
@@ -142,19 +142,19 @@ ToolOutcome ToolProcess::Wait(std::chrono::milliseconds timeout) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     pid_ = -1;
-    outcome.ShellStatus = WIFEXITED(status)     ? WEXITSTATUS(status)
+    outcome.shellStatus = WIFEXITED(status)     ? WEXITSTATUS(status)
                           : WIFSIGNALED(status) ? 128 + WTERMSIG(status)
                                                 : -1;
-    outcome.MaxRssKiB = usage.ru_maxrss;
-    if (captureOut_) outcome.Out = ReadFile(capture_ / "out");
-    outcome.Err = ReadFile(capture_ / "err");
+    outcome.maxRssKiB = usage.ru_maxrss;
+    if (captureOut_) outcome.out = ReadFile(capture_ / "out");
+    outcome.err = ReadFile(capture_ / "err");
     return outcome;
 }
 
 ToolOptions Options(const std::filesystem::path& folder, std::vector<std::string> args) {
     ToolOptions options;
-    options.Folder = folder;
-    options.Args = std::move(args);
+    options.folder = folder;
+    options.args = std::move(args);
     return options;
 }
 

@@ -14,26 +14,26 @@
 namespace hgm_test {
 
 struct ToolOptions {
-    std::filesystem::path Folder;  // working directory
-    std::vector<std::string> Args;
-    std::optional<std::string> Stdin;       // bytes for standard input (else /dev/null)
-    std::optional<std::string> StdinPath;   // or a file to read it from
-    std::optional<std::string> StdoutPath;  // standard output to this file (else captured)
-    std::optional<rlim_t> MaxProcesses;     // RLIMIT_NPROC
-    std::optional<rlim_t> MaxFileBytes;     // RLIMIT_FSIZE, with SIGXFSZ ignored
-    std::optional<uid_t> User;              // run as this user (the caller must be root)
-    std::vector<std::string> Environment;   // extra NAME=VALUE
+    std::filesystem::path folder;  // working directory
+    std::vector<std::string> args;
+    std::optional<std::string> stdinBytes;  // bytes for standard input (else /dev/null)
+    std::optional<std::string> stdinPath;   // or a file to read it from
+    std::optional<std::string> stdoutPath;  // standard output to this file (else captured)
+    std::optional<rlim_t> maxProcesses;     // RLIMIT_NPROC
+    std::optional<rlim_t> maxFileBytes;     // RLIMIT_FSIZE, with SIGXFSZ ignored
+    std::optional<uid_t> user;              // run as this user (the caller must be root)
+    std::vector<std::string> environment;   // extra NAME=VALUE
 };
 
 // Options for running `hgm ARGS...` in `folder`, nothing else set.
 ToolOptions Options(const std::filesystem::path& folder, std::vector<std::string> args);
 
 struct ToolOutcome {
-    bool TimedOut = false;  // and was killed
-    int ShellStatus = -1;   // exit status, or 128 + signal
-    std::string Out;
-    std::string Err;
-    long MaxRssKiB = 0;  // the child's peak resident memory
+    bool timedOut = false;  // and was killed
+    int shellStatus = -1;   // exit status, or 128 + signal
+    std::string out;
+    std::string err;
+    long maxRssKiB = 0;  // the child's peak resident memory
 };
 
 class ToolProcess {

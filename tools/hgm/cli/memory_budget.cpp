@@ -108,8 +108,8 @@ std::uint64_t ExpectedPeakBytes(const vcl::TPictureLayout& layout, PeakShape sha
     const std::uint64_t decoded = PictureBytes(layout.BitCount(), layout.Width, layout.Height);
     const std::uint64_t working =
         layout.Format == vcl::pf24bit ? 0 : PictureBytes(24, layout.Width, layout.Height);
-    return SaturatingAdd(SaturatingAdd(SaturatingMultiply(decoded, shape.Decoded),
-                                       SaturatingMultiply(working, shape.Working)),
+    return SaturatingAdd(SaturatingAdd(SaturatingMultiply(decoded, shape.decoded),
+                                       SaturatingMultiply(working, shape.working)),
                          kScratchBytes);
 }
 

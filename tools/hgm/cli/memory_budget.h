@@ -65,8 +65,8 @@ class MemoryBudget {
 // What a command holds of one picture at its peak: whole pictures in the decoded format (the
 // picture itself and any copies) and 24-bit working copies the analyses make of it.
 struct PeakShape {
-    unsigned Decoded = 1;
-    unsigned Working = 1;
+    unsigned decoded = 1;
+    unsigned working = 1;
 };
 
 // Scratch beyond the pictures: the colour set, charts, encoded outputs.

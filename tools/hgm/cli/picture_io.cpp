@@ -113,15 +113,15 @@ std::vector<RefusedOutput> WriteOutputSet(std::span<const OutputFile> files) {
     vcl::TAtomicFileSet set;
     for (std::size_t i = 0; i < files.size(); ++i) {
         const OutputFile& file = files[i];
-        if (RunInputs().IsInput(file.Path)) {
-            refused.push_back({i, InputIsOutputText(file.Path)});
+        if (RunInputs().IsInput(file.path)) {
+            refused.push_back({i, InputIsOutputText(file.path)});
             continue;
         }
         try {
-            set.Add(file.Path, std::string_view(reinterpret_cast<const char*>(file.Contents.data()),
-                                                file.Contents.size()));
+            set.Add(file.path, std::string_view(reinterpret_cast<const char*>(file.contents.data()),
+                                                file.contents.size()));
         } catch (const std::exception& e) {
-            throw vcl::EFCreateError(FileErrorText(file.Path, e));
+            throw vcl::EFCreateError(FileErrorText(file.path, e));
         }
     }
     try {

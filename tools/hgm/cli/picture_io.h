@@ -39,13 +39,13 @@ void WriteOutputFile(const std::string& path, std::span<const std::uint8_t> cont
 void WriteOutputFile(const std::string& path, const std::string& contents);
 
 struct OutputFile {
-    std::string Path;
-    std::span<const std::uint8_t> Contents;  // owned by the caller
+    std::string path;
+    std::span<const std::uint8_t> contents;  // owned by the caller
 };
 
 struct RefusedOutput {
-    std::size_t Index;    // in the files given
-    std::string Message;  // "PATH: is an input of this run, not replaced"
+    std::size_t index;    // in the files given
+    std::string message;  // "PATH: is an input of this run, not replaced"
 };
 
 // The outputs made from one image, replaced all together or not at all (TAtomicFileSet). An

@@ -87,9 +87,9 @@ int HistogramCommand(const TWords& words) {
             outputs.push_back({charts[i], outcome.Charts[i]});
         }
         for (const auto& refusal : WriteOutputSet(outputs)) {
-            PrintError(refusal.Message);
+            PrintError(refusal.message);
             status = kExitFileError;
-            charts[refusal.Index].clear();
+            charts[refusal.index].clear();
         }
     } catch (const std::exception& e) {
         PrintError(e.what());

@@ -44,7 +44,7 @@ int InfoCommand(const TWords& words) {
         EnsureFolder(folder);
         const OutputFile outputs[] = {{sheet, info.Sheet}};
         for (const auto& refusal : WriteOutputSet(outputs)) {
-            PrintError(refusal.Message);
+            PrintError(refusal.message);
             status = kExitFileError;
             sheet.clear();
         }

@@ -157,7 +157,7 @@ class TReportRun {
         if (job.Entry.Ok()) {
             try {
                 for (const auto& refusal : WriteImageOutputs(options_.Folder, job.Entry)) {
-                    PrintError(refusal.Message);
+                    PrintError(refusal.message);
                     outputRefused_ = true;
                 }
             } catch (const std::exception& e) {
