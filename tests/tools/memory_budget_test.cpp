@@ -47,11 +47,10 @@ TEST(MemoryBudgetOption, AFileThatAloneExceedsTheBudgetIsRefusedAndTheOthersGoOn
          1,
          "",
          "hgm: wide.png: needs 7 MiB, more than the memory budget of 6 MiB\n"},
-        // The report holds the picture and three copies while the analyses start.
-        {{"report", "--max-memory", "15M", "wide.png", "-o", "out"},
+        {{"report", "--max-memory", "6M", "wide.png", "-o", "out"},
          1,
          "out/index.html\n",
-         "hgm: wide.png: needs 16 MiB, more than the memory budget of 15 MiB\n"},
+         "hgm: wide.png: needs 7 MiB, more than the memory budget of 6 MiB\n"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.args[0] + " " + row.args[2]);

@@ -10,6 +10,7 @@
 
 #include "fault_fixtures.h"
 #include "image_fixtures.h"
+#include "mini_json.h"
 #include "tool_process.h"
 #include "tool_runner.h"
 
@@ -24,7 +25,7 @@ struct InputRow {
     std::vector<std::string> args;
     std::optional<std::string> stdinFile;  // relative to the folder
     std::vector<std::string> kept;         // inputs (or links to them) that must not change
-    std::vector<std::string> refused;      // named as "is an input of this run"
+    std::vector<std::string> refused;      // outputs named as "is an input of this run"
     std::vector<std::string> written;      // the other outputs, still written
 };
 
@@ -32,58 +33,58 @@ TEST(OutputSafety, NoOutputReplacesAnInputOfTheSameRun) {
     const InputRow rows[] = {
         {"info of a picture named like its sheet",
          [](const fixtures::TempFolder& dir) {
-             WriteBmpFixture(dir / "palette.bmp", vcl::pf24bit);
+             WriteBmpFixture(dir / "palette.bmp", vcl::pf8bit, 16);
          },
-         {"info", "palette.bmp"},
+         {"info", "palette.bmp", "-o", "."},
          std::nullopt,
          {"palette.bmp"},
-         {"palette.bmp"},
+         {"./palette.bmp"},
          {}},
         {"histogram of a picture named like a chart",
          [](const fixtures::TempFolder& dir) { WritePngFixture(dir / "red.png", TPngKind::Rgb8); },
-         {"histogram", "red.png", "--format", "png"},
+         {"histogram", "red.png", "--format", "png", "-o", "."},
          std::nullopt,
          {"red.png"},
-         {"red.png"},
+         {"./red.png"},
          {"green.png", "blue.png", "bright.png"}},
         {"a chart name that is a symbolic link to the picture",
          [](const fixtures::TempFolder& dir) {
              WriteBmpFixture(dir / "shot.bmp", vcl::pf24bit);
              fs::create_symlink("shot.bmp", dir / "green.bmp");
          },
-         {"histogram", "shot.bmp"},
+         {"histogram", "shot.bmp", "-o", "."},
          std::nullopt,
          {"shot.bmp", "green.bmp"},
-         {"green.bmp"},
+         {"./green.bmp"},
          {"red.bmp", "blue.bmp", "bright.bmp"}},
         {"a chart name that is another hard link of the picture",
          [](const fixtures::TempFolder& dir) {
              WriteBmpFixture(dir / "shot.bmp", vcl::pf24bit);
              fs::create_hard_link(dir / "shot.bmp", dir / "blue.bmp");
          },
-         {"histogram", "shot.bmp"},
+         {"histogram", "shot.bmp", "-o", "."},
          std::nullopt,
          {"shot.bmp", "blue.bmp"},
-         {"blue.bmp"},
+         {"./blue.bmp"},
          {"red.bmp", "green.bmp", "bright.bmp"}},
         {"the picture read through a link named like the sheet's target's link",
          [](const fixtures::TempFolder& dir) {
              WriteBmpFixture(dir / "palette.bmp", vcl::pf8bit, 16);
              fs::create_symlink("palette.bmp", dir / "alias.bmp");
          },
-         {"info", "alias.bmp"},
+         {"info", "alias.bmp", "-o", "."},
          std::nullopt,
          {"palette.bmp", "alias.bmp"},
-         {"palette.bmp"},
+         {"./palette.bmp"},
          {}},
         {"standard input redirected from the sheet's file",
          [](const fixtures::TempFolder& dir) {
-             WriteBmpFixture(dir / "palette.bmp", vcl::pf24bit);
+             WriteBmpFixture(dir / "palette.bmp", vcl::pf8bit, 16);
          },
-         {"info", "-"},
+         {"info", "-", "-o", "."},
          "palette.bmp",
          {"palette.bmp"},
-         {"palette.bmp"},
+         {"./palette.bmp"},
          {}},
         {"a report over a picture inside its own output folder",
          [](const fixtures::TempFolder& dir) {
@@ -94,7 +95,7 @@ TEST(OutputSafety, NoOutputReplacesAnInputOfTheSameRun) {
          std::nullopt,
          {"out/red/red.png"},
          {"out/red/red.png"},
-         {"out/red/green.png", "out/red/palette.png", "out/index.html"}},
+         {"out/red/green.png", "out/red/analysis.json", "out/index.html"}},
     };
     for (const InputRow& row : rows) {
         SCOPED_TRACE(row.what);
@@ -120,6 +121,22 @@ TEST(OutputSafety, NoOutputReplacesAnInputOfTheSameRun) {
         EXPECT_TRUE(Temporaries(after).empty());
         EXPECT_FALSE(run.out.empty()) << "the results are still printed";
     }
+}
+
+TEST(OutputSafety, TheRecordListsOnlyTheOutputsWritten) {
+    fixtures::TempFolder dir;
+    WritePngFixture(dir / "red.png", TPngKind::Palette8);
+    const ToolOutcome histogram = RunToolWith(
+        Options(dir.Path(), {"histogram", "red.png", "--format", "png", "-o", ".", "--json"}));
+    EXPECT_EQ(histogram.shellStatus, 1);
+    const TJson charts = ParseJson(histogram.out)["charts"];
+    EXPECT_EQ(charts["red"].Kind, TJson::TKind::Null);
+    EXPECT_EQ(charts["green"].String, "./green.png");
+    fs::rename(dir / "red.png", dir / "palette.png");
+    const ToolOutcome info = RunToolWith(
+        Options(dir.Path(), {"info", "palette.png", "-o", ".", "--format", "png", "--json"}));
+    EXPECT_EQ(info.shellStatus, 1);
+    EXPECT_EQ(ParseJson(info.out)["sheet"].Kind, TJson::TKind::Null);
 }
 
 TEST(OutputSafety, ARunWithoutSuchAClashWritesEverythingAndSucceeds) {

@@ -121,6 +121,18 @@ TJsonWriter& TJsonWriter::Int(std::int64_t value) {
     return *this;
 }
 
+TJsonWriter& TJsonWriter::Bool(bool value) {
+    BeforeValue();
+    text_ += value ? "true" : "false";
+    return *this;
+}
+
+TJsonWriter& TJsonWriter::Null() {
+    BeforeValue();
+    text_ += "null";
+    return *this;
+}
+
 TJsonWriter& TJsonWriter::Number(double value) {
     BeforeValue();
     if (!std::isfinite(value)) {

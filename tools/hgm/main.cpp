@@ -49,10 +49,11 @@ int PrintHelp(const char* text) {
     return StandardOutputStatus(kExitOk);
 }
 
+// The reason and where to read more; the whole usage would bury the reason.
 int UsageFailure(const std::string& command, const std::string& reason) {
     PrintError(reason);
-    const char* usage = CommandUsage(command);
-    std::fputs(usage != nullptr ? usage : ToolUsage(), stderr);
+    const bool known = CommandUsage(command) != nullptr;
+    std::fprintf(stderr, "See 'hgm %s--help'.\n", known ? (command + " ").c_str() : "");
     return kExitUsage;
 }
 

@@ -47,6 +47,14 @@ std::uint64_t MemoryBudgetOption(const TArgs& args) {
     return DefaultMemoryBudget();
 }
 
+std::optional<std::string> OutputFolderOption(const TArgs& args) {
+    auto folder = args.Value("--output");
+    if (folder && folder->empty()) {
+        throw EUsageError(args.Command(), "-o: the folder name is empty");
+    }
+    return folder;
+}
+
 vcl::TPictureFormat FormatOption(const TArgs& args, vcl::TPictureFormat fallback) {
     if (const auto text = args.Value("--format")) {
         const auto format = ParseOutputFormat(*text);

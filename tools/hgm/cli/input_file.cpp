@@ -4,14 +4,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "cli/input_registry.h"
+#include "cli/standard_input.h"
 #include "vcl/exception.h"
 #include "vcl/file_stream.h"
 #include "vcl/memory_stream.h"
+#include "vcl/stream.h"
 
 namespace hgm::cli {
 namespace {
@@ -35,32 +38,45 @@ int OpenWithoutBlocking(const std::string& path) {
     return fd;
 }
 
-std::unique_ptr<vcl::TStream> ReadStandardInput() {
+// Standard input read whole, as a stream that owns its bytes.
+class StandardInputStream final : public vcl::TStream {
+  public:
+    explicit StandardInputStream(std::vector<std::uint8_t> bytes)
+        : bytes_(std::move(bytes)), stream_(bytes_) {}
+    std::size_t Read(void* buffer, std::size_t count) override {
+        return stream_.Read(buffer, count);
+    }
+    std::size_t Write(const void* buffer, std::size_t count) override {
+        return stream_.Write(buffer, count);
+    }
+    std::int64_t Seek(std::int64_t offset, vcl::TSeekOrigin origin) override {
+        return stream_.Seek(offset, origin);
+    }
+    std::int64_t Size() override { return stream_.Size(); }
+    void SetSize(std::int64_t size) override { stream_.SetSize(size); }
+
+  private:
+    std::vector<std::uint8_t> bytes_;
+    vcl::TBytesStream stream_;
+};
+
+std::unique_ptr<vcl::TStream> OpenStandardInput(std::uint64_t maxBytes) {
     const std::string name(kStandardInputName);
     struct stat info {};
     if (::fstat(STDIN_FILENO, &info) == 0 && S_ISREG(info.st_mode)) {
+        // A file given as "< FILE" is an input like any other, and can be read in place.
         RunInputs().Add(info);
         const int fd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
         if (fd < 0) Refuse(name, std::string("cannot read: ") + std::strerror(errno));
         return std::make_unique<vcl::TFileStream>(fd, name);
     }
-    auto stream = std::make_unique<vcl::TMemoryStream>();
-    std::array<char, 64 * 1024> chunk{};
-    for (;;) {
-        const ssize_t got = ::read(STDIN_FILENO, chunk.data(), chunk.size());
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) Refuse(name, std::string("cannot read: ") + std::strerror(errno));
-        if (got == 0) break;
-        stream->WriteBuffer(chunk.data(), static_cast<std::size_t>(got));
-    }
-    stream->SetPosition(0);
-    return stream;
+    return std::make_unique<StandardInputStream>(ReadStandardInput(maxBytes));
 }
 
 }  // namespace
 
-std::unique_ptr<vcl::TStream> OpenInput(const std::string& path) {
-    if (path == kStandardInputName) return ReadStandardInput();
+std::unique_ptr<vcl::TStream> OpenInput(const std::string& path, std::uint64_t maxStandardInput) {
+    if (path == kStandardInputName) return OpenStandardInput(maxStandardInput);
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) {
         Refuse(path, std::string("cannot open: ") + std::strerror(errno));

@@ -110,7 +110,7 @@ std::uint64_t ExpectedPeakBytes(const vcl::TPictureLayout& layout, PeakShape sha
         layout.Format == vcl::pf24bit ? 0 : PictureBytes(24, layout.Width, layout.Height);
     return SaturatingAdd(SaturatingAdd(SaturatingMultiply(decoded, shape.decoded),
                                        SaturatingMultiply(working, shape.working)),
-                         kScratchBytes);
+                         SaturatingAdd(kScratchBytes, shape.tableBytes));
 }
 
 std::function<void(const vcl::TPictureLayout&)> ReserveAtStart(MemoryBudget& budget,

@@ -63,10 +63,12 @@ class MemoryBudget {
 };
 
 // What a command holds of one picture at its peak: whole pictures in the decoded format (the
-// picture itself and any copies) and 24-bit working copies the analyses make of it.
+// picture itself and any copies), 24-bit working copies the analyses make of it, and tables of a
+// fixed size beyond the scratch every file has.
 struct PeakShape {
     unsigned decoded = 1;
     unsigned working = 1;
+    std::uint64_t tableBytes = 0;
 };
 
 // Scratch beyond the pictures: the colour set, charts, encoded outputs.

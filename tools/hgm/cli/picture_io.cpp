@@ -39,22 +39,25 @@ class StartingSink final : public vcl::TPictureSink {
     vcl::TBitmapSink bitmap_;
 };
 
-std::string InputIsOutputText(const std::string& path) {
-    return path + ": is an input of this run, not replaced";
-}
-
 }  // namespace
 
-void LoadImage(const std::string& path, vcl::TBitmap& bitmap, const vcl::TImageLimits& limits,
-               const PictureStart& onStart) {
+std::uint64_t StandardInputLimit(const vcl::TImageLimits& limits) noexcept {
+    constexpr std::uint64_t kBytesPerPixel = 8;
+    constexpr std::uint64_t kRoom = std::uint64_t{64} << 20;
+    return limits.MaxPixels * kBytesPerPixel + kRoom;
+}
+
+vcl::TPictureReport LoadImage(const std::string& path, vcl::TBitmap& bitmap,
+                              const vcl::TImageLimits& limits, const PictureStart& onStart) {
     try {
-        const auto stream = OpenInput(path);
+        const auto stream = OpenInput(path, StandardInputLimit(limits));
         StartingSink sink(onStart);
         vcl::DecodePicture(*stream, sink, limits);
         if (!sink.Result().Complete()) {
             throw vcl::EInvalidGraphic("the decoder stopped before the picture was complete");
         }
         bitmap.Assign(sink.Result().Bitmap());
+        return {sink.Result().Facts(), sink.Result().Warnings()};
     } catch (const vcl::Exception& e) {
         throw vcl::EInvalidGraphic(FileErrorText(path, e));
     } catch (const std::bad_alloc&) {
@@ -93,7 +96,7 @@ std::vector<std::uint8_t> EncodePicture(const vcl::TBitmap& bitmap, vcl::TPictur
 }
 
 void WriteOutputFile(const std::string& path, std::span<const std::uint8_t> contents) {
-    if (RunInputs().IsInput(path)) throw vcl::EFCreateError(InputIsOutputText(path));
+    if (RunInputs().IsInput(path)) throw vcl::EFCreateError(InputNotReplacedText(path));
     try {
         vcl::ReplaceFileAtomically(
             path,
@@ -103,33 +106,13 @@ void WriteOutputFile(const std::string& path, std::span<const std::uint8_t> cont
     }
 }
 
+std::string InputNotReplacedText(const std::string& path) {
+    return path + ": is an input of this run, not replaced";
+}
+
 void WriteOutputFile(const std::string& path, const std::string& contents) {
     WriteOutputFile(
         path, std::span(reinterpret_cast<const std::uint8_t*>(contents.data()), contents.size()));
-}
-
-std::vector<RefusedOutput> WriteOutputSet(std::span<const OutputFile> files) {
-    std::vector<RefusedOutput> refused;
-    vcl::TAtomicFileSet set;
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        const OutputFile& file = files[i];
-        if (RunInputs().IsInput(file.path)) {
-            refused.push_back({i, InputIsOutputText(file.path)});
-            continue;
-        }
-        try {
-            set.Add(file.path, std::string_view(reinterpret_cast<const char*>(file.contents.data()),
-                                                file.contents.size()));
-        } catch (const std::exception& e) {
-            throw vcl::EFCreateError(FileErrorText(file.path, e));
-        }
-    }
-    try {
-        set.Commit();
-    } catch (const std::exception& e) {
-        throw vcl::EFCreateError(e.what());  // names the output whose rename failed
-    }
-    return refused;
 }
 
 void EnsureFolder(const std::string& path) {

@@ -21,10 +21,14 @@ namespace hgm::cli {
 // for memory, or to refuse the picture by raising.
 using PictureStart = std::function<void(const vcl::TPictureLayout& layout)>;
 
-// Loads the image `path` names (see OpenInput for which files are taken). Failures raise
-// EInvalidGraphic "PATH: reason".
-void LoadImage(const std::string& path, vcl::TBitmap& bitmap, const vcl::TImageLimits& limits,
-               const PictureStart& onStart = {});
+// Loads the image `path` names, a regular file or "-" for standard input (see OpenInput), and
+// returns what the file holds besides its pixels. Failures raise with "PATH: reason".
+vcl::TPictureReport LoadImage(const std::string& path, vcl::TBitmap& bitmap,
+                              const vcl::TImageLimits& limits, const PictureStart& onStart = {});
+
+// The most bytes standard input may hold for these limits: a picture of the most pixels stored
+// raw at 16 bits in four channels, and room for what a file holds besides.
+std::uint64_t StandardInputLimit(const vcl::TImageLimits& limits) noexcept;
 
 // "FILE: reason" for a failure about `path`, without naming the file twice when the toolkit's
 // message already starts with it.
@@ -34,25 +38,12 @@ std::string FileErrorText(const std::string& path, const std::exception_ptr& err
 std::vector<std::uint8_t> EncodePicture(const vcl::TBitmap& bitmap, vcl::TPictureFormat format);
 
 // Failures raise EFCreateError whose message starts with "PATH: "; an output that is an input of
-// this run (RunInputs) is refused so: "PATH: is an input of this run, not replaced".
+// this run (RunInputs) is refused so: InputNotReplacedText(PATH).
 void WriteOutputFile(const std::string& path, std::span<const std::uint8_t> contents);
 void WriteOutputFile(const std::string& path, const std::string& contents);
 
-struct OutputFile {
-    std::string path;
-    std::span<const std::uint8_t> contents;  // owned by the caller
-};
-
-struct RefusedOutput {
-    std::size_t index;    // in the files given
-    std::string message;  // "PATH: is an input of this run, not replaced"
-};
-
-// The outputs made from one image, replaced all together or not at all (TAtomicFileSet). An
-// output that is an input of this run is left out and the others are written; the refusals come
-// back. Any other failure raises EFCreateError naming the output, and then no file of the set is
-// replaced.
-std::vector<RefusedOutput> WriteOutputSet(std::span<const OutputFile> files);
+// "PATH: is an input of this run, not replaced".
+std::string InputNotReplacedText(const std::string& path);
 
 // A folder for outputs; raises EFCreateError naming it when it cannot be made.
 void EnsureFolder(const std::string& path);

@@ -1,0 +1,83 @@
+#include "hgm/channel_stats.h"
+
+#include <cmath>
+
+namespace hgm {
+namespace {
+
+std::int64_t CountAt(const TChannelCounts& counts, int level) noexcept {
+    const std::int32_t n = counts[static_cast<std::size_t>(level)];
+    return n > 0 ? n : 0;
+}
+
+std::int64_t Total(const TChannelCounts& counts) noexcept {
+    std::int64_t total = 0;
+    for (int level = 0; level < 256; ++level) total += CountAt(counts, level);
+    return total;
+}
+
+// Shares are compared in whole numbers (cumulative * 100 >= percent * total), so that a level
+// that reaches a share exactly is the one reported, whatever the rounding of a division.
+int LevelReaching(const TChannelCounts& counts, std::int64_t total, int percent) noexcept {
+    if (total == 0) return 0;
+    std::int64_t running = 0;
+    for (int level = 0; level < 256; ++level) {
+        running += CountAt(counts, level);
+        if (running * 100 >= total * percent) return level;
+    }
+    return 255;
+}
+
+}  // namespace
+
+int LevelReachingPercent(const TChannelCounts& counts, int percent) noexcept {
+    return LevelReaching(counts, Total(counts), percent);
+}
+
+ChannelStats ComputeChannelStats(const TChannelCounts& counts) noexcept {
+    ChannelStats s;
+    s.pixels = Total(counts);
+    if (s.pixels == 0) return s;
+    const auto total = static_cast<double>(s.pixels);
+
+    std::int64_t weighted = 0;  // at most 2^31 * 255 * 256: no overflow
+    bool first = true;
+    for (int level = 0; level < 256; ++level) {
+        const std::int64_t n = CountAt(counts, level);
+        if (n == 0) continue;
+        if (first) s.min = level;
+        first = false;
+        s.max = level;
+        weighted += n * level;
+        if (n > s.peak) {
+            s.peak = n;
+            s.peakLevel = level;
+        }
+    }
+    s.mean = static_cast<double>(weighted) / total;
+
+    // Around the mean rather than from the sum of squares, which loses digits to cancellation.
+    double squares = 0.0;
+    double entropy = 0.0;
+    for (int level = 0; level < 256; ++level) {
+        const std::int64_t n = CountAt(counts, level);
+        if (n == 0) continue;
+        const double d = level - s.mean;
+        squares += static_cast<double>(n) * d * d;
+        const double p = static_cast<double>(n) / total;
+        entropy -= p * std::log2(p);
+    }
+    s.stddev = std::sqrt(squares / total);
+    s.entropy = entropy > 0.0 ? entropy : 0.0;  // a single level gives -0.0
+
+    s.p1 = LevelReaching(counts, s.pixels, 1);
+    s.p5 = LevelReaching(counts, s.pixels, 5);
+    s.p25 = LevelReaching(counts, s.pixels, 25);
+    s.median = LevelReaching(counts, s.pixels, 50);
+    s.p75 = LevelReaching(counts, s.pixels, 75);
+    s.p95 = LevelReaching(counts, s.pixels, 95);
+    s.p99 = LevelReaching(counts, s.pixels, 99);
+    return s;
+}
+
+}  // namespace hgm
