@@ -85,7 +85,8 @@ constexpr TUsage kUsages[] = {
      "Generates a photo-like sample picture and a palette picture in DIR (default hgm-demo),\n"
      "runs report on both and prints the path of the report page.\n"
      "  -o, --output DIR   folder for the samples and the report\n"
-     "  --size WxH         size of the photo-like picture (default 640x480)\n"},
+     "  --size WxH         size of the photo-like picture (default 640x480)\n"
+     "  -j, --jobs N       images analysed at once (default: the number of cores)\n"},
 };
 
 #undef HGM_BATCH_OPTIONS

@@ -96,8 +96,9 @@ std::string InfoRecord::Text(bool) const {
     if (facts_.palette) {
         for (const auto& entry : *facts_.palette) {
             char value[48];
-            std::snprintf(value, sizeof value, "%s %llu pixels", HexColor(entry.rgb).c_str(),
-                          static_cast<unsigned long long>(entry.pixels));
+            std::snprintf(value, sizeof value, "%s %llu %s", HexColor(entry.rgb).c_str(),
+                          static_cast<unsigned long long>(entry.pixels),
+                          entry.pixels == 1 ? "pixel" : "pixels");
             text += Line(("index " + std::to_string(entry.index)).c_str(), value);
         }
     }
