@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "case_name.h"
 #include "vcl/bitmap.h"
 #include "vcl/canvas.h"
 #include "vcl/color.h"
@@ -254,21 +255,22 @@ std::uint64_t FileFormSize(int bits, int w, int h, bool masks, int entries) {
            row * static_cast<std::uint64_t>(h);
 }
 
-TEST(BMPInfo, ByteTextIsTheFileFormSize) {
-    struct Row {
-        const char* name;
-        std::function<void(TBitmap&)> make;
-        int bits, w, h;
-        bool masks;
-        int entries;
-    };
+struct FileFormRow {
+    const char* name;
+    std::function<void(TBitmap&)> make;
+    int bits, w, h;
+    bool masks;
+    int entries;
+};
+
+std::vector<FileFormRow> FileFormRows() {
     const auto plain = [](vcl::TPixelFormat f, int w, int h) {
         return [f, w, h](TBitmap& b) { MakeFormat(b, f, w, h); };
     };
     const auto palette = [](vcl::TPixelFormat f, int entries, int w, int h) {
         return [f, entries, w, h](TBitmap& b) { MakePalette(b, f, entries, w, h); };
     };
-    const Row rows[] = {
+    return {
         {"1 bit", palette(vcl::pf1bit, 2, 33, 3), 1, 33, 3, false, 2},
         {"4 bit", palette(vcl::pf4bit, 16, 9, 2), 4, 9, 2, false, 16},
         {"8 bit", palette(vcl::pf8bit, 256, 5, 3), 8, 5, 3, false, 256},
@@ -306,17 +308,23 @@ TEST(BMPInfo, ByteTextIsTheFileFormSize) {
          },
          32, 3, 2, true, 0},
     };
-    for (const auto& r : rows) {
-        SCOPED_TRACE(r.name);
-        TBitmap bmp, sheet;
-        r.make(bmp);
-        const std::uint64_t size = FileFormSize(r.bits, r.w, r.h, r.masks, r.entries);
-        EXPECT_EQ(Describe(bmp, sheet).byte, std::to_string(size) + " Bytes");
-        vcl::TMemoryStream written;
-        bmp.SaveToStream(written);
-        EXPECT_EQ(static_cast<std::uint64_t>(written.Size()), size);
-    }
 }
+
+class BMPInfoFileForm : public ::testing::TestWithParam<FileFormRow> {};
+
+TEST_P(BMPInfoFileForm, ByteTextIsTheFileFormSize) {
+    const FileFormRow& r = GetParam();
+    TBitmap bmp, sheet;
+    r.make(bmp);
+    const std::uint64_t size = FileFormSize(r.bits, r.w, r.h, r.masks, r.entries);
+    EXPECT_EQ(Describe(bmp, sheet).byte, std::to_string(size) + " Bytes");
+    vcl::TMemoryStream written;
+    bmp.SaveToStream(written);
+    EXPECT_EQ(static_cast<std::uint64_t>(written.Size()), size);
+}
+
+INSTANTIATE_TEST_SUITE_P(, BMPInfoFileForm, ::testing::ValuesIn(FileFormRows()),
+                         fixtures::CaseNameOfRow());
 
 TEST(BMPInfo, SameBitmapAsSourceAndSheet) {
     {

@@ -157,25 +157,36 @@ TEST(GetHistoGram, OneColourSources) {
     }
 }
 
-TEST(GetHistoGram, BrightnessIsTheSumDividedByThreeRoundedDown) {
-    struct Row {
-        TColor colour;
-        int level;
-    };
-    const Row rows[] = {
-        {vcl::RGB(255, 255, 254), 254}, {vcl::RGB(255, 255, 255), 255},
-        {vcl::RGB(0, 0, 0), 0},         {vcl::RGB(1, 1, 1), 1},
-        {vcl::RGB(127, 127, 127), 127}, {vcl::RGB(0, 0, 2), 0},
-        {vcl::RGB(1, 1, 0), 0},         {vcl::RGB(0, 1, 2), 1},
-        {vcl::RGB(255, 0, 0), 85},      {vcl::RGB(2, 0, 0), 0},
-        {vcl::RGB(200, 100, 0), 100},   {vcl::RGB(254, 254, 254), 254},
-    };
-    for (const auto& r : rows) {
-        Histograms h;
-        RunOn(h, 3, 2, [&](int, int) { return r.colour; });
-        EXPECT_EQ(h.Count(kBright, r.level), 6) << std::hex << r.colour;
-    }
+struct BrightnessRow {
+    TColor colour;
+    int level;
+};
+
+const BrightnessRow kBrightnessRows[] = {
+    {vcl::RGB(255, 255, 254), 254}, {vcl::RGB(255, 255, 255), 255}, {vcl::RGB(0, 0, 0), 0},
+    {vcl::RGB(1, 1, 1), 1},         {vcl::RGB(127, 127, 127), 127}, {vcl::RGB(0, 0, 2), 0},
+    {vcl::RGB(1, 1, 0), 0},         {vcl::RGB(0, 1, 2), 1},         {vcl::RGB(255, 0, 0), 85},
+    {vcl::RGB(2, 0, 0), 0},         {vcl::RGB(200, 100, 0), 100},   {vcl::RGB(254, 254, 254), 254},
+};
+
+class GetHistoGramBrightness : public ::testing::TestWithParam<BrightnessRow> {};
+
+TEST_P(GetHistoGramBrightness, IsTheSumDividedByThreeRoundedDown) {
+    const BrightnessRow& r = GetParam();
+    Histograms h;
+    RunOn(h, 3, 2, [&](int, int) { return r.colour; });
+    EXPECT_EQ(h.Count(kBright, r.level), 6) << std::hex << r.colour;
 }
+
+// "rgb_255_0_0_is_85"
+INSTANTIATE_TEST_SUITE_P(, GetHistoGramBrightness, ::testing::ValuesIn(kBrightnessRows),
+                         [](const ::testing::TestParamInfo<BrightnessRow>& row) {
+                             const TColor c = row.param.colour;
+                             return "rgb_" + std::to_string(vcl::GetRValue(c)) + "_" +
+                                    std::to_string(vcl::GetGValue(c)) + "_" +
+                                    std::to_string(vcl::GetBValue(c)) + "_is_" +
+                                    std::to_string(row.param.level);
+                         });
 
 // The scale is the largest count / 100, rounded half to even; bars are count / scale, rounded
 // the same way. The red channel carries the case; the rest of the picture is one colour.

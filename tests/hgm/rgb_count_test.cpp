@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "case_name.h"
 #include "vcl/bitmap.h"
 #include "vcl/canvas.h"
 #include "vcl/color.h"
@@ -80,15 +82,18 @@ int ReferenceCount(const TBitmap& source) {
     return count;
 }
 
+// One row of a count table: a picture, and its count where the picture fixes it.
 struct CountCase {
     std::string name;
     std::function<void(TBitmap&)> build;
     int expected;  // -1: only the reference decides
 };
 
-void CheckCases(const std::vector<CountCase>& cases) {
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
+// Each table is a suite of its own, one test per picture.
+class CountTable : public ::testing::TestWithParam<CountCase> {
+  protected:
+    void Check() const {
+        const CountCase& c = GetParam();
         TBitmap bmp;
         c.build(bmp);
         const int reference = ReferenceCount(bmp);
@@ -97,15 +102,15 @@ void CheckCases(const std::vector<CountCase>& cases) {
         }
         EXPECT_EQ(hgm::GetRGBCount(bmp), reference);
     }
-}
+};
 
 const TColor kA = 0x123456, kB = 0x654321;
 
-TEST(RGBCount, SizesAndSimplePictures) {
+std::vector<CountCase> SimplePictures() {
     const auto sized = [](int w, int h) {
         return [w, h](TBitmap& b) { Make24(b, w, h, [](int, int) { return kA; }); };
     };
-    CheckCases({
+    return {
         {"new bitmap", [](TBitmap&) {}, 0},
         {"0x0", sized(0, 0), 0},
         {"0x5", sized(0, 5), 0},
@@ -127,10 +132,23 @@ TEST(RGBCount, SizesAndSimplePictures) {
              Make24(b, 256, 2, [](int x, int) { return vcl::RGB(0, 0, static_cast<unsigned>(x)); });
          },
          256},
-    });
+    };
 }
 
-TEST(RGBCount, OneLevelApartIsAnotherColour) {
+class RGBCountSimple : public CountTable {};
+TEST_P(RGBCountSimple, SizesAndSimplePictures) {
+    Check();
+}
+INSTANTIATE_TEST_SUITE_P(, RGBCountSimple, ::testing::ValuesIn(SimplePictures()),
+                         fixtures::CaseNameOfRow());
+
+std::string Hex(TColor c) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%06X", c);
+    return text;
+}
+
+std::vector<CountCase> OneLevelApart() {
     const std::pair<TColor, TColor> pairs[] = {
         {0x000000, 0x000001}, {0x000000, 0x000100}, {0x000000, 0x010000},
         {0xFFFFFF, 0xFFFFFE}, {0xFFFFFF, 0xFEFFFF}, {0x7F7F7F, 0x7F807F},
@@ -138,19 +156,26 @@ TEST(RGBCount, OneLevelApartIsAnotherColour) {
     std::vector<CountCase> cases;
     for (const auto& pair : pairs) {
         const TColor a = pair.first, b = pair.second;
-        cases.push_back({std::to_string(a) + "/" + std::to_string(b),
+        cases.push_back({Hex(a) + "/" + Hex(b),
                          [a, b](TBitmap& bmp) {
                              Make24(bmp, 3, 1, [a, b](int x, int) { return x == 1 ? b : a; });
                          },
                          2});
     }
-    CheckCases(cases);
+    return cases;
 }
+
+class RGBCountOneLevelApart : public CountTable {};
+TEST_P(RGBCountOneLevelApart, IsAnotherColour) {
+    Check();
+}
+INSTANTIATE_TEST_SUITE_P(, RGBCountOneLevelApart, ::testing::ValuesIn(OneLevelApart()),
+                         fixtures::CaseNameOfRow());
 
 // Memory is held to 4 bytes a pixel up to the 2 MiB of a full colour set: sorted keys up to 16K
 // pixels, then a smaller set walked once per part of the colour space, one walk from 512K
 // pixels on. Both sides of each step.
-TEST(RGBCount, EveryWayOfCountingByPictureSize) {
+std::vector<CountCase> PictureSizes() {
     std::vector<CountCase> cases;
     const std::pair<int, int> sizes[] = {{128, 128},  {16385, 1},  {201, 199}, {640, 480},
                                          {1024, 511}, {1024, 512}, {723, 725}, {725, 724},
@@ -176,10 +201,17 @@ TEST(RGBCount, EveryWayOfCountingByPictureSize) {
                  -1});
         }
     }
-    CheckCases(cases);
+    return cases;
 }
 
-TEST(RGBCount, OtherFormatsCountTheirColours) {
+class RGBCountPictureSize : public CountTable {};
+TEST_P(RGBCountPictureSize, EveryWayOfCountingByPictureSize) {
+    Check();
+}
+INSTANTIATE_TEST_SUITE_P(, RGBCountPictureSize, ::testing::ValuesIn(PictureSizes()),
+                         fixtures::CaseNameOfRow());
+
+std::vector<CountCase> OtherFormats() {
     const auto palette8 = [](std::vector<TColor> colours, std::vector<int> indices) {
         return [colours, indices](TBitmap& b) {
             b.SetPixelFormat(vcl::pf8bit);
@@ -205,7 +237,7 @@ TEST(RGBCount, OtherFormatsCountTheirColours) {
             }
         };
     };
-    CheckCases({
+    return {
         {"palette duplicates", palette8({kA, kA, kB}, {0, 1, 1, 0, 1}), 1},
         {"unused entries", palette8({kA, kB, 0x111111, 0x222222, 0x333333}, {3, 4, 3, 3}), 2},
         {"palette, every entry used", palette8({kA, kB, 0x111111}, {0, 1, 2, 2, 1, 0}), 3},
@@ -225,8 +257,15 @@ TEST(RGBCount, OtherFormatsCountTheirColours) {
         {"15 bit", painted(vcl::pf15bit, 10), -1},
         {"16 bit", painted(vcl::pf16bit, 11), -1},
         {"32 bit", painted(vcl::pf32bit, 12), -1},
-    });
+    };
 }
+
+class RGBCountOtherFormats : public CountTable {};
+TEST_P(RGBCountOtherFormats, CountTheirColours) {
+    Check();
+}
+INSTANTIATE_TEST_SUITE_P(, RGBCountOtherFormats, ::testing::ValuesIn(OtherFormats()),
+                         fixtures::CaseNameOfRow());
 
 TEST(RGBCount, LeavesTheSourceAsItWas) {
     TBitmap bmp;

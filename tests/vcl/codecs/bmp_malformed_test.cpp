@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bmp_builder.h"
+#include "case_name.h"
 #include "vcl/bitmap.h"
 #include "vcl/bmp.h"
 #include "vcl/exception.h"
@@ -77,9 +78,9 @@ struct Case {
     const char* message;  // a part of the message that says what is wrong
 };
 
-TEST(BmpMalformed, EachFaultIsRefusedWithItsOwnMessage) {
+std::vector<Case> MalformedFiles() {
     const auto valid = BuildBmp(Valid24(2, 2));
-    const Case cases[] = {
+    return {
         {"empty file", {}, "file of 0 bytes is too short for a bitmap file header"},
         {"truncated file header", Truncated(valid, 9), "file of 9 bytes is too short"},
         {"bad magic", BuildBmp(With(Valid24(2, 2), [](BmpFields& s) { s.magic[1] = 'A'; })),
@@ -211,12 +212,19 @@ TEST(BmpMalformed, EachFaultIsRefusedWithItsOwnMessage) {
          BuildBmp(With(Rle8(2, 2, {0, 1}), [](BmpFields& s) { s.sizeImage = 100; })),
          "RLE8 data of 100 bytes declared but the file holds 2 bytes of pixel data"},
     };
-    for (const auto& c : cases) {
-        const std::string message = Refusal(c.file);
-        EXPECT_NE(message.find(c.message), std::string::npos)
-            << c.name << "\n  expected: " << c.message << "\n  got:      " << message;
-    }
 }
+
+class BmpMalformedFile : public ::testing::TestWithParam<Case> {};
+
+TEST_P(BmpMalformedFile, EachFaultIsRefusedWithItsOwnMessage) {
+    const Case& c = GetParam();
+    const std::string message = Refusal(c.file);
+    EXPECT_NE(message.find(c.message), std::string::npos)
+        << "expected: " << c.message << "\n  got:      " << message;
+}
+
+INSTANTIATE_TEST_SUITE_P(, BmpMalformedFile, ::testing::ValuesIn(MalformedFiles()),
+                         fixtures::CaseNameOfRow());
 
 TEST(BmpMalformed, PixelLimitIsCheckedBeforeAllocating) {
     // Files that could be read refused by the caller's limit; RLE data is small but its picture

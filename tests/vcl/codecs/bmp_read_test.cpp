@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bmp_builder.h"
+#include "case_name.h"
 #include "vcl/bitmap.h"
 #include "vcl/bmp.h"
 #include "vcl/exception.h"
@@ -92,70 +93,74 @@ struct MaskCase {
     vcl::TBitFields fields;  // expected for pfCustom
 };
 
-TEST(BmpRead, SixteenAndThirtyTwoBitFormatsFollowTheMasks) {
-    const MaskCase cases[] = {
-        {"16-bit without masks", 40, 16, 0, {}, vcl::pf15bit, {}},
-        {"16-bit, 5-5-5 masks", 40, 16, 3, {0x7C00, 0x3E0, 0x1F}, vcl::pf15bit, {}},
-        {"16-bit, 5-6-5 masks", 40, 16, 3, {0xF800, 0x7E0, 0x1F}, vcl::pf16bit, {}},
-        {"16-bit, 5-6-5 masks in a V4 header", 108, 16, 3, {0xF800, 0x7E0, 0x1F}, vcl::pf16bit, {}},
-        {"16-bit, 4-4-4 masks in a 52-byte header",
-         52,
-         16,
-         3,
-         {0xF00, 0xF0, 0xF},
-         vcl::pfCustom,
-         {0xF00, 0xF0, 0xF}},
-        {"16-bit, 5-6-5 masks ignored without bit fields",
-         124,
-         16,
-         0,
-         {0xF800, 0x7E0, 0x1F},
-         vcl::pf15bit,
-         {}},
-        {"32-bit without masks", 40, 32, 0, {}, vcl::pf32bit, {}},
-        {"32-bit, 8-8-8 masks", 40, 32, 3, {0xFF0000, 0xFF00, 0xFF}, vcl::pf32bit, {}},
-        {"32-bit, swapped masks in a V5 header",
-         124,
-         32,
-         3,
-         {0xFF, 0xFF00, 0xFF0000},
-         vcl::pfCustom,
-         {0xFF, 0xFF00, 0xFF0000}},
-        {"32-bit, 10-10-10 masks in a 56-byte header",
-         56,
-         32,
-         3,
-         {0x3FF00000, 0xFFC00, 0x3FF},
-         vcl::pfCustom,
-         {0x3FF00000, 0xFFC00, 0x3FF}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        BmpFields fields;
-        fields.headerSize = c.headerSize;
-        fields.width = 3;
-        fields.height = 1;
-        fields.bitCount = c.bits;
-        fields.compression = c.compression;
-        fields.masks = c.masks;
-        fields.pixels.resize(c.bits == 16 ? 8 : 12);
-        for (std::size_t i = 0; i < fields.pixels.size(); ++i)
-            fields.pixels[i] = static_cast<std::uint8_t>(0x11 * (i + 1));
-        if (c.bits == 16) fields.pixels[6] = fields.pixels[7] = 0;
-        TBitmap b;
-        Load(fields, b);
-        EXPECT_EQ(b.PixelFormat(), c.format);
-        EXPECT_EQ(b.BitCount(), c.bits);
-        if (c.format == vcl::pfCustom) {
-            EXPECT_EQ(b.BitFields(), c.fields);
-        }
-        // Pixels keep their stored words: the bitmap's rows are laid out as the file's.
-        const std::size_t used = c.bits == 16 ? 6 : 12;
-        EXPECT_EQ(Row(b, 0, used), std::vector<std::uint8_t>(
-                                       fields.pixels.begin(),
-                                       fields.pixels.begin() + static_cast<std::ptrdiff_t>(used)));
+const MaskCase kMaskCases[] = {
+    {"16-bit without masks", 40, 16, 0, {}, vcl::pf15bit, {}},
+    {"16-bit, 5-5-5 masks", 40, 16, 3, {0x7C00, 0x3E0, 0x1F}, vcl::pf15bit, {}},
+    {"16-bit, 5-6-5 masks", 40, 16, 3, {0xF800, 0x7E0, 0x1F}, vcl::pf16bit, {}},
+    {"16-bit, 5-6-5 masks in a V4 header", 108, 16, 3, {0xF800, 0x7E0, 0x1F}, vcl::pf16bit, {}},
+    {"16-bit, 4-4-4 masks in a 52-byte header",
+     52,
+     16,
+     3,
+     {0xF00, 0xF0, 0xF},
+     vcl::pfCustom,
+     {0xF00, 0xF0, 0xF}},
+    {"16-bit, 5-6-5 masks ignored without bit fields",
+     124,
+     16,
+     0,
+     {0xF800, 0x7E0, 0x1F},
+     vcl::pf15bit,
+     {}},
+    {"32-bit without masks", 40, 32, 0, {}, vcl::pf32bit, {}},
+    {"32-bit, 8-8-8 masks", 40, 32, 3, {0xFF0000, 0xFF00, 0xFF}, vcl::pf32bit, {}},
+    {"32-bit, swapped masks in a V5 header",
+     124,
+     32,
+     3,
+     {0xFF, 0xFF00, 0xFF0000},
+     vcl::pfCustom,
+     {0xFF, 0xFF00, 0xFF0000}},
+    {"32-bit, 10-10-10 masks in a 56-byte header",
+     56,
+     32,
+     3,
+     {0x3FF00000, 0xFFC00, 0x3FF},
+     vcl::pfCustom,
+     {0x3FF00000, 0xFFC00, 0x3FF}},
+};
+
+class BmpReadMasks : public ::testing::TestWithParam<MaskCase> {};
+
+TEST_P(BmpReadMasks, SixteenAndThirtyTwoBitFormatsFollowTheMasks) {
+    const MaskCase& c = GetParam();
+    BmpFields fields;
+    fields.headerSize = c.headerSize;
+    fields.width = 3;
+    fields.height = 1;
+    fields.bitCount = c.bits;
+    fields.compression = c.compression;
+    fields.masks = c.masks;
+    fields.pixels.resize(c.bits == 16 ? 8 : 12);
+    for (std::size_t i = 0; i < fields.pixels.size(); ++i)
+        fields.pixels[i] = static_cast<std::uint8_t>(0x11 * (i + 1));
+    if (c.bits == 16) fields.pixels[6] = fields.pixels[7] = 0;
+    TBitmap b;
+    Load(fields, b);
+    EXPECT_EQ(b.PixelFormat(), c.format);
+    EXPECT_EQ(b.BitCount(), c.bits);
+    if (c.format == vcl::pfCustom) {
+        EXPECT_EQ(b.BitFields(), c.fields);
     }
+    // Pixels keep their stored words: the bitmap's rows are laid out as the file's.
+    const std::size_t used = c.bits == 16 ? 6 : 12;
+    EXPECT_EQ(Row(b, 0, used),
+              std::vector<std::uint8_t>(fields.pixels.begin(),
+                                        fields.pixels.begin() + static_cast<std::ptrdiff_t>(used)));
 }
+
+INSTANTIATE_TEST_SUITE_P(, BmpReadMasks, ::testing::ValuesIn(kMaskCases),
+                         fixtures::CaseNameOfRow());
 
 struct PaletteCase {
     const char* name;

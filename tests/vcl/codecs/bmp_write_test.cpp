@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "case_name.h"
 #include "temp_folder.h"
 #include "vcl/bitmap.h"
 #include "vcl/bmp.h"
@@ -83,39 +84,45 @@ struct SizeCase {
     std::uint32_t pixelOffset;
 };
 
-TEST(BmpWrite, FileSizeIsHeadersMasksTableAndPaddedRows) {
-    const SizeCase cases[] = {
-        {{"empty device bitmap", vcl::pfDevice, 0, 0}, 54, 54},
-        {{"device 3x2 (24-bit rows of 9+3)", vcl::pfDevice, 3, 2}, 54 + 24, 54},
-        {{"24-bit 1x1", vcl::pf24bit, 1, 1}, 54 + 4, 54},
-        {{"24-bit 257x3", vcl::pf24bit, 257, 3}, 54 + 772 * 3, 54},
-        {{"32-bit 3x2", vcl::pf32bit, 3, 2}, 54 + 24, 54},
-        {{"15-bit 3x2", vcl::pf15bit, 3, 2}, 54 + 16, 54},
-        {{"16-bit 3x2 with masks", vcl::pf16bit, 3, 2}, 54 + 12 + 16, 66},
-        {{"custom 32-bit 2x2", vcl::pfCustom, 2, 2, 0, -1, 32, k10bit}, 54 + 12 + 16, 66},
-        {{"custom 16-bit 3x1", vcl::pfCustom, 3, 1, 0, -1, 16, k444}, 54 + 12 + 8, 66},
-        {{"1-bit 33x2", vcl::pf1bit, 33, 2, 2}, 54 + 8 + 16, 62},
-        {{"4-bit 9x3", vcl::pf4bit, 9, 3, 16}, 54 + 64 + 24, 118},
-        {{"8-bit 5x5", vcl::pf8bit, 5, 5, 256}, 54 + 1024 + 40, 1078},
-        {{"8-bit, 16-entry palette", vcl::pf8bit, 4, 1, 16}, 54 + 64 + 4, 118},
-        {{"8-bit, declared 0 of 256", vcl::pf8bit, 4, 1, 256, 0}, 54 + 1024 + 4, 1078},
-        {{"8-bit, declared 3 of 16", vcl::pf8bit, 4, 1, 16, 3}, 54 + 64 + 4, 118},
-        {{"8-bit, declared 300", vcl::pf8bit, 4, 1, 256, 300}, 54 + 1200 + 4, 1254},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.shape.name);
-        TBitmap b;
-        Make(c.shape, b);
-        EXPECT_EQ(vcl::BmpFileSize(b), c.bytes);
-        const auto file = Save(b);
-        ASSERT_EQ(file.size(), c.bytes);
-        EXPECT_EQ(file[0], 'B');
-        EXPECT_EQ(file[1], 'M');
-        EXPECT_EQ(U32(file, 2), c.bytes);         // bfSize
-        EXPECT_EQ(U32(file, 10), c.pixelOffset);  // bfOffBits
-        EXPECT_EQ(U32(file, 14), 40u);            // always an info header
-    }
+const SizeCase kSizeCases[] = {
+    {{"empty device bitmap", vcl::pfDevice, 0, 0}, 54, 54},
+    {{"device 3x2 (24-bit rows of 9+3)", vcl::pfDevice, 3, 2}, 54 + 24, 54},
+    {{"24-bit 1x1", vcl::pf24bit, 1, 1}, 54 + 4, 54},
+    {{"24-bit 257x3", vcl::pf24bit, 257, 3}, 54 + 772 * 3, 54},
+    {{"32-bit 3x2", vcl::pf32bit, 3, 2}, 54 + 24, 54},
+    {{"15-bit 3x2", vcl::pf15bit, 3, 2}, 54 + 16, 54},
+    {{"16-bit 3x2 with masks", vcl::pf16bit, 3, 2}, 54 + 12 + 16, 66},
+    {{"custom 32-bit 2x2", vcl::pfCustom, 2, 2, 0, -1, 32, k10bit}, 54 + 12 + 16, 66},
+    {{"custom 16-bit 3x1", vcl::pfCustom, 3, 1, 0, -1, 16, k444}, 54 + 12 + 8, 66},
+    {{"1-bit 33x2", vcl::pf1bit, 33, 2, 2}, 54 + 8 + 16, 62},
+    {{"4-bit 9x3", vcl::pf4bit, 9, 3, 16}, 54 + 64 + 24, 118},
+    {{"8-bit 5x5", vcl::pf8bit, 5, 5, 256}, 54 + 1024 + 40, 1078},
+    {{"8-bit, 16-entry palette", vcl::pf8bit, 4, 1, 16}, 54 + 64 + 4, 118},
+    {{"8-bit, declared 0 of 256", vcl::pf8bit, 4, 1, 256, 0}, 54 + 1024 + 4, 1078},
+    {{"8-bit, declared 3 of 16", vcl::pf8bit, 4, 1, 16, 3}, 54 + 64 + 4, 118},
+    {{"8-bit, declared 300", vcl::pf8bit, 4, 1, 256, 300}, 54 + 1200 + 4, 1254},
+};
+
+class BmpWriteSize : public ::testing::TestWithParam<SizeCase> {};
+
+TEST_P(BmpWriteSize, FileSizeIsHeadersMasksTableAndPaddedRows) {
+    const SizeCase& c = GetParam();
+    TBitmap b;
+    Make(c.shape, b);
+    EXPECT_EQ(vcl::BmpFileSize(b), c.bytes);
+    const auto file = Save(b);
+    ASSERT_EQ(file.size(), c.bytes);
+    EXPECT_EQ(file[0], 'B');
+    EXPECT_EQ(file[1], 'M');
+    EXPECT_EQ(U32(file, 2), c.bytes);         // bfSize
+    EXPECT_EQ(U32(file, 10), c.pixelOffset);  // bfOffBits
+    EXPECT_EQ(U32(file, 14), 40u);            // always an info header
 }
+
+INSTANTIATE_TEST_SUITE_P(, BmpWriteSize, ::testing::ValuesIn(kSizeCases),
+                         [](const ::testing::TestParamInfo<SizeCase>& row) {
+                             return fixtures::CaseName(row.param.shape.name);
+                         });
 
 TEST(BmpWrite, TableHoldsThePaletteInBlueGreenRedOrder) {
     TBitmap b;
@@ -148,37 +155,41 @@ void ExpectSamePicture(const TBitmap& got, const TBitmap& want, TPixelFormat for
     }
 }
 
-TEST(BmpWrite, EveryFormatRoundTripsExactly) {
-    const Shape shapes[] = {
-        {"1-bit", vcl::pf1bit, 37, 3, 2},
-        {"1-bit, declared 0", vcl::pf1bit, 8, 2, 2, 0},
-        {"4-bit", vcl::pf4bit, 9, 4, 16},
-        {"4-bit, 5-entry palette", vcl::pf4bit, 3, 3, 5},
-        {"4-bit, declared 3 of 16", vcl::pf4bit, 3, 3, 16, 3},
-        {"8-bit", vcl::pf8bit, 13, 5, 256},
-        {"8-bit, declared 0", vcl::pf8bit, 6, 2, 256, 0},
-        {"8-bit, declared 0 of a 7-entry palette", vcl::pf8bit, 6, 2, 7, 0},
-        {"8-bit, declared 300", vcl::pf8bit, 6, 2, 256, 300},
-        {"15-bit", vcl::pf15bit, 5, 3},
-        {"16-bit", vcl::pf16bit, 5, 3},
-        {"24-bit", vcl::pf24bit, 7, 3},
-        {"32-bit", vcl::pf32bit, 3, 4},
-        {"custom 16-bit", vcl::pfCustom, 5, 2, 0, -1, 16, k444},
-        {"custom 32-bit", vcl::pfCustom, 3, 2, 0, -1, 32, k10bit},
-    };
-    for (const auto& s : shapes) {
-        SCOPED_TRACE(s.name);
-        TBitmap original;
-        Make(s, original);
-        vcl::TMemoryStream stream;
-        original.SaveToStream(stream);
-        stream.SetPosition(0);
-        TBitmap loaded;
-        loaded.LoadFromStream(stream);
-        ExpectSamePicture(loaded, original, s.format);
-        EXPECT_EQ(stream.Position(), stream.Size());  // the reader consumed the whole file
-    }
+const Shape kRoundTripShapes[] = {
+    {"1-bit", vcl::pf1bit, 37, 3, 2},
+    {"1-bit, declared 0", vcl::pf1bit, 8, 2, 2, 0},
+    {"4-bit", vcl::pf4bit, 9, 4, 16},
+    {"4-bit, 5-entry palette", vcl::pf4bit, 3, 3, 5},
+    {"4-bit, declared 3 of 16", vcl::pf4bit, 3, 3, 16, 3},
+    {"8-bit", vcl::pf8bit, 13, 5, 256},
+    {"8-bit, declared 0", vcl::pf8bit, 6, 2, 256, 0},
+    {"8-bit, declared 0 of a 7-entry palette", vcl::pf8bit, 6, 2, 7, 0},
+    {"8-bit, declared 300", vcl::pf8bit, 6, 2, 256, 300},
+    {"15-bit", vcl::pf15bit, 5, 3},
+    {"16-bit", vcl::pf16bit, 5, 3},
+    {"24-bit", vcl::pf24bit, 7, 3},
+    {"32-bit", vcl::pf32bit, 3, 4},
+    {"custom 16-bit", vcl::pfCustom, 5, 2, 0, -1, 16, k444},
+    {"custom 32-bit", vcl::pfCustom, 3, 2, 0, -1, 32, k10bit},
+};
+
+class BmpWriteFormat : public ::testing::TestWithParam<Shape> {};
+
+TEST_P(BmpWriteFormat, EveryFormatRoundTripsExactly) {
+    const Shape& s = GetParam();
+    TBitmap original;
+    Make(s, original);
+    vcl::TMemoryStream stream;
+    original.SaveToStream(stream);
+    stream.SetPosition(0);
+    TBitmap loaded;
+    loaded.LoadFromStream(stream);
+    ExpectSamePicture(loaded, original, s.format);
+    EXPECT_EQ(stream.Position(), stream.Size());  // the reader consumed the whole file
 }
+
+INSTANTIATE_TEST_SUITE_P(, BmpWriteFormat, ::testing::ValuesIn(kRoundTripShapes),
+                         fixtures::CaseNameOfRow());
 
 TEST(BmpWrite, DeviceBitmapIsWrittenAs24BitAndComesBackAsPf24bit) {
     TBitmap device;

@@ -133,62 +133,74 @@ TEST(PngRead, BitsAfterTheLastPixelOfARowAreCleared) {
     }
 }
 
-TEST(PngRead, GreyAndColourImagesBecome24Or32BitPixels) {
-    struct Row {
-        int colorType;
-        int bitDepth;
-        vcl::TPixelFormat format;
-    };
-    const Row rows[] = {
-        {PNG_COLOR_TYPE_GRAY, 1, vcl::pf24bit},        {PNG_COLOR_TYPE_GRAY, 2, vcl::pf24bit},
-        {PNG_COLOR_TYPE_GRAY, 4, vcl::pf24bit},        {PNG_COLOR_TYPE_GRAY, 8, vcl::pf24bit},
-        {PNG_COLOR_TYPE_GRAY, 16, vcl::pf24bit},       {PNG_COLOR_TYPE_GRAY_ALPHA, 8, vcl::pf32bit},
-        {PNG_COLOR_TYPE_GRAY_ALPHA, 16, vcl::pf32bit}, {PNG_COLOR_TYPE_RGB, 8, vcl::pf24bit},
-        {PNG_COLOR_TYPE_RGB, 16, vcl::pf24bit},        {PNG_COLOR_TYPE_RGB_ALPHA, 8, vcl::pf32bit},
-        {PNG_COLOR_TYPE_RGB_ALPHA, 16, vcl::pf32bit},
-    };
-    for (const Row& row : rows) {
-        for (const Size size : kSizes) {
-            for (const bool interlaced : {false, true}) {
-                SCOPED_TRACE(::testing::Message()
-                             << "colour type " << row.colorType << ", " << row.bitDepth << " bits, "
-                             << size.width << "x" << size.height
-                             << (interlaced ? " interlaced" : ""));
-                const int channels = codectest::PngChannels(row.colorType);
-                PngFixture fixture = MakePngFixture(size.width, size.height, row.colorType,
-                                                    row.bitDepth, interlaced);
-                fixture.samples =
-                    Samples(static_cast<std::size_t>(size.width * size.height * channels),
-                            row.bitDepth, 77u + static_cast<std::uint32_t>(row.bitDepth));
+struct DirectRow {
+    int colorType;
+    int bitDepth;
+    vcl::TPixelFormat format;
+};
 
-                vcl::TBitmap bitmap;
-                Decode(EncodePng(fixture), bitmap);
-                ASSERT_EQ(bitmap.PixelFormat(), row.format);
-                ASSERT_EQ(bitmap.Width(), size.width);
-                ASSERT_EQ(bitmap.Height(), size.height);
-                const int bytesPerPixel = row.format == vcl::pf32bit ? 4 : 3;
-                for (int y = 0; y < size.height; ++y) {
-                    const std::uint8_t* pixel = bitmap.ScanLine(y);
-                    for (int x = 0; x < size.width; ++x, pixel += bytesPerPixel) {
-                        const std::uint16_t* s = &fixture.samples[static_cast<std::size_t>(
-                            (y * size.width + x) * channels)];
-                        const bool grey = channels <= 2;
-                        const int r = ToLevel(s[0], row.bitDepth);
-                        const int g = grey ? r : ToLevel(s[1], row.bitDepth);
-                        const int b = grey ? r : ToLevel(s[2], row.bitDepth);
-                        ASSERT_EQ(pixel[0], b) << "blue of " << x << "," << y;
-                        ASSERT_EQ(pixel[1], g) << "green of " << x << "," << y;
-                        ASSERT_EQ(pixel[2], r) << "red of " << x << "," << y;
-                        if (bytesPerPixel == 4) {
-                            ASSERT_EQ(pixel[3], ToLevel(s[channels - 1], row.bitDepth))
-                                << "alpha of " << x << "," << y;
-                        }
+const DirectRow kDirectRows[] = {
+    {PNG_COLOR_TYPE_GRAY, 1, vcl::pf24bit},        {PNG_COLOR_TYPE_GRAY, 2, vcl::pf24bit},
+    {PNG_COLOR_TYPE_GRAY, 4, vcl::pf24bit},        {PNG_COLOR_TYPE_GRAY, 8, vcl::pf24bit},
+    {PNG_COLOR_TYPE_GRAY, 16, vcl::pf24bit},       {PNG_COLOR_TYPE_GRAY_ALPHA, 8, vcl::pf32bit},
+    {PNG_COLOR_TYPE_GRAY_ALPHA, 16, vcl::pf32bit}, {PNG_COLOR_TYPE_RGB, 8, vcl::pf24bit},
+    {PNG_COLOR_TYPE_RGB, 16, vcl::pf24bit},        {PNG_COLOR_TYPE_RGB_ALPHA, 8, vcl::pf32bit},
+    {PNG_COLOR_TYPE_RGB_ALPHA, 16, vcl::pf32bit},
+};
+
+// "grey_alpha_16_bit"
+std::string DirectRowName(const ::testing::TestParamInfo<DirectRow>& row) {
+    const int type = row.param.colorType;
+    const char* kind = type == PNG_COLOR_TYPE_GRAY         ? "grey"
+                       : type == PNG_COLOR_TYPE_GRAY_ALPHA ? "grey_alpha"
+                       : type == PNG_COLOR_TYPE_RGB        ? "rgb"
+                                                           : "rgba";
+    return std::string(kind) + "_" + std::to_string(row.param.bitDepth) + "_bit";
+}
+
+class PngReadDirect : public ::testing::TestWithParam<DirectRow> {};
+
+TEST_P(PngReadDirect, GreyAndColourImagesBecome24Or32BitPixels) {
+    const DirectRow& row = GetParam();
+    for (const Size size : kSizes) {
+        for (const bool interlaced : {false, true}) {
+            SCOPED_TRACE(::testing::Message()
+                         << size.width << "x" << size.height << (interlaced ? " interlaced" : ""));
+            const int channels = codectest::PngChannels(row.colorType);
+            PngFixture fixture =
+                MakePngFixture(size.width, size.height, row.colorType, row.bitDepth, interlaced);
+            fixture.samples = Samples(static_cast<std::size_t>(size.width * size.height * channels),
+                                      row.bitDepth, 77u + static_cast<std::uint32_t>(row.bitDepth));
+
+            vcl::TBitmap bitmap;
+            Decode(EncodePng(fixture), bitmap);
+            ASSERT_EQ(bitmap.PixelFormat(), row.format);
+            ASSERT_EQ(bitmap.Width(), size.width);
+            ASSERT_EQ(bitmap.Height(), size.height);
+            const int bytesPerPixel = row.format == vcl::pf32bit ? 4 : 3;
+            for (int y = 0; y < size.height; ++y) {
+                const std::uint8_t* pixel = bitmap.ScanLine(y);
+                for (int x = 0; x < size.width; ++x, pixel += bytesPerPixel) {
+                    const std::uint16_t* s =
+                        &fixture.samples[static_cast<std::size_t>((y * size.width + x) * channels)];
+                    const bool grey = channels <= 2;
+                    const int r = ToLevel(s[0], row.bitDepth);
+                    const int g = grey ? r : ToLevel(s[1], row.bitDepth);
+                    const int b = grey ? r : ToLevel(s[2], row.bitDepth);
+                    ASSERT_EQ(pixel[0], b) << "blue of " << x << "," << y;
+                    ASSERT_EQ(pixel[1], g) << "green of " << x << "," << y;
+                    ASSERT_EQ(pixel[2], r) << "red of " << x << "," << y;
+                    if (bytesPerPixel == 4) {
+                        ASSERT_EQ(pixel[3], ToLevel(s[channels - 1], row.bitDepth))
+                            << "alpha of " << x << "," << y;
                     }
                 }
             }
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(, PngReadDirect, ::testing::ValuesIn(kDirectRows), DirectRowName);
 
 TEST(PngRead, SixteenBitLevelsAreRoundedToNearest) {
     // The boundaries of rounding v * 255 / 65535: 128.5 and 65406.5 lie between the rows.

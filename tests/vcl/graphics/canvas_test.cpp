@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bitmap_fixtures.h"
+#include "case_name.h"
 #include "vcl/bitmap.h"
 #include "vcl/gdi.h"
 
@@ -51,8 +52,8 @@ struct DrawCase {
     std::vector<std::string> expected;  // on a 6 x 4 sheet
 };
 
-TEST(Canvas, PixelRulesAtTheEdges) {
-    const DrawCase cases[] = {
+std::vector<DrawCase> EdgeCases() {
+    return {
         {"Rectangle: outline at x1, x2-1, y1, y2-1, brush inside",
          [](vcl::TCanvas& c) { c.Rectangle(1, 0, 5, 4); },
          {".####.", ".#oo#.", ".#oo#.", ".####."}},
@@ -159,13 +160,20 @@ TEST(Canvas, PixelRulesAtTheEdges) {
          },
          {"......", ".#####", "..#...", "..#..."}},
     };
-    for (const DrawCase& c : cases) {
-        TBitmap b;
-        Sheet(b, 6, 4);
-        c.draw(b.Canvas());
-        EXPECT_EQ(Picture(b), c.expected) << c.name;
-    }
 }
+
+class CanvasEdges : public ::testing::TestWithParam<DrawCase> {};
+
+TEST_P(CanvasEdges, PixelRulesAtTheEdges) {
+    const DrawCase& c = GetParam();
+    TBitmap b;
+    Sheet(b, 6, 4);
+    c.draw(b.Canvas());
+    EXPECT_EQ(Picture(b), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(, CanvasEdges, ::testing::ValuesIn(EdgeCases()),
+                         fixtures::CaseNameOfRow());
 
 TEST(Canvas, PenPositionFollowsLineTo) {
     TBitmap b;
@@ -235,44 +243,49 @@ TEST(Canvas, PixelReadsStoredValuesOfEveryFormat) {
     }
 }
 
-TEST(Canvas, ColoursRenderAsTheNearestTheFormatHolds) {
-    struct Row {
-        const char* name;
-        vcl::TPixelFormat format;
-        TColor color;
-        TColor rendered;
-    };
-    const Row rows[] = {
-        {"8 bit cube", vcl::pf8bit, RGB(60, 110, 140), RGB(51, 102, 153)},
-        {"8 bit grey ramp", vcl::pf8bit, RGB(30, 31, 29), RGB(31, 31, 31)},
-        {"8 bit exact", vcl::pf8bit, RGB(255, 0, 0), RGB(255, 0, 0)},
-        {"15 bit", vcl::pf15bit, RGB(130, 3, 255), RGB(132, 0, 255)},
-        {"15 bit full", vcl::pf15bit, vcl::clWhite, vcl::clWhite},
-        {"16 bit green has 6 bits", vcl::pf16bit, RGB(0, 129, 0), RGB(0, 130, 0)},
-        {"1 bit", vcl::pf1bit, RGB(120, 120, 120), vcl::clBlack},
-        {"4 bit", vcl::pf4bit, RGB(200, 200, 190), RGB(192, 192, 192)},
-        {"32 bit exact", vcl::pf32bit, RGB(1, 2, 3), RGB(1, 2, 3)},
-        {"top byte ignored", vcl::pf24bit, 0x80000F0Fu, RGB(15, 15, 0)},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        for (int way = 0; way < 3; ++way) {
-            TBitmap b;
-            b.SetPixelFormat(row.format);
-            b.SetSize(3, 3);
-            vcl::TCanvas& c = b.Canvas();
-            c.Pen().Color = row.color;
-            c.Brush().Color = row.color;
-            if (way == 0) c.SetPixel(1, 1, row.color);
-            if (way == 1) c.FillRect(vcl::Rect(1, 1, 2, 2));
-            if (way == 2) {
-                c.MoveTo(1, 1);
-                c.LineTo(1, 2);
-            }
-            EXPECT_EQ(c.Pixel(1, 1), row.rendered) << "way " << way;
+struct RenderRow {
+    const char* name;
+    vcl::TPixelFormat format;
+    TColor color;
+    TColor rendered;
+};
+
+const RenderRow kRenderRows[] = {
+    {"8 bit cube", vcl::pf8bit, RGB(60, 110, 140), RGB(51, 102, 153)},
+    {"8 bit grey ramp", vcl::pf8bit, RGB(30, 31, 29), RGB(31, 31, 31)},
+    {"8 bit exact", vcl::pf8bit, RGB(255, 0, 0), RGB(255, 0, 0)},
+    {"15 bit", vcl::pf15bit, RGB(130, 3, 255), RGB(132, 0, 255)},
+    {"15 bit full", vcl::pf15bit, vcl::clWhite, vcl::clWhite},
+    {"16 bit green has 6 bits", vcl::pf16bit, RGB(0, 129, 0), RGB(0, 130, 0)},
+    {"1 bit", vcl::pf1bit, RGB(120, 120, 120), vcl::clBlack},
+    {"4 bit", vcl::pf4bit, RGB(200, 200, 190), RGB(192, 192, 192)},
+    {"32 bit exact", vcl::pf32bit, RGB(1, 2, 3), RGB(1, 2, 3)},
+    {"top byte ignored", vcl::pf24bit, 0x80000F0Fu, RGB(15, 15, 0)},
+};
+
+class CanvasRendering : public ::testing::TestWithParam<RenderRow> {};
+
+TEST_P(CanvasRendering, ColoursRenderAsTheNearestTheFormatHolds) {
+    const RenderRow& row = GetParam();
+    for (int way = 0; way < 3; ++way) {
+        TBitmap b;
+        b.SetPixelFormat(row.format);
+        b.SetSize(3, 3);
+        vcl::TCanvas& c = b.Canvas();
+        c.Pen().Color = row.color;
+        c.Brush().Color = row.color;
+        if (way == 0) c.SetPixel(1, 1, row.color);
+        if (way == 1) c.FillRect(vcl::Rect(1, 1, 2, 2));
+        if (way == 2) {
+            c.MoveTo(1, 1);
+            c.LineTo(1, 2);
         }
+        EXPECT_EQ(c.Pixel(1, 1), row.rendered) << "way " << way;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(, CanvasRendering, ::testing::ValuesIn(kRenderRows),
+                         fixtures::CaseNameOfRow());
 
 TEST(Canvas, DrawCopiesClipsAndConverts) {
     struct Row {

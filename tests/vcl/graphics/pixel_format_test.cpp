@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <limits>
+#include <string>
 
 namespace {
 
@@ -12,15 +14,23 @@ struct RowCase {
     std::size_t bytes;
 };
 
-TEST(PixelFormat, RowsArePaddedToFourBytes) {
-    const RowCase cases[] = {
-        {1, 1, 4},  {1, 32, 4}, {1, 33, 8}, {4, 7, 4},   {4, 9, 8},      {8, 3, 4},   {8, 5, 8},
-        {16, 1, 4}, {16, 3, 8}, {24, 1, 4}, {24, 3, 12}, {24, 257, 772}, {32, 3, 12}, {24, 0, 0},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(vcl::BytesPerRow(c.bits, c.width), c.bytes) << c.bits << " bits, " << c.width;
-    }
+const RowCase kRowCases[] = {
+    {1, 1, 4},  {1, 32, 4}, {1, 33, 8}, {4, 7, 4},   {4, 9, 8},      {8, 3, 4},   {8, 5, 8},
+    {16, 1, 4}, {16, 3, 8}, {24, 1, 4}, {24, 3, 12}, {24, 257, 772}, {32, 3, 12}, {24, 0, 0},
+};
+
+class PixelFormatRows : public ::testing::TestWithParam<RowCase> {};
+
+TEST_P(PixelFormatRows, ArePaddedToFourBytes) {
+    const RowCase& c = GetParam();
+    EXPECT_EQ(vcl::BytesPerRow(c.bits, c.width), c.bytes);
 }
+
+INSTANTIATE_TEST_SUITE_P(, PixelFormatRows, ::testing::ValuesIn(kRowCases),
+                         [](const ::testing::TestParamInfo<RowCase>& row) {
+                             return std::to_string(row.param.bits) + "_bit_" +
+                                    std::to_string(row.param.width) + "_wide";
+                         });
 
 TEST(PixelFormat, OversizedOrNegativeRowsAreRefused) {
     EXPECT_FALSE(vcl::BytesPerRow(32, std::numeric_limits<int>::max()));
