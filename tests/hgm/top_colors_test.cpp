@@ -44,6 +44,12 @@ std::vector<ColorCount> Reference(const TBitmap& source) {
     return all;
 }
 
+// vcl::RGB of int levels, as the painting lambdas compute them.
+constexpr vcl::TColor Rgb(int red, int green, int blue) noexcept {
+    return vcl::RGB(static_cast<unsigned>(red), static_cast<unsigned>(green),
+                    static_cast<unsigned>(blue));
+}
+
 struct TopCase {
     std::string name;
     int width, height;
@@ -149,9 +155,9 @@ TEST(TopColors, PalettePicturesAreCountedByColourAndTheFourthByteIgnored) {
     TBitmap palette;
     palette.SetPixelFormat(vcl::pf8bit);
     palette.SetSize(4, 2);
-    const std::vector<vcl::TPaletteEntry> entries = {vcl::ToPaletteEntry(vcl::RGB(9, 8, 7)),
-                                                     vcl::ToPaletteEntry(vcl::RGB(9, 8, 7)),
-                                                     vcl::ToPaletteEntry(vcl::RGB(1, 1, 1))};
+    const std::vector<vcl::TPaletteEntry> entries = {vcl::ToPaletteEntry(Rgb(9, 8, 7)),
+                                                     vcl::ToPaletteEntry(Rgb(9, 8, 7)),
+                                                     vcl::ToPaletteEntry(Rgb(1, 1, 1))};
     palette.SetPaletteEntries(entries);
     for (int y = 0; y < 2; ++y) {
         std::uint8_t* row = palette.ScanLine(y);

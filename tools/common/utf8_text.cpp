@@ -4,7 +4,7 @@
 
 namespace tools {
 
-std::size_t Utf8SequenceLength(std::string_view text, std::size_t i) {
+std::size_t Utf8SequenceLength(std::string_view text, std::size_t i) noexcept {
     const auto b0 = static_cast<unsigned char>(text[i]);
     if (b0 < 0x80) return 1;
     std::size_t length = 0;
@@ -29,6 +29,15 @@ std::size_t Utf8SequenceLength(std::string_view text, std::size_t i) {
         return 0;
     }
     return length;
+}
+
+bool IsValidUtf8(std::string_view text) noexcept {
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t n = Utf8SequenceLength(text, i);
+        if (n == 0) return false;
+        i += n;
+    }
+    return true;
 }
 
 }  // namespace tools

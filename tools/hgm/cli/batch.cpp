@@ -6,6 +6,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace hgm::cli {
@@ -80,8 +81,12 @@ class OrderedRun {
 
 }  // namespace
 
+std::thread StartThread(std::function<void()> work) {
+    return std::thread(std::move(work));
+}
+
 void RunInOrder(std::size_t count, unsigned jobs, const std::function<void(std::size_t)>& work,
-                const std::function<void(std::size_t)>& deliver) {
+                const std::function<void(std::size_t)>& deliver, const ThreadStarter& start) {
     if (count == 0) return;
     const std::size_t threads = std::clamp<std::size_t>(jobs, 1, count);
     // Enough to keep every thread busy while one slow item holds the deliveries up.
@@ -90,9 +95,11 @@ void RunInOrder(std::size_t count, unsigned jobs, const std::function<void(std::
     helpers.reserve(threads - 1);
     for (std::size_t i = 1; i < threads; ++i) {
         try {
-            helpers.emplace_back([&run] { run.Worker(); });
-        } catch (const std::system_error&) {
-            break;  // a process limit: the threads that started share the batch
+            helpers.push_back(start([&run] { run.Worker(); }));
+        } catch (const std::exception&) {
+            // std::system_error under a process limit (or no memory for a stack): the threads
+            // that started share the batch.
+            break;
         }
     }
     run.Worker();

@@ -4,6 +4,7 @@
 // done, so that a reader sees the first records while the rest are still being computed.
 #include <cstddef>
 #include <functional>
+#include <thread>
 
 namespace hgm::cli {
 
@@ -13,7 +14,13 @@ namespace hgm::cli {
 // items ahead of the deliveries, so finished results do not pile up while an early one is slow.
 // When threads cannot be started the batch runs on those that could, at least the calling one.
 // The first exception work or deliver lets escape stops the batch and is rethrown.
+// Starts a thread running `work`; raises std::system_error when the system refuses one (a process
+// limit such as ulimit -u). Tests give RunInOrder one that refuses on purpose.
+using ThreadStarter = std::function<std::thread(std::function<void()> work)>;
+std::thread StartThread(std::function<void()> work);
+
 void RunInOrder(std::size_t count, unsigned jobs, const std::function<void(std::size_t)>& work,
-                const std::function<void(std::size_t)>& deliver);
+                const std::function<void(std::size_t)>& deliver,
+                const ThreadStarter& start = StartThread);
 
 }  // namespace hgm::cli

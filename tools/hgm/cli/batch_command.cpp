@@ -1,10 +1,14 @@
 #include "cli/batch_command.h"
 
+#include <unistd.h>
+
 #include <exception>
 
 #include "cli/batch.h"
 #include "cli/common_options.h"
 #include "cli/image_list.h"
+#include "cli/input_file.h"
+#include "cli/input_registry.h"
 
 namespace hgm::cli {
 
@@ -13,13 +17,14 @@ BatchSettings BatchOptions(const TArgs& args) {
     settings.mode = OutputModeOption(args);
     settings.limits = LimitsOption(args);
     settings.jobs = JobsOption(args);
+    settings.memoryBudget = MemoryBudgetOption(args);
     settings.images = ImageArguments(args);
     return settings;
 }
 
 std::vector<TOptionSpec> BatchOptionSpecs() {
-    return {kJobsOption,   kFilesFromOption, kNullOption,  kJsonOption,
-            kNdjsonOption, kCsvOption,       kQuietOption, kMaxPixelsOption};
+    return {kJobsOption, kFilesFromOption, kNullOption,      kJsonOption,     kNdjsonOption,
+            kCsvOption,  kQuietOption,     kMaxPixelsOption, kMaxMemoryOption};
 }
 
 Outcome OutputFailure(const std::string& file, const std::exception& error) {
@@ -34,6 +39,13 @@ int RunRecords(const BatchSettings& settings, const std::string& command,
                const std::string& csvHeader,
                const std::function<Outcome(std::size_t, const std::string&)>& analyse,
                const std::function<void(std::size_t, Outcome&)>& delivered) {
+    for (const auto& image : settings.images) {
+        if (image == kStandardInputName) {
+            RunInputs().Add(STDIN_FILENO);
+        } else {
+            RunInputs().Add(image);
+        }
+    }
     RecordPrinter printer(settings.mode, settings.images.size(), command, csvHeader);
     std::vector<Outcome> outcomes(settings.images.size());
     RunInOrder(

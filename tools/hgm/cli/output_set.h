@@ -17,11 +17,19 @@ struct OutputFile {
 // image a folder of its own (a safe name from TOutputNamer).
 std::string ImageOutputFolder(const std::string& root, const std::string& subfolder);
 
+// An output left out because writing it would replace an input of this run.
+struct RefusedOutput {
+    std::size_t index;    // in the files given
+    std::string message;  // "PATH: is an input of this run, not replaced"
+};
+
 // Writes `files` into ImageOutputFolder(root, subfolder), creating the folders as needed. A
-// subfolder that is a symbolic link is refused (it could lead the outputs out of root). Each
-// file is written under a temporary name and renamed into place. Raises EFCreateError whose
-// message starts with the path that failed.
-void WriteImageOutputs(const std::string& root, const std::string& subfolder,
-                       const std::vector<OutputFile>& files);
+// subfolder that is a symbolic link is refused (it could lead the outputs out of root). The
+// files are replaced all together or not at all (vcl::TAtomicFileSet): a failure leaves every
+// old file of the set as it was and no temporary behind, and raises EFCreateError whose message
+// starts with the path that failed. A file that is an input of this run (RunInputs) is left out
+// and comes back in the result; the others are still written.
+std::vector<RefusedOutput> WriteImageOutputs(const std::string& root, const std::string& subfolder,
+                                             const std::vector<OutputFile>& files);
 
 }  // namespace hgm::cli

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "cli/console.h"
+#include "cli/file_names.h"
 #include "cli/picture_io.h"
 
 namespace hgm::cli {
@@ -48,6 +49,11 @@ void RecordPrinter::Print(const Outcome& outcome) {
         std::fflush(stdout);  // what came before the failure stays before it
         PrintError(outcome.message);
     }
+    for (const auto& error : outcome.errors) {
+        failed_ = true;
+        std::fflush(stdout);
+        PrintError(error);
+    }
     std::string text;
     switch (mode_) {
         case OutputMode::Quiet:
@@ -68,7 +74,8 @@ void RecordPrinter::Print(const Outcome& outcome) {
             if (outcome.record) {
                 outcome.record->WriteJson(json);
             } else {
-                json.BeginObject().Key("file").String(outcome.file);
+                json.BeginObject();
+                AddFileName(json, outcome.file);
                 json.Key("error").String(outcome.reason).EndObject();
             }
             text = (array_ && !first ? ",\n" : "") + json.Text();

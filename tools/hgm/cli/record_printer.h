@@ -21,6 +21,8 @@ struct Outcome {
     std::string message;                // the failure as printed: "FILE: reason" or "OUT: reason"
     std::string reason;                 // the failure for a record's "error"
     std::vector<std::string> warnings;  // faults the decoder repaired
+    // Failures beside a record, printed as they are ("OUT: reason"): outputs left out.
+    std::vector<std::string> errors;
 };
 
 // The failure `error` about `file`, as an outcome without a record.

@@ -10,17 +10,20 @@ struct TUsage {
 
 // Options and notes that every batch command shares, spelt out in each command's usage so that
 // one --help says all.
-#define HGM_BATCH_OPTIONS                                                                       \
-    "  -j, --jobs N        images analysed at once (default: the number of cores)\n"            \
-    "  --files-from FILE   also the images named in FILE, one a line ('-': standard input)\n"   \
-    "  -0, --null          names in FILE are separated by NUL bytes (as find -print0 writes)\n" \
-    "  --json              one JSON object (several images: an array, in argument order)\n"     \
-    "  --ndjson            one JSON object a line, each as soon as it is known\n"               \
-    "  --csv               a header line, then rows\n"                                          \
-    "  -q, --quiet         print nothing but errors\n"                                          \
-    "  --max-pixels N      refuse images of more than N pixels (default 268435456)\n"           \
-    "IMAGE '-' reads standard input. Results come in argument order. A file that cannot be\n"   \
-    "read prints 'hgm: FILE: reason' on standard error (in JSON also {\"file\", \"error\"})\n"  \
+#define HGM_BATCH_OPTIONS                                                                        \
+    "  -j, --jobs N        images analysed at once (default: the number of cores)\n"             \
+    "  --files-from FILE   also the images named in FILE, one a line ('-': standard input)\n"    \
+    "  -0, --null          names in FILE are separated by NUL bytes (as find -print0 writes)\n"  \
+    "  --json              one JSON object (several images: an array, in argument order)\n"      \
+    "  --ndjson            one JSON object a line, each as soon as it is known\n"                \
+    "  --csv               a header line, then rows\n"                                           \
+    "  -q, --quiet         print nothing but errors\n"                                           \
+    "  --max-pixels N      refuse images of more than N pixels (default 268435456)\n"            \
+    "  --max-memory SIZE   memory the images may hold at once, e.g. 512M or 2G (default: half\n" \
+    "                      of the machine's); an image needing more alone is refused, the\n"     \
+    "                      others wait their turn\n"                                             \
+    "IMAGE '-' reads standard input. Results come in argument order. A file that cannot be\n"    \
+    "read prints 'hgm: FILE: reason' on standard error (in JSON also {\"file\", \"error\"})\n"   \
     "and the others go on; the exit status is then 1.\n"
 
 constexpr TUsage kUsages[] = {

@@ -7,6 +7,7 @@
 #include "analysis/analyses.h"
 #include "cli/batch_command.h"
 #include "cli/literals.h"
+#include "cli/memory_budget.h"
 #include "cli/picture_io.h"
 #include "cli/usage_error.h"
 #include "commands/commands.h"
@@ -18,6 +19,7 @@ namespace hgm::cli {
 namespace {
 
 constexpr std::uint64_t kMostTop = std::uint64_t{1} << 24;  // every colour there can be
+constexpr std::uint64_t kTopTableBytes = kMostTop * 4;      // a 32-bit count for each
 
 std::optional<std::size_t> TopOption(const TArgs& args) {
     const auto text = args.Value("--top");
@@ -38,14 +40,20 @@ int ColorsCommand(const TWords& words) {
     const TArgs args("colors", options, words);
     const BatchSettings settings = BatchOptions(args);
     const auto top = TopOption(args);
+    MemoryBudget budget(settings.memoryBudget);
+    // The count's colour set is scratch; the top colours may count in a table of every colour.
+    const PeakShape peak{1, 1, top ? kTopTableBytes : 0};
 
     return RunRecords(
         settings, "colors", ColorsRecord::CsvHeader(top.has_value()),
         [&](std::size_t, const std::string& file) {
             Outcome outcome;
             outcome.file = file;
+            MemoryBudget::Reservation held;  // outlives the bitmap
             vcl::TBitmap bitmap;
-            outcome.warnings = LoadImage(file, bitmap, settings.limits).Warnings;
+            outcome.warnings =
+                LoadImage(file, bitmap, settings.limits, ReserveAtStart(budget, held, peak))
+                    .Warnings;
             if (top) {
                 outcome.record = std::make_unique<ColorsRecord>(file, FindTopColors(bitmap, *top));
             } else {

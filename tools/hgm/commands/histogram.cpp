@@ -8,6 +8,7 @@
 #include "cli/batch_command.h"
 #include "cli/common_options.h"
 #include "cli/literals.h"
+#include "cli/memory_budget.h"
 #include "cli/output_names.h"
 #include "cli/output_set.h"
 #include "cli/picture_io.h"
@@ -29,14 +30,18 @@ int HistogramCommand(const TWords& words) {
         root && settings.images.size() > 1
             ? ImageFolderNames(settings.images, {}, *root, settings.mode == OutputMode::Quiet)
             : std::vector<std::string>(settings.images.size());
+    MemoryBudget budget(settings.memoryBudget);
 
     return RunRecords(
         settings, "histogram", HistogramRecord::CsvHeader(),
         [&](std::size_t i, const std::string& file) {
             Outcome outcome;
             outcome.file = file;
+            MemoryBudget::Reservation held;  // outlives the bitmap
             vcl::TBitmap bitmap;
-            outcome.warnings = LoadImage(file, bitmap, settings.limits).Warnings;
+            outcome.warnings =
+                LoadImage(file, bitmap, settings.limits, ReserveAtStart(budget, held, {1, 1, 0}))
+                    .Warnings;
             const THistogramOutcome histogram =
                 RunHistogram(bitmap, root ? std::optional(format) : std::nullopt);
             std::optional<std::array<std::string, 4>> charts;
@@ -49,7 +54,10 @@ int HistogramCommand(const TWords& words) {
                     (*charts)[c] = JoinPath(ImageOutputFolder(*root, folders[i]), files[c].name);
                 }
                 try {
-                    WriteImageOutputs(*root, folders[i], files);
+                    for (auto& refusal : WriteImageOutputs(*root, folders[i], files)) {
+                        (*charts)[refusal.index].clear();  // not written
+                        outcome.errors.push_back(std::move(refusal.message));
+                    }
                 } catch (const std::exception& e) {
                     Outcome failure = OutputFailure(file, e);
                     failure.warnings = std::move(outcome.warnings);

@@ -8,6 +8,7 @@
 #include "cli/batch_command.h"
 #include "cli/common_options.h"
 #include "cli/literals.h"
+#include "cli/memory_budget.h"
 #include "cli/output_names.h"
 #include "cli/output_set.h"
 #include "cli/picture_io.h"
@@ -59,13 +60,16 @@ int InfoCommand(const TWords& words) {
         root && settings.images.size() > 1
             ? ImageFolderNames(settings.images, {}, *root, settings.mode == OutputMode::Quiet)
             : std::vector<std::string>(settings.images.size());
+    MemoryBudget budget(settings.memoryBudget);
 
     return RunRecords(
         settings, "info", InfoRecord::CsvHeader(), [&](std::size_t i, const std::string& file) {
             Outcome outcome;
             outcome.file = file;
+            MemoryBudget::Reservation held;  // outlives the bitmap
             vcl::TBitmap bitmap;
-            const vcl::TPictureReport report = LoadImage(file, bitmap, settings.limits);
+            const vcl::TPictureReport report =
+                LoadImage(file, bitmap, settings.limits, ReserveAtStart(budget, held, {1, 0, 0}));
             outcome.warnings = report.Warnings;
             InfoFacts facts;
             facts.file = report.Facts;
@@ -79,14 +83,18 @@ int InfoCommand(const TWords& words) {
             }
             if (root && facts.texts.HasPalette()) {
                 const std::string name = std::string("palette.") + ExtensionOf(format);
+                facts.sheet = JoinPath(ImageOutputFolder(*root, folders[i]), name);
                 try {
-                    WriteImageOutputs(*root, folders[i], {{name, facts.texts.Sheet}});
+                    for (auto& refusal :
+                         WriteImageOutputs(*root, folders[i], {{name, facts.texts.Sheet}})) {
+                        facts.sheet.reset();  // not written
+                        outcome.errors.push_back(std::move(refusal.message));
+                    }
                 } catch (const std::exception& e) {
                     Outcome failure = OutputFailure(file, e);
                     failure.warnings = std::move(outcome.warnings);
                     return failure;
                 }
-                facts.sheet = JoinPath(ImageOutputFolder(*root, folders[i]), name);
             }
             facts.texts.Sheet.clear();
             outcome.record = std::make_unique<InfoRecord>(file, std::move(facts));

@@ -21,6 +21,7 @@ int ReportCommand(const TWords& words) {
     report.Limits = settings.limits;
     report.Jobs = settings.jobs;
     report.Mode = settings.mode;
+    report.MemoryBudget = settings.memoryBudget;
     const int status = RunReport(settings.images, report);
     if (settings.mode == OutputMode::Text) std::printf("%s\n", ReportPagePath(report).c_str());
     return status;

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "cli/csv.h"
+#include "cli/file_names.h"
 
 namespace hgm::cli {
 namespace {
@@ -34,7 +35,9 @@ ColorsRecord::ColorsRecord(std::string file, const TopColors& top)
     : file_(std::move(file)), colors_(top.distinct), top_(top) {}
 
 void ColorsRecord::WriteJson(tools::TJsonWriter& json) const {
-    json.BeginObject().Key("file").String(file_).Key("colors").Int(colors_);
+    json.BeginObject();
+    AddFileName(json, file_);
+    json.Key("colors").Int(colors_);
     if (top_) {
         json.Key("top").BeginArray();
         for (const auto& c : top_->top) {
@@ -48,7 +51,7 @@ void ColorsRecord::WriteJson(tools::TJsonWriter& json) const {
 }
 
 std::string ColorsRecord::Text(bool) const {
-    std::string text = std::to_string(colors_) + "\t" + file_ + "\n";
+    std::string text = std::to_string(colors_) + "\t" + TextName(file_) + "\n";
     if (top_) {
         for (const auto& c : top_->top) {
             char line[64];

@@ -4,6 +4,7 @@
 
 #include "analysis/analyses.h"
 #include "cli/csv.h"
+#include "cli/file_names.h"
 
 namespace hgm::cli {
 namespace {
@@ -56,7 +57,8 @@ HistogramRecord::HistogramRecord(std::string file, int width, int height,
 }
 
 void HistogramRecord::WriteJson(tools::TJsonWriter& json) const {
-    json.BeginObject().Key("file").String(file_);
+    json.BeginObject();
+    AddFileName(json, file_);
     json.Key("width").Int(width_).Key("height").Int(height_);
     json.Key("pixels").Int(std::int64_t{width_} * height_);
     for (std::size_t i = 0; i < kChannelNames.size(); ++i) {
@@ -71,7 +73,13 @@ void HistogramRecord::WriteJson(tools::TJsonWriter& json) const {
     if (charts_) {
         json.Key("charts").BeginObject();
         for (std::size_t i = 0; i < kChannelNames.size(); ++i) {
-            json.Key(kChannelNames[i]).String((*charts_)[i]);
+            // An empty path: the chart was left out, since it would replace an input.
+            json.Key(kChannelNames[i]);
+            if ((*charts_)[i].empty()) {
+                json.Null();
+            } else {
+                json.String((*charts_)[i]);
+            }
         }
         json.EndObject();
     }
@@ -79,15 +87,18 @@ void HistogramRecord::WriteJson(tools::TJsonWriter& json) const {
 }
 
 std::string HistogramRecord::Text(bool) const {
-    std::string text = file_ + ": " + std::to_string(width_) + "x" + std::to_string(height_) +
-                       ", " + std::to_string(std::int64_t{width_} * height_) + " pixels\n";
+    std::string text = TextName(file_) + ": " + std::to_string(width_) + "x" +
+                       std::to_string(height_) + ", " +
+                       std::to_string(std::int64_t{width_} * height_) + " pixels\n";
     text += StatsHeading() + "\n";
     for (std::size_t i = 0; i < kChannelNames.size(); ++i) {
         text += StatsLine(kChannelNames[i], stats_[i]) + "\n";
     }
     if (charts_) {
         text += "charts:";
-        for (const auto& chart : *charts_) text += " " + chart;
+        for (const auto& chart : *charts_) {
+            if (!chart.empty()) text += " " + TextName(chart);
+        }
         text += "\n";
     }
     return text;

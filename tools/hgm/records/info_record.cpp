@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "cli/csv.h"
+#include "cli/file_names.h"
 #include "records/colors_record.h"
 
 namespace hgm::cli {
@@ -23,7 +24,8 @@ InfoRecord::InfoRecord(std::string file, InfoFacts facts)
 
 void InfoRecord::WriteJson(tools::TJsonWriter& json) const {
     const auto& f = facts_.file;
-    json.BeginObject().Key("file").String(file_);
+    json.BeginObject();
+    AddFileName(json, file_);
     json.Key("format").String(vcl::PictureFormatName(f.Format));
     json.Key("file_bytes").Int(static_cast<std::int64_t>(f.FileBytes));
     json.Key("width").Int(f.Width).Key("height").Int(f.Height);
@@ -74,7 +76,7 @@ void InfoRecord::WriteJson(tools::TJsonWriter& json) const {
 
 std::string InfoRecord::Text(bool) const {
     const auto& f = facts_.file;
-    std::string text = Line("file", file_);
+    std::string text = Line("file", TextName(file_));
     text += Line("format", vcl::PictureFormatName(f.Format));
     text += Line("file bytes", std::to_string(f.FileBytes));
     text += Line("width", std::to_string(f.Width));
@@ -90,7 +92,7 @@ std::string InfoRecord::Text(bool) const {
     text += Line("pixels text", facts_.texts.PixelText);
     text += Line("bytes text", facts_.texts.ByteText);
     text += Line("bits text", facts_.texts.BitText);
-    text += Line("sheet", facts_.sheet ? *facts_.sheet : "none");
+    text += Line("sheet", facts_.sheet ? TextName(*facts_.sheet) : "none");
     if (facts_.palette) {
         for (const auto& entry : *facts_.palette) {
             char value[48];

@@ -4,6 +4,8 @@
 
 #include "analysis/analyses.h"
 #include "cli/batch_command.h"
+#include "cli/file_names.h"
+#include "cli/memory_budget.h"
 #include "cli/output_names.h"
 #include "cli/output_set.h"
 #include "cli/picture_io.h"
@@ -17,10 +19,14 @@ namespace hgm::cli {
 namespace {
 
 constexpr const char* kPageName = "index.html";
+// The picture, and one 24-bit working copy at a time: the analyses run one after another.
+constexpr PeakShape kPeak{1, 1, 0};
 
 std::string AnalysisJson(const TReportEntry& e) {
     tools::TJsonWriter json;
-    json.BeginObject().Key("file").String(e.File).Key("width").Int(e.Width);
+    json.BeginObject();
+    AddFileName(json, e.File);
+    json.Key("width").Int(e.Width);
     json.Key("height").Int(e.Height);
     for (std::size_t i = 0; i < kChannelNames.size(); ++i) {
         json.Key(kChannelNames[i]).IntArray(e.Histogram.Counts[i]);
@@ -57,6 +63,8 @@ int RunReport(const std::vector<std::string>& files, const TReportOptions& optio
     settings.jobs = options.Jobs;
     settings.mode = options.Mode;
     settings.limits = options.Limits;
+    settings.memoryBudget = options.MemoryBudget;
+    MemoryBudget budget(options.MemoryBudget);
     const std::vector<std::string> folders =
         ImageFolderNames(files, {kPageName}, options.Folder, options.Mode == OutputMode::Quiet);
     std::vector<TReportEntry> entries(files.size());
@@ -70,8 +78,11 @@ int RunReport(const std::vector<std::string>& files, const TReportOptions& optio
             Outcome outcome;
             outcome.file = file;
             {
+                MemoryBudget::Reservation held;  // outlives the bitmap
                 vcl::TBitmap bitmap;
-                outcome.warnings = LoadImage(file, bitmap, options.Limits).Warnings;
+                outcome.warnings =
+                    LoadImage(file, bitmap, options.Limits, ReserveAtStart(budget, held, kPeak))
+                        .Warnings;
                 e.Width = bitmap.Width();
                 e.Height = bitmap.Height();
                 e.Histogram = RunHistogram(bitmap, vcl::TPictureFormat::Png);
@@ -79,7 +90,9 @@ int RunReport(const std::vector<std::string>& files, const TReportOptions& optio
                 e.Colors = RunColors(bitmap);
             }
             try {
-                WriteImageOutputs(options.Folder, e.Folder, ImageFiles(e));
+                for (auto& refusal : WriteImageOutputs(options.Folder, e.Folder, ImageFiles(e))) {
+                    outcome.errors.push_back(std::move(refusal.message));
+                }
             } catch (const std::exception& error) {
                 Outcome failure = OutputFailure(file, error);
                 failure.warnings = std::move(outcome.warnings);

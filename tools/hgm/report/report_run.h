@@ -3,6 +3,7 @@
 // description and colour count run one after another on that one bitmap; its files are written
 // as soon as they are known, and its record printed in argument order. The page is written last.
 // Returns the exit status (1 when any image or output failed).
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@ struct TReportOptions {
     vcl::TImageLimits Limits;
     unsigned Jobs = 1;
     OutputMode Mode = OutputMode::Text;
+    std::uint64_t MemoryBudget = std::uint64_t{1} << 30;  // bytes the pictures may hold at once
 };
 
 int RunReport(const std::vector<std::string>& files, const TReportOptions& options);

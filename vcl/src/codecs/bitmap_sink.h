@@ -1,35 +1,3 @@
 #pragma once
-// TBitmapSink: a sink that builds a whole TBitmap. Rows are decoded straight into the bitmap's
-// own rows (RowTarget), so loading holds the picture once.
-#include <string>
-#include <vector>
-
-#include "vcl/bitmap.h"
-#include "vcl/picture_sink.h"
-
-namespace vcl {
-
-// Named as the toolkit's public types are, since the loaders' interface names it.
-class TBitmapSink final : public TPictureSink {  // NOLINT(readability-identifier-naming)
-  public:
-    void Begin(const TPictureFacts& facts, const TPictureLayout& layout) override;
-    std::uint8_t* RowTarget(int y) override;
-    void Rows(int y, int count, const std::uint8_t* first, std::ptrdiff_t stride) override;
-    void End() override { complete_ = true; }
-    void Warning(const std::string& reason) override { warnings_.push_back(reason); }
-
-    bool Complete() const noexcept { return complete_; }
-    const TPictureFacts& Facts() const noexcept { return facts_; }
-    const std::vector<std::string>& Warnings() const noexcept { return warnings_; }
-    // The decoded picture; meaningful once Complete().
-    const TBitmap& Bitmap() const noexcept { return bitmap_; }
-
-  private:
-    TPictureFacts facts_;
-    TBitmap bitmap_;
-    std::size_t rowBytes_ = 0;
-    std::vector<std::string> warnings_;
-    bool complete_ = false;
-};
-
-}  // namespace vcl
+// TBitmapSink is public (vcl/bitmap_sink.h); the decoders include it from here.
+#include "vcl/bitmap_sink.h"

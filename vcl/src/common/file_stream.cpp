@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "vcl/exception.h"
 
@@ -51,6 +52,9 @@ TFileStream::TFileStream(const std::string& path, TFileMode mode) : path_(path) 
         throw EFOpenError("cannot open: " + SystemReason(EISDIR), path);
     }
 }
+
+TFileStream::TFileStream(int handle, std::string path) noexcept
+    : path_(std::move(path)), fd_(handle) {}
 
 TFileStream::~TFileStream() {
     if (fd_ >= 0) ::close(fd_);
