@@ -66,11 +66,6 @@ std::uint32_t Mix(std::uint32_t v) {
     return v ^ (v >> 16);
 }
 
-// A colour of three levels computed in int.
-TColor Rgb(int r, int g, int b) {
-    return vcl::RGB(static_cast<unsigned>(r), static_cast<unsigned>(g), static_cast<unsigned>(b));
-}
-
 std::vector<TopCase> Cases() {
     return {
         {"flat", 5, 3, [](int, int) { return vcl::RGB(10, 20, 30); }},
