@@ -2,15 +2,24 @@
 
 #include <cmath>
 
+#include "hgm/picture_analysis.h"
+
 namespace hgm {
 namespace {
 
+// The specified counts are signed 32-bit, the plain API's are unsigned 64-bit; one definition
+// serves both.
 std::int64_t CountAt(const TChannelCounts& counts, int level) noexcept {
     const std::int32_t n = counts[static_cast<std::size_t>(level)];
     return n > 0 ? n : 0;
 }
 
-std::int64_t Total(const TChannelCounts& counts) noexcept {
+std::int64_t CountAt(const LevelCounts& counts, int level) noexcept {
+    return static_cast<std::int64_t>(counts[static_cast<std::size_t>(level)]);
+}
+
+template <class Counts>
+std::int64_t Total(const Counts& counts) noexcept {
     std::int64_t total = 0;
     for (int level = 0; level < 256; ++level) total += CountAt(counts, level);
     return total;
@@ -18,7 +27,8 @@ std::int64_t Total(const TChannelCounts& counts) noexcept {
 
 // Shares are compared in whole numbers (cumulative * 100 >= percent * total), so that a level
 // that reaches a share exactly is the one reported, whatever the rounding of a division.
-int LevelReaching(const TChannelCounts& counts, std::int64_t total, int percent) noexcept {
+template <class Counts>
+int LevelReaching(const Counts& counts, std::int64_t total, int percent) noexcept {
     if (total == 0) return 0;
     std::int64_t running = 0;
     for (int level = 0; level < 256; ++level) {
@@ -28,19 +38,14 @@ int LevelReaching(const TChannelCounts& counts, std::int64_t total, int percent)
     return 255;
 }
 
-}  // namespace
-
-int LevelReachingPercent(const TChannelCounts& counts, int percent) noexcept {
-    return LevelReaching(counts, Total(counts), percent);
-}
-
-ChannelStats ComputeChannelStats(const TChannelCounts& counts) noexcept {
+template <class Counts>
+ChannelStats StatsOf(const Counts& counts) noexcept {
     ChannelStats s;
     s.pixels = Total(counts);
     if (s.pixels == 0) return s;
     const auto total = static_cast<double>(s.pixels);
 
-    std::int64_t weighted = 0;  // at most 2^31 * 255 * 256: no overflow
+    double weighted = 0.0;  // exact: at most 2^45 * 255 summed, within a double's 53 bits
     bool first = true;
     for (int level = 0; level < 256; ++level) {
         const std::int64_t n = CountAt(counts, level);
@@ -48,13 +53,13 @@ ChannelStats ComputeChannelStats(const TChannelCounts& counts) noexcept {
         if (first) s.min = level;
         first = false;
         s.max = level;
-        weighted += n * level;
+        weighted += static_cast<double>(n) * level;
         if (n > s.peak) {
             s.peak = n;
             s.peakLevel = level;
         }
     }
-    s.mean = static_cast<double>(weighted) / total;
+    s.mean = weighted / total;
 
     // Around the mean rather than from the sum of squares, which loses digits to cancellation.
     double squares = 0.0;
@@ -78,6 +83,20 @@ ChannelStats ComputeChannelStats(const TChannelCounts& counts) noexcept {
     s.p95 = LevelReaching(counts, s.pixels, 95);
     s.p99 = LevelReaching(counts, s.pixels, 99);
     return s;
+}
+
+}  // namespace
+
+int LevelReachingPercent(const TChannelCounts& counts, int percent) noexcept {
+    return LevelReaching(counts, Total(counts), percent);
+}
+
+ChannelStats ComputeChannelStats(const TChannelCounts& counts) noexcept {
+    return StatsOf(counts);
+}
+
+ChannelStats ComputeLevelStats(const LevelCounts& counts) noexcept {
+    return StatsOf(counts);
 }
 
 }  // namespace hgm
