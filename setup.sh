@@ -17,6 +17,8 @@ packages=(
     imagemagick python3-pil libtiff-tools webp giflib-tools netpbm libheif-examples
     # the report page's browser test
     chromium nodejs
+    # the host's page is parsed in its tests
+    libxml2-dev
 )
 
 need=()

@@ -1,12 +1,14 @@
-// Feeds arbitrary bytes to the PNG reader. Chunk checksums are repaired first, since otherwise
-// almost every mutation stops at the first CRC check. Whatever the reader accepts must write back
-// as PNG and read again with the same size and format.
+// Feeds arbitrary bytes to the PNG reader, through a sink that keeps nothing but checks the
+// sink's rules and into a bitmap; both must agree. Chunk checksums are repaired first, since
+// otherwise almost every mutation stops at the first CRC check. Whatever the reader accepts must
+// write back as PNG and read again with the same size.
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "fuzz_target.h"
+#include "picture_sinks.h"
 #include "vcl/bitmap.h"
 #include "vcl/exception.h"
 #include "vcl/memory_stream.h"
@@ -50,16 +52,32 @@ void RepairChecksums(std::vector<std::uint8_t>& file) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::vector<std::uint8_t> file(data, data + size);
     RepairChecksums(file);
+    const vcl::TImageLimits limits{1u << 20};
+    codectest::CheckingSink sink;
+    bool decoded = true;
+    try {
+        vcl::TBytesStream stream(file);
+        vcl::DecodePicture(stream, sink, limits);
+    } catch (const vcl::Exception&) {
+        decoded = false;
+    }
+    if (!sink.Fault.empty() || decoded != sink.Ended()) __builtin_trap();
+    // Detection by content sends the file to this reader, or the two paths need not agree.
+    const bool mine = vcl::DetectPictureFormat(file) == vcl::TPictureFormat::Png;
+
     vcl::TBytesStream stream(file);
     vcl::TBitmap bitmap;
-    const vcl::TImageLimits limits{1u << 20};
     try {
         vcl::ReadPng(stream, bitmap, limits);
     } catch (const vcl::Exception&) {
+        if (decoded && mine) __builtin_trap();
         return 0;
     }
-    if (static_cast<std::uint64_t>(bitmap.Width()) * static_cast<std::uint64_t>(bitmap.Height()) >
-        limits.MaxPixels) {
+    const bool agree =
+        decoded && sink.Layout.Width == bitmap.Width() && sink.Layout.Height == bitmap.Height();
+    if ((mine && !agree) ||
+        static_cast<std::uint64_t>(bitmap.Width()) * static_cast<std::uint64_t>(bitmap.Height()) >
+            limits.MaxPixels) {
         __builtin_trap();
     }
     vcl::TMemoryStream out;

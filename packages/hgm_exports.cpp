@@ -2,6 +2,7 @@
 // that a host holding only the package file can reach it with dlsym; the C signatures are listed
 // in README.md. Data exports are constant pointers to the toolkit's own records.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -15,20 +16,35 @@
 namespace {
 
 // The entry takes each channel as 256 counts by pointer; the method takes the unit's array type.
-// Copying in and out keeps the method's rules: what it has not touched stays as the caller had it.
-class CountsView {
+// Each distinct array of the caller is copied in once and back out once, so the method's rules
+// hold through the entry: what it does not touch stays as the caller had it, and one array given
+// for two channels is one array to the method too, which then counts both channels into it.
+class ChannelArrays {
   public:
-    explicit CountsView(std::int32_t* counts) : counts_(counts) {
-        std::copy_n(counts_, local_.size(), local_.begin());
+    explicit ChannelArrays(const std::array<std::int32_t*, 4>& callers) : callers_(callers) {
+        for (std::size_t channel = 0; channel < callers_.size(); ++channel) {
+            std::size_t slot = 0;
+            while (callers_[slot] != callers_[channel]) ++slot;  // the first channel with it
+            slots_[channel] = slot;
+            if (slot == channel)
+                std::copy_n(callers_[channel], local_[slot].size(), local_[slot].begin());
+        }
     }
-    ~CountsView() { std::copy(local_.begin(), local_.end(), counts_); }
-    CountsView(const CountsView&) = delete;
-    CountsView& operator=(const CountsView&) = delete;
-    hgm::TChannelCounts& Array() { return local_; }
+    ~ChannelArrays() {
+        for (std::size_t channel = 0; channel < callers_.size(); ++channel) {
+            if (slots_[channel] == channel) {
+                std::copy(local_[channel].begin(), local_[channel].end(), callers_[channel]);
+            }
+        }
+    }
+    ChannelArrays(const ChannelArrays&) = delete;
+    ChannelArrays& operator=(const ChannelArrays&) = delete;
+    hgm::TChannelCounts& operator[](std::size_t channel) { return local_[slots_[channel]]; }
 
   private:
-    std::int32_t* counts_;
-    hgm::TChannelCounts local_;
+    std::array<std::int32_t*, 4> callers_;
+    std::array<std::size_t, 4> slots_{};
+    std::array<hgm::TChannelCounts, 4> local_{};
 };
 
 }  // namespace
@@ -46,74 +62,94 @@ void HgmRegister() {
     hgm::Register();
 }
 
-HGM_EXPORT extern const vcl::TEnumTypeInfo* const HgmGradStyleInfo __asm__("HGM.TNewGradStyle");
-const vcl::TEnumTypeInfo* const HgmGradStyleInfo = &hgm::TNewGradStyleTypeInfo();
+HGM_EXPORT extern const vcl::TEnumTypeInfo* const kGradStyleInfo __asm__("HGM.TNewGradStyle");
+const vcl::TEnumTypeInfo* const kGradStyleInfo = &hgm::TNewGradStyleTypeInfo();
 
 // One name, two exports: the class object is the default version of the name, its type
 // information the version VCLTYPEINFO (see the version script).
-HGM_EXPORT extern const vcl::TClass* const HgmHistoGramClass __asm__("HGM.THistoGram");
-const vcl::TClass* const HgmHistoGramClass = &hgm::THistoGramClass();
-HGM_EXPORT extern const vcl::TClassTypeInfo* const HgmHistoGramInfo;
-const vcl::TClassTypeInfo* const HgmHistoGramInfo = &hgm::THistoGramClass().TypeInfo();
-__asm__(".symver HgmHistoGramInfo, HGM.THistoGram@VCLTYPEINFO");
+HGM_EXPORT extern const vcl::TClass* const kHistoGramClass __asm__("HGM.THistoGram");
+const vcl::TClass* const kHistoGramClass = &hgm::THistoGramClass();
+HGM_EXPORT extern const vcl::TClassTypeInfo* const kHistoGramTypeInfo;
+const vcl::TClassTypeInfo* const kHistoGramTypeInfo = &hgm::THistoGramClass().TypeInfo();
+__asm__(".symver kHistoGramTypeInfo, HGM.THistoGram@VCLTYPEINFO");
 
-HGM_EXPORT extern const vcl::TClass* const HgmControlClass __asm__("HGM.THistoGramControl");
-const vcl::TClass* const HgmControlClass = &hgm::THistoGramControlClass();
-HGM_EXPORT extern const vcl::TClassTypeInfo* const HgmControlInfo;
-const vcl::TClassTypeInfo* const HgmControlInfo = &hgm::THistoGramControlClass().TypeInfo();
-__asm__(".symver HgmControlInfo, HGM.THistoGramControl@VCLTYPEINFO");
+HGM_EXPORT extern const vcl::TClass* const kControlClass __asm__("HGM.THistoGramControl");
+const vcl::TClass* const kControlClass = &hgm::THistoGramControlClass();
+HGM_EXPORT extern const vcl::TClassTypeInfo* const kControlTypeInfo;
+const vcl::TClassTypeInfo* const kControlTypeInfo = &hgm::THistoGramControlClass().TypeInfo();
+__asm__(".symver kControlTypeInfo, HGM.THistoGramControl@VCLTYPEINFO");
 
-HGM_EXPORT void HgmMakeGradation(hgm::THistoGram* Self, vcl::TBitmap* Bmp, vcl::TColor StartColor,
-                                 vcl::TColor EndColor,
-                                 std::uint8_t Style) __asm__("HGM.THistoGram.MakeGradation");
-void HgmMakeGradation(hgm::THistoGram* Self, vcl::TBitmap* Bmp, vcl::TColor StartColor,
-                      vcl::TColor EndColor, std::uint8_t Style) {
-    Self->MakeGradation(*Bmp, StartColor, EndColor, static_cast<hgm::TNewGradStyle>(Style));
+HGM_EXPORT void HgmMakeGradation(hgm::THistoGram* self, vcl::TBitmap* bmp, vcl::TColor startColor,
+                                 vcl::TColor endColor,
+                                 std::uint8_t style) __asm__("HGM.THistoGram.MakeGradation");
+void HgmMakeGradation(hgm::THistoGram* self, vcl::TBitmap* bmp, vcl::TColor startColor,
+                      vcl::TColor endColor, std::uint8_t style) {
+    self->MakeGradation(*bmp, startColor, endColor, static_cast<hgm::TNewGradStyle>(style));
 }
 
-HGM_EXPORT void HgmGetBMPInfo(hgm::THistoGram* Self, const vcl::TBitmap* Bmp,
-                              vcl::TBitmap* PaletteBmp, std::string* PaletteText,
-                              std::string* PixelText, std::string* ByteText,
-                              std::string* BitText) __asm__("HGM.THistoGram.GetBMPInfo");
-void HgmGetBMPInfo(hgm::THistoGram* Self, const vcl::TBitmap* Bmp, vcl::TBitmap* PaletteBmp,
-                   std::string* PaletteText, std::string* PixelText, std::string* ByteText,
-                   std::string* BitText) {
-    Self->GetBMPInfo(*Bmp, *PaletteBmp, *PaletteText, *PixelText, *ByteText, *BitText);
+HGM_EXPORT void HgmGetBMPInfo(hgm::THistoGram* self, const vcl::TBitmap* bmp,
+                              vcl::TBitmap* paletteBmp, std::string* paletteText,
+                              std::string* pixelText, std::string* byteText,
+                              std::string* bitText) __asm__("HGM.THistoGram.GetBMPInfo");
+void HgmGetBMPInfo(hgm::THistoGram* self, const vcl::TBitmap* bmp, vcl::TBitmap* paletteBmp,
+                   std::string* paletteText, std::string* pixelText, std::string* byteText,
+                   std::string* bitText) {
+    self->GetBMPInfo(*bmp, *paletteBmp, *paletteText, *pixelText, *byteText, *bitText);
 }
 
-HGM_EXPORT void HgmGetHistoGram(hgm::THistoGram* Self, const vcl::TBitmap* Bmp,
-                                std::int32_t* RedCount, std::int32_t* GreenCount,
-                                std::int32_t* BlueCount, std::int32_t* BrightCount,
-                                vcl::TBitmap* RedBmp, vcl::TBitmap* GreenBmp, vcl::TBitmap* BlueBmp,
-                                vcl::TBitmap* BrightBmp) noexcept
+HGM_EXPORT void HgmGetHistoGram(hgm::THistoGram* self, const vcl::TBitmap* bmp,
+                                std::int32_t* redCount, std::int32_t* greenCount,
+                                std::int32_t* blueCount, std::int32_t* brightCount,
+                                vcl::TBitmap* redBmp, vcl::TBitmap* greenBmp, vcl::TBitmap* blueBmp,
+                                vcl::TBitmap* brightBmp) noexcept
     __asm__("HGM.THistoGram.GetHistoGram");
-void HgmGetHistoGram(hgm::THistoGram* Self, const vcl::TBitmap* Bmp, std::int32_t* RedCount,
-                     std::int32_t* GreenCount, std::int32_t* BlueCount, std::int32_t* BrightCount,
-                     vcl::TBitmap* RedBmp, vcl::TBitmap* GreenBmp, vcl::TBitmap* BlueBmp,
-                     vcl::TBitmap* BrightBmp) noexcept {
-    CountsView red(RedCount), green(GreenCount), blue(BlueCount), bright(BrightCount);
-    Self->GetHistoGram(*Bmp, red.Array(), green.Array(), blue.Array(), bright.Array(), *RedBmp,
-                       *GreenBmp, *BlueBmp, *BrightBmp);
+void HgmGetHistoGram(hgm::THistoGram* self, const vcl::TBitmap* bmp, std::int32_t* redCount,
+                     std::int32_t* greenCount, std::int32_t* blueCount, std::int32_t* brightCount,
+                     vcl::TBitmap* redBmp, vcl::TBitmap* greenBmp, vcl::TBitmap* blueBmp,
+                     vcl::TBitmap* brightBmp) noexcept {
+    // No source, or an array missing: the method fails before it clears anything, and every
+    // result stays as it was.
+    if (bmp == nullptr || redCount == nullptr || greenCount == nullptr || blueCount == nullptr ||
+        brightCount == nullptr) {
+        return;
+    }
+    // A missing result bitmap fails its chart: the charts before it are delivered, it and those
+    // after it are drawn into stand-ins and dropped, as the method leaves a failing chart and the
+    // rest undelivered.
+    try {
+        std::array<vcl::TBitmap*, 4> charts = {redBmp, greenBmp, blueBmp, brightBmp};
+        std::array<vcl::TBitmap, 4> dropped;
+        bool failed = false;
+        for (std::size_t i = 0; i < charts.size(); ++i) {
+            failed = failed || charts[i] == nullptr;
+            if (failed) charts[i] = &dropped[i];
+        }
+        ChannelArrays counts({redCount, greenCount, blueCount, brightCount});
+        self->GetHistoGram(*bmp, counts[0], counts[1], counts[2], counts[3], *charts[0], *charts[1],
+                           *charts[2], *charts[3]);
+    } catch (...) {
+        // As the method's own catch-all: the stand-ins could not be made, nothing was changed.
+    }
 }
 
-HGM_EXPORT std::int32_t HgmGetRGBCount(hgm::THistoGram* Self, const vcl::TBitmap* Bmp) __asm__(
+HGM_EXPORT std::int32_t HgmGetRGBCount(hgm::THistoGram* self, const vcl::TBitmap* bmp) __asm__(
     "HGM.THistoGram.GetRGBCount");
-std::int32_t HgmGetRGBCount(hgm::THistoGram* Self, const vcl::TBitmap* Bmp) {
-    return Self->GetRGBCount(*Bmp);
+std::int32_t HgmGetRGBCount(hgm::THistoGram* self, const vcl::TBitmap* bmp) {
+    return self->GetRGBCount(*bmp);
 }
 
-HGM_EXPORT vcl::TComponent* HgmControlCreate(vcl::TComponent* AOwner) __asm__(
+HGM_EXPORT vcl::TComponent* HgmControlCreate(vcl::TComponent* owner) __asm__(
     "HGM.THistoGramControl.Create");
-vcl::TComponent* HgmControlCreate(vcl::TComponent* AOwner) {
-    return hgm::THistoGramControlClass().Create(AOwner);
+vcl::TComponent* HgmControlCreate(vcl::TComponent* owner) {
+    return hgm::THistoGramControlClass().Create(owner);
 }
 
-HGM_EXPORT void HgmControlDestroy(vcl::TComponent* Control) __asm__(
+HGM_EXPORT void HgmControlDestroy(vcl::TComponent* control) __asm__(
     "HGM.THistoGramControl.Destroy");
-void HgmControlDestroy(vcl::TComponent* Control) {
+void HgmControlDestroy(vcl::TComponent* control) {
     // Only the class's own instances: anything else would be freed through the wrong entry.
-    if (Control != nullptr) vcl::CheckedCast<hgm::THistoGramControl>(Control);
-    vcl::Free(Control);
+    if (control != nullptr) vcl::CheckedCast<hgm::THistoGramControl>(control);
+    vcl::Free(control);
 }
 
 }  // extern "C"

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <lcms2.h>
+
 #include "codec_fixtures.h"
 
 namespace {
@@ -21,7 +23,19 @@ void Save(const std::string& path, const Bytes& bytes) {
     std::fclose(f);
 }
 
-Bytes Png(int colorType, int depth, bool interlaced, int width, int height) {
+// liblcms2's built-in sRGB profile, a real one for the readers' profile paths.
+Bytes SrgbProfile() {
+    cmsHPROFILE profile = cmsCreate_sRGBProfile();
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(profile, nullptr, &size);
+    Bytes bytes(size);
+    cmsSaveProfileToMem(profile, bytes.data(), &size);
+    cmsCloseProfile(profile);
+    return bytes;
+}
+
+Bytes Png(int colorType, int depth, bool interlaced, int width, int height,
+          const Bytes& profile = {}, bool transparency = false) {
     codectest::PngFixture fixture =
         codectest::MakePngFixture(width, height, colorType, depth, interlaced);
     const int channels = codectest::PngChannels(colorType);
@@ -37,11 +51,20 @@ Bytes Png(int colorType, int depth, bool interlaced, int width, int height) {
                                                 static_cast<png_byte>(255 - i)});
         }
     }
+    fixture.iccProfile = profile;
+    if (transparency) fixture.trns = {0, 128};
     return codectest::EncodePng(fixture);
 }
 
+struct JpegExtras {
+    bool arithmetic = false;
+    int refinedCoefficients = -1;  // a scan script of its own: DC, each AC's first bit, this many
+                                   // refinements (grey pictures only)
+    Bytes profile;
+};
+
 Bytes Jpeg(int components, J_COLOR_SPACE input, J_COLOR_SPACE stored, bool adobe,
-           bool progressive) {
+           bool progressive, const JpegExtras& extras = {}) {
     codectest::JpegFixture fixture;
     fixture.width = 16;
     fixture.height = 12;
@@ -53,6 +76,15 @@ Bytes Jpeg(int components, J_COLOR_SPACE input, J_COLOR_SPACE stored, bool adobe
     fixture.quality = 75;
     for (int i = 0; i < fixture.width * fixture.height * components; ++i) {
         fixture.samples.push_back(static_cast<std::uint8_t>(i * 13 + i / 7));
+    }
+    fixture.arithmetic = extras.arithmetic;
+    fixture.iccProfile = extras.profile;
+    if (extras.refinedCoefficients >= 0) {
+        fixture.scans.push_back({1, {0}, 0, 0, 0, 0});
+        for (int k = 1; k <= 63; ++k) fixture.scans.push_back({1, {0}, k, k, 0, 1});
+        for (int k = 1; k <= extras.refinedCoefficients; ++k) {
+            fixture.scans.push_back({1, {0}, k, k, 1, 0});
+        }
     }
     return codectest::EncodeJpeg(fixture);
 }
@@ -90,6 +122,9 @@ int main(int argc, char** argv) {
     for (const auto& p : pngs) {
         Save(png + "/" + p.name + ".png", Png(p.colorType, p.depth, p.interlaced, 13, 9));
     }
+    const Bytes srgb = SrgbProfile();
+    Save(png + "/rgb-8bit-iccp.png", Png(PNG_COLOR_TYPE_RGB, 8, false, 13, 9, srgb));
+    Save(png + "/palette-8bit-trns.png", Png(PNG_COLOR_TYPE_PALETTE, 8, false, 13, 9, {}, true));
     Save(jpeg + "/grey.jpg", Jpeg(1, JCS_GRAYSCALE, JCS_UNKNOWN, false, false));
     Save(jpeg + "/ycbcr.jpg", Jpeg(3, JCS_RGB, JCS_UNKNOWN, false, false));
     Save(jpeg + "/rgb.jpg", Jpeg(3, JCS_RGB, JCS_RGB, false, false));
@@ -97,5 +132,16 @@ int main(int argc, char** argv) {
     Save(jpeg + "/cmyk-adobe.jpg", Jpeg(4, JCS_CMYK, JCS_CMYK, true, false));
     Save(jpeg + "/cmyk-plain.jpg", Jpeg(4, JCS_CMYK, JCS_CMYK, false, false));
     Save(jpeg + "/ycck.jpg", Jpeg(4, JCS_CMYK, JCS_YCCK, true, false));
+    JpegExtras arithmetic;
+    arithmetic.arithmetic = true;
+    Save(jpeg + "/arithmetic.jpg", Jpeg(3, JCS_RGB, JCS_UNKNOWN, false, false, arithmetic));
+    Save(jpeg + "/arithmetic-progressive.jpg",
+         Jpeg(3, JCS_RGB, JCS_UNKNOWN, false, true, arithmetic));
+    JpegExtras profiled;
+    profiled.profile = srgb;
+    Save(jpeg + "/rgb-icc.jpg", Jpeg(3, JCS_RGB, JCS_UNKNOWN, false, false, profiled));
+    JpegExtras manyScans;
+    manyScans.refinedCoefficients = 36;  // 100 scans, the most the reader takes
+    Save(jpeg + "/grey-100-scans.jpg", Jpeg(1, JCS_GRAYSCALE, JCS_UNKNOWN, false, true, manyScans));
     return 0;
 }

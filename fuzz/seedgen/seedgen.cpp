@@ -46,6 +46,12 @@ BmpFields Rle(bool four, std::vector<std::uint8_t> data) {
     return s;
 }
 
+// An embedded profile's bytes (the reader copies them; they need not parse).
+BmpFields WithProfile(BmpFields s) {
+    s.profile = Pattern(200);
+    return s;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -73,6 +79,11 @@ int main(int argc, char** argv) {
          Rle(false, {3, 5, 0, 0, 0, 3, 1, 2, 3, 0, 0, 2, 1, 1, 2, 7, 0, 0, 6, 9, 0, 1})},
         {"rle4-all-codes.bmp",
          Rle(true, {5, 0x12, 0, 0, 0, 3, 0xAB, 0xC0, 0, 2, 1, 1, 2, 0x77, 0, 0, 6, 0x9A, 0, 1})},
+        // Runs that cover the row padding, as a common writer makes them, and an early end.
+        {"rle8-runs-past-the-row.bmp",
+         Rle(false, {8, 5, 0, 0, 0, 7, 1, 2, 3, 4, 5, 6, 7, 0, 0, 0, 0, 1})},
+        {"v5-32bit-alpha.bmp", Masked(124, 32, {0xFF0000, 0xFF00, 0xFF, 0xFF000000})},
+        {"v5-24bit-profile.bmp", WithProfile(Plain(124, 24, 3, 2))},
     };
     for (const auto& [name, fields] : seeds) {
         BmpFields s = fields;

@@ -38,9 +38,9 @@ std::string NameAt(std::span<const std::uint8_t> table, std::uint32_t offset) {
 // Renames the symbols of one symbol table in its string table; returns the names now present.
 std::vector<std::string> Rename(File& image, const Section& symbols,
                                 const std::map<std::string, std::string>& renames) {
-    if (symbols.link >= image.sections().size()) throw FormatError(symbols.name + " has no names");
-    const Section& strings = image.sections()[symbols.link];
-    const auto table = image.contents(symbols);
+    if (symbols.link >= image.Sections().size()) throw FormatError(symbols.name + " has no names");
+    const Section& strings = image.Sections()[symbols.link];
+    const auto table = image.Contents(symbols);
     const std::size_t count = table.size() / sizeof(Elf64_Sym);
     std::vector<std::uint32_t> offsets(count);
     std::vector<std::string> expected(count);
@@ -48,14 +48,14 @@ std::vector<std::string> Rename(File& image, const Section& symbols,
         Elf64_Sym sym;
         std::memcpy(&sym, table.data() + i * sizeof sym, sizeof sym);
         offsets[i] = sym.st_name;
-        expected[i] = NameAt(image.contents(strings), sym.st_name);
+        expected[i] = NameAt(image.Contents(strings), sym.st_name);
         if (const auto found = renames.find(expected[i]); found != renames.end()) {
             expected[i] = found->second;
         }
     }
     // Write each renamed name in place. Names may share storage (a suffix merged with a longer
     // name); the check below catches a rename that would change another symbol's name.
-    const auto text = image.mutableContents(strings);
+    const auto text = image.MutableContents(strings);
     for (std::size_t i = 0; i < count; ++i) {
         std::memcpy(text.data() + offsets[i], expected[i].data(), expected[i].size());
     }
@@ -68,7 +68,7 @@ std::vector<std::string> Rename(File& image, const Section& symbols,
 }
 
 void RebuildHash(File& image, const Section& hash, const std::vector<std::string>& names) {
-    const auto data = image.mutableContents(hash);
+    const auto data = image.MutableContents(hash);
     if (data.size() < 8) throw FormatError("the hash table is truncated");
     std::uint32_t nbucket = 0;
     std::uint32_t nchain = 0;
@@ -96,7 +96,7 @@ void Process(const std::filesystem::path& path, const std::vector<std::string>& 
 
     const Section* dynsym = nullptr;
     const Section* hash = nullptr;
-    for (const Section& s : image.sections()) {
+    for (const Section& s : image.Sections()) {
         if (s.type == SHT_GNU_HASH)
             throw FormatError("has a GNU hash table; link with --hash-style=sysv");
         if (s.type == SHT_DYNSYM) dynsym = &s;
@@ -105,7 +105,7 @@ void Process(const std::filesystem::path& path, const std::vector<std::string>& 
     if (dynsym == nullptr || hash == nullptr) throw FormatError("has no dynamic symbols to rename");
     const std::vector<std::string> names = Rename(image, *dynsym, renames);
     RebuildHash(image, *hash, names);
-    for (const Section& s : image.sections()) {
+    for (const Section& s : image.Sections()) {
         if (s.type == SHT_SYMTAB) Rename(image, s, renames);
     }
     const std::set<std::string> present(names.begin(), names.end());
@@ -118,8 +118,8 @@ void Process(const std::filesystem::path& path, const std::vector<std::string>& 
     try {
         {
             std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-            out.write(reinterpret_cast<const char*>(image.bytes().data()),
-                      static_cast<std::streamsize>(image.bytes().size()));
+            out.write(reinterpret_cast<const char*>(image.Bytes().data()),
+                      static_cast<std::streamsize>(image.Bytes().size()));
             if (!out) throw FormatError("could not be written");
         }
         std::filesystem::permissions(temporary, std::filesystem::status(path).permissions());

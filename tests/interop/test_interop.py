@@ -156,13 +156,11 @@ TIFF_REF = ["tifftopnm"]
 ROWS = [
     # ImageMagick
     Row("magick", "rgb24", "bmp", "rgb", im("-type", "TrueColor", fmt="BMP3")),
-    Row("magick", "palette8", "bmp", "rgb", im("-colors", "200", "-type", "Palette", fmt="BMP3"),
-        known_fault="RLE runs that cover the row padding are refused"),
+    Row("magick", "palette8", "bmp", "rgb", im("-colors", "200", "-type", "Palette", fmt="BMP3")),
     Row("magick", "rle8", "bmp", "rgb",
-        im("-colors", "200", "-type", "Palette", "-compress", "RLE", fmt="BMP3"),
-        known_fault="RLE runs that cover the row padding are refused"),
+        im("-colors", "200", "-type", "Palette", "-compress", "RLE", fmt="BMP3")),
     Row("magick", "rle8-grey", "bmp", "grey",
-        im("-type", "Palette", "-compress", "RLE", fmt="BMP3"), known_fault="RLE runs that cover the row padding are refused"),
+        im("-type", "Palette", "-compress", "RLE", fmt="BMP3")),
     Row("magick", "mono", "bmp", "mono", im("-type", "Bilevel", fmt="BMP3")),
     Row("magick", "rgba32", "bmp", "rgba", im(fmt="BMP")),
     # 5- and 6-bit levels widen by bit replication, as ImageMagick widens them (Pillow and
@@ -256,8 +254,8 @@ ROWS = [
     Row("tiffcp", "lzw", "tif", "rgb", tiffcp("-c", "lzw"), needs=["tiffcp"]),
     Row("tiffcp", "zip", "tif", "rgb", tiffcp("-c", "zip"), needs=["tiffcp"]),
     Row("tiffcp", "packbits", "tif", "rgb", tiffcp("-c", "packbits"), needs=["tiffcp"]),
-    Row("tiffcp", "jpeg", "tif", "rgb", tiffcp("-c", "jpeg"), reference=TIFF_REF, tolerance=2,
-        needs=["tiffcp"]),
+    # tiffcp's JPEG is YCbCr, which tifftopnm does not take: Pillow is the reference.
+    Row("tiffcp", "jpeg", "tif", "rgb", tiffcp("-c", "jpeg"), tolerance=2, needs=["tiffcp"]),
     Row("tiffcp", "tiles", "tif", "rgb", tiffcp("-t", "-w", "16", "-l", "16"), needs=["tiffcp"]),
     Row("tiffcp", "separate", "tif", "rgb", tiffcp("-p", "separate"), needs=["tiffcp"]),
     Row("tiffcp", "strips1", "tif", "rgb", tiffcp("-r", "1"), needs=["tiffcp"]),

@@ -14,18 +14,18 @@ namespace packages_test {
 namespace {
 
 struct Pipe {
-    int Ends[2] = {-1, -1};
+    int ends[2] = {-1, -1};
     Pipe() {
-        if (::pipe(Ends) != 0) throw std::runtime_error("pipe failed");
+        if (::pipe(ends) != 0) throw std::runtime_error("pipe failed");
     }
     ~Pipe() {
-        for (int& e : Ends) {
+        for (int& e : ends) {
             if (e >= 0) ::close(e);
         }
     }
     void CloseWrite() {
-        ::close(Ends[1]);
-        Ends[1] = -1;
+        ::close(ends[1]);
+        ends[1] = -1;
     }
 };
 
@@ -36,10 +36,10 @@ ChildResult RunChild(const std::vector<std::string>& argv) {
     Pipe err;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out.Ends[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, err.Ends[1], 2);
-    posix_spawn_file_actions_addclose(&actions, out.Ends[0]);
-    posix_spawn_file_actions_addclose(&actions, err.Ends[0]);
+    posix_spawn_file_actions_adddup2(&actions, out.ends[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, err.ends[1], 2);
+    posix_spawn_file_actions_addclose(&actions, out.ends[0]);
+    posix_spawn_file_actions_addclose(&actions, err.ends[0]);
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -51,8 +51,8 @@ ChildResult RunChild(const std::vector<std::string>& argv) {
     err.CloseWrite();
 
     ChildResult result;
-    std::array<pollfd, 2> fds = {{{out.Ends[0], POLLIN, 0}, {err.Ends[0], POLLIN, 0}}};
-    std::array<std::string*, 2> sinks = {&result.Out, &result.Err};
+    std::array<pollfd, 2> fds = {{{out.ends[0], POLLIN, 0}, {err.ends[0], POLLIN, 0}}};
+    std::array<std::string*, 2> sinks = {&result.out, &result.err};
     int open = 2;
     while (open > 0) {
         if (::poll(fds.data(), fds.size(), -1) < 0) break;
@@ -70,8 +70,8 @@ ChildResult RunChild(const std::vector<std::string>& argv) {
     }
     int status = 0;
     ::waitpid(pid, &status, 0);
-    if (WIFEXITED(status)) result.ExitCode = WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) result.Signal = WTERMSIG(status);
+    if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
     return result;
 }
 

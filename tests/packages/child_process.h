@@ -7,10 +7,10 @@
 namespace packages_test {
 
 struct ChildResult {
-    int ExitCode = -1;  // -1 when the child ended on a signal
-    int Signal = 0;
-    std::string Out;
-    std::string Err;
+    int exitCode = -1;  // -1 when the child ended on a signal
+    int signal = 0;
+    std::string out;
+    std::string err;
 };
 
 ChildResult RunChild(const std::vector<std::string>& argv);

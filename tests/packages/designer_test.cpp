@@ -6,11 +6,16 @@
 #include <vector>
 
 #include "child_process.h"
+#include "elf_layout.h"
+#include "mini_json.h"
 #include "package_paths.h"
 #include "temp_folder.h"
 
 namespace packages_test {
 namespace {
+
+using hgm_test::ParseJson;
+using hgm_test::TJson;
 
 ChildResult Designer(std::vector<std::string> args) {
     args.insert(args.begin(), kDesigner);
@@ -32,18 +37,36 @@ TEST(Designer, EachEditionPutsExactlyItsOneClassOnThePage) {
     };
     for (const auto& row : rows) {
         const ChildResult r = Designer({"palette", row.package});
-        EXPECT_EQ(r.ExitCode, 0) << r.Err;
-        EXPECT_EQ(r.Out, row.palette);
-        EXPECT_EQ(r.Err, "");
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.out, row.palette);
+        EXPECT_EQ(r.err, "");
     }
+}
+
+std::vector<std::string> StringsOf(const TJson& array) {
+    std::vector<std::string> out;
+    for (const TJson& item : array.Array) out.push_back(item.String);
+    return out;
+}
+
+void ExpectNothingLeft(const TJson& record) {
+    EXPECT_EQ(record["leftAfterUnload"]["modules"].Number, 0);
+    EXPECT_EQ(record["leftAfterUnload"]["liveComponents"].Number, 0);
 }
 
 TEST(Designer, JsonPaletteReportsNothingLeftAfterUnload) {
     const ChildResult r = Designer({"--json", "palette", kHgmBasic});
-    ASSERT_EQ(r.ExitCode, 0) << r.Err;
-    ExpectContainsAll(r.Out, {"\"package\": \"hgmbasic\"",
-                              "\"palette\": [{\"page\": \"QIVA\", \"classes\": [\"THistoGram\"]}]",
-                              "\"leftAfterUnload\": {\"modules\": 0, \"liveComponents\": 0}"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_EQ(r.out.back(), '\n');
+    const TJson record = ParseJson(r.out);
+    ASSERT_EQ(record["packages"].Array.size(), 1u);
+    EXPECT_EQ(record["packages"].Array[0]["file"].String, kHgmBasic);
+    EXPECT_EQ(record["packages"].Array[0]["package"].String, "hgmbasic");
+    ASSERT_EQ(record["palette"].Array.size(), 1u);
+    EXPECT_EQ(record["palette"].Array[0]["page"].String, "QIVA");
+    EXPECT_EQ(StringsOf(record["palette"].Array[0]["classes"]),
+              std::vector<std::string>{"THistoGram"});
+    ExpectNothingLeft(record);
 }
 
 TEST(Designer, PlacesTheRegisteredClassOnAFormAndLeavesNothing) {
@@ -70,35 +93,66 @@ TEST(Designer, PlacesTheRegisteredClassOnAFormAndLeavesNothing) {
     };
     for (const auto& row : rows) {
         const ChildResult r = Designer({"place", row.package, row.className});
-        EXPECT_EQ(r.ExitCode, 0) << r.Err;
-        ExpectContainsAll(r.Out, row.tree);
-        ExpectContainsAll(r.Out, {"after unload: 0 modules, 0 live components\n"});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        ExpectContainsAll(r.out, row.tree);
+        ExpectContainsAll(r.out, {"after unload: 0 modules, 0 live components\n"});
     }
 }
 
 TEST(Designer, JsonPlaceGivesTheTreeWithComboBoxItems) {
     const ChildResult r = Designer({"place", "--json", kHgmPanel, "THistoGramControl"});
-    ASSERT_EQ(r.ExitCode, 0) << r.Err;
-    ExpectContainsAll(r.Out, {"\"placed\": \"THistoGramControl\"", "\"class\": \"TComboBox\"",
-                              "\"items\": [\"輝度\", \"赤色\", \"緑色\", \"青色\"]",
-                              "\"width\": 300, \"height\": 300, \"colour\": \"$00FFFFFF\"",
-                              "\"leftAfterUnload\": {\"modules\": 0, \"liveComponents\": 0}"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const TJson record = ParseJson(r.out);
+    EXPECT_EQ(record["package"].String, kHgmPanel);
+    EXPECT_EQ(record["placed"].String, "THistoGramControl");
+    const TJson& form = record["form"];
+    EXPECT_EQ(form["class"].String, "TForm");
+    EXPECT_EQ(form["owner"].Kind, TJson::TKind::Null);
+    ASSERT_EQ(form["components"].Array.size(), 1u);
+    const TJson& control = form["components"].Array[0];
+    EXPECT_EQ(control["name"].String, "HistoGramControl1");
+    EXPECT_EQ(control["parent"].String, "Form1: TForm");
+    EXPECT_EQ(control["width"].Number, 300);
+    EXPECT_EQ(control["height"].Number, 300);
+    EXPECT_EQ(control["colour"].String, "$00FFFFFF");
+    EXPECT_EQ(StringsOf(control["controls"]),
+              (std::vector<std::string>{"TImage", "TLabel", "TComboBox"}));
+    ASSERT_EQ(control["components"].Array.size(), 3u);
+    const TJson& box = control["components"].Array[2];
+    EXPECT_EQ(box["class"].String, "TComboBox");
+    EXPECT_EQ(StringsOf(box["items"]), (std::vector<std::string>{"輝度", "赤色", "緑色", "青色"}));
+    ExpectNothingLeft(record);
 }
 
 TEST(Designer, InfoShowsTheDescriptionWithoutLoading) {
     const ChildResult r = Designer({"info", kHgmPanel});
-    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    ASSERT_EQ(r.exitCode, 0) << r.err;
     ExpectContainsAll(
-        r.Out, {"package: hgmpanel\n", "kind: package, design time only\n", "requires: vcl30\n",
+        r.out, {"package: hgmpanel\n", "kind: package, design time only\n", "requires: vcl30\n",
                 "contains: hgmpanel (main), HGM, VclInit (start-up)\n", "exports (20):\n",
                 "  hgmpanel.@PackageLoad\n", "  HGM.THistoGram  (version VCLTYPEINFO)\n"});
     const ChildResult json = Designer({"info", "--json", kHgmBasic});
-    ASSERT_EQ(json.ExitCode, 0) << json.Err;
-    ExpectContainsAll(json.Out, {"\"requires\": [\"vcl30\"]",
-                                 "\"contains\": [{\"name\": \"hgmbasic\", \"role\": \"main\"}, "
-                                 "{\"name\": \"HGM\", \"role\": \"unit\"}, "
-                                 "{\"name\": \"VclInit\", \"role\": \"startup\"}]",
-                                 "\"designTime\": true, \"runTime\": false"});
+    ASSERT_EQ(json.exitCode, 0) << json.err;
+    const TJson record = ParseJson(json.out);
+    EXPECT_EQ(record["package"].String, "hgmbasic");
+    EXPECT_EQ(StringsOf(record["requires"]), std::vector<std::string>{"vcl30"});
+    std::vector<std::string> units;
+    for (const TJson& unit : record["contains"].Array) {
+        units.push_back(unit["name"].String + " " + unit["role"].String);
+    }
+    EXPECT_EQ(units, (std::vector<std::string>{"hgmbasic main", "HGM unit", "VclInit startup"}));
+    EXPECT_TRUE(record["designTime"].Bool);
+    EXPECT_EQ(record["runTime"].Kind, TJson::TKind::Bool);
+    EXPECT_FALSE(record["runTime"].Bool);
+    EXPECT_EQ(record["exports"].Array.size(), 20u);
+    int typeInfos = 0;
+    for (const TJson& e : record["exports"].Array) {
+        if (!e["default"].Bool) {
+            ++typeInfos;
+            EXPECT_EQ(e["version"].String, "VCLTYPEINFO") << e["name"].String;
+        }
+    }
+    EXPECT_EQ(typeInfos, 2);
 }
 
 TEST(Designer, RefusesWithTheFileAndTheFault) {
@@ -109,6 +163,13 @@ TEST(Designer, RefusesWithTheFileAndTheFault) {
     std::string unmappable = ReadBytes(kNoEntries);
     unmappable.replace(0x20, 8, std::string("\x00\x00\x00\x00\x00\x00\x00\x7f", 8));
     const std::string broken = dir.Write("broken.so", unmappable).string();
+    // The description names a unit HGX; the registration entry is the unit HGM's.
+    std::string renamed = ReadBytes(kHgmPanel);
+    const auto [description, size] = Layout(renamed).Section(".vcl.packageinfo");
+    const std::size_t unitLine = renamed.find("contains HGM\n", description);
+    ASSERT_LT(unitLine, description + size);
+    renamed.replace(unitLine, 12, "contains HGX");
+    const std::string otherUnit = dir.Write("hgmpanel.so", renamed).string();
     const struct {
         std::vector<std::string> args;
         std::vector<std::string> message;
@@ -125,6 +186,15 @@ TEST(Designer, RefusesWithTheFileAndTheFault) {
         {{"palette", broken}, {broken, ": cannot load package noentries: "}},
         {{"palette", kFailingInit},
          {kFailingInit, ": package failinginit failed to initialize: unit Broken could not start"}},
+        {{"palette", otherUnit},
+         {otherUnit,
+          ": cannot load package hgmpanel: it registers through HGM.Register, but its "
+          "description contains no unit HGM (it contains hgmpanel, HGX, VclInit)"}},
+        {{"place", otherUnit, "THistoGramControl"}, {otherUnit, "contains no unit HGM"}},
+        {{"palette", kForeignClass},
+         {kForeignClass,
+          ": package foreignclass, unit Gauges: it registers class TDial of unit Dials, which "
+          "its description does not contain (foreignclass, Gauges)"}},
         {{"palette", kNeedsOther},
          {kNeedsOther,
           "cannot load package needsother: it requires package qreport30, which is not loaded"}},
@@ -147,26 +217,29 @@ TEST(Designer, RefusesWithTheFileAndTheFault) {
     };
     for (const auto& row : rows) {
         const ChildResult r = Designer(row.args);
-        EXPECT_EQ(r.ExitCode, 1) << row.args[0] << " " << row.args[1] << "\n" << r.Err;
-        EXPECT_EQ(r.Out, "");
-        ExpectContainsAll(r.Err, row.message);
+        EXPECT_EQ(r.exitCode, 1) << row.args[0] << " " << row.args[1] << "\n" << r.err;
+        EXPECT_EQ(r.out, "");
+        ExpectContainsAll(r.err, row.message);
         // Refused before any code of the package ran.
-        EXPECT_EQ(r.Err.find("needsother was loaded"), std::string::npos);
+        EXPECT_EQ(r.err.find("needsother was loaded"), std::string::npos);
     }
 }
 
 TEST(Designer, JsonRefusalIsAnErrorRecord) {
     const ChildResult r = Designer({"--json", "palette", kVcl30});
-    EXPECT_EQ(r.ExitCode, 1);
-    ExpectContainsAll(r.Out, {"{\"error\": \"", "not a package"});
+    EXPECT_EQ(r.exitCode, 1);
+    const TJson record = ParseJson(r.out);
+    EXPECT_EQ(record["error"].String,
+              kVcl30 + ": not a package: it carries no package description");
 
     // A file name is bytes, not text: what is not UTF-8 becomes U+FFFD, so the record parses.
     const fixtures::TempFolder dir;
     const std::string odd = dir.Write("odd\xff\xfe.so", "just some text\n").string();
     const ChildResult named = Designer({"--json", "info", odd});
-    EXPECT_EQ(named.ExitCode, 1);
-    ExpectContainsAll(named.Out, {"odd\xEF\xBF\xBD\xEF\xBF\xBD.so: not a package"});
-    EXPECT_EQ(named.Out.find('\xff'), std::string::npos) << named.Out;
+    EXPECT_EQ(named.exitCode, 1);
+    EXPECT_EQ(named.out.find('\xff'), std::string::npos) << named.out;
+    ExpectContainsAll(ParseJson(named.out)["error"].String,
+                      {"odd\xEF\xBF\xBD\xEF\xBF\xBD.so: not a package"});
 }
 
 TEST(Designer, WrongArgumentsGiveUsageAndStatusTwo) {
@@ -181,13 +254,13 @@ TEST(Designer, WrongArgumentsGiveUsageAndStatusTwo) {
     };
     for (const auto& args : rows) {
         const ChildResult r = Designer(args);
-        EXPECT_EQ(r.ExitCode, 2) << (args.empty() ? "(none)" : args[0]);
-        ExpectContainsAll(r.Err, {"vcl-designer: ", "usage: vcl-designer"});
-        EXPECT_EQ(r.Out, "");
+        EXPECT_EQ(r.exitCode, 2) << (args.empty() ? "(none)" : args[0]);
+        ExpectContainsAll(r.err, {"vcl-designer: ", "usage: vcl-designer"});
+        EXPECT_EQ(r.out, "");
     }
     const ChildResult help = Designer({"--help"});
-    EXPECT_EQ(help.ExitCode, 0);
-    ExpectContainsAll(help.Out, {"usage: vcl-designer", "palette PACKAGE..."});
+    EXPECT_EQ(help.exitCode, 0);
+    ExpectContainsAll(help.out, {"usage: vcl-designer", "palette PACKAGE..."});
 }
 
 }  // namespace

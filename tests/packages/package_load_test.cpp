@@ -20,17 +20,11 @@ ChildResult Probe(const std::string& command, const std::string& package) {
 }
 
 void ExpectLines(const ChildResult& r, const std::vector<std::string>& lines) {
-    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_EQ(r.exitCode, 0) << r.err;
     for (const std::string& line : lines) {
-        EXPECT_NE(r.Out.find(line + "\n"), std::string::npos) << "missing: " << line << "\nin:\n"
-                                                              << r.Out;
+        EXPECT_NE(r.out.find(line + "\n"), std::string::npos) << "missing: " << line << "\nin:\n"
+                                                              << r.out;
     }
-}
-
-std::size_t Occurrences(const std::string& text, const std::string& part) {
-    std::size_t count = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-    return count;
 }
 
 // A copy of the package in a folder of its own, so that a resource module beside it touches no
@@ -53,19 +47,19 @@ TEST(PackageLoad, LoadAndUnloadLeaveNothingBehind) {
     }
 }
 
-TEST(PackageLoad, ResourceModuleIsUsedAndReleasedOnce) {
+// The resource module is a shared object with a constructor and a destructor that would leave
+// a marker beside it: it is mapped as data while the package is loaded, released at unload, and
+// none of its code runs.
+TEST(PackageLoad, ResourceModuleIsMappedAsDataAndNeverRun) {
     for (const std::string& edition : kEditions) {
         const fixtures::TempFolder dir;
         const std::string package = CopyInto(dir, edition);
         const std::string resources = package + ".res";
         std::filesystem::copy_file(kResourceModule, resources);
         const ChildResult r = Probe("lifecycle", package);
-        ExpectLines(r, {"module resources: " + resources, "modules after: 0"});
-        EXPECT_EQ(Occurrences(r.Out, "resource module released"), 1u) << r.Out;
-        // Released when the package is unloaded, not later at exit.
-        const auto released = r.Out.find("resource module released");
-        EXPECT_LT(r.Out.find("\npalette: "), released);
-        EXPECT_LT(released, r.Out.find("palette after unload"));
+        ExpectLines(r, {"module resources: " + resources, "resource mappings: 1",
+                        "resource mappings after unload: 0", "modules after: 0"});
+        EXPECT_FALSE(std::filesystem::exists(resources + ".ran")) << ReadBytes(resources + ".ran");
     }
 }
 
@@ -88,11 +82,27 @@ TEST(PackageLoad, AnalysisExportsGiveTheMethodsResults) {
         // The 3x2 fixture: red three times, green, blue, (30, 20, 10).
         const ChildResult r = Probe("analyse", edition);
         // Equal results must not be equally empty: the entries did their work.
-        EXPECT_NE(r.Out.find("pixel text: 3x2"), std::string::npos) << r.Out;
-        EXPECT_EQ(r.Out.find("gradation right edge red: 0\n"), std::string::npos) << r.Out;
+        EXPECT_NE(r.out.find("pixel text: 3x2"), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("gradation right edge red: 0\n"), std::string::npos) << r.out;
         ExpectLines(r, {"instance class: THistoGram", "export rgb count: 4", "method rgb count: 4",
                         "histograms equal: 1", "red 255 count: 3", "bright 85 count: 5",
                         "chart size: 258x111", "info texts equal: 1", "gradations equal: 1"});
+    }
+}
+
+// The export follows the method's rules where the C++ signature cannot say them: a missing
+// source or array changes nothing, a missing chart bitmap fails that chart (those before it are
+// delivered, it and those after it are not), and one array for two channels holds both counts.
+TEST(PackageLoad, GetHistoGramExportKeepsTheMethodsRulesForMissingAndSharedArguments) {
+    for (const std::string& edition : kEditions) {
+        ExpectLines(Probe("histogram", edition),
+                    {"null source: arrays unchanged 1, charts unchanged 1",
+                     "null array: arrays unchanged 1, charts unchanged 1",
+                     "null green chart: counts as the method 1, red chart 1, blue and bright "
+                     "unchanged 1",
+                     "no charts: counts as the method 1",
+                     "shared arrays: as the method 1, both channels counted 1",
+                     "shared arrays: charts as the method 1"});
     }
 }
 

@@ -6,11 +6,14 @@
 //   create     THistoGramControl made and freed through its exports, and the palette
 //   records    class objects, their type information and the unit table through the exports
 //   clash      the package's Register meeting classes of the same names that the host registered
+//   histogram  GetHistoGram through its export with missing bitmaps and arrays, and with one
+//              array for two channels, against the method
 #include <dlfcn.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -27,6 +30,16 @@
 #include "vcl/registration.h"
 
 namespace {
+
+// How many of the process's mappings are of a resource module ("*.res").
+int ResourceMappings() {
+    std::ifstream maps("/proc/self/maps");
+    int count = 0;
+    for (std::string line; std::getline(maps, line);) {
+        if (line.size() > 4 && line.compare(line.size() - 4, 4, ".res") == 0) ++count;
+    }
+    return count;
+}
 
 template <typename T>
 T Entry(const vcl::TPackage& package, const std::string& name) {
@@ -60,6 +73,7 @@ void Lifecycle(const std::string& file) {
             std::cout << "module is package: " << (m.Instance == package.Instance()) << '\n';
             std::cout << "module resources: " << m.ResourceFileName << '\n';
         }
+        std::cout << "resource mappings: " << ResourceMappings() << '\n';
         const auto* table =
             Entry<const vcl::TPackageInfoTable* (*)()>(package, "@GetPackageInfoTable")();
         std::cout << "initialized: " << vcl::IsPackageInitialized(*table) << '\n';
@@ -73,6 +87,7 @@ void Lifecycle(const std::string& file) {
         std::cout << "palette: " << PaletteText() << '\n';
         package.Unload();
         std::cout << "palette after unload: " << PaletteText() << '\n';
+        std::cout << "resource mappings after unload: " << ResourceMappings() << '\n';
     }
     std::cout << "modules after: " << vcl::ModuleCount() << '\n';
     std::cout << "live components after: " << vcl::LiveComponentCount() << '\n';
@@ -83,12 +98,12 @@ void Lifecycle(const std::string& file) {
 void Fill(vcl::TBitmap& bmp) {
     bmp.SetPixelFormat(vcl::pf24bit);
     bmp.SetSize(3, 2);
-    constexpr std::array<std::array<std::uint8_t, 9>, 2> rows = {{
+    constexpr std::array<std::array<std::uint8_t, 9>, 2> kRows = {{
         {0, 0, 255, 0, 255, 0, 255, 0, 0},   // red, green, blue (stored B, G, R)
         {0, 0, 255, 10, 20, 30, 0, 0, 255},  // red, (30, 20, 10), red
     }};
-    for (std::size_t y = 0; y < rows.size(); ++y) {
-        std::copy(rows[y].begin(), rows[y].end(), bmp.ScanLine(static_cast<int>(y)));
+    for (std::size_t y = 0; y < kRows.size(); ++y) {
+        std::copy(kRows[y].begin(), kRows[y].end(), bmp.ScanLine(static_cast<int>(y)));
     }
 }
 
@@ -157,6 +172,122 @@ void Analyse(const std::string& file) {
     }
     std::cout << "gradations equal: " << same << '\n';
     std::cout << "gradation right edge red: " << int{strips[0].ScanLine(0)[47]} << '\n';
+}
+
+// A 120x120 picture: every pixel's red is x, green 0, blue 255 - x.
+void FillRamp(vcl::TBitmap& bmp) {
+    bmp.SetPixelFormat(vcl::pf24bit);
+    bmp.SetSize(120, 120);
+    for (int y = 0; y < 120; ++y) {
+        std::uint8_t* row = bmp.ScanLine(y);
+        for (int x = 0; x < 120; ++x) {
+            row[3 * x] = static_cast<std::uint8_t>(255 - x);
+            row[3 * x + 1] = 0;
+            row[3 * x + 2] = static_cast<std::uint8_t>(x);
+        }
+    }
+}
+
+// A 5x5 bitmap standing for "what the caller had before".
+void Earlier(vcl::TBitmap& bmp) {
+    bmp.SetPixelFormat(vcl::pf24bit);
+    bmp.SetSize(5, 5);
+}
+
+bool IsEarlier(const vcl::TBitmap& bmp) {
+    return bmp.Width() == 5 && bmp.Height() == 5;
+}
+
+bool IsChart(const vcl::TBitmap& bmp) {
+    return bmp.Width() == 258 && bmp.Height() == 111;
+}
+
+void Histogram(const std::string& file) {
+    vcl::TPackage package(file);
+    using HistoGram =
+        void (*)(hgm::THistoGram*, const vcl::TBitmap*, std::int32_t*, std::int32_t*, std::int32_t*,
+                 std::int32_t*, vcl::TBitmap*, vcl::TBitmap*, vcl::TBitmap*, vcl::TBitmap*);
+    const auto entry = Entry<HistoGram>(package, "HGM.THistoGram.GetHistoGram");
+    const std::unique_ptr<vcl::TComponent> made(
+        ClassExport(package, "HGM.THistoGram").Create(nullptr));
+    auto* instance = static_cast<hgm::THistoGram*>(made.get());
+    vcl::TBitmap source;
+    FillRamp(source);
+
+    // The method's own results, each channel into an array of its own.
+    std::array<hgm::TChannelCounts, 4> expected{};
+    std::array<vcl::TBitmap, 4> expectedCharts;
+    instance->GetHistoGram(source, expected[0], expected[1], expected[2], expected[3],
+                           expectedCharts[0], expectedCharts[1], expectedCharts[2],
+                           expectedCharts[3]);
+
+    const auto fresh = [](std::array<hgm::TChannelCounts, 4>& counts,
+                          std::array<vcl::TBitmap, 4>& charts) {
+        for (auto& c : counts) c.fill(7);
+        for (auto& chart : charts) Earlier(chart);
+    };
+    const auto allSeven = [](const std::array<hgm::TChannelCounts, 4>& counts) {
+        return std::all_of(counts.begin(), counts.end(), [](const hgm::TChannelCounts& c) {
+            return std::all_of(c.begin(), c.end(), [](std::int32_t v) { return v == 7; });
+        });
+    };
+    std::array<hgm::TChannelCounts, 4> counts{};
+    std::array<vcl::TBitmap, 4> charts;
+
+    fresh(counts, charts);
+    entry(instance, nullptr, counts[0].data(), counts[1].data(), counts[2].data(), counts[3].data(),
+          &charts[0], &charts[1], &charts[2], &charts[3]);
+    std::cout << "null source: arrays unchanged " << allSeven(counts) << ", charts unchanged "
+              << std::all_of(charts.begin(), charts.end(), IsEarlier) << '\n';
+
+    fresh(counts, charts);
+    entry(instance, &source, counts[0].data(), nullptr, counts[2].data(), counts[3].data(),
+          &charts[0], &charts[1], &charts[2], &charts[3]);
+    std::cout << "null array: arrays unchanged " << allSeven(counts) << ", charts unchanged "
+              << std::all_of(charts.begin(), charts.end(), IsEarlier) << '\n';
+
+    fresh(counts, charts);
+    entry(instance, &source, counts[0].data(), counts[1].data(), counts[2].data(), counts[3].data(),
+          &charts[0], nullptr, &charts[2], &charts[3]);
+    std::cout << "null green chart: counts as the method " << (counts == expected) << ", red chart "
+              << IsChart(charts[0]) << ", blue and bright unchanged "
+              << (IsEarlier(charts[2]) && IsEarlier(charts[3])) << '\n';
+
+    fresh(counts, charts);
+    entry(instance, &source, counts[0].data(), counts[1].data(), counts[2].data(), counts[3].data(),
+          nullptr, nullptr, nullptr, nullptr);
+    std::cout << "no charts: counts as the method " << (counts == expected) << '\n';
+
+    // One array for red and green, one for blue and brightness: the method itself, given the
+    // same array twice, counts both channels into it.
+    hgm::TChannelCounts redGreen{};
+    hgm::TChannelCounts blueBright{};
+    hgm::TChannelCounts methodRedGreen{};
+    hgm::TChannelCounts methodBlueBright{};
+    redGreen.fill(7);
+    blueBright.fill(7);
+    entry(instance, &source, redGreen.data(), redGreen.data(), blueBright.data(), blueBright.data(),
+          &charts[0], &charts[1], &charts[2], &charts[3]);
+    instance->GetHistoGram(source, methodRedGreen, methodRedGreen, methodBlueBright,
+                           methodBlueBright, expectedCharts[0], expectedCharts[1],
+                           expectedCharts[2], expectedCharts[3]);
+    bool bothCounted = true;
+    for (std::size_t v = 0; v < 256; ++v) {
+        bothCounted = bothCounted && redGreen[v] == expected[0][v] + expected[1][v] &&
+                      blueBright[v] == expected[2][v] + expected[3][v];
+    }
+    std::cout << "shared arrays: as the method "
+              << (redGreen == methodRedGreen && blueBright == methodBlueBright)
+              << ", both channels counted " << bothCounted << '\n';
+    bool sameCharts = true;
+    for (std::size_t i = 0; i < 4; ++i) {
+        for (int y = 0; y < 111; ++y) {
+            sameCharts = sameCharts && std::equal(charts[i].ScanLine(y),
+                                                  charts[i].ScanLine(y) + charts[i].RowBytes(),
+                                                  expectedCharts[i].ScanLine(y));
+        }
+    }
+    std::cout << "shared arrays: charts as the method " << sameCharts << '\n';
 }
 
 void Create(const std::string& file) {
@@ -247,7 +378,8 @@ void Clash(const std::string& file) {
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::cerr << "usage: package_probe lifecycle|analyse|create|records|clash PACKAGE\n";
+        std::cerr
+            << "usage: package_probe lifecycle|analyse|create|records|clash|histogram PACKAGE\n";
         return 2;
     }
     const std::string command = argv[1];
@@ -264,6 +396,8 @@ int main(int argc, char** argv) {
             Records(argv[2]);
         } else if (command == "clash") {
             Clash(argv[2]);
+        } else if (command == "histogram") {
+            Histogram(argv[2]);
         } else {
             std::cerr << "package_probe: unknown command " << command << '\n';
             return 2;

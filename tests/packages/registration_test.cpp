@@ -12,12 +12,12 @@
 #include "vcl/panel.h"
 
 namespace palette_one {
-class TGauge : public vcl::TPanel {
+class TGauge : public vcl::TPanel {  // NOLINT(readability-identifier-naming): component class
     VCL_DECLARE_CLASS(TGauge, vcl::TPanel)
   public:
     using TPanel::TPanel;
 };
-class TDial : public vcl::TPanel {
+class TDial : public vcl::TPanel {  // NOLINT(readability-identifier-naming): component class
     VCL_DECLARE_CLASS(TDial, vcl::TPanel)
   public:
     using TPanel::TPanel;
@@ -25,7 +25,7 @@ class TDial : public vcl::TPanel {
 }  // namespace palette_one
 namespace palette_two {
 // Same class name as palette_one::TGauge, another class.
-class TGauge : public vcl::TPanel {
+class TGauge : public vcl::TPanel {  // NOLINT(readability-identifier-naming): component class
     VCL_DECLARE_CLASS(TGauge, vcl::TPanel)
   public:
     using TPanel::TPanel;

@@ -22,6 +22,10 @@ struct BmpFields {
     std::vector<std::uint8_t> pixels;          // raw pixel data
     std::optional<std::uint32_t> pixelOffset;  // default: just after the table
     char magic[2] = {'B', 'M'};
+    // V5 headers: a colour profile embedded after the pixels ('MBED'), at profileData from the
+    // info header when set (else just after the pixels).
+    std::vector<std::uint8_t> profile;
+    std::optional<std::uint32_t> profileData;
 };
 
 inline void Put16(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
@@ -63,6 +67,12 @@ inline std::vector<std::uint8_t> BuildBmp(const BmpFields& s) {
     }
     out.insert(out.end(), s.table.begin(), s.table.end());
     out.insert(out.end(), s.pixels.begin(), s.pixels.end());
+    if (s.headerSize == 124 && !s.profile.empty()) {
+        Put32(out, 14 + 56, 0x4D424544);  // 'MBED'
+        Put32(out, 14 + 112, s.profileData.value_or(static_cast<std::uint32_t>(out.size() - 14)));
+        Put32(out, 14 + 116, static_cast<std::uint32_t>(s.profile.size()));
+        out.insert(out.end(), s.profile.begin(), s.profile.end());
+    }
     Put32(out, 2, static_cast<std::uint32_t>(out.size()));
     return out;
 }

@@ -29,7 +29,11 @@ struct PngFixture {
     // width * height * channels samples, row by row (palette images: indices).
     std::vector<std::uint16_t> samples;
     bool setRowTails =
-        false;  // sets the unused bits after each row's last sample, as some writers do
+        false;         // sets the unused bits after each row's last sample, as some writers do
+    Bytes iccProfile;  // written as an iCCP chunk when not empty
+    std::vector<png_byte> trns;  // palette transparency, written as a tRNS chunk when not empty
+    // PNG_FILTER_* bits for png_set_filter; -1 leaves the choice to libpng.
+    int filters = -1;
 };
 
 inline PngFixture MakePngFixture(int width, int height, int colorType, int bitDepth,
@@ -99,6 +103,15 @@ inline bool PngWriteGuarded(png_structp png, png_infop info, const PngFixture& f
     if (!fixture.palette.empty()) {
         png_set_PLTE(png, info, fixture.palette.data(), static_cast<int>(fixture.palette.size()));
     }
+    if (!fixture.trns.empty()) {
+        png_set_tRNS(png, info, fixture.trns.data(), static_cast<int>(fixture.trns.size()),
+                     nullptr);
+    }
+    if (!fixture.iccProfile.empty()) {
+        png_set_iCCP(png, info, "fixture", PNG_COMPRESSION_TYPE_BASE, fixture.iccProfile.data(),
+                     static_cast<png_uint_32>(fixture.iccProfile.size()));
+    }
+    if (fixture.filters >= 0) png_set_filter(png, PNG_FILTER_TYPE_BASE, fixture.filters);
     png_write_info(png, info);
     png_write_image(png, rows);
     png_write_end(png, info);
@@ -130,7 +143,10 @@ struct JpegFixture {
     bool progressive = false;
     bool optimizeCoding = false;  // Huffman tables made for the picture: the densest coding
     int quality = 95;
-    Bytes samples;  // width * height * components, row by row
+    bool arithmetic = false;            // arithmetic coding instead of Huffman's
+    std::vector<jpeg_scan_info> scans;  // a scan script of one's own (progressive ones)
+    Bytes iccProfile;                   // written in APP2 markers when not empty
+    Bytes samples;                      // width * height * components, row by row
 };
 
 namespace detail {
@@ -158,7 +174,16 @@ inline bool JpegWriteGuarded(jpeg_compress_struct& c, JpegFailure& failure,
     jpeg_set_quality(&c, fixture.quality, TRUE);
     if (fixture.progressive) jpeg_simple_progression(&c);
     c.optimize_coding = fixture.optimizeCoding ? TRUE : FALSE;
+    c.arith_code = fixture.arithmetic ? TRUE : FALSE;
+    if (!fixture.scans.empty()) {
+        c.scan_info = fixture.scans.data();
+        c.num_scans = static_cast<int>(fixture.scans.size());
+    }
     jpeg_start_compress(&c, TRUE);
+    if (!fixture.iccProfile.empty()) {
+        jpeg_write_icc_profile(&c, fixture.iccProfile.data(),
+                               static_cast<unsigned int>(fixture.iccProfile.size()));
+    }
     while (c.next_scanline < c.image_height) {
         JSAMPROW row = const_cast<JSAMPLE*>(fixture.samples.data()) +
                        static_cast<std::size_t>(c.next_scanline) *

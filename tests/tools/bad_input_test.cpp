@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "image_fixtures.h"
+#include "mini_json.h"
 #include "tool_runner.h"
 
 namespace hgm_test {
@@ -27,13 +28,17 @@ const TBadFile kBadFiles[] = {
 };
 
 TEST(BadInput, EveryCommandNamesTheFileExitsOneAndWritesNothing) {
-    const std::vector<std::vector<std::string>> commands = {{"histogram"}, {"histogram", "--json"},
-                                                            {"info"},      {"info", "--json"},
-                                                            {"colors"},    {"colors", "--json"}};
+    const std::vector<std::vector<std::string>> commands = {{"histogram"},
+                                                            {"histogram", "--json"},
+                                                            {"info"},
+                                                            {"info", "--json"},
+                                                            {"colors"},
+                                                            {"colors", "--json"},
+                                                            {"colors", "--top", "3", "--ndjson"}};
     for (const auto& bad : kBadFiles) {
         for (const auto& command : commands) {
             SCOPED_TRACE(std::string(bad.Name) + " " + command[0] + " " +
-                         (command.size() > 1 ? command[1] : ""));
+                         (command.size() > 1 ? command.back() : ""));
             TTempFolder dir;
             if (bad.Make) bad.Make(dir / bad.Name);
             const auto before = FolderEntries(dir.Path());
@@ -47,7 +52,16 @@ TEST(BadInput, EveryCommandNamesTheFileExitsOneAndWritesNothing) {
             EXPECT_GT(run.Err.size(), prefix.size() + 1) << "a reason follows the name";
             EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1) << run.Err;
             EXPECT_EQ(FolderEntries(dir.Path()), before) << "nothing is written";
-            EXPECT_TRUE(run.Out.empty() || run.Out == "[]\n") << run.Out;
+            if (command.size() == 1) {
+                EXPECT_EQ(run.Out, "");
+            } else {
+                // The failure is a record too, with the reason stderr gives after the name.
+                const TJson record = ParseJson(run.Out);
+                EXPECT_EQ(record.Object.size(), 2u);
+                EXPECT_EQ(record["file"].String, bad.Name);
+                EXPECT_EQ("hgm: " + std::string(bad.Name) + ": " + record["error"].String + "\n",
+                          run.Err);
+            }
         }
     }
 }
@@ -107,19 +121,20 @@ TEST(BadInput, EarlierOutputsSurviveAFailureAndAreReplacedWholeOnSuccess) {
     TTempFolder dir;
     WriteTruncatedPng(dir / "cut.png");
     WritePngFixture(dir / "ok.png", TPngKind::Rgb8);
+    WritePngFixture(dir / "palette.png", TPngKind::Palette8);  // a sheet is written for a palette
     const char* outputs[] = {"red.bmp", "green.bmp", "blue.bmp", "bright.bmp", "palette.bmp"};
     for (const char* name : outputs) WriteFile(dir / name, "old contents");
 
-    EXPECT_EQ(RunTool(dir.Path(), {"histogram", "cut.png"}).Status, 1);
-    EXPECT_EQ(RunTool(dir.Path(), {"info", "cut.png"}).Status, 1);
+    EXPECT_EQ(RunTool(dir.Path(), {"histogram", "cut.png", "-o", "."}).Status, 1);
+    EXPECT_EQ(RunTool(dir.Path(), {"info", "cut.png", "-o", "."}).Status, 1);
     for (const char* name : outputs) EXPECT_EQ(ReadFile(dir / name), "old contents") << name;
 
-    EXPECT_EQ(RunTool(dir.Path(), {"histogram", "ok.png"}).Status, 0);
-    EXPECT_EQ(RunTool(dir.Path(), {"info", "ok.png"}).Status, 0);
+    EXPECT_EQ(RunTool(dir.Path(), {"histogram", "ok.png", "-o", "."}).Status, 0);
+    EXPECT_EQ(RunTool(dir.Path(), {"info", "palette.png", "-o", "."}).Status, 0);
     for (const char* name : outputs) EXPECT_EQ(ReadFile(dir / name).substr(0, 2), "BM") << name;
     EXPECT_EQ(FolderEntries(dir.Path()),
               (std::vector<std::string>{"blue.bmp", "bright.bmp", "cut.png", "green.bmp", "ok.png",
-                                        "palette.bmp", "red.bmp"}))
+                                        "palette.bmp", "palette.png", "red.bmp"}))
         << "no temporary file is left behind";
 }
 

@@ -29,39 +29,70 @@ TEST(Cli, VersionAndHelp) {
     EXPECT_TRUE(FolderEntries(dir.Path()).empty()) << "help writes nothing";
 }
 
-TEST(Cli, WrongArgumentsExitWithStatusTwoAndTheUsage) {
+TEST(Cli, WrongArgumentsPrintTheReasonAndWhereToReadMore) {
     struct TRow {
         std::vector<std::string> Args;
         const char* Reason;
-        const char* Usage;
+        const char* Pointer;  // the one line after the reason
     };
     const TRow rows[] = {
-        {{}, "no command given", "usage: hgm COMMAND"},
-        {{"paint"}, "unknown command 'paint'", "usage: hgm COMMAND"},
-        {{"histogram"}, "missing IMAGE", "usage: hgm histogram"},
-        {{"histogram", "a.png", "b.png"}, "unexpected argument b.png", "usage: hgm histogram"},
-        {{"histogram", "a.png", "--format", "gif"}, "neither bmp nor png", "usage: hgm histogram"},
-        {{"histogram", "a.png", "-o"}, "-o needs a value", "usage: hgm histogram"},
-        {{"info", "a.png", "--bogus"}, "unknown option --bogus", "usage: hgm info"},
-        {{"info", "a.png", "--json=yes"}, "takes no value", "usage: hgm info"},
-        {{"info", "a.png", "-o", "x", "-o", "y"}, "given twice", "usage: hgm info"},
-        {{"colors"}, "missing IMAGE", "usage: hgm colors"},
-        {{"colors", "a.png", "-j", "0"}, "-j: '0'", "usage: hgm colors"},
-        {{"colors", "a.png", "-jmany"}, "-j: 'many'", "usage: hgm colors"},
-        {{"colors", "a.png", "--max-pixels", "0"}, "--max-pixels: '0'", "usage: hgm colors"},
-        {{"colors", "a.png", "--max-pixels", "1e6"}, "--max-pixels: '1e6'", "usage: hgm colors"},
-        {{"report", "a.png"}, "missing -o DIR", "usage: hgm report"},
-        {{"demo", "extra"}, "unexpected argument extra", "usage: hgm demo"},
-        {{"demo", "--size", "0x0"}, "--size: '0x0'", "usage: hgm demo"},
+        {{}, "no command given", "See 'hgm --help'."},
+        {{"paint"}, "unknown command 'paint'", "See 'hgm --help'."},
+        {{"histogram"}, "missing IMAGE", "See 'hgm histogram --help'."},
+        {{"histogram", "a.png", "--format", "gif"},
+         "neither bmp nor png",
+         "See 'hgm histogram --help'."},
+        {{"histogram", "a.png", "-o"}, "-o needs a value", "See 'hgm histogram --help'."},
+        {{"histogram", "a.png", "-o", ""},
+         "-o: the folder name is empty",
+         "See 'hgm histogram --help'."},
+        {{"histogram", "a.png", "--top", "3"},
+         "unknown option --top",
+         "See 'hgm histogram --help'."},
+        {{"info", "a.png", "--bogus"}, "unknown option --bogus", "See 'hgm info --help'."},
+        {{"info", "a.png", "--json=yes"}, "takes no value", "See 'hgm info --help'."},
+        {{"info", "a.png", "-o", "x", "-o", "y"}, "given twice", "See 'hgm info --help'."},
+        {{"info", "a.png", "--json", "--csv"},
+         "--json and --csv cannot be combined",
+         "See 'hgm info --help'."},
+        {{"colors"}, "missing IMAGE", "See 'hgm colors --help'."},
+        {{"colors", "a.png", "-j", "0"}, "-j: '0'", "See 'hgm colors --help'."},
+        {{"colors", "a.png", "-jmany"}, "-j: 'many'", "See 'hgm colors --help'."},
+        {{"colors", "a.png", "--max-pixels", "0"}, "--max-pixels: '0'", "See 'hgm colors --help'."},
+        {{"colors", "a.png", "--max-pixels", "1e6"},
+         "--max-pixels: '1e6'",
+         "See 'hgm colors --help'."},
+        {{"colors", "a.png", "--top", "0"}, "--top: '0'", "See 'hgm colors --help'."},
+        {{"colors", "a.png", "--top", "16777217"}, "--top: '16777217'", "See 'hgm colors --help'."},
+        {{"colors", "a.png", "--ndjson", "--quiet"},
+         "cannot be combined",
+         "See 'hgm colors --help'."},
+        {{"colors", "a.png", "--null"},
+         "--null applies to --files-from",
+         "See 'hgm colors --help'."},
+        {{"colors", "-", "-"}, "standard input can be read once", "See 'hgm colors --help'."},
+        {{"colors", "-", "--files-from", "-"},
+         "standard input can be read once",
+         "See 'hgm colors --help'."},
+        {{"report", "a.png"}, "missing -o DIR", "See 'hgm report --help'."},
+        {{"report", "a.png", "-o", "r", "--format", "png"},
+         "unknown option --format",
+         "See 'hgm report --help'."},
+        {{"demo", "extra"}, "unexpected argument extra", "See 'hgm demo --help'."},
+        {{"demo", "--size", "0x0"}, "--size: '0x0'", "See 'hgm demo --help'."},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.Reason);
         TTempFolder dir;
         const auto run = RunTool(dir.Path(), row.Args);
         EXPECT_EQ(run.Status, 2);
-        EXPECT_TRUE(run.Err.starts_with(std::string("hgm: "))) << run.Err;
-        EXPECT_NE(run.Err.find(row.Reason), std::string::npos) << run.Err;
-        EXPECT_NE(run.Err.find(row.Usage), std::string::npos) << run.Err;
+        const auto newline = run.Err.find('\n');
+        ASSERT_NE(newline, std::string::npos) << run.Err;
+        const std::string first = run.Err.substr(0, newline);
+        EXPECT_TRUE(first.starts_with("hgm: ")) << run.Err;
+        EXPECT_NE(first.find(row.Reason), std::string::npos) << run.Err;
+        EXPECT_EQ(run.Err.substr(newline + 1), std::string(row.Pointer) + "\n")
+            << "the reason and one line, not the whole usage";
         EXPECT_EQ(run.Out, "");
         EXPECT_TRUE(FolderEntries(dir.Path()).empty());
     }

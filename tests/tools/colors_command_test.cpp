@@ -84,8 +84,10 @@ TEST(ColorsCommand, FileNamesThatNeedEscapingStayValidJson) {
     }
     const auto run = RunTool(dir.Path(), args);
     ASSERT_EQ(run.Status, 0) << run.Err;
-    for (const char c : run.Out.substr(0, run.Out.size() - 1)) {
-        EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20) << "raw control character in JSON";
+    for (const char c : run.Out) {
+        // Records are one a line; any other control character came raw from a name.
+        EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 && c != '\n')
+            << "raw control character in JSON";
     }
     const TJson json = ParseJson(run.Out);
     ASSERT_EQ(json.Array.size(), std::size(rows));
@@ -109,8 +111,13 @@ TEST(ColorsCommand, ABadFileIsReportedAndTheOthersGoOn) {
         EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 2) << run.Err;
         if (json) {
             const TJson parsed = ParseJson(run.Out);
-            ASSERT_EQ(parsed.Array.size(), 2u);
-            EXPECT_EQ(parsed.Array[1]["file"].String, "b.jpg");
+            ASSERT_EQ(parsed.Array.size(), 4u);
+            EXPECT_EQ(parsed.Array[0]["colors"].Number, 2);
+            EXPECT_EQ(parsed.Array[1]["file"].String, "missing.png");
+            EXPECT_TRUE(parsed.Array[1].Has("error"));
+            EXPECT_EQ(parsed.Array[2]["file"].String, "cut.png");
+            EXPECT_TRUE(parsed.Array[2].Has("error"));
+            EXPECT_EQ(parsed.Array[3]["file"].String, "b.jpg");
         } else {
             EXPECT_EQ(run.Out, "2\ta.png\n1\tb.jpg\n");
         }

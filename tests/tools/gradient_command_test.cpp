@@ -69,7 +69,7 @@ TEST(GradientCommand, WebAndColourValueNotationsAgree) {
     EXPECT_EQ(Load(dir / "a.bmp").TopLeft, vcl::RGB(0x10, 0x20, 0x30));
 }
 
-TEST(GradientCommand, MalformedArgumentsPrintTheReasonAndUsageAndWriteNothing) {
+TEST(GradientCommand, MalformedArgumentsPrintTheReasonAndWriteNothing) {
     struct TRow {
         std::vector<std::string> Args;
         const char* Reason;
@@ -101,7 +101,7 @@ TEST(GradientCommand, MalformedArgumentsPrintTheReasonAndUsageAndWriteNothing) {
         EXPECT_EQ(run.Status, 2);
         EXPECT_TRUE(run.Err.starts_with("hgm: ")) << run.Err;
         EXPECT_NE(run.Err.find(row.Reason), std::string::npos) << run.Err;
-        EXPECT_NE(run.Err.find("usage: hgm gradient"), std::string::npos) << run.Err;
+        EXPECT_TRUE(run.Err.ends_with("\nSee 'hgm gradient --help'.\n")) << run.Err;
         EXPECT_EQ(run.Out, "");
         EXPECT_TRUE(FolderEntries(dir.Path()).empty());
     }

@@ -2,6 +2,7 @@
 // text summary.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <numeric>
 
 #include "image_fixtures.h"
@@ -105,7 +106,7 @@ TEST(HistogramCommand, BmpOfEveryBitDepthAndJpegGiveFullCounts) {
     }
 }
 
-TEST(HistogramCommand, SummaryNamesEveryChannelAndChartsGoToTheCurrentFolder) {
+TEST(HistogramCommand, SummaryNamesEveryChannelAndChartsGoToTheFolderAsked) {
     struct TRow {
         std::vector<std::string> Extra;
         const char* Extension;
@@ -117,7 +118,7 @@ TEST(HistogramCommand, SummaryNamesEveryChannelAndChartsGoToTheCurrentFolder) {
     for (const auto& row : rows) {
         TTempFolder dir;
         WritePngFixture(dir / "in.png", TPngKind::Rgb8);
-        std::vector<std::string> args{"histogram", "in.png"};
+        std::vector<std::string> args{"histogram", "in.png", "-o", "."};
         args.insert(args.end(), row.Extra.begin(), row.Extra.end());
         const auto run = RunTool(dir.Path(), args);
         ASSERT_EQ(run.Status, 0) << run.Err;
@@ -132,6 +133,41 @@ TEST(HistogramCommand, SummaryNamesEveryChannelAndChartsGoToTheCurrentFolder) {
             EXPECT_NE(run.Out.find(name), std::string::npos) << run.Out;
         }
     }
+}
+
+TEST(HistogramCommand, SeveralImagesWriteTheirChartsIntoFoldersOfTheirOwn) {
+    TTempFolder dir;
+    std::filesystem::create_directories(dir / "b");
+    WritePngFixture(dir / "pic.png", TPngKind::Rgb8);
+    WritePngFixture(dir / "b/Pic.jpg.png", TPngKind::Grey8);
+    WritePngFixture(dir / "b/pic.bmp", TPngKind::Palette8);
+    const auto run = RunTool(dir.Path(), {"histogram", "pic.png", "b/Pic.jpg.png", "b/pic.bmp",
+                                          "-o", "out", "--format", "png", "--ndjson"});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    // Names are safe, one per image; the one that had to change is reported.
+    EXPECT_EQ(run.Err,
+              "hgm: b/pic.bmp: note: its outputs go to out/pic-2, since the name pic is taken\n");
+    EXPECT_EQ(FolderEntries(dir / "out"), (std::vector<std::string>{"Pic.jpg", "pic", "pic-2"}));
+    for (const char* folder : {"pic", "Pic.jpg", "pic-2"}) {
+        EXPECT_EQ(FolderEntries(dir / "out" / folder),
+                  (std::vector<std::string>{"blue.png", "bright.png", "green.png", "red.png"}));
+    }
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, nl; (nl = run.Out.find('\n', at)) != std::string::npos; at = nl + 1) {
+        lines.push_back(run.Out.substr(at, nl - at));
+    }
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(ParseJson(lines[2])["charts"]["bright"].String, "out/pic-2/bright.png");
+}
+
+TEST(HistogramCommand, WithoutAFolderNoChartIsDrawnToDisk) {
+    TTempFolder dir;
+    WritePngFixture(dir / "in.png", TPngKind::Rgb8);
+    const auto run = RunTool(dir.Path(), {"histogram", "in.png", "--json", "--format", "png"});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_FALSE(ParseJson(run.Out).Has("charts"));
+    EXPECT_EQ(run.Out.find("charts"), std::string::npos);
+    EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"in.png"});
 }
 
 }  // namespace

@@ -33,6 +33,24 @@ TFile OpenForWriting(const std::filesystem::path& path) {
 
 }  // namespace
 
+void WriteRgbBmp(const std::filesystem::path& path, int width, int height,
+                 const std::function<std::uint32_t(int x, int y)>& rgbAt) {
+    vcl::TBitmap bitmap;
+    bitmap.SetPixelFormat(vcl::pf24bit);
+    bitmap.SetSize(width, height);
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* row = bitmap.ScanLine(y);
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t rgb = rgbAt(x, y);
+            row[3 * x] = static_cast<std::uint8_t>(rgb);
+            row[3 * x + 1] = static_cast<std::uint8_t>(rgb >> 8);
+            row[3 * x + 2] = static_cast<std::uint8_t>(rgb >> 16);
+        }
+    }
+    vcl::TFileStream stream(path.string(), vcl::TFileMode::Create);
+    vcl::WriteBmp(bitmap, stream);
+}
+
 void WriteBmpFixture(const std::filesystem::path& path, vcl::TPixelFormat format, int paletteSize) {
     vcl::TBitmap bitmap;
     bitmap.SetPixelFormat(format);

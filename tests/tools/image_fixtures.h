@@ -4,12 +4,17 @@
 // and broken files for the refusals.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "vcl/pixel_format.h"
 
 namespace hgm_test {
+
+// A 24-bit BMP of width x height pixels, pixel (x, y) of colour rgbAt(x, y) (0xRRGGBB).
+void WriteRgbBmp(const std::filesystem::path& path, int width, int height,
+                 const std::function<std::uint32_t(int x, int y)>& rgbAt);
 
 // A 6x4 BMP in `format`: left half one colour, right half another (palette formats: entries 0
 // and 1 of a palette of `paletteSize` entries).

@@ -1,5 +1,8 @@
-// hgm info, end to end: the four texts per input kind, the palette sheet, and the JSON shape.
+// hgm info, end to end: the file's facts as typed fields, the four texts per input kind, the
+// palette sheet only for a palette and only with -o, and the palette with its use.
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include "image_fixtures.h"
 #include "mini_json.h"
@@ -10,30 +13,46 @@
 namespace hgm_test {
 namespace {
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1) {
-        lines.push_back(text.substr(start, nl - start));
+// Runs `info --json FILE -o out` and checks what every input must give: the facts the toolkit
+// reads from the file, typed, and the sheet exactly when the picture has a palette.
+TJson ExpectInfo(const TTempFolder& dir, const std::string& file, const std::string& palette,
+                 const std::string& pixels, const std::string& bits) {
+    const auto run = RunTool(dir.Path(), {"info", file, "--json", "-o", "out"});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    TJson json = ParseJson(run.Out);
+    vcl::TBitmap bitmap;
+    const auto report = vcl::LoadPictureFromFile((dir / file).string(), bitmap);
+    const auto& facts = report.Facts;
+    EXPECT_EQ(json["file"].String, file);
+    EXPECT_EQ(json["format"].String, vcl::PictureFormatName(facts.Format));
+    EXPECT_EQ(json["file_bytes"].Number, std::filesystem::file_size(dir / file));
+    EXPECT_EQ(json["width"].Number, facts.Width);
+    EXPECT_EQ(json["height"].Number, facts.Height);
+    EXPECT_EQ(json["color_type"].String, vcl::ColorTypeName(facts.ColorType));
+    EXPECT_EQ(json["bits_per_sample"].Number, facts.BitsPerSample);
+    EXPECT_EQ(json["alpha"].Kind, TJson::TKind::Bool);
+    EXPECT_EQ(json["alpha"].Bool, facts.Alpha);
+    EXPECT_EQ(json["icc"].Kind, TJson::TKind::Null);
+    EXPECT_EQ(json["frames"].Number, facts.Frames);
+    EXPECT_EQ(json["texts"]["palette"].String, palette);
+    EXPECT_EQ(json["texts"]["pixels"].String, pixels);
+    EXPECT_TRUE(json["texts"]["bytes"].String.ends_with(" Bytes")) << json["texts"]["bytes"].String;
+    EXPECT_EQ(json["texts"]["bits"].String, bits);
+    EXPECT_FALSE(json.Has("palette")) << "only with --palette";
+    if (palette.empty()) {
+        EXPECT_EQ(json["palette_entries"].Kind, TJson::TKind::Null);
+        EXPECT_EQ(json["sheet"].Kind, TJson::TKind::Null);
+        EXPECT_FALSE(std::filesystem::exists(dir / "out")) << "no sheet without a palette";
+    } else {
+        EXPECT_EQ(std::to_string(static_cast<int>(json["palette_entries"].Number)) + " Palettes",
+                  palette);
+        EXPECT_EQ(json["sheet"].String, "out/palette.bmp");
+        vcl::TBitmap sheet;
+        vcl::LoadPictureFromFile((dir / "out/palette.bmp").string(), sheet);
+        EXPECT_EQ(sheet.Width(), 260);
+        EXPECT_EQ(sheet.Height(), 200);
     }
-    EXPECT_EQ(start, text.size()) << "output ends without a newline";
-    return lines;
-}
-
-void ExpectInfo(const TTempFolder& dir, const std::string& file, const std::string& palette,
-                const std::string& pixels, const std::string& bits) {
-    const auto run = RunTool(dir.Path(), {"info", file});
-    ASSERT_EQ(run.Status, 0) << run.Err;
-    const auto lines = Lines(run.Out);
-    ASSERT_EQ(lines.size(), 4u) << run.Out;
-    EXPECT_EQ(lines[0], palette);
-    EXPECT_EQ(lines[1], pixels);
-    EXPECT_TRUE(lines[2].ends_with(" Bytes") && lines[2].size() > 6) << lines[2];
-    EXPECT_EQ(lines[3], bits);
-    vcl::TBitmap sheet;
-    vcl::LoadPictureFromFile((dir / "palette.bmp").string(), sheet);
-    EXPECT_EQ(sheet.Width(), 260);
-    EXPECT_EQ(sheet.Height(), 200);
+    return json;
 }
 
 TEST(InfoCommand, BmpOfEveryBitDepthIsDescribed) {
@@ -56,7 +75,8 @@ TEST(InfoCommand, BmpOfEveryBitDepthIsDescribed) {
         SCOPED_TRACE(row.Bits);
         TTempFolder dir;
         WriteBmpFixture(dir / "in.bmp", row.Format, row.PaletteSize);
-        ExpectInfo(dir, "in.bmp", row.Palette, "6x4 Pixels", row.Bits);
+        const TJson json = ExpectInfo(dir, "in.bmp", row.Palette, "6x4 Pixels", row.Bits);
+        EXPECT_EQ(json["format"].String, "BMP");
     }
 }
 
@@ -80,29 +100,87 @@ TEST(InfoCommand, PngAndJpegKindsAreDescribed) {
         SCOPED_TRACE(static_cast<int>(row.Kind));
         TTempFolder dir;
         WritePngFixture(dir / "in.png", row.Kind);
-        ExpectInfo(dir, "in.png", row.Palette, "6x4 Pixels", row.Bits);
+        const TJson json = ExpectInfo(dir, "in.png", row.Palette, "6x4 Pixels", row.Bits);
+        EXPECT_EQ(json["format"].String, "PNG");
+        if (row.Kind == TPngKind::Rgba8) {
+            EXPECT_TRUE(json["alpha"].Bool) << "the file has alpha";
+        }
     }
     TTempFolder dir;
     WriteJpegFixture(dir / "in.jpg", false);
-    ExpectInfo(dir, "in.jpg", "", "16x16 Pixels", "24 BitsPerPixel");
+    EXPECT_EQ(ExpectInfo(dir, "in.jpg", "", "16x16 Pixels", "24 BitsPerPixel")["format"].String,
+              "JPEG");
 }
 
-TEST(InfoCommand, JsonNamesTheSheetWrittenInTheChosenFolderAndFormat) {
+TEST(InfoCommand, TextLabelsEveryLine) {
     TTempFolder dir;
     WritePngFixture(dir / "in.png", TPngKind::Palette8);
-    const auto run =
-        RunTool(dir.Path(), {"info", "in.png", "-o", "a/b", "--format", "png", "--json"});
+    const auto run = RunTool(dir.Path(), {"info", "in.png"});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    const std::string size = std::to_string(std::filesystem::file_size(dir / "in.png"));
+    EXPECT_EQ(run.Out.substr(0, run.Out.find("bytes text")),
+              "file             in.png\n"
+              "format           PNG\n"
+              "file bytes       " +
+                  size +
+                  "\n"
+                  "width            6\n"
+                  "height           4\n"
+                  "color type       palette\n"
+                  "bits per sample  8\n"
+                  "alpha            no\n"
+                  "icc profile      none\n"
+                  "frames           1\n"
+                  "palette entries  3\n"
+                  "palette text     3 Palettes\n"
+                  "pixels text      6x4 Pixels\n");
+    EXPECT_TRUE(run.Out.ends_with("bits text        8 BitsPerPixel\nsheet            none\n"))
+        << run.Out;
+    EXPECT_TRUE(FolderEntries(dir.Path()) == std::vector<std::string>{"in.png"});
+}
+
+// Entries 0 and 1 hold the left and right halves (12 pixels each); entry 2 is unused.
+TEST(InfoCommand, PaletteListsEveryEntryWithItsPixels) {
+    TTempFolder dir;
+    WritePngFixture(dir / "in.png", TPngKind::Palette8);
+    WritePngFixture(dir / "rgb.png", TPngKind::Rgb8);
+    const auto run = RunTool(dir.Path(), {"info", "in.png", "rgb.png", "--palette", "--json"});
     ASSERT_EQ(run.Status, 0) << run.Err;
     const TJson json = ParseJson(run.Out);
-    EXPECT_EQ(json.Object.size(), 6u);
-    EXPECT_EQ(json["file"].String, "in.png");
-    EXPECT_EQ(json["palette"].String, "3 Palettes");
-    EXPECT_EQ(json["pixels"].String, "6x4 Pixels");
-    EXPECT_TRUE(json["bytes"].String.ends_with(" Bytes"));
-    EXPECT_EQ(json["bits"].String, "8 BitsPerPixel");
-    EXPECT_EQ(json["sheet"].String, "a/b/palette.png");
-    EXPECT_EQ(ReadFile(dir / "a/b/palette.png").substr(0, 4), "\x89PNG");
-    EXPECT_EQ(FolderEntries(dir / "a/b"), std::vector<std::string>{"palette.png"});
+    const TJson& palette = json.Array[0]["palette"];
+    ASSERT_EQ(palette.Array.size(), 3u);
+    const char* colors[] = {"#0A141E", "#C86432"};
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(palette.Array[i]["index"].Number, static_cast<double>(i));
+        EXPECT_EQ(palette.Array[i]["color"].String, colors[i]);
+        EXPECT_EQ(palette.Array[i]["count"].Number, 12);
+    }
+    EXPECT_EQ(palette.Array[2]["count"].Number, 0);
+    EXPECT_EQ(json.Array[1]["palette"].Kind, TJson::TKind::Null) << "a picture without one";
+
+    const auto text = RunTool(dir.Path(), {"info", "in.png", "--palette"});
+    EXPECT_NE(text.Out.find("\nindex 0          #0A141E 12 pixels\n"), std::string::npos)
+        << text.Out;
+}
+
+TEST(InfoCommand, SeveralImagesWriteTheirSheetsIntoFoldersOfTheirOwn) {
+    TTempFolder dir;
+    std::filesystem::create_directories(dir / "a");
+    WritePngFixture(dir / "pic.png", TPngKind::Palette8);
+    WritePngFixture(dir / "a/pic.png", TPngKind::Palette2);
+    WritePngFixture(dir / "rgb.png", TPngKind::Rgb8);
+    const auto run = RunTool(dir.Path(), {"info", "pic.png", "a/pic.png", "rgb.png", "-o", "out",
+                                          "--format", "png", "--json"});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Err,
+              "hgm: a/pic.png: note: its outputs go to out/pic-2, since the name pic is "
+              "taken\n");
+    const TJson json = ParseJson(run.Out);
+    EXPECT_EQ(json.Array[0]["sheet"].String, "out/pic/palette.png");
+    EXPECT_EQ(json.Array[1]["sheet"].String, "out/pic-2/palette.png");
+    EXPECT_EQ(json.Array[2]["sheet"].Kind, TJson::TKind::Null);
+    EXPECT_EQ(FolderEntries(dir / "out"), (std::vector<std::string>{"pic", "pic-2"}));
+    EXPECT_EQ(ReadFile(dir / "out/pic-2/palette.png").substr(0, 4), "\x89PNG");
 }
 
 }  // namespace

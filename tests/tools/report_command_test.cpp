@@ -35,6 +35,8 @@ void ExpectSelfContained(const std::string& page) {
 
 const std::vector<std::string> kImageOutputs = {"analysis.json", "blue.png",    "bright.png",
                                                 "green.png",     "palette.png", "red.png"};
+const std::vector<std::string> kOutputsWithoutSheet = {"analysis.json", "blue.png", "bright.png",
+                                                       "green.png", "red.png"};
 
 TEST(ReportCommand, PageShowsEveryImageAndEachGetsItsOwnSafeFolder) {
     TTempFolder dir;
@@ -55,16 +57,25 @@ TEST(ReportCommand, PageShowsEveryImageAndEachGetsItsOwnSafeFolder) {
                        "../index.html.png", "../cut.png", "../up.png", "-o", "out", "-j", "3"});
     EXPECT_EQ(run.Status, 1) << "one image could not be read";
     EXPECT_EQ(run.Out, "out/index.html\n");
-    EXPECT_TRUE(run.Err.starts_with("hgm: ../cut.png: ")) << run.Err;
-    EXPECT_EQ(Count(run.Err, "\n"), 1u) << run.Err;
+    // Names that had to change are reported before the images are; then the one failure.
+    const std::string notes =
+        "hgm: ../b/pic.png: note: its outputs go to out/pic-2, since the name pic is taken\n"
+        "hgm: ../index.html.png: note: its outputs go to out/index.html-2, since the name "
+        "index.html is taken\n";
+    EXPECT_TRUE(run.Err.starts_with(notes + "hgm: ../cut.png: ")) << run.Err;
+    EXPECT_EQ(Count(run.Err, "\n"), 3u) << run.Err;
     EXPECT_EQ(run.Err.find('\r'), std::string::npos) << "no progress line off a terminal";
     EXPECT_EQ(FolderEntries(dir.Path()), before) << "nothing is written outside the folder";
 
     const auto out = dir / "work/out";
     EXPECT_EQ(FolderEntries(out), (std::vector<std::string>{"index.html", "index.html-2", "photo",
                                                             "pic", "pic-2", "up", "x"}));
-    for (const char* folder : {"pic", "pic-2", "photo", "up", "x", "index.html-2"}) {
+    for (const char* folder : {"pic", "x"}) {
         EXPECT_EQ(FolderEntries(out / folder), kImageOutputs) << folder;
+    }
+    // A picture without a palette gets no sheet: the method leaves it unpainted.
+    for (const char* folder : {"pic-2", "photo", "up", "index.html-2"}) {
+        EXPECT_EQ(FolderEntries(out / folder), kOutputsWithoutSheet) << folder;
     }
     const TJson analysis = ParseJson(ReadFile(out / "x/analysis.json"));
     EXPECT_EQ(analysis["file"].String, "../x <&>.bmp");

@@ -16,9 +16,14 @@ struct TRunResult {
 };
 
 // Runs `hgm ARGS...` with `folder` as its working directory. Standard output goes to
-// `stdoutPath` instead of being captured when one is given.
+// `stdoutPath` instead of being captured when one is given; standard input comes from
+// `stdinPath` (relative to `folder`), or is empty.
 TRunResult RunTool(const std::filesystem::path& folder, const std::vector<std::string>& args,
-                   const std::string& stdoutPath = "");
+                   const std::string& stdoutPath = "", const std::string& stdinPath = "");
+
+// The same with `input` written into a pipe on standard input, as `cat FILE | hgm ...` gives it.
+TRunResult RunToolPiped(const std::filesystem::path& folder, const std::vector<std::string>& args,
+                        const std::string& input);
 
 // The tool tests' name for the shared temporary folder.
 using TTempFolder = fixtures::TempFolder;

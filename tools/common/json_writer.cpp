@@ -5,38 +5,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "utf8_text.h"
+
 namespace tools {
-namespace {
-
-// Length of the valid UTF-8 sequence starting at text[i], or 0 when it is not one (overlong
-// forms, surrogates and values above U+10FFFF count as invalid).
-std::size_t Utf8SequenceLength(std::string_view text, std::size_t i) {
-    const auto b0 = static_cast<unsigned char>(text[i]);
-    std::size_t length = 0;
-    std::uint32_t cp = 0;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        length = 2, cp = b0 & 0x1Fu;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        length = 3, cp = b0 & 0x0Fu;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        length = 4, cp = b0 & 0x07u;
-    } else {
-        return 0;
-    }
-    if (i + length > text.size()) return 0;
-    for (std::size_t k = 1; k < length; ++k) {
-        const auto b = static_cast<unsigned char>(text[i + k]);
-        if ((b & 0xC0u) != 0x80u) return 0;
-        cp = (cp << 6) | (b & 0x3Fu);
-    }
-    if ((length == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
-        (length == 4 && (cp < 0x10000 || cp > 0x10FFFF))) {
-        return 0;
-    }
-    return length;
-}
-
-}  // namespace
 
 std::string JsonQuote(std::string_view text) {
     std::string out;
@@ -147,6 +118,18 @@ TJsonWriter& TJsonWriter::String(std::string_view text) {
 TJsonWriter& TJsonWriter::Int(std::int64_t value) {
     BeforeValue();
     text_ += std::to_string(value);
+    return *this;
+}
+
+TJsonWriter& TJsonWriter::Bool(bool value) {
+    BeforeValue();
+    text_ += value ? "true" : "false";
+    return *this;
+}
+
+TJsonWriter& TJsonWriter::Null() {
+    BeforeValue();
+    text_ += "null";
     return *this;
 }
 

@@ -22,6 +22,8 @@ class TJsonWriter {
     TJsonWriter& Key(std::string_view name);
     TJsonWriter& String(std::string_view text);
     TJsonWriter& Int(std::int64_t value);
+    TJsonWriter& Bool(bool value);
+    TJsonWriter& Null();
     // Non-finite values are written as null: JSON has no NaN.
     TJsonWriter& Number(double value);
     TJsonWriter& IntArray(std::span<const std::int32_t> values);

@@ -11,6 +11,7 @@
 #include "cli/usage.h"
 #include "cli/usage_error.h"
 #include "commands/commands.h"
+#include "vcl/atomic_file.h"
 
 namespace {
 
@@ -34,46 +35,52 @@ bool AsksForHelp(const TWords& args) {
     return false;
 }
 
+// Help and results that never reached their reader are a failure, not a success.
+int StandardOutputStatus(int status) {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        PrintError(std::string("standard output: ") + std::strerror(errno));
+        return kExitFileError;
+    }
+    return status;
+}
+
+int PrintHelp(const char* text) {
+    std::fputs(text, stdout);
+    return StandardOutputStatus(kExitOk);
+}
+
+// The reason and where to read more; the whole usage would bury the reason.
 int UsageFailure(const std::string& command, const std::string& reason) {
     PrintError(reason);
-    const char* usage = CommandUsage(command);
-    std::fputs(usage != nullptr ? usage : ToolUsage(), stderr);
+    const bool known = CommandUsage(command) != nullptr;
+    std::fprintf(stderr, "See 'hgm %s--help'.\n", known ? (command + " ").c_str() : "");
     return kExitUsage;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    vcl::RemoveTemporariesOnSignals();
     const TWords words(argv + (argc > 0 ? 1 : 0), argv + argc);
     if (words.empty()) return UsageFailure("", "no command given");
     const std::string& name = words[0];
     if (name == "--version" || name == "version") {
         std::printf("hgm %s\n", HGM_VERSION);
-        return kExitOk;
+        return StandardOutputStatus(kExitOk);
     }
     if (name == "--help" || name == "-h" || name == "help") {
         const char* usage = words.size() > 1 ? CommandUsage(words[1]) : nullptr;
         if (words.size() > 1 && usage == nullptr) {
             return UsageFailure("", "unknown command '" + words[1] + "'");
         }
-        std::fputs(usage != nullptr ? usage : ToolUsage(), stdout);
-        return kExitOk;
+        return PrintHelp(usage != nullptr ? usage : ToolUsage());
     }
     const TWords args(words.begin() + 1, words.end());
     for (const auto& command : kCommands) {
         if (command.Name != name) continue;
-        if (AsksForHelp(args)) {
-            std::fputs(CommandUsage(name), stdout);
-            return kExitOk;
-        }
+        if (AsksForHelp(args)) return PrintHelp(CommandUsage(name));
         try {
-            const int status = command.Run(args);
-            // Results that never reached their reader are a failure, not a success.
-            if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-                PrintError(std::string("standard output: ") + std::strerror(errno));
-                return kExitFileError;
-            }
-            return status;
+            return StandardOutputStatus(command.Run(args));
         } catch (const EUsageError& e) {
             return UsageFailure(e.Command(), e.what());
         } catch (const std::exception& e) {

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "json.h"
 #include "vcl/combo_box.h"
 #include "vcl/control.h"
 #include "vcl/win_control.h"
@@ -10,7 +9,44 @@
 namespace designer {
 namespace {
 
-std::string Label(const vcl::TComponent* c) {
+void Text(const vcl::TComponent& c, int depth, std::string& out) {
+    out.append(static_cast<std::size_t>(depth) * 2, ' ');
+    out += ComponentLabel(&c);
+    out += "  owner " + ComponentLabel(c.Owner());
+    if (const auto* control = dynamic_cast<const vcl::TControl*>(&c)) {
+        out += ", parent " + ComponentLabel(control->Parent());
+        out += ", at " + std::to_string(control->Left()) + "," + std::to_string(control->Top());
+        out +=
+            ", size " + std::to_string(control->Width()) + "x" + std::to_string(control->Height());
+        out += ", colour " + ColourText(control->Color());
+    }
+    if (const auto* win = dynamic_cast<const vcl::TWinControl*>(&c)) {
+        out += ", " + std::to_string(win->ControlCount()) + " child controls";
+    }
+    if (const auto* box = dynamic_cast<const vcl::TComboBox*>(&c)) {
+        out += ", items [";
+        bool first = true;
+        for (const std::string& item : box->Items()) {
+            out += (first ? "" : ", ") + item;
+            first = false;
+        }
+        out += "]";
+    }
+    out += '\n';
+    for (int i = 0; i < c.ComponentCount(); ++i) Text(*c.Components(i), depth + 1, out);
+}
+
+void LabelOrNull(const vcl::TComponent* c, tools::TJsonWriter& json) {
+    if (c != nullptr) {
+        json.String(ComponentLabel(c));
+    } else {
+        json.Null();
+    }
+}
+
+}  // namespace
+
+std::string ComponentLabel(const vcl::TComponent* c) {
     if (c == nullptr) return "(none)";
     return c->Name().empty() ? c->ClassName() : c->Name() + ": " + c->ClassName();
 }
@@ -21,76 +57,41 @@ std::string ColourText(vcl::TColor colour) {
     return text;
 }
 
-std::vector<std::string> ItemsOf(const vcl::TComponent& c) {
-    std::vector<std::string> items;
-    if (const auto* box = dynamic_cast<const vcl::TComboBox*>(&c)) {
-        for (const std::string& item : box->Items()) items.push_back(item);
-    }
-    return items;
-}
-
-void Text(const vcl::TComponent& c, int depth, std::string& out) {
-    out.append(static_cast<std::size_t>(depth) * 2, ' ');
-    out += Label(&c);
-    out += "  owner " + Label(c.Owner());
-    if (const auto* control = dynamic_cast<const vcl::TControl*>(&c)) {
-        out += ", parent " + Label(control->Parent());
-        out += ", at " + std::to_string(control->Left()) + "," + std::to_string(control->Top());
-        out +=
-            ", size " + std::to_string(control->Width()) + "x" + std::to_string(control->Height());
-        out += ", colour " + ColourText(control->Color());
-    }
-    if (const auto* win = dynamic_cast<const vcl::TWinControl*>(&c)) {
-        out += ", " + std::to_string(win->ControlCount()) + " child controls";
-    }
-    const auto items = ItemsOf(c);
-    if (dynamic_cast<const vcl::TComboBox*>(&c) != nullptr) {
-        out += ", items [";
-        for (std::size_t i = 0; i < items.size(); ++i) out += (i ? ", " : "") + items[i];
-        out += "]";
-    }
-    out += '\n';
-    for (int i = 0; i < c.ComponentCount(); ++i) Text(*c.Components(i), depth + 1, out);
-}
-
-std::string Json(const vcl::TComponent& c) {
-    std::string out = "{\"class\": " + JsonString(c.ClassName());
-    out += ", \"name\": " + JsonString(c.Name());
-    out += ", \"owner\": " + (c.Owner() ? JsonString(Label(c.Owner())) : std::string("null"));
-    if (const auto* control = dynamic_cast<const vcl::TControl*>(&c)) {
-        out += ", \"parent\": " +
-               (control->Parent() ? JsonString(Label(control->Parent())) : std::string("null"));
-        out += ", \"left\": " + std::to_string(control->Left());
-        out += ", \"top\": " + std::to_string(control->Top());
-        out += ", \"width\": " + std::to_string(control->Width());
-        out += ", \"height\": " + std::to_string(control->Height());
-        out += ", \"colour\": " + JsonString(ColourText(control->Color()));
-    }
-    if (const auto* win = dynamic_cast<const vcl::TWinControl*>(&c)) {
-        std::vector<std::string> children;
-        for (int i = 0; i < win->ControlCount(); ++i) {
-            children.push_back(JsonString(Label(win->Controls(i))));
-        }
-        out += ", \"controls\": " + JsonList(children);
-    }
-    if (dynamic_cast<const vcl::TComboBox*>(&c) != nullptr)
-        out += ", \"items\": " + JsonStrings(ItemsOf(c));
-    std::vector<std::string> owned;
-    for (int i = 0; i < c.ComponentCount(); ++i) owned.push_back(Json(*c.Components(i)));
-    out += ", \"components\": " + JsonList(owned) + "}";
-    return out;
-}
-
-}  // namespace
-
 std::string ComponentTreeText(const vcl::TComponent& root) {
     std::string out;
     Text(root, 0, out);
     return out;
 }
 
-std::string ComponentTreeJson(const vcl::TComponent& root) {
-    return Json(root);
+void WriteComponentTree(const vcl::TComponent& c, tools::TJsonWriter& json) {
+    json.BeginObject();
+    json.Key("class").String(c.ClassName());
+    json.Key("name").String(c.Name());
+    json.Key("owner");
+    LabelOrNull(c.Owner(), json);
+    if (const auto* control = dynamic_cast<const vcl::TControl*>(&c)) {
+        json.Key("parent");
+        LabelOrNull(control->Parent(), json);
+        json.Key("left").Int(control->Left());
+        json.Key("top").Int(control->Top());
+        json.Key("width").Int(control->Width());
+        json.Key("height").Int(control->Height());
+        json.Key("colour").String(ColourText(control->Color()));
+    }
+    if (const auto* win = dynamic_cast<const vcl::TWinControl*>(&c)) {
+        json.Key("controls").BeginArray();
+        for (int i = 0; i < win->ControlCount(); ++i) json.String(ComponentLabel(win->Controls(i)));
+        json.EndArray();
+    }
+    if (const auto* box = dynamic_cast<const vcl::TComboBox*>(&c)) {
+        json.Key("items").BeginArray();
+        for (const std::string& item : box->Items()) json.String(item);
+        json.EndArray();
+    }
+    json.Key("components").BeginArray();
+    for (int i = 0; i < c.ComponentCount(); ++i) WriteComponentTree(*c.Components(i), json);
+    json.EndArray();
+    json.EndObject();
 }
 
 }  // namespace designer

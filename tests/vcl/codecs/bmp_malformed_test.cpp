@@ -158,12 +158,6 @@ std::vector<Case> MalformedFiles() {
                            })),
              60),
          "file ends inside the bit-field masks"},
-        {"empty mask",
-         BuildBmp(With(Valid24(1, 1),
-                       [](BmpFields& s) {
-                           s.bitCount = 32, s.compression = 3, s.masks = {0, 0xFF00, 0xFF};
-                       })),
-         "red bit-field mask 0x0 is empty"},
         {"mask with a gap",
          BuildBmp(With(Valid24(1, 1),
                        [](BmpFields& s) {
@@ -182,14 +176,6 @@ std::vector<Case> MalformedFiles() {
                            s.bitCount = 32, s.compression = 3, s.masks = {0xFF0000, 0xFFFF00, 0xFF};
                        })),
          "bit-field masks 0xFF0000, 0xFFFF00 and 0xFF overlap"},
-        {"RLE8 run past the row", BuildBmp(Rle8(2, 2, {3, 1, 0, 1})),
-         "RLE8 run passes the end of row 1"},
-        {"RLE8 run past the row after a first one", BuildBmp(Rle8(4, 4, {0, 0, 3, 1, 2, 1})),
-         "RLE8 run passes the end of row 2"},
-        {"RLE8 absolute run past the row", BuildBmp(Rle8(2, 1, {0, 3, 1, 1, 1, 0})),
-         "RLE8 absolute run passes the end of row 0"},
-        {"RLE4 run past the row", BuildBmp(Rle4(3, 1, {4, 0x11})),
-         "RLE4 run passes the end of row 0"},
         {"RLE8 run past the last row", BuildBmp(Rle8(2, 1, {0, 0, 1, 1})),
          "RLE8 run passes the last row"},
         {"RLE8 end of line past the last row", BuildBmp(Rle8(2, 1, {0, 0, 0, 0})),
@@ -208,6 +194,16 @@ std::vector<Case> MalformedFiles() {
          "RLE8 data ends inside an absolute run"},
         {"RLE4 absolute run cut short", BuildBmp(Rle4(8, 1, {0, 3, 0x12})),
          "RLE4 data ends inside an absolute run"},
+        {"RLE8 data ends before the end of bitmap", BuildBmp(Rle8(3, 2, {2, 6})),
+         "RLE8 data ends before the end-of-bitmap code, with rows 0 to 1 not filled"},
+        {"RLE8 data ends after an end of line", BuildBmp(Rle8(2, 3, {2, 6, 0, 0})),
+         "RLE8 data ends before the end-of-bitmap code, with rows 0 to 1 not filled"},
+        {"RLE4 data ends inside the top row", BuildBmp(Rle4(4, 2, {4, 0x12, 0, 0, 3, 0x34})),
+         "RLE4 data ends before the end-of-bitmap code, with row 0 not filled"},
+        {"RLE8 data ends where its declared size says",
+         BuildBmp(
+             With(Rle8(2, 2, {2, 1, 0, 0, 2, 1, 0, 1}), [](BmpFields& s) { s.sizeImage = 4; })),
+         "RLE8 data ends before the end-of-bitmap code, with row 0 not filled"},
         {"RLE size beyond the file",
          BuildBmp(With(Rle8(2, 2, {0, 1}), [](BmpFields& s) { s.sizeImage = 100; })),
          "RLE8 data of 100 bytes declared but the file holds 2 bytes of pixel data"},
@@ -232,9 +228,9 @@ TEST(BmpMalformed, PixelLimitIsCheckedBeforeAllocating) {
     const vcl::TImageLimits small{100};
     EXPECT_EQ(Refusal(BuildBmp(Valid24(10, 10)), small), "loaded");
     EXPECT_EQ(Refusal(BuildBmp(Valid24(11, 10)), small),
-              "bitmap of 11x10 pixels exceeds the limit of 100 pixels");
+              "the BMP header declares 11x10 pixels, more than the limit of 100");
     EXPECT_EQ(Refusal(BuildBmp(Rle8(30000, 30000, {0, 1}))),
-              "bitmap of 30000x30000 pixels exceeds the limit of 268435456 pixels");
+              "the BMP header declares 30000x30000 pixels, more than the limit of 268435456");
     EXPECT_EQ(Refusal(BuildBmp(Rle8(40, -10, {0, 1})), small),
               "RLE8 bitmap cannot be stored top-down");
 }

@@ -262,7 +262,13 @@ TEST(BmpRead, RunLengthDataWithEveryCode) {
          3,
          {1, 1, 0, 2, 1, 1, 2, 2, 0, 1},
          {"0000", "0022", "1000"}},
-        {"RLE8 without end of bitmap leaves the rest 0", 8, 3, 2, {2, 6}, {"000", "660"}},
+        {"RLE8 end of bitmap leaves the rest 0", 8, 3, 3, {2, 6, 0, 1}, {"000", "000", "660"}},
+        {"RLE8 without end of bitmap once every pixel is written",
+         8,
+         2,
+         2,
+         {2, 6, 0, 0, 2, 7},
+         {"77", "66"}},
         {"RLE8 end of line on the last row before end of bitmap",
          8,
          2,
@@ -298,6 +304,36 @@ TEST(BmpRead, RunLengthDataWithEveryCode) {
         EXPECT_EQ(b.PixelFormat(), c.bits == 8 ? vcl::pf8bit : vcl::pf4bit);
         EXPECT_EQ(Indices(b), c.picture);
         EXPECT_EQ(b.PaletteEntries().size(), 16u);
+    }
+}
+
+// Writers put the row padding inside the last run of a row; such runs are clipped to the row.
+TEST(BmpRead, RunsPastTheEndOfTheirRowAreClipped) {
+    const RleCase cases[] = {
+        {"RLE8 run", 8, 2, 2, {3, 1, 0, 0, 2, 2, 0, 1}, {"22", "11"}},
+        {"RLE8 run after a first one",
+         8,
+         4,
+         4,
+         {0, 0, 3, 1, 2, 1, 0, 1},
+         {"0000", "0000", "1111", "0000"}},
+        {"RLE8 absolute run", 8, 2, 1, {0, 3, 1, 2, 3, 0}, {"12"}},
+        {"RLE8 runs on a row already full", 8, 3, 1, {3, 4, 2, 5, 0, 3, 1, 1, 1, 0, 0, 1}, {"444"}},
+        {"RLE4 run", 4, 3, 1, {4, 0x12, 0, 1}, {"121"}},
+        {"RLE4 absolute run", 4, 3, 1, {0, 4, 0x12, 0x34, 0, 1}, {"123"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BmpFields fields;
+        fields.width = c.width;
+        fields.height = c.height;
+        fields.bitCount = static_cast<std::uint16_t>(c.bits);
+        fields.compression = c.bits == 8 ? 1 : 2;
+        fields.table = RampTable(16);
+        fields.pixels = c.data;
+        TBitmap b;
+        Load(fields, b);
+        EXPECT_EQ(Indices(b), c.picture);
     }
 }
 

@@ -171,6 +171,9 @@ const Shape kRoundTripShapes[] = {
     {"32-bit", vcl::pf32bit, 3, 4},
     {"custom 16-bit", vcl::pfCustom, 5, 2, 0, -1, 16, k444},
     {"custom 32-bit", vcl::pfCustom, 3, 2, 0, -1, 32, k10bit},
+    // Masks of 0 are masks the bitmap takes, so its file form takes them too.
+    {"custom 32-bit without blue", vcl::pfCustom, 3, 2, 0, -1, 32, {0xFF0000, 0xFF00, 0}},
+    {"custom 16-bit without masks", vcl::pfCustom, 3, 2, 0, -1, 16, {0, 0, 0}},
 };
 
 class BmpWriteFormat : public ::testing::TestWithParam<Shape> {};

@@ -224,4 +224,34 @@ TEST(JpegRead, DamagedAndOversizedFilesAreRefused) {
     EXPECT_NO_THROW(Decode(whole, bitmap, vcl::TImageLimits{768}));
 }
 
+// A grey progressive file of `scans` scans: the DC, each AC coefficient's first bit, then the
+// refinement of as many coefficients as the count asks for. A valid (if absurd) progression.
+Bytes ManyScanJpeg(int scans) {
+    JpegFixture fixture;
+    fixture.width = 64;
+    fixture.height = 64;
+    fixture.components = 1;
+    fixture.input = JCS_GRAYSCALE;
+    for (int i = 0; i < 64 * 64; ++i) fixture.samples.push_back(static_cast<std::uint8_t>(i * 7));
+    fixture.scans.push_back({1, {0}, 0, 0, 0, 0});
+    for (int k = 1; k <= 63 && static_cast<int>(fixture.scans.size()) < scans; ++k) {
+        fixture.scans.push_back({1, {0}, k, k, 0, 1});
+    }
+    for (int k = 1; k <= 63 && static_cast<int>(fixture.scans.size()) < scans; ++k) {
+        fixture.scans.push_back({1, {0}, k, k, 1, 0});
+    }
+    return EncodeJpeg(fixture);
+}
+
+TEST(JpegRead, ScansBeyondTheCapAreRefused) {
+    // Each scan is a pass over every block, however few bytes it holds: the scans bound the work.
+    const Bytes atTheCap = ManyScanJpeg(100);
+    const Bytes overTheCap = ManyScanJpeg(101);
+    EXPECT_LT(overTheCap.size(), 8000u) << "a few kilobytes";
+    vcl::TBitmap bitmap;
+    EXPECT_NO_THROW(Decode(atTheCap, bitmap));
+    EXPECT_EQ(bitmap.Width(), 64);
+    ExpectRefused(overTheCap, "more than 100 scans");
+}
+
 }  // namespace

@@ -2,7 +2,9 @@
 // failed load or save loses nothing.
 #include "vcl/picture_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -240,6 +242,60 @@ TEST_F(PictureFileTest, FailedSavesLeaveNothingBehind) {
     }
     EXPECT_EQ(Contents(old), PalettePng(2, 2));
     EXPECT_EQ(Names(), std::vector<std::string>{"old.png"});
+}
+
+// Standard input: a pipe, whose size is known only at its end, read whole into memory.
+class PipeInputTest : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_EQ(::pipe(fds_), 0); }
+    void TearDown() override {
+        for (const int fd : fds_) {
+            if (fd >= 0) ::close(fd);
+        }
+    }
+    // Writes `bytes` (less than a pipe holds) and closes the writing end.
+    void Send(const Bytes& bytes) {
+        ASSERT_EQ(::write(fds_[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        ::close(fds_[1]);
+        fds_[1] = -1;
+    }
+    int In() const { return fds_[0]; }
+
+    int fds_[2] = {-1, -1};
+};
+
+TEST_F(PipeInputTest, APictureIsReadWholeAndDecodedLikeAFile) {
+    const Bytes png = PalettePng(5, 4);
+    Send(png);
+    vcl::TMemoryStream input = vcl::ReadWholeInput(In(), "-", 1 << 20);
+    vcl::TBitmap bitmap;
+    const vcl::TPictureReport report = vcl::ReadPicture(input, bitmap);
+    EXPECT_EQ(report.Facts.FileBytes, png.size());
+    EXPECT_EQ(report.Facts.Format, TPictureFormat::Png);
+    EXPECT_EQ(bitmap.Width(), 5);
+}
+
+TEST_F(PipeInputTest, MoreThanTheBoundIsRefusedNamingTheInput) {
+    Send(Bytes(1000, 'x'));
+    try {
+        vcl::ReadWholeInput(In(), "-", 999);
+        ADD_FAILURE() << "accepted";
+    } catch (const vcl::EInvalidGraphic& e) {
+        const std::string message = e.what();
+        EXPECT_EQ(message.rfind("-: ", 0), 0u) << message;
+        EXPECT_NE(message.find("more than the 999 bytes"), std::string::npos) << message;
+    }
+}
+
+TEST_F(PictureFileTest, ARegularFileOnTheInputDescriptorIsReadToo) {
+    const Bytes jpeg = GreyJpeg();
+    const std::string path = Put("in.jpg", jpeg);
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    EXPECT_THROW(vcl::ReadWholeInput(fd, "-", jpeg.size() - 1), vcl::EInvalidGraphic);
+    vcl::TMemoryStream input = vcl::ReadWholeInput(fd, "-", jpeg.size());
+    ::close(fd);
+    EXPECT_EQ(Bytes(input.Memory().begin(), input.Memory().end()), jpeg);
 }
 
 }  // namespace

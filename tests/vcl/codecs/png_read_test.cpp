@@ -306,8 +306,10 @@ TEST(PngRead, HeadersBeyondThePixelLimitAreRefusedBeforeDecoding) {
     // Within the limit, but far more than the file's few bytes can hold even fully compressed:
     // refused before the 768 MB bitmap is made.
     ExpectRefused(WithHeader(tiny, 16000, 16000), "16000x16000 pixels but only");
-    // A single side above the whole limit is refused by libpng's own check.
-    ExpectRefused(WithHeader(tiny, 5000, 1), "width", vcl::TImageLimits{4096});
+    // A single side above the whole limit is refused in our words, not libpng's.
+    ExpectRefused(WithHeader(tiny, 5000, 1),
+                  "the PNG header declares 5000x1 pixels, more than the limit of 4096",
+                  vcl::TImageLimits{4096});
 
     // A uniform picture compresses close to deflate's best ratio, and must still be accepted.
     PngFixture flat = MakePngFixture(4096, 600, PNG_COLOR_TYPE_RGB, 8);

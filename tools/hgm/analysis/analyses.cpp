@@ -13,7 +13,8 @@ namespace hgm::cli {
 // Each call uses an analyser of its own: components belong to one thread at a time, and the
 // report runs analyses on several threads at once.
 
-THistogramOutcome RunHistogram(const vcl::TBitmap& bitmap, vcl::TPictureFormat chartFormat) {
+THistogramOutcome RunHistogram(const vcl::TBitmap& bitmap,
+                               std::optional<vcl::TPictureFormat> chartFormat) {
     // GetHistoGram keeps its failures to itself and then leaves charts undelivered. Making its
     // 24-bit working copy here lets a picture too large for it be refused with the reason; the
     // call then shares this copy instead of converting again.
@@ -30,18 +31,18 @@ THistogramOutcome RunHistogram(const vcl::TBitmap& bitmap, vcl::TPictureFormat c
             throw vcl::EOutOfMemory(std::string("the ") + kChannelNames[i] +
                                     " histogram could not be drawn: not enough memory");
         }
-        outcome.Charts[i] = EncodePicture(charts[i], chartFormat);
+        if (chartFormat) outcome.Charts[i] = EncodePicture(charts[i], *chartFormat);
     }
     return outcome;
 }
 
-TInfoOutcome RunInfo(const vcl::TBitmap& bitmap, vcl::TPictureFormat sheetFormat) {
+TInfoOutcome RunInfo(const vcl::TBitmap& bitmap, std::optional<vcl::TPictureFormat> sheetFormat) {
     THistoGram analyser(nullptr);
     TInfoOutcome outcome;
     vcl::TBitmap sheet;
     analyser.GetBMPInfo(bitmap, sheet, outcome.PaletteText, outcome.PixelText, outcome.ByteText,
                         outcome.BitText);
-    outcome.Sheet = EncodePicture(sheet, sheetFormat);
+    if (sheetFormat && outcome.HasPalette()) outcome.Sheet = EncodePicture(sheet, *sheetFormat);
     return outcome;
 }
 

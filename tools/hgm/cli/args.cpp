@@ -7,10 +7,10 @@
 
 namespace hgm::cli {
 
-TArgs::TArgs(std::string command, std::initializer_list<TOptionSpec> options,
+TArgs::TArgs(std::string command, const std::vector<TOptionSpec>& options,
              const std::vector<std::string>& args)
     : command_(std::move(command)) {
-    const std::vector<TOptionSpec> specs(options);
+    const std::vector<TOptionSpec>& specs = options;
     auto record = [&](const TOptionSpec& spec, std::string value) {
         if (!values_.emplace(spec.Long, std::move(value)).second) {
             throw EUsageError(command_, "option " + spec.Long + " given twice");

@@ -1,7 +1,6 @@
 #pragma once
 // TArgs: a hand-written parser for one command's arguments. Options are declared up front so that
 // a misspelt one is refused instead of being taken for a file name.
-#include <initializer_list>
 #include <map>
 #include <optional>
 #include <string>
@@ -20,7 +19,7 @@ class TArgs {
     // Parses `args` (the words after the command name) for `command`. Accepts "-o DIR", "-oDIR",
     // "--format png", "--format=png", flags, and "--" before names that start with '-'. Raises
     // EUsageError for an unknown option, a missing value, or an option given twice.
-    TArgs(std::string command, std::initializer_list<TOptionSpec> options,
+    TArgs(std::string command, const std::vector<TOptionSpec>& options,
           const std::vector<std::string>& args);
 
     bool Has(const std::string& longName) const { return values_.count(longName) != 0; }

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "cli/literals.h"
+#include "cli/memory_budget.h"
 #include "cli/usage_error.h"
 
 namespace hgm::cli {
@@ -32,6 +33,26 @@ unsigned JobsOption(const TArgs& args) {
     }
     const unsigned cores = std::thread::hardware_concurrency();
     return cores == 0 ? 1 : cores;
+}
+
+std::uint64_t MemoryBudgetOption(const TArgs& args) {
+    if (const auto text = args.Value("--max-memory")) {
+        const auto value = ParseMemorySize(*text);
+        if (!value) {
+            throw EUsageError(args.Command(),
+                              "--max-memory: '" + *text + "' is not a size such as 512M or 2G");
+        }
+        return *value;
+    }
+    return DefaultMemoryBudget();
+}
+
+std::optional<std::string> OutputFolderOption(const TArgs& args) {
+    auto folder = args.Value("--output");
+    if (folder && folder->empty()) {
+        throw EUsageError(args.Command(), "-o: the folder name is empty");
+    }
+    return folder;
 }
 
 vcl::TPictureFormat FormatOption(const TArgs& args, vcl::TPictureFormat fallback) {

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <mutex>
 
+#include "cli/file_names.h"
+
 namespace hgm::cli {
 namespace {
 
@@ -26,7 +28,8 @@ void ClearProgressLocked() {
 void PrintError(const std::string& text) {
     const std::lock_guard lock(ConsoleMutex());
     ClearProgressLocked();
-    std::fprintf(stderr, "hgm: %s\n", text.c_str());
+    // Messages carry file names, which may hold control characters.
+    std::fprintf(stderr, "hgm: %s\n", TextName(text).c_str());
     std::fflush(stderr);
 }
 

@@ -5,7 +5,7 @@
 
 namespace hgm::cli {
 
-// Prints "hgm: TEXT" and a newline.
+// Prints "hgm: TEXT" and a newline, TEXT escaped as TextName does.
 void PrintError(const std::string& text);
 // Replaces the progress line (terminal only).
 void ShowProgress(const std::string& text);

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cctype>
 
+#include "cli/console.h"
+#include "cli/picture_io.h"
+
 namespace hgm::cli {
 namespace {
 
@@ -18,6 +21,7 @@ std::string Lower(std::string_view text) {
 }  // namespace
 
 std::string SafeBaseName(std::string_view path) {
+    if (path == "-") return "stdin";
     while (!path.empty() && path.back() == '/') path.remove_suffix(1);
     if (const auto slash = path.rfind('/'); slash != std::string_view::npos) {
         path.remove_prefix(slash + 1);
@@ -44,13 +48,31 @@ TOutputNamer::TOutputNamer(std::initializer_list<std::string_view> reserved) {
     for (const auto name : reserved) used_.insert(Lower(name));
 }
 
-std::string TOutputNamer::Claim(std::string_view path) {
+std::string TOutputNamer::Claim(std::string_view path, std::string* wanted) {
     const std::string base = SafeBaseName(path);
+    if (wanted != nullptr) *wanted = base;
     std::string candidate = base;
     for (int n = 2; !used_.insert(Lower(candidate)).second; ++n) {
         candidate = base + "-" + std::to_string(n);
     }
     return candidate;
+}
+
+std::vector<std::string> ImageFolderNames(const std::vector<std::string>& images,
+                                          std::initializer_list<std::string_view> reserved,
+                                          const std::string& root, bool quiet) {
+    TOutputNamer namer(reserved);
+    std::vector<std::string> names;
+    names.reserve(images.size());
+    for (const auto& image : images) {
+        std::string wanted;
+        names.push_back(namer.Claim(image, &wanted));
+        if (!quiet && names.back() != wanted) {
+            PrintError(image + ": note: its outputs go to " + JoinPath(root, names.back()) +
+                       ", since the name " + wanted + " is taken");
+        }
+    }
+    return names;
 }
 
 }  // namespace hgm::cli

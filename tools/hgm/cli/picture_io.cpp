@@ -4,30 +4,80 @@
 #include <new>
 #include <system_error>
 
+#include "cli/input_file.h"
+#include "cli/input_registry.h"
 #include "vcl/atomic_file.h"
 #include "vcl/bitmap.h"
+#include "vcl/bitmap_sink.h"
 #include "vcl/bmp.h"
 #include "vcl/exception.h"
 #include "vcl/memory_stream.h"
+#include "vcl/stream.h"
 
 namespace hgm::cli {
 
-void LoadImage(const std::string& path, vcl::TBitmap& bitmap, const vcl::TImageLimits& limits) {
-    // A folder opens fine on Linux and then fails to read with a vague reason; say what it is.
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
-        throw vcl::EFOpenError(path + ": is a folder, not an image file");
+namespace {
+
+// Passes the decoder's pictures to a bitmap, first letting the caller act on the header.
+class StartingSink final : public vcl::TPictureSink {
+  public:
+    explicit StartingSink(const PictureStart& onStart) : onStart_(onStart) {}
+    void Begin(const vcl::TPictureFacts& facts, const vcl::TPictureLayout& layout) override {
+        if (onStart_) onStart_(layout);
+        bitmap_.Begin(facts, layout);
     }
-    vcl::LoadPictureFromFile(path, bitmap, limits);
+    std::uint8_t* RowTarget(int y) override { return bitmap_.RowTarget(y); }
+    void Rows(int y, int count, const std::uint8_t* first, std::ptrdiff_t stride) override {
+        bitmap_.Rows(y, count, first, stride);
+    }
+    void End() override { bitmap_.End(); }
+    void Warning(const std::string& reason) override { bitmap_.Warning(reason); }
+    const vcl::TBitmapSink& Result() const noexcept { return bitmap_; }
+
+  private:
+    const PictureStart& onStart_;
+    vcl::TBitmapSink bitmap_;
+};
+
+}  // namespace
+
+std::uint64_t StandardInputLimit(const vcl::TImageLimits& limits) noexcept {
+    constexpr std::uint64_t kBytesPerPixel = 8;
+    constexpr std::uint64_t kRoom = std::uint64_t{64} << 20;
+    return limits.MaxPixels * kBytesPerPixel + kRoom;
+}
+
+vcl::TPictureReport LoadImage(const std::string& path, vcl::TBitmap& bitmap,
+                              const vcl::TImageLimits& limits, const PictureStart& onStart) {
+    try {
+        const auto stream = OpenInput(path, StandardInputLimit(limits));
+        StartingSink sink(onStart);
+        vcl::DecodePicture(*stream, sink, limits);
+        if (!sink.Result().Complete()) {
+            throw vcl::EInvalidGraphic("the decoder stopped before the picture was complete");
+        }
+        bitmap.Assign(sink.Result().Bitmap());
+        return {sink.Result().Facts(), sink.Result().Warnings()};
+    } catch (const vcl::Exception& e) {
+        throw vcl::EInvalidGraphic(FileErrorText(path, e));
+    } catch (const std::bad_alloc&) {
+        throw vcl::EInvalidGraphic(path + ": not enough memory to decode the picture");
+    }
 }
 
 std::string FileErrorText(const std::string& path, const std::exception& error) {
-    std::string message = error.what();
     if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) {
-        message = "not enough memory to process this image";
+        return vcl::Exception("not enough memory to process this image", path).what();
     }
-    if (message.rfind(path + ": ", 0) == 0) return message;
-    return path + ": " + message;
+    const auto* known = dynamic_cast<const vcl::Exception*>(&error);
+    // A message made before the toolkit's exceptions carried their file may name it already.
+    if (known == nullptr || !known->FileName()) {
+        const std::string message = error.what();
+        if (message.rfind(path + ": ", 0) == 0) return message;
+    }
+    vcl::Exception named = known != nullptr ? *known : vcl::Exception(error.what());
+    named.SetFileName(path);
+    return named.what();
 }
 
 std::string FileErrorText(const std::string& path, const std::exception_ptr& error) {
@@ -52,6 +102,7 @@ std::vector<std::uint8_t> EncodePicture(const vcl::TBitmap& bitmap, vcl::TPictur
 }
 
 void WriteOutputFile(const std::string& path, std::span<const std::uint8_t> contents) {
+    if (RunInputs().IsInput(path)) throw vcl::EFCreateError(InputNotReplacedText(path));
     try {
         vcl::ReplaceFileAtomically(
             path,
@@ -59,6 +110,10 @@ void WriteOutputFile(const std::string& path, std::span<const std::uint8_t> cont
     } catch (const std::exception& e) {
         throw vcl::EFCreateError(FileErrorText(path, e));
     }
+}
+
+std::string InputNotReplacedText(const std::string& path) {
+    return path + ": is an input of this run, not replaced";
 }
 
 void WriteOutputFile(const std::string& path, const std::string& contents) {

@@ -3,6 +3,7 @@
 // through a temporary file in its folder and a rename, so no reader ever sees half a file.
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -16,7 +17,18 @@ class TBitmap;
 
 namespace hgm::cli {
 
-void LoadImage(const std::string& path, vcl::TBitmap& bitmap, const vcl::TImageLimits& limits);
+// Called once a picture's header is read and before its pixels are decoded: the place to wait
+// for memory, or to refuse the picture by raising.
+using PictureStart = std::function<void(const vcl::TPictureLayout& layout)>;
+
+// Loads the image `path` names, a regular file or "-" for standard input (see OpenInput), and
+// returns what the file holds besides its pixels. Failures raise with "PATH: reason".
+vcl::TPictureReport LoadImage(const std::string& path, vcl::TBitmap& bitmap,
+                              const vcl::TImageLimits& limits, const PictureStart& onStart = {});
+
+// The most bytes standard input may hold for these limits: a picture of the most pixels stored
+// raw at 16 bits in four channels, and room for what a file holds besides.
+std::uint64_t StandardInputLimit(const vcl::TImageLimits& limits) noexcept;
 
 // "FILE: reason" for a failure about `path`, without naming the file twice when the toolkit's
 // message already starts with it.
@@ -25,9 +37,13 @@ std::string FileErrorText(const std::string& path, const std::exception_ptr& err
 
 std::vector<std::uint8_t> EncodePicture(const vcl::TBitmap& bitmap, vcl::TPictureFormat format);
 
-// Failures raise EFCreateError whose message starts with "PATH: ".
+// Failures raise EFCreateError whose message starts with "PATH: "; an output that is an input of
+// this run (RunInputs) is refused so: InputNotReplacedText(PATH).
 void WriteOutputFile(const std::string& path, std::span<const std::uint8_t> contents);
 void WriteOutputFile(const std::string& path, const std::string& contents);
+
+// "PATH: is an input of this run, not replaced".
+std::string InputNotReplacedText(const std::string& path);
 
 // A folder for outputs; raises EFCreateError naming it when it cannot be made.
 void EnsureFolder(const std::string& path);

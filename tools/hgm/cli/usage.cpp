@@ -8,34 +8,59 @@ struct TUsage {
     const char* Text;
 };
 
+// Options and notes that every batch command shares, spelt out in each command's usage so that
+// one --help says all.
+#define HGM_BATCH_OPTIONS                                                                        \
+    "  -j, --jobs N        images analysed at once (default: the number of cores)\n"             \
+    "  --files-from FILE   also the images named in FILE, one a line ('-': standard input)\n"    \
+    "  -0, --null          names in FILE are separated by NUL bytes (as find -print0 writes)\n"  \
+    "  --json              one JSON object (several images: an array, in argument order)\n"      \
+    "  --ndjson            one JSON object a line, each as soon as it is known\n"                \
+    "  --csv               a header line, then rows\n"                                           \
+    "  -q, --quiet         print nothing but errors\n"                                           \
+    "  --max-pixels N      refuse images of more than N pixels (default 268435456)\n"            \
+    "  --max-memory SIZE   memory the images may hold at once, e.g. 512M or 2G (default: half\n" \
+    "                      of the machine's); an image needing more alone is refused, the\n"     \
+    "                      others wait their turn\n"                                             \
+    "IMAGE '-' reads standard input. Results come in argument order. A file that cannot be\n"    \
+    "read prints 'hgm: FILE: reason' on standard error (in JSON also {\"file\", \"error\"})\n"   \
+    "and the others go on; the exit status is then 1.\n"
+
 constexpr TUsage kUsages[] = {
     {"histogram",
-     "usage: hgm histogram IMAGE [-o DIR] [--format bmp|png] [--json] [--max-pixels N]\n"
-     "Counts the red, green, blue and brightness levels of IMAGE (BMP, PNG or JPEG), writes the\n"
-     "four 258x111 charts DIR/red.EXT, green.EXT, blue.EXT and bright.EXT (DIR defaults to the\n"
-     "current folder, EXT to bmp) and prints per channel the lowest and highest level present,\n"
-     "the mean, the median level and the largest count with its level.\n"
-     "  -o, --output DIR   folder for the charts (created when missing)\n"
-     "  --format bmp|png   file format of the charts\n"
-     "  --json             print one JSON object: file, width, height, red, green, blue, bright\n"
-     "                     (256 counts each) and charts (the paths written)\n"
-     "  --max-pixels N     refuse images of more than N pixels (default 268435456)\n"},
+     "usage: hgm histogram IMAGE... [-o DIR [--format bmp|png]] [OPTIONS]\n"
+     "Counts the red, green, blue and brightness levels of each IMAGE and prints per channel the\n"
+     "lowest and highest level, mean, standard deviation (population), median, the levels that\n"
+     "1, 5, 25, 75, 95 and 99% of the pixels reach, entropy in bits, and the largest count with\n"
+     "its level. Brightness is (R+G+B) div 3, not luma; alpha is not counted; 16-bit samples are\n"
+     "rounded to 8 bits; a palette picture is counted by its colours.\n"
+     "  -o, --output DIR    write the four 258x111 charts: DIR/red.EXT, green, blue, bright;\n"
+     "                      with several images DIR/NAME/red.EXT..., NAME from the file name\n"
+     "  --format bmp|png    file format of the charts (default bmp)\n" HGM_BATCH_OPTIONS
+     "CSV columns: file,level,red,green,blue,bright (256 rows an image).\n"},
     {"info",
-     "usage: hgm info IMAGE [-o DIR] [--format bmp|png] [--json] [--max-pixels N]\n"
-     "Describes IMAGE in four lines: palette size, pixel size, stored size in bytes and bits per\n"
-     "pixel (the palette line is empty for images without a palette), and writes the 260x200\n"
-     "palette sheet DIR/palette.EXT.\n"
-     "  -o, --output DIR   folder for the sheet (created when missing; default: current folder)\n"
-     "  --format bmp|png   file format of the sheet (default bmp)\n"
-     "  --json             print one JSON object: file, palette, pixels, bytes, bits, sheet\n"
-     "  --max-pixels N     refuse images of more than N pixels (default 268435456)\n"},
+     "usage: hgm info IMAGE... [-o DIR [--format bmp|png]] [--palette] [OPTIONS]\n"
+     "Describes each IMAGE: what the file holds (format, size in bytes, width, height, stored\n"
+     "colour type and bits per sample, whether it has alpha, which is never analysed, the ICC\n"
+     "profile, frames) and the decoded bitmap's palette size and four texts: palette size,\n"
+     "pixel size, stored size in bytes and bits per pixel (the palette text is empty for\n"
+     "pictures without a palette).\n"
+     "  -o, --output DIR    write the 260x200 palette sheet DIR/palette.EXT (several images:\n"
+     "                      DIR/NAME/palette.EXT); pictures without a palette get none\n"
+     "  --format bmp|png    file format of the sheet (default bmp)\n"
+     "  --palette           also list the palette, with the pixels that use each "
+     "entry\n" HGM_BATCH_OPTIONS
+     "CSV columns: file,format,width,height,file_bytes,color_type,bits_per_sample,alpha,\n"
+     "palette_entries.\n"},
     {"colors",
-     "usage: hgm colors IMAGE... [-j N] [--json] [--max-pixels N]\n"
-     "Prints the number of distinct colours of each IMAGE as 'COUNT<TAB>FILE', in the order the\n"
-     "files are given. Files that cannot be read are reported and skipped.\n"
-     "  -j, --jobs N       images counted at once (default: the number of cores)\n"
-     "  --json             print a JSON array of objects with file and colors\n"
-     "  --max-pixels N     refuse images of more than N pixels (default 268435456)\n"},
+     "usage: hgm colors IMAGE... [--top N] [OPTIONS]\n"
+     "Prints the number of distinct colours of each IMAGE as 'COLORS<TAB>FILE'. Colours are the\n"
+     "24-bit RGB values of the decoded picture: alpha is ignored, 16-bit samples are rounded to\n"
+     "8 bits, and a palette picture is counted by its colours, not its indices.\n"
+     "  --top N             also the N most frequent colours, exact, by count (ties by the\n"
+     "                      lower #RRGGBB value): 'COUNT<TAB>#RRGGBB<TAB>PERCENT%' "
+     "each\n" HGM_BATCH_OPTIONS
+     "CSV columns: file,colors; with --top file,rank,color,count,share.\n"},
     {"gradient",
      "usage: hgm gradient WxH FROM TO [--horizontal] -o FILE\n"
      "Paints 255 bands stepping from colour FROM toward colour TO over a new WxH picture and\n"
@@ -47,35 +72,46 @@ constexpr TUsage kUsages[] = {
      "  -o, --output FILE  the picture to write (.bmp or .png)\n"
      "  --max-pixels N     refuse sizes of more than N pixels (default 268435456)\n"},
     {"report",
-     "usage: hgm report IMAGE... -o DIR [-j N] [--max-pixels N]\n"
+     "usage: hgm report IMAGE... -o DIR [OPTIONS]\n"
      "Runs histogram, info and colors on every IMAGE and writes DIR/index.html, one page that\n"
      "shows each image's charts, palette sheet, description and colour count side by side. It\n"
-     "needs no network: the pictures are embedded in it. Each image's charts and sheet are also\n"
-     "written as PNG files into a folder of DIR named after the image.\n"
-     "  -o, --output DIR   folder for the page and the per-image outputs\n"
-     "  -j, --jobs N       threads to use (default: the number of cores)\n"
-     "  --max-pixels N     refuse images of more than N pixels (default 268435456)\n"},
+     "needs no network: the pictures are embedded in it. Each image's charts, its sheet (for a\n"
+     "picture with a palette) and analysis.json are also written into DIR/NAME, NAME from the\n"
+     "file name. Prints the page's path; --json, --ndjson and --csv print instead each image's\n"
+     "record: file and folder.\n"
+     "  -o, --output DIR    folder for the page and the per-image outputs\n" HGM_BATCH_OPTIONS},
     {"demo",
      "usage: hgm demo [-o DIR] [--size WxH]\n"
      "Generates a photo-like sample picture and a palette picture in DIR (default hgm-demo),\n"
      "runs report on both and prints the path of the report page.\n"
      "  -o, --output DIR   folder for the samples and the report\n"
-     "  --size WxH         size of the photo-like picture (default 640x480)\n"},
+     "  --size WxH         size of the photo-like picture (default 640x480)\n"
+     "  -j, --jobs N       images analysed at once (default: the number of cores)\n"},
 };
+
+#undef HGM_BATCH_OPTIONS
 
 }  // namespace
 
 const char* ToolUsage() noexcept {
     return "usage: hgm COMMAND [ARGUMENTS]\n"
-           "Colour analysis of BMP, PNG and JPEG images.\n"
+           "Colour analysis of BMP, PNG, JPEG, TIFF, WebP, GIF, PNM, HEIF and AVIF images.\n"
            "\n"
            "commands:\n"
-           "  histogram IMAGE      red, green, blue and brightness histograms and charts\n"
-           "  info IMAGE           palette, size and bit depth, with a palette sheet\n"
-           "  colors IMAGE...      number of distinct colours of each image\n"
+           "  histogram IMAGE...   red, green, blue and brightness histograms with statistics\n"
+           "  info IMAGE...        what each file holds, its palette, size and bit depth\n"
+           "  colors IMAGE...      number of distinct colours, and the most frequent ones\n"
            "  gradient WxH FROM TO a picture of 255 colour bands\n"
            "  report IMAGE... -o DIR  all of the above on one self-contained HTML page\n"
            "  demo [-o DIR]        a report on generated sample pictures\n"
+           "\n"
+           "Files are written only with -o. Every batch command takes -j N, --files-from FILE,\n"
+           "'-' for standard input, and --json, --ndjson, --csv or --quiet.\n"
+           "\n"
+           "Conventions: brightness is (R+G+B) div 3, not luma; alpha is not part of any analysis\n"
+           "(the working copy has 24 bits), and info says when a file has it; 16-bit samples are\n"
+           "rounded to 8 bits (v*255/65535, nearest); a palette picture is counted by its\n"
+           "colours, not its indices.\n"
            "\n"
            "'hgm COMMAND --help' describes a command; 'hgm --version' prints the version.\n"
            "Exit status: 0 done, 1 some file could not be read or written, 2 wrong arguments.\n";

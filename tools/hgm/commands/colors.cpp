@@ -1,94 +1,66 @@
-// hgm colors: the number of distinct colours of each image, counted on N threads and printed in
-// the order the files were given, each line as soon as it and all before it are known.
-#include <algorithm>
-#include <condition_variable>
-#include <cstdio>
-#include <exception>
-#include <mutex>
+// hgm colors: the number of distinct colours of each image, and with --top N its N most frequent
+// colours with their pixel counts.
+#include <cstdint>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "analysis/analyses.h"
-#include "cli/common_options.h"
-#include "cli/console.h"
+#include "cli/batch_command.h"
+#include "cli/literals.h"
+#include "cli/memory_budget.h"
 #include "cli/picture_io.h"
-#include "cli/thread_pool.h"
+#include "cli/usage_error.h"
 #include "commands/commands.h"
-#include "json_writer.h"
+#include "hgm/top_colors.h"
+#include "records/colors_record.h"
 #include "vcl/bitmap.h"
 
 namespace hgm::cli {
 namespace {
 
-struct TColorResult {
-    bool Done = false;
-    std::optional<std::int32_t> Colors;  // empty when the file failed
-    std::string Error;
-};
+constexpr std::uint64_t kMostTop = std::uint64_t{1} << 24;  // every colour there can be
+constexpr std::uint64_t kTopTableBytes = kMostTop * 4;      // a 32-bit count for each
+
+std::optional<std::size_t> TopOption(const TArgs& args) {
+    const auto text = args.Value("--top");
+    if (!text) return std::nullopt;
+    const auto value = ParseCount(*text, 1, kMostTop);
+    if (!value) {
+        throw EUsageError(args.Command(),
+                          "--top: '" + *text + "' is not a number of colours from 1 to 16777216");
+    }
+    return static_cast<std::size_t>(*value);
+}
 
 }  // namespace
 
 int ColorsCommand(const TWords& words) {
-    const TArgs args("colors", {kJobsOption, kJsonOption, kMaxPixelsOption}, words);
-    args.RequirePositional(1, SIZE_MAX, "IMAGE");
-    const auto& files = args.Positional();
-    const auto limits = LimitsOption(args);
-    const auto jobs = static_cast<unsigned>(std::min<std::size_t>(JobsOption(args), files.size()));
-    const bool json = args.Has("--json");
+    auto options = BatchOptionSpecs();
+    options.push_back({"--top", "", true});
+    const TArgs args("colors", options, words);
+    const BatchSettings settings = BatchOptions(args);
+    const auto top = TopOption(args);
+    MemoryBudget budget(settings.memoryBudget);
+    // The count's colour set is scratch; the top colours may count in a table of every colour.
+    const PeakShape peak{1, 1, top ? kTopTableBytes : 0};
 
-    std::vector<TColorResult> results(files.size());
-    std::mutex mutex;
-    std::condition_variable resultReady;
-    TThreadPool pool(jobs);
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        pool.Submit([&, i] {
-            TColorResult result;
-            try {
-                vcl::TBitmap bitmap;
-                LoadImage(files[i], bitmap, limits);
-                result.Colors = RunColors(bitmap);
-            } catch (...) {
-                result.Error = FileErrorText(files[i], std::current_exception());
+    return RunRecords(
+        settings, "colors", ColorsRecord::CsvHeader(top.has_value()),
+        [&](std::size_t, const std::string& file) {
+            Outcome outcome;
+            outcome.file = file;
+            MemoryBudget::Reservation held;  // outlives the bitmap
+            vcl::TBitmap bitmap;
+            outcome.warnings =
+                LoadImage(file, bitmap, settings.limits, ReserveAtStart(budget, held, peak))
+                    .Warnings;
+            if (top) {
+                outcome.record = std::make_unique<ColorsRecord>(file, FindTopColors(bitmap, *top));
+            } else {
+                outcome.record = std::make_unique<ColorsRecord>(file, RunColors(bitmap));
             }
-            result.Done = true;
-            {
-                const std::lock_guard lock(mutex);
-                results[i] = std::move(result);
-            }
-            resultReady.notify_all();
+            return outcome;
         });
-    }
-
-    int status = kExitOk;
-    bool firstRecord = true;
-    if (json) std::fputs("[", stdout);
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        TColorResult result;
-        {
-            std::unique_lock lock(mutex);
-            resultReady.wait(lock, [&] { return results[i].Done; });
-            result = std::move(results[i]);
-        }
-        if (!result.Colors) {
-            std::fflush(stdout);
-            PrintError(result.Error);
-            status = kExitFileError;
-            continue;
-        }
-        if (json) {
-            tools::TJsonWriter record;
-            record.BeginObject().Key("file").String(files[i]).Key("colors").Int(*result.Colors);
-            record.EndObject();
-            std::printf("%s%s", firstRecord ? "" : ",", record.Text().c_str());
-        } else {
-            std::printf("%d\t%s\n", static_cast<int>(*result.Colors), files[i].c_str());
-        }
-        firstRecord = false;
-    }
-    if (json) std::fputs("]\n", stdout);
-    pool.Wait();
-    return status;
 }
 
 }  // namespace hgm::cli

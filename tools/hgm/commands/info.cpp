@@ -1,68 +1,105 @@
-// hgm info: the four description texts of one image and its palette sheet.
-#include <cstdio>
-#include <exception>
+// hgm info: what each image's file holds, the specified method's four texts about the decoded
+// bitmap, with -o its palette sheet (pictures with a palette only), with --palette the palette
+// and how many pixels use each entry.
+#include <optional>
 #include <string>
 
 #include "analysis/analyses.h"
+#include "cli/batch_command.h"
 #include "cli/common_options.h"
-#include "cli/console.h"
 #include "cli/literals.h"
+#include "cli/memory_budget.h"
+#include "cli/output_names.h"
+#include "cli/output_set.h"
 #include "cli/picture_io.h"
 #include "commands/commands.h"
-#include "json_writer.h"
+#include "hgm/palette_usage.h"
+#include "records/info_record.h"
 #include "vcl/bitmap.h"
+#include "vcl/color.h"
+#include "vcl/palette.h"
 
 namespace hgm::cli {
+namespace {
+
+bool IsPaletteFormat(vcl::TPixelFormat format) noexcept {
+    return format == vcl::pf1bit || format == vcl::pf4bit || format == vcl::pf8bit;
+}
+
+std::vector<PaletteUse> PaletteWithUse(const vcl::TBitmap& bitmap) {
+    const auto entries = bitmap.PaletteEntries();
+    const auto counts = CountPaletteIndices(bitmap);
+    std::vector<PaletteUse> palette;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const vcl::TColor c = vcl::ToColor(entries[i]);
+        palette.push_back({static_cast<int>(i),
+                           (std::uint32_t{vcl::GetRValue(c)} << 16) |
+                               (std::uint32_t{vcl::GetGValue(c)} << 8) | vcl::GetBValue(c),
+                           i < counts.size() ? counts[i] : 0});
+    }
+    return palette;
+}
+
+// The embedded profile's description. The toolkit has no reader of profiles yet, so a profile's
+// presence alone is not reported as a description.
+std::optional<std::string> IccDescription(const vcl::TPictureFacts&) {
+    return std::nullopt;
+}
+
+}  // namespace
 
 int InfoCommand(const TWords& words) {
-    const TArgs args("info", {kOutputOption, kFormatOption, kJsonOption, kMaxPixelsOption}, words);
-    args.RequirePositional(1, 1, "IMAGE");
-    const std::string& file = args.Positional()[0];
-    const auto limits = LimitsOption(args);
+    auto options = BatchOptionSpecs();
+    options.insert(options.end(), {kOutputOption, kFormatOption, {"--palette", "", false}});
+    const TArgs args("info", options, words);
+    const BatchSettings settings = BatchOptions(args);
+    const auto root = OutputFolderOption(args);
     const auto format = FormatOption(args, vcl::TPictureFormat::Bmp);
-    const std::string folder = args.Value("--output").value_or("");
+    const bool withPalette = args.Has("--palette");
+    const std::vector<std::string> folders =
+        root && settings.images.size() > 1
+            ? ImageFolderNames(settings.images, {}, *root, settings.mode == OutputMode::Quiet)
+            : std::vector<std::string>(settings.images.size());
+    MemoryBudget budget(settings.memoryBudget);
 
-    TInfoOutcome info;
-    try {
-        vcl::TBitmap bitmap;
-        LoadImage(file, bitmap, limits);
-        info = RunInfo(bitmap, format);
-    } catch (const std::exception& e) {
-        PrintError(FileErrorText(file, e));
-        return kExitFileError;
-    }
-
-    const std::string sheet = JoinPath(folder, std::string("palette.") + ExtensionOf(format));
-    try {
-        EnsureFolder(folder);
-        WriteOutputFile(sheet, info.Sheet);
-    } catch (const std::exception& e) {
-        PrintError(e.what());
-        return kExitFileError;
-    }
-
-    if (args.Has("--json")) {
-        tools::TJsonWriter json;
-        json.BeginObject()
-            .Key("file")
-            .String(file)
-            .Key("palette")
-            .String(info.PaletteText)
-            .Key("pixels")
-            .String(info.PixelText)
-            .Key("bytes")
-            .String(info.ByteText)
-            .Key("bits")
-            .String(info.BitText)
-            .Key("sheet")
-            .String(sheet)
-            .EndObject();
-        std::printf("%s\n", json.Text().c_str());
-    } else {
-        std::printf("%s\n%s\n%s\n%s\n", info.PaletteText.c_str(), info.PixelText.c_str(),
-                    info.ByteText.c_str(), info.BitText.c_str());
-    }
-    return kExitOk;
+    return RunRecords(
+        settings, "info", InfoRecord::CsvHeader(), [&](std::size_t i, const std::string& file) {
+            Outcome outcome;
+            outcome.file = file;
+            MemoryBudget::Reservation held;  // outlives the bitmap
+            vcl::TBitmap bitmap;
+            const vcl::TPictureReport report =
+                LoadImage(file, bitmap, settings.limits, ReserveAtStart(budget, held, {1, 0, 0}));
+            outcome.warnings = report.Warnings;
+            InfoFacts facts;
+            facts.file = report.Facts;
+            facts.icc = IccDescription(report.Facts);
+            facts.texts = RunInfo(bitmap, root ? std::optional(format) : std::nullopt);
+            // The count the palette text states, as a number.
+            if (facts.texts.HasPalette()) facts.paletteSize = bitmap.ColorsUsed();
+            facts.paletteAsked = withPalette;
+            if (withPalette && IsPaletteFormat(bitmap.PixelFormat())) {
+                facts.palette = PaletteWithUse(bitmap);
+            }
+            if (root && facts.texts.HasPalette()) {
+                const std::string name = std::string("palette.") + ExtensionOf(format);
+                facts.sheet = JoinPath(ImageOutputFolder(*root, folders[i]), name);
+                try {
+                    for (auto& refusal :
+                         WriteImageOutputs(*root, folders[i], {{name, facts.texts.Sheet}})) {
+                        facts.sheet.reset();  // not written
+                        outcome.errors.push_back(std::move(refusal.message));
+                    }
+                } catch (const std::exception& e) {
+                    Outcome failure = OutputFailure(file, e);
+                    failure.warnings = std::move(outcome.warnings);
+                    return failure;
+                }
+            }
+            facts.texts.Sheet.clear();
+            outcome.record = std::make_unique<InfoRecord>(file, std::move(facts));
+            return outcome;
+        });
 }
 
 }  // namespace hgm::cli

@@ -1,6 +1,7 @@
 // hgm report: every analysis for a batch of images, gathered on one self-contained page.
 #include <cstdio>
 
+#include "cli/batch_command.h"
 #include "cli/common_options.h"
 #include "cli/usage_error.h"
 #include "commands/commands.h"
@@ -9,17 +10,20 @@
 namespace hgm::cli {
 
 int ReportCommand(const TWords& words) {
-    const TArgs args("report", {kOutputOption, kJobsOption, kMaxPixelsOption}, words);
-    args.RequirePositional(1, SIZE_MAX, "IMAGE");
-    const auto folder = args.Value("--output");
+    auto options = BatchOptionSpecs();
+    options.push_back(kOutputOption);
+    const TArgs args("report", options, words);
+    const auto folder = OutputFolderOption(args);
     if (!folder) throw EUsageError(args.Command(), "missing -o DIR");
-    if (folder->empty()) throw EUsageError(args.Command(), "-o: the folder name is empty");
-    TReportOptions options;
-    options.Folder = *folder;
-    options.Limits = LimitsOption(args);
-    options.Jobs = JobsOption(args);
-    const int status = RunReport(args.Positional(), options);
-    std::printf("%s\n", ReportPagePath(options).c_str());
+    const BatchSettings settings = BatchOptions(args);
+    TReportOptions report;
+    report.Folder = *folder;
+    report.Limits = settings.limits;
+    report.Jobs = settings.jobs;
+    report.Mode = settings.mode;
+    report.MemoryBudget = settings.memoryBudget;
+    const int status = RunReport(settings.images, report);
+    if (settings.mode == OutputMode::Text) std::printf("%s\n", ReportPagePath(report).c_str());
     return status;
 }
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "analysis/histogram_summary.h"
+#include "hgm/channel_stats.h"
 #include "report/base64.h"
 
 namespace hgm::cli {
@@ -56,9 +56,9 @@ void AppendSummary(std::string& html, const TReportEntry& e) {
         "<table class=\"summary\">\n<tr><th>channel</th><th>min</th><th>max</th>"
         "<th>mean</th><th>median</th><th>peak</th><th>at level</th></tr>\n";
     for (std::size_t i = 0; i < kChannelNames.size(); ++i) {
-        const TChannelSummary s = Summarize(e.Histogram.Counts[i]);
+        const ChannelStats s = ComputeChannelStats(e.Histogram.Counts[i]);
         char line[256];
-        if (s.Total == 0) {
+        if (s.pixels == 0) {
             std::snprintf(line, sizeof line,
                           "<tr><td class=\"text\">%s</td><td colspan=\"6\">"
                           "no pixels</td></tr>\n",
@@ -67,8 +67,8 @@ void AppendSummary(std::string& html, const TReportEntry& e) {
             std::snprintf(line, sizeof line,
                           "<tr><td class=\"text\">%s</td><td>%d</td><td>%d</td><td>%.2f</td>"
                           "<td>%d</td><td>%d</td><td>%d</td></tr>\n",
-                          kChannelNames[i], s.Min, s.Max, s.Mean, s.Median,
-                          static_cast<int>(s.Peak), s.PeakLevel);
+                          kChannelNames[i], s.min, s.max, s.mean, s.median,
+                          static_cast<int>(s.peak), s.peakLevel);
         }
         html += line;
     }

@@ -1,39 +1,32 @@
 #include "report/report_run.h"
 
-#include <atomic>
 #include <exception>
-#include <filesystem>
-#include <memory>
-#include <mutex>
 
 #include "analysis/analyses.h"
-#include "analysis/bitmap_clone.h"
-#include "cli/console.h"
+#include "cli/batch_command.h"
+#include "cli/file_names.h"
+#include "cli/memory_budget.h"
 #include "cli/output_names.h"
+#include "cli/output_set.h"
 #include "cli/picture_io.h"
-#include "cli/thread_pool.h"
 #include "json_writer.h"
+#include "records/report_record.h"
 #include "report/report_entry.h"
 #include "report/report_page.h"
 #include "vcl/bitmap.h"
-#include "vcl/exception.h"
 
 namespace hgm::cli {
 namespace {
 
 constexpr const char* kPageName = "index.html";
-
-// One image in flight: its entry, its three bitmaps while the analyses run, and what is left.
-struct TImageJob {
-    TReportEntry Entry;
-    std::mutex Mutex;  // guards Entry.Error
-    std::atomic<int> Remaining{3};
-    std::array<std::unique_ptr<vcl::TBitmap>, 3> Copies;  // released as each analysis ends
-};
+// The picture, and one 24-bit working copy at a time: the analyses run one after another.
+constexpr PeakShape kPeak{1, 1, 0};
 
 std::string AnalysisJson(const TReportEntry& e) {
     tools::TJsonWriter json;
-    json.BeginObject().Key("file").String(e.File).Key("width").Int(e.Width);
+    json.BeginObject();
+    AddFileName(json, e.File);
+    json.Key("width").Int(e.Width);
     json.Key("height").Int(e.Height);
     for (std::size_t i = 0; i < kChannelNames.size(); ++i) {
         json.Key(kChannelNames[i]).IntArray(e.Histogram.Counts[i]);
@@ -44,116 +37,18 @@ std::string AnalysisJson(const TReportEntry& e) {
     return json.Text() + "\n";
 }
 
-void WriteImageOutputs(const std::string& reportFolder, const TReportEntry& e) {
-    const std::string folder = JoinPath(reportFolder, e.Folder);
-    std::error_code ec;
-    if (std::filesystem::is_symlink(folder, ec)) {
-        // A link could lead the outputs out of the report folder.
-        throw vcl::EFCreateError(folder + ": is a symbolic link; the report does not follow it");
-    }
-    EnsureFolder(folder);
+// The charts, the sheet when the picture has a palette (a blank one would read as a palette of
+// black), and the analysis as JSON.
+std::vector<OutputFile> ImageFiles(const TReportEntry& e) {
+    std::vector<OutputFile> files;
     for (std::size_t i = 0; i < kChannelNames.size(); ++i) {
-        WriteOutputFile(JoinPath(folder, std::string(kChannelNames[i]) + ".png"),
-                        e.Histogram.Charts[i]);
+        files.push_back({std::string(kChannelNames[i]) + ".png", e.Histogram.Charts[i]});
     }
-    WriteOutputFile(JoinPath(folder, "palette.png"), e.Info.Sheet);
-    WriteOutputFile(JoinPath(folder, "analysis.json"), AnalysisJson(e));
+    if (e.Info.HasPalette()) files.push_back({"palette.png", e.Info.Sheet});
+    const std::string json = AnalysisJson(e);
+    files.push_back({"analysis.json", {json.begin(), json.end()}});
+    return files;
 }
-
-class TReportRun {
-  public:
-    TReportRun(const std::vector<std::string>& files, const TReportOptions& options)
-        : options_(options), pool_(options.Jobs) {
-        TOutputNamer namer({kPageName});
-        for (const auto& file : files) {
-            auto job = std::make_unique<TImageJob>();
-            job->Entry.File = file;
-            job->Entry.Folder = namer.Claim(file);
-            jobs_.push_back(std::move(job));
-        }
-    }
-
-    // Runs every image; returns the entries in the order of the files.
-    std::vector<TReportEntry> Run() {
-        for (auto& job : jobs_) pool_.Submit([this, j = job.get()] { Load(*j); });
-        pool_.Wait();
-        EndProgress();
-        std::vector<TReportEntry> entries;
-        entries.reserve(jobs_.size());
-        for (auto& job : jobs_) entries.push_back(std::move(job->Entry));
-        return entries;
-    }
-
-  private:
-    void Load(TImageJob& job) {
-        try {
-            vcl::TBitmap source;
-            LoadImage(job.Entry.File, source, options_.Limits);
-            job.Entry.Width = source.Width();
-            job.Entry.Height = source.Height();
-            for (auto& copy : job.Copies) {
-                copy = std::make_unique<vcl::TBitmap>();
-                CloneBitmap(source, *copy);
-            }
-        } catch (...) {
-            Fail(job, std::current_exception());
-            Finish(job);
-            return;
-        }
-        pool_.SubmitNext([this, &job] { Analyse(job, 0); });
-        pool_.SubmitNext([this, &job] { Analyse(job, 1); });
-        pool_.SubmitNext([this, &job] { Analyse(job, 2); });
-    }
-
-    void Analyse(TImageJob& job, int which) {
-        auto& copy = job.Copies[static_cast<std::size_t>(which)];
-        const vcl::TBitmap& bitmap = *copy;
-        try {
-            switch (which) {
-                case 0:
-                    job.Entry.Histogram = RunHistogram(bitmap, vcl::TPictureFormat::Png);
-                    break;
-                case 1:
-                    job.Entry.Info = RunInfo(bitmap, vcl::TPictureFormat::Png);
-                    break;
-                default:
-                    job.Entry.Colors = RunColors(bitmap);
-                    break;
-            }
-        } catch (...) {
-            Fail(job, std::current_exception());
-        }
-        copy.reset();  // give the memory back as soon as this analysis is done
-        if (job.Remaining.fetch_sub(1) == 1) Finish(job);
-    }
-
-    void Fail(TImageJob& job, const std::exception_ptr& error) {
-        const std::lock_guard lock(job.Mutex);
-        if (job.Entry.Error.empty()) job.Entry.Error = FileErrorText(job.Entry.File, error);
-    }
-
-    // Runs once per image, after its last analysis (or its failed load).
-    void Finish(TImageJob& job) {
-        if (job.Entry.Ok()) {
-            try {
-                WriteImageOutputs(options_.Folder, job.Entry);
-            } catch (const std::exception& e) {
-                job.Entry.Error = e.what();  // names the output that failed
-            } catch (...) {
-                job.Entry.Error = FileErrorText(job.Entry.File, std::current_exception());
-            }
-        }
-        if (!job.Entry.Ok()) PrintError(job.Entry.Error);
-        const std::size_t done = ++finished_;
-        ShowProgress("report: " + std::to_string(done) + "/" + std::to_string(jobs_.size()) +
-                     " images");
-    }
-
-    const TReportOptions& options_;
-    std::vector<std::unique_ptr<TImageJob>> jobs_;
-    std::atomic<std::size_t> finished_{0};
-    TThreadPool pool_;  // last: its threads stop before the jobs they use are destroyed
-};
 
 }  // namespace
 
@@ -163,9 +58,59 @@ std::string ReportPagePath(const TReportOptions& options) {
 
 int RunReport(const std::vector<std::string>& files, const TReportOptions& options) {
     EnsureFolder(options.Folder);
-    std::vector<TReportEntry> entries = TReportRun(files, options).Run();
-    int status = 0;
-    for (const auto& e : entries) status = e.Ok() ? status : 1;
+    BatchSettings settings;
+    settings.images = files;
+    settings.jobs = options.Jobs;
+    settings.mode = options.Mode;
+    settings.limits = options.Limits;
+    settings.memoryBudget = options.MemoryBudget;
+    MemoryBudget budget(options.MemoryBudget);
+    const std::vector<std::string> folders =
+        ImageFolderNames(files, {kPageName}, options.Folder, options.Mode == OutputMode::Quiet);
+    std::vector<TReportEntry> entries(files.size());
+
+    const int status = RunRecords(
+        settings, "report", ReportRecord::CsvHeader(),
+        [&](std::size_t i, const std::string& file) {
+            TReportEntry& e = entries[i];
+            e.File = file;
+            e.Folder = folders[i];
+            Outcome outcome;
+            outcome.file = file;
+            {
+                MemoryBudget::Reservation held;  // outlives the bitmap
+                vcl::TBitmap bitmap;
+                outcome.warnings =
+                    LoadImage(file, bitmap, options.Limits, ReserveAtStart(budget, held, kPeak))
+                        .Warnings;
+                e.Width = bitmap.Width();
+                e.Height = bitmap.Height();
+                e.Histogram = RunHistogram(bitmap, vcl::TPictureFormat::Png);
+                e.Info = RunInfo(bitmap, vcl::TPictureFormat::Png);
+                e.Colors = RunColors(bitmap);
+            }
+            try {
+                for (auto& refusal : WriteImageOutputs(options.Folder, e.Folder, ImageFiles(e))) {
+                    outcome.errors.push_back(std::move(refusal.message));
+                }
+            } catch (const std::exception& error) {
+                Outcome failure = OutputFailure(file, error);
+                failure.warnings = std::move(outcome.warnings);
+                return failure;
+            }
+            outcome.record =
+                std::make_unique<ReportRecord>(file, ImageOutputFolder(options.Folder, e.Folder));
+            return outcome;
+        },
+        [&](std::size_t i, Outcome& outcome) {
+            TReportEntry& e = entries[i];
+            if (!outcome.record) {
+                e = TReportEntry{};
+                e.File = files[i];
+                e.Folder = folders[i];
+                e.Error = outcome.message;
+            }
+        });
     WriteOutputFile(ReportPagePath(options), BuildReportPage(entries));
     return status;
 }

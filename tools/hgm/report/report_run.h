@@ -1,11 +1,13 @@
 #pragma once
-// RunReport: the report over a batch of images. Each image is loaded once, then its histogram,
-// description and colour count run as three tasks on the pool, each on its own copy of the
-// bitmap; when the last of the three finishes, the image's files are written. The page is
-// written last. Returns the exit status (1 when any image or output failed).
+// RunReport: the report over a batch of images. Each image is loaded once and its histogram,
+// description and colour count run one after another on that one bitmap; its files are written
+// as soon as they are known, and its record printed in argument order. The page is written last.
+// Returns the exit status (1 when any image or output failed).
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "cli/output_mode.h"
 #include "vcl/image_limits.h"
 
 namespace hgm::cli {
@@ -14,6 +16,8 @@ struct TReportOptions {
     std::string Folder;
     vcl::TImageLimits Limits;
     unsigned Jobs = 1;
+    OutputMode Mode = OutputMode::Text;
+    std::uint64_t MemoryBudget = std::uint64_t{1} << 30;  // bytes the pictures may hold at once
 };
 
 int RunReport(const std::vector<std::string>& files, const TReportOptions& options);

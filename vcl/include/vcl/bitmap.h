@@ -107,7 +107,10 @@ class TBitmap {
 
     TCanvas& Canvas();
 
-    // The BMP file form.
+    // The BMP file form. Every failure of the file methods names the file: LoadFromFile raises
+    // EFOpenError for a file that cannot be opened, EOutOfMemory for a picture that cannot be
+    // held and EInvalidGraphic for anything else; SaveToFile EInvalidGraphic for a picture the
+    // form cannot hold and the stream errors for the file.
     void SaveToStream(TStream& stream) const;
     void LoadFromStream(TStream& stream);
     void SaveToFile(const std::string& path) const;

@@ -17,6 +17,8 @@ enum class TFileMode {
 class TFileStream : public TStream {
   public:
     TFileStream(const std::string& path, TFileMode mode);
+    // Takes over a descriptor opened elsewhere (and closes it); `path` names it in messages.
+    TFileStream(int handle, std::string path) noexcept;
     ~TFileStream() override;
     TFileStream(const TFileStream&) = delete;
     TFileStream& operator=(const TFileStream&) = delete;

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "vcl/stream.h"
@@ -12,6 +13,8 @@ namespace vcl {
 class TMemoryStream : public TStream {
   public:
     TMemoryStream() = default;
+    // A stream holding `bytes`, positioned at their start.
+    explicit TMemoryStream(std::vector<std::uint8_t> bytes) noexcept : data_(std::move(bytes)) {}
 
     std::size_t Read(void* buffer, std::size_t count) override;
     std::size_t Write(const void* buffer, std::size_t count) override;

@@ -17,13 +17,13 @@ struct TLibModule {
 
 // Enters a module; a second entry with the same Instance replaces the first. Never throws:
 // start-up code must not refuse a load.
-void RegisterModule(const TLibModule& Module) noexcept;
-// Removes the module with this Instance; unknown instances are ignored.
-void UnregisterModule(const void* Instance) noexcept;
+void RegisterModule(const TLibModule& module) noexcept;
+// Removes the module with this instance; unknown instances are ignored.
+void UnregisterModule(const void* instance) noexcept;
 
 std::size_t ModuleCount();
 std::vector<TLibModule> Modules();  // a snapshot, in the order the modules were entered
-// Calls Visit for each module in order until it returns false. Visit must not load or unload.
-void EnumModules(const std::function<bool(const TLibModule&)>& Visit);
+// Calls `visit` for each module in order until it returns false; it must not load or unload.
+void EnumModules(const std::function<bool(const TLibModule&)>& visit);
 
 }  // namespace vcl

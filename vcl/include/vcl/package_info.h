@@ -61,13 +61,13 @@ inline constexpr std::string_view kPackageOptionsSection = ".vcl.packageoptions"
 inline constexpr std::size_t kMaxPackageInfoSize = 64 * 1024;
 
 // Parses the text form; throws EPackageError with the line and the fault.
-TPackageDescription ParsePackageDescription(std::string_view Text);
+TPackageDescription ParsePackageDescription(std::string_view text);
 
 // Reads a package file; throws EPackageError "FILE: not a package: REASON" for anything that is
 // not a shared object carrying a sound description.
-TPackageFileInfo ReadPackageFile(const std::filesystem::path& File);
-// The same for the bytes of a file already read; File names it in messages.
-TPackageFileInfo ReadPackageBytes(std::vector<std::uint8_t> Bytes,
-                                  const std::filesystem::path& File);
+TPackageFileInfo ReadPackageFile(const std::filesystem::path& file);
+// The same for the bytes of a file already read; `file` names it in messages.
+TPackageFileInfo ReadPackageBytes(std::vector<std::uint8_t> bytes,
+                                  const std::filesystem::path& file);
 
 }  // namespace vcl

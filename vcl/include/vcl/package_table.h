@@ -23,12 +23,12 @@ struct TPackageInfoTable {
 // Runs the initialization sections in table order. When one raises, the units already
 // initialized are finalized in reverse and the exception passes on. Initializing a table that is
 // already initialized does nothing.
-void InitializePackage(const TPackageInfoTable& Table);
+void InitializePackage(const TPackageInfoTable& table);
 // Runs the finalization sections of the initialized units in reverse order; a table that is not
 // initialized is left alone. A raising finalization does not stop the others; the first
 // exception passes on once all have run.
-void FinalizePackage(const TPackageInfoTable& Table);
+void FinalizePackage(const TPackageInfoTable& table);
 
-bool IsPackageInitialized(const TPackageInfoTable& Table);
+bool IsPackageInitialized(const TPackageInfoTable& table);
 
 }  // namespace vcl

@@ -1,9 +1,10 @@
 #pragma once
 // Picture files, recognised by their content rather than their name: BMP, PNG, JPEG, TIFF,
-// WebP, GIF, PNM/PAM, HEIF and AVIF. Failures raise EInvalidGraphic with the file's name and the
-// codec's reason ("FILE: reason"). Every reader checks the header's size against the limits
+// WebP, GIF, PNM/PAM, HEIF and AVIF. Decoding a stream raises EInvalidGraphic with the codec's
+// reason, and the stream's own errors; loading a file raises EInvalidGraphic naming the file
+// ("FILE: reason") for every failure. Every reader checks the header's size against the limits
 // before it allocates any pixels, and fills the caller's bitmap only once the whole picture has
-// been decoded.
+// been decoded. What the readers accept is vcl/src/codecs/README.md's table.
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "vcl/image_limits.h"
+#include "vcl/memory_stream.h"
 #include "vcl/picture_sink.h"
 
 namespace vcl {
@@ -48,8 +50,16 @@ void DecodePicture(TStream& stream, TPictureSink& sink, const TImageLimits& limi
 // DecodePicture into a bitmap, which changes only once the whole picture is decoded.
 TPictureReport ReadPicture(TStream& stream, TBitmap& bitmap, const TImageLimits& limits = {});
 
+// Every failure is an EInvalidGraphic naming the file, whichever layer found it (the file cannot
+// be opened or read, the picture is malformed or too large, memory ran out).
 TPictureReport LoadPictureFromFile(const std::string& path, TBitmap& bitmap,
                                    const TImageLimits& limits = {});
+
+// Standard input and other pipes, whose size is known only at their end: everything `fd` holds
+// from its position on, read into memory for DecodePicture or ReadPicture. More than `maxBytes`
+// is refused with EInvalidGraphic before more is held; failures name the input as `name` ("-"
+// for standard input). The descriptor stays open.
+TMemoryStream ReadWholeInput(int fd, const std::string& name, std::uint64_t maxBytes);
 // Writes BMP or PNG (JPEG is refused); the file is replaced whole (written to a temporary name,
 // then renamed), so a failure leaves any old file as it was.
 void SavePictureToFile(const TBitmap& bitmap, const std::string& path, TPictureFormat format);

@@ -77,7 +77,9 @@ class TPictureSink {
 
     // Memory of the sink's own where the decoder may write row y (RowBytes bytes) before passing
     // it to Rows, sparing a copy; nullptr when the sink has none (the default), in which case the
-    // decoder uses a buffer of its own.
+    // decoder uses a buffer of its own. The memory stays row y's until Rows delivers that row, so
+    // a decoder may hold several rows' memory at once (an interlaced picture fills every row in
+    // several passes); its content before the decoder writes it is unspecified.
     virtual std::uint8_t* RowTarget(int y) {
         (void)y;
         return nullptr;

@@ -20,14 +20,14 @@ struct TPalettePage {
 // already on the palette stays where it is. Raises EComponentError, registering nothing, for an
 // empty page name, a null class, or a different class of the same name already registered or
 // earlier in the same list.
-void RegisterComponents(std::string_view Page, std::span<const TClass* const> Classes);
-void RegisterComponents(std::string_view Page, std::initializer_list<const TClass*> Classes);
+void RegisterComponents(std::string_view page, std::span<const TClass* const> classes);
+void RegisterComponents(std::string_view page, std::initializer_list<const TClass*> classes);
 
 std::vector<TPalettePage> PalettePages();  // a snapshot
-const TClass* FindRegisteredClass(std::string_view ClassName) noexcept;
+const TClass* FindRegisteredClass(std::string_view className) noexcept;
 
-// Removes every class whose class object lives in the module loaded at ModuleInstance (see
+// Removes every class whose class object lives in the module loaded at `moduleInstance` (see
 // TLibModule::Instance), and pages left empty. Hosts call it before they unload a package.
-void UnregisterModuleClasses(const void* ModuleInstance) noexcept;
+void UnregisterModuleClasses(const void* moduleInstance) noexcept;
 
 }  // namespace vcl

@@ -1,5 +1,11 @@
 // TBitmap's file form is BMP. Saving replaces the file whole, so a failure never leaves a
 // half-written picture under the real name.
+//
+// Every failure names the file. Loading raises EFOpenError for a file that cannot be opened,
+// EOutOfMemory when the picture cannot be held, and EInvalidGraphic for everything else: a
+// malformed picture, and a read or seek that fails or falls short (a file that shrinks while it
+// is read is as unreadable as a malformed one). Saving raises EInvalidGraphic for a picture the
+// form cannot hold and the stream errors for the file.
 #include <string>
 
 #include "vcl/atomic_file.h"
@@ -21,23 +27,27 @@ void TBitmap::LoadFromStream(TStream& stream) {
 void TBitmap::SaveToFile(const std::string& path) const {
     try {
         ReplaceFileAtomically(path, [this](TStream& file) { WriteBmp(*this, file); });
-    } catch (const EInvalidGraphic& e) {
-        // The writer's refusal (a picture too large for the file form) says nothing of the file.
-        throw EInvalidGraphic(path + ": " + e.what());
+    } catch (Exception& e) {
+        e.SetFileName(path);
+        throw;
     }
 }
 
 void TBitmap::LoadFromFile(const std::string& path) {
-    TFileStream file(path, TFileMode::OpenRead);
     try {
+        TFileStream file(path, TFileMode::OpenRead);
         ReadBmp(file, *this);
-    } catch (const EInvalidGraphic& e) {
-        throw EInvalidGraphic(path + ": " + e.what());
-    } catch (const EReadError& e) {
-        // A file that shrinks while it is read is as unreadable as a malformed one.
-        throw EInvalidGraphic(path + ": " + e.what());
-    } catch (const EOutOfMemory& e) {
-        throw EOutOfMemory(path + ": " + e.what());
+    } catch (EFOpenError& e) {
+        e.SetFileName(path);
+        throw;
+    } catch (EOutOfMemory& e) {
+        e.SetFileName(path);
+        throw;
+    } catch (EInvalidGraphic& e) {
+        e.SetFileName(path);
+        throw;
+    } catch (const Exception& e) {
+        throw EInvalidGraphic(e.Reason(), e.FileName().value_or(path));
     }
 }
 

@@ -18,7 +18,7 @@ void TBitmapSink::Begin(const TPictureFacts& facts, const TPictureLayout& layout
             bitmap_.SetPixelFormat(layout.Format);
             break;
     }
-    if (!layout.Palette.empty()) bitmap_.SetPaletteEntries(layout.Palette);
+    if (PaletteCapacity(layout.Format) > 0) bitmap_.SetPaletteEntries(layout.Palette);
     bitmap_.SetColorsUsed(layout.ColorsUsed);
     bitmap_.SetSize(layout.Width, layout.Height);
     rowBytes_ = layout.RowBytes();
@@ -37,51 +37,6 @@ void TBitmapSink::Rows(int y, int count, const std::uint8_t* first, std::ptrdiff
         const std::uint8_t* source = first + stride * i;
         if (source != target) std::memcpy(target, source, rowBytes_);
     }
-}
-
-}  // namespace vcl
-
-namespace vcl {
-
-void DeliverBitmap(const TBitmap& bitmap, const TPictureFacts& facts, TPictureSink& sink) {
-    TPictureLayout layout;
-    layout.Format = bitmap.PixelFormat();
-    layout.Width = bitmap.Width();
-    layout.Height = bitmap.Height();
-    layout.Palette = bitmap.PaletteEntries();
-    layout.ColorsUsed = bitmap.ColorsUsed();
-    layout.CustomBitCount = bitmap.PixelFormat() == pfCustom ? bitmap.BitCount() : 0;
-    layout.Masks = bitmap.BitFields();
-    sink.Begin(facts, layout);
-    if (layout.Height > 0 && layout.Width > 0) {
-        const std::uint8_t* top = bitmap.ScanLine(0);
-        const std::ptrdiff_t stride =
-            layout.Height > 1 ? bitmap.ScanLine(1) - top : static_cast<std::ptrdiff_t>(0);
-        sink.Rows(0, layout.Height, top, stride);
-    }
-    sink.End();
-}
-
-}  // namespace vcl
-
-namespace vcl {
-
-TPictureFacts FactsOfBitmap(TPictureFormat format, const TBitmap& bitmap) {
-    TPictureFacts facts;
-    facts.Format = format;
-    facts.Width = bitmap.Width();
-    facts.Height = bitmap.Height();
-    const TPixelFormat pf = bitmap.PixelFormat();
-    if (PaletteCapacity(pf) > 0) {
-        facts.ColorType = TColorType::Palette;
-        facts.BitsPerSample = BitsPerPixel(pf);
-    } else if (pf == pf15bit || pf == pf16bit) {
-        facts.BitsPerSample = 5;
-    } else if (pf == pf32bit && format != TPictureFormat::Bmp) {
-        facts.ColorType = TColorType::RgbAlpha;
-        facts.Alpha = true;
-    }
-    return facts;
 }
 
 }  // namespace vcl

@@ -1,7 +1,9 @@
-// Reading the BMP file form. Everything the headers claim is checked against the bytes really
-// present before the pixels are allocated; the target bitmap changes only when the whole file
-// has been read.
+// Reading the BMP file form into a sink. Everything the headers claim is checked against the
+// bytes really present before the sink hears of the picture, run-length data included: it is
+// read twice, once to check it and once to deliver its rows, so that a broken file is refused
+// before any picture is allocated and a good one never needs more than a row of scratch.
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "codecs/bmp_format.h"
 #include "codecs/bmp_header.h"
 #include "codecs/bmp_rle.h"
+#include "codecs/decoder_support.h"
 #include "codecs/decoders.h"
 #include "vcl/bitmap.h"
 #include "vcl/bmp.h"
@@ -20,96 +23,117 @@ namespace vcl {
 
 namespace {
 
-std::vector<TPaletteEntry> ReadPalette(TStream& stream, std::int64_t start,
-                                       const bmp::BmpHeader& h) {
-    std::vector<std::uint8_t> raw(static_cast<std::size_t>(h.paletteLength) * h.tableEntrySize);
-    stream.SetPosition(start + static_cast<std::int64_t>(h.tableOffset));
-    stream.ReadBuffer(raw.data(), raw.size());
-    std::vector<TPaletteEntry> entries(h.paletteLength);
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const std::uint8_t* e = raw.data() + i * h.tableEntrySize;
-        entries[i] = TPaletteEntry{e[2], e[1], e[0], 0};
+// The fewest bits any colour channel of a 16- or 32-bit pixel has.
+int NarrowestChannel(const TBitFields& masks) {
+    int narrowest = 0;
+    for (const std::uint32_t mask : {masks.Red, masks.Green, masks.Blue}) {
+        const int bits = std::popcount(mask);
+        if (bits > 0 && (narrowest == 0 || bits < narrowest)) narrowest = bits;
     }
-    return entries;
+    return narrowest;
 }
 
-void ReadRows(TStream& stream, const bmp::BmpHeader& h, TBitmap& bitmap) {
+TPictureFacts FactsOf(const bmp::BmpHeader& h) {
+    TPictureFacts facts;
+    facts.Format = TPictureFormat::Bmp;
+    facts.Width = h.width;
+    facts.Height = h.height;
+    facts.Alpha = h.alpha;
+    if (h.bitCount <= 8) {
+        facts.ColorType = TColorType::Palette;
+        facts.BitsPerSample = h.bitCount;
+    } else {
+        facts.ColorType = h.alpha ? TColorType::RgbAlpha : TColorType::Rgb;
+        facts.BitsPerSample = h.bitCount == 24 ? 8 : NarrowestChannel(h.masks);
+    }
+    return facts;
+}
+
+TPictureLayout LayoutOf(const bmp::BmpHeader& h) {
+    TPictureLayout layout;
+    layout.Format = h.format;
+    layout.Width = h.width;
+    layout.Height = h.height;
+    layout.Palette = h.palette;
+    layout.ColorsUsed = h.info.colorsUsed;
+    if (h.format == pfCustom) {
+        layout.CustomBitCount = h.bitCount;
+        layout.Masks = h.masks;
+    } else if (h.bitCount == 16 || h.bitCount == 32) {
+        layout.Masks = h.masks;
+    }
+    return layout;
+}
+
+std::vector<std::uint8_t> ReadProfile(TStream& stream, std::int64_t start,
+                                      const bmp::BmpHeader& h) {
+    std::vector<std::uint8_t> profile(static_cast<std::size_t>(h.profileSize));
+    stream.SetPosition(start + static_cast<std::int64_t>(h.profileOffset));
+    if (ReadUpTo(stream, profile.data(), profile.size()) != profile.size()) {
+        throw EInvalidGraphic("the file ends inside its embedded colour profile");
+    }
+    return profile;
+}
+
+void DeliverRows(TStream& stream, const bmp::BmpHeader& h, TPictureSink& sink) {
     const std::size_t used =
         (static_cast<std::size_t>(h.width) * static_cast<std::size_t>(h.bitCount) + 7) / 8;
-    const bool direct = bitmap.RowBytes() == h.rowBytes;
-    std::vector<std::uint8_t> scratch(direct ? 0 : h.rowBytes);
+    BufferedReader data(stream, h.pixelBytes);
+    RowSlots rows(sink, h.rowBytes);
     for (int i = 0; i < h.height; ++i) {
         const int y = h.topDown ? i : h.height - 1 - i;
-        std::uint8_t* row = bitmap.ScanLine(y);
-        if (direct) {
-            stream.ReadBuffer(row, h.rowBytes);
-        } else {
-            stream.ReadBuffer(scratch.data(), scratch.size());
-            std::memcpy(row, scratch.data(), std::min(scratch.size(), bitmap.RowBytes()));
+        std::uint8_t* row = rows.Row(y);
+        if (data.Read(row, h.rowBytes) != h.rowBytes) {
+            throw EInvalidGraphic("the file ends before the picture is complete");
         }
         // Row padding carries nothing; keep it zero so that equal pictures have equal rows.
-        if (bitmap.RowBytes() > used) std::memset(row + used, 0, bitmap.RowBytes() - used);
+        std::memset(row + used, 0, h.rowBytes - used);
+        rows.Deliver(y);
     }
 }
 
-// Valid run-length data never needs more than two bytes per pixel plus the codes that end each
-// row and the picture; bytes beyond that are not read, however large the file claims its data is.
-std::size_t RleReadLimit(const bmp::BmpHeader& h) {
-    const std::uint64_t most =
-        2 * static_cast<std::uint64_t>(h.width) * static_cast<std::uint64_t>(h.height) +
-        4 * static_cast<std::uint64_t>(h.height) + 64;
-    return static_cast<std::size_t>(std::min(h.pixelBytes, most));
+void DeliverRle(TStream& stream, std::int64_t pixelStart, const bmp::BmpHeader& h,
+                TPictureSink& sink) {
+    const bool rle4 = h.compression == bmp::kBiRle4;
+    RowSlots rows(sink, h.rowBytes);
+    stream.SetPosition(pixelStart);
+    BufferedReader data(stream, h.pixelBytes);
+    bmp::DecodeRle(data, h.width, h.height, rle4, &rows);
 }
 
 }  // namespace
 
-void ReadBmp(TStream& stream, TBitmap& bitmap, const TImageLimits& limits) {
+void DecodeBmp(TStream& stream, TPictureSink& sink, const TImageLimits& limits) {
     const std::int64_t start = stream.Position();
-    const std::int64_t size = stream.Size();
-    const std::uint64_t fileBytes = size > start ? static_cast<std::uint64_t>(size - start) : 0;
-    const bmp::BmpHeader h = bmp::ReadBmpHeader(stream, fileBytes, limits);
-    const bool rle = h.compression == bmp::kBiRle8 || h.compression == bmp::kBiRle4;
-    const bool rle4 = h.compression == bmp::kBiRle4;
-    const std::vector<TPaletteEntry> palette = ReadPalette(stream, start, h);
+    const auto left = BytesLeft(stream);
+    if (!left) (void)stream.Size();  // raises the stream's own reason
+    const bmp::BmpHeader h = bmp::ReadBmpHeader(stream, left.value_or(0), limits);
     const std::int64_t pixelStart = start + static_cast<std::int64_t>(h.pixelOffset);
 
-    // Run-length data is checked in full before the picture it describes is allocated.
-    std::vector<std::uint8_t> packed;
-    if (rle) {
-        packed.resize(RleReadLimit(h));
+    if (h.Rle()) {
         stream.SetPosition(pixelStart);
-        stream.ReadBuffer(packed.data(), packed.size());
-        bmp::DecodeRle(packed, h.width, h.height, rle4, nullptr);
+        BufferedReader data(stream, h.pixelBytes);
+        bmp::DecodeRle(data, h.width, h.height, h.compression == bmp::kBiRle4, nullptr);
     }
+    TPictureFacts facts = FactsOf(h);
+    if (h.profileSize > 0) facts.IccProfile = ReadProfile(stream, start, h);
 
-    TBitmap result;
-    if (h.format == pfCustom) {
-        result.SetCustomFormat(h.bitCount, h.masks);
-    } else {
-        result.SetPixelFormat(h.format);
-    }
-    result.SetSize(h.width, h.height);
-    if (h.bitCount <= 8) result.SetPaletteEntries(palette);
-    result.SetColorsUsed(h.colorsUsed);
-
-    if (rle) {
-        bmp::DecodeRle(packed, h.width, h.height, rle4, &result);
-        stream.SetPosition(pixelStart + static_cast<std::int64_t>(h.pixelBytes));
+    sink.Begin(facts, LayoutOf(h));
+    for (const std::string& warning : h.warnings) sink.Warning(warning);
+    if (h.Rle()) {
+        DeliverRle(stream, pixelStart, h, sink);
     } else {
         stream.SetPosition(pixelStart);
-        ReadRows(stream, h, result);
+        DeliverRows(stream, h, sink);
     }
-    bitmap.Assign(result);
+    stream.SetPosition(pixelStart + static_cast<std::int64_t>(h.pixelBytes));
+    sink.End();
 }
 
-}  // namespace vcl
-
-namespace vcl {
-
-void DecodeBmp(TStream& stream, TPictureSink& sink, const TImageLimits& limits) {
-    TBitmap decoded;
-    ReadBmp(stream, decoded, limits);
-    DeliverBitmap(decoded, FactsOfBitmap(TPictureFormat::Bmp, decoded), sink);
+void ReadBmp(TStream& stream, TBitmap& bitmap, const TImageLimits& limits) {
+    TBitmapSink sink;
+    DecodeBmp(stream, sink, limits);
+    bitmap.Assign(sink.Bitmap());
 }
 
 }  // namespace vcl

@@ -1,8 +1,10 @@
 #include "codecs/bmp_rle.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
-#include "vcl/bitmap.h"
+#include "codecs/decoder_support.h"
 #include "vcl/exception.h"
 
 namespace vcl::bmp {
@@ -11,13 +13,15 @@ namespace {
 
 class RleDecoder {
   public:
-    RleDecoder(std::span<const std::uint8_t> data, int width, int height, bool rle4,
-               TBitmap* target)
-        : data_(data), width_(width), height_(height), rle4_(rle4), target_(target) {}
+    RleDecoder(BufferedReader& data, int width, int height, bool rle4, RowSlots* rows)
+        : data_(data), width_(width), height_(height), rle4_(rle4), rows_(rows) {}
 
     void Run() {
-        while (pos_ < data_.size()) {
-            const std::uint8_t count = Next("a run");
+        OpenLine();
+        for (;;) {
+            const std::uint8_t* first = data_.Take(1);
+            if (first == nullptr) return DataEnded();
+            const std::uint8_t count = *first;
             const std::uint8_t value = Next("a run");
             if (count > 0) {
                 Encoded(count, value);
@@ -27,10 +31,11 @@ class RleDecoder {
                 case 0:  // end of line
                     CheckInPicture("end-of-line code");
                     x_ = 0;
-                    ++line_;
+                    NextLines(1);
                     break;
-                case 1:
-                    return;  // end of bitmap
+                case 1:  // end of bitmap: the rest stays index 0
+                    NextLines(height_ - line_);
+                    return;
                 case 2:
                     Delta();
                     break;
@@ -43,8 +48,9 @@ class RleDecoder {
 
   private:
     std::uint8_t Next(const char* inside) {
-        if (pos_ >= data_.size()) Fail("data ends inside " + std::string(inside));
-        return data_[pos_++];
+        const std::uint8_t* byte = data_.Take(1);
+        if (byte == nullptr) Fail("data ends inside " + std::string(inside));
+        return *byte;
     }
 
     [[noreturn]] void Fail(const std::string& what) const {
@@ -57,52 +63,79 @@ class RleDecoder {
         if (line_ >= height_) Fail(std::string(what) + " passes the last row");
     }
 
-    void CheckFits(int count, const char* what) const {
-        CheckInPicture(what);
-        if (count > width_ - x_)
-            Fail(std::string(what) + " passes the end of row " + std::to_string(Row()));
-    }
-
-    void Put(std::uint8_t* row, int x, std::uint8_t index) const {
-        if (!rle4_) {
-            row[x] = index;
+    // Data may end without an end-of-bitmap code once every pixel is written; before that the
+    // picture is not complete, and counting it would count what the file does not hold.
+    void DataEnded() {
+        if (line_ == height_ - 1 && x_ == width_) {
+            NextLines(1);
             return;
         }
-        std::uint8_t& byte = row[x / 2];
+        if (line_ >= height_) return;
+        const int row = Row();
+        Fail("data ends before the end-of-bitmap code, with " +
+             (row == 0 ? std::string("row 0") : "rows 0 to " + std::to_string(row)) +
+             " not filled");
+    }
+
+    // Starts the row of line_, all index 0.
+    void OpenLine() {
+        if (rows_ == nullptr || line_ >= height_) return;
+        row_ = rows_->Row(Row());
+        std::memset(row_, 0, rows_->RowBytes());
+    }
+
+    // Hands over the current row and `count` - 1 rows after it (left at index 0), and starts the
+    // next.
+    void NextLines(int count) {
+        for (int i = 0; i < count && line_ < height_; ++i) {
+            if (rows_ != nullptr) rows_->Deliver(Row());
+            ++line_;
+            OpenLine();
+        }
+    }
+
+    void Put(int x, std::uint8_t index) const {
+        if (!rle4_) {
+            row_[x] = index;
+            return;
+        }
+        std::uint8_t& byte = row_[x / 2];
         byte = (x % 2 == 0) ? static_cast<std::uint8_t>((byte & 0x0F) | (index << 4))
                             : static_cast<std::uint8_t>((byte & 0xF0) | (index & 0x0F));
     }
 
+    // How many of `count` pixels fit in the rest of the row: a longer run is clipped.
+    int Fitting(int count) const { return std::min(count, width_ - x_); }
+
     void Encoded(int count, std::uint8_t value) {
-        CheckFits(count, "run");
-        if (target_ != nullptr) {
-            std::uint8_t* row = target_->ScanLine(Row());
-            for (int i = 0; i < count; ++i) {
+        CheckInPicture("run");
+        const int fit = Fitting(count);
+        if (rows_ != nullptr) {
+            for (int i = 0; i < fit; ++i) {
                 const std::uint8_t index =
                     rle4_ ? ((i % 2 == 0) ? value >> 4 : value & 0x0F) : value;
-                Put(row, x_ + i, index);
+                Put(x_ + i, index);
             }
         }
-        x_ += count;
+        x_ += fit;
     }
 
     void Absolute(int count) {
         const std::size_t bytes =
             rle4_ ? static_cast<std::size_t>(count + 1) / 2 : static_cast<std::size_t>(count);
         const std::size_t padded = bytes + (bytes % 2);  // absolute runs end on a 16-bit boundary
-        if (data_.size() - pos_ < padded) Fail("data ends inside an absolute run");
-        CheckFits(count, "absolute run");
-        if (target_ != nullptr) {
-            std::uint8_t* row = target_->ScanLine(Row());
-            const std::uint8_t* in = data_.data() + pos_;
-            for (int i = 0; i < count; ++i) {
+        const std::uint8_t* in = data_.Take(padded);
+        if (in == nullptr) Fail("data ends inside an absolute run");
+        CheckInPicture("absolute run");
+        const int fit = Fitting(count);
+        if (rows_ != nullptr) {
+            for (int i = 0; i < fit; ++i) {
                 const std::uint8_t index =
                     rle4_ ? ((i % 2 == 0) ? in[i / 2] >> 4 : in[i / 2] & 0x0F) : in[i];
-                Put(row, x_ + i, index);
+                Put(x_ + i, index);
             }
         }
-        pos_ += padded;
-        x_ += count;
+        x_ += fit;
     }
 
     void Delta() {
@@ -114,24 +147,23 @@ class RleDecoder {
             Fail("delta passes the last row");
         }
         x_ += dx;
-        line_ += dy;
+        NextLines(dy);
     }
 
-    std::span<const std::uint8_t> data_;
+    BufferedReader& data_;
     int width_;
     int height_;
     bool rle4_;
-    TBitmap* target_;
-    std::size_t pos_ = 0;
+    RowSlots* rows_;
+    std::uint8_t* row_ = nullptr;  // the row of line_ while rows are delivered
     int x_ = 0;
     int line_ = 0;  // counted from the bottom, as the data stores them
 };
 
 }  // namespace
 
-void DecodeRle(std::span<const std::uint8_t> data, int width, int height, bool rle4,
-               TBitmap* target) {
-    RleDecoder(data, width, height, rle4, target).Run();
+void DecodeRle(BufferedReader& data, int width, int height, bool rle4, RowSlots* rows) {
+    RleDecoder(data, width, height, rle4, rows).Run();
 }
 
 }  // namespace vcl::bmp

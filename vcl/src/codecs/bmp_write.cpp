@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "codecs/bmp_format.h"
+#include "graphics/pixel_convert.h"
 #include "vcl/bitmap.h"
 #include "vcl/bmp.h"
 #include "vcl/exception.h"
@@ -56,7 +57,7 @@ BmpPlan PlanBmp(const TBitmap& bitmap) {
         case pf16bit:
             plan.bitCount = 16;
             plan.masks = true;
-            plan.fields = {bmp::kRgb565[0], bmp::kRgb565[1], bmp::kRgb565[2]};
+            plan.fields = StandardMasks(pf16bit);
             break;
         case pf32bit:
             plan.bitCount = 32;
@@ -99,24 +100,22 @@ BmpPlan PlanBmp(const TBitmap& bitmap) {
 std::vector<std::uint8_t> EncodeHeaders(const TBitmap& bitmap, const BmpPlan& plan) {
     std::vector<std::uint8_t> out(static_cast<std::size_t>(plan.headerBytes), 0);
     std::uint8_t* p = out.data();
-    p[0] = 'B';
-    p[1] = 'M';
-    bmp::PutU32(p + 2, static_cast<std::uint32_t>(plan.fileBytes));
-    bmp::PutU32(p + 10, static_cast<std::uint32_t>(plan.headerBytes));
+    bmp::FileHeader file;
+    file.fileSize = static_cast<std::uint32_t>(plan.fileBytes);
+    file.pixelOffset = static_cast<std::uint32_t>(plan.headerBytes);
+    bmp::EncodeFileHeader(file, p);
     p += bmp::kFileHeaderSize;
-    bmp::PutU32(p + 0, bmp::kInfoHeaderSize);
-    bmp::PutU32(p + 4, static_cast<std::uint32_t>(plan.width));
-    bmp::PutU32(p + 8, static_cast<std::uint32_t>(plan.height));
-    bmp::PutU16(p + 12, 1);
-    bmp::PutU16(p + 14, plan.bitCount);
-    bmp::PutU32(p + 16, plan.compression);
-    bmp::PutU32(p + 20, static_cast<std::uint32_t>(plan.fileBytes - plan.headerBytes));
-    bmp::PutU32(p + 32, plan.colorsUsed);
+    bmp::InfoHeader info;
+    info.width = plan.width;
+    info.height = plan.height;
+    info.bitCount = plan.bitCount;
+    info.compression = plan.compression;
+    info.sizeImage = static_cast<std::uint32_t>(plan.fileBytes - plan.headerBytes);
+    info.colorsUsed = plan.colorsUsed;
+    bmp::EncodeInfoHeader(info, p);
     p += bmp::kInfoHeaderSize;
     if (plan.masks) {
-        bmp::PutU32(p + 0, plan.fields.Red);
-        bmp::PutU32(p + 4, plan.fields.Green);
-        bmp::PutU32(p + 8, plan.fields.Blue);
+        bmp::EncodeMasks(plan.fields, p);
         p += bmp::kMaskBytes;
     }
     if (plan.tableEntries > 0 && PaletteCapacity(bitmap.PixelFormat()) > 0) {

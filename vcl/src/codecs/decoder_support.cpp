@@ -1,6 +1,7 @@
 #include "codecs/decoder_support.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "vcl/exception.h"
@@ -49,18 +50,21 @@ std::vector<std::uint8_t> ReadRest(TStream& stream, std::uint64_t maxBytes) {
         bytes.resize(ReadUpTo(stream, bytes.data(), bytes.size()));
         return bytes;
     }
-    // A stream of unknown size: grow in chunks up to the bound.
-    constexpr std::size_t kChunk = std::size_t{1} << 16;
+    // A stream of unknown size: grow in chunks up to the bound, and one byte past it to tell a
+    // stream of exactly maxBytes from a longer one.
+    constexpr std::uint64_t kChunk = std::uint64_t{1} << 16;
     for (;;) {
         const std::size_t at = bytes.size();
-        if (at > maxBytes) {
+        const std::uint64_t room = maxBytes - at;  // at <= maxBytes here
+        const auto want = static_cast<std::size_t>(room < kChunk ? room + 1 : kChunk);
+        bytes.resize(at + want);
+        const std::size_t got = ReadUpTo(stream, bytes.data() + at, want);
+        bytes.resize(at + got);
+        if (bytes.size() > maxBytes) {
             throw EInvalidGraphic("the file holds more than the " + std::to_string(maxBytes) +
                                   " bytes this reader takes");
         }
-        bytes.resize(at + kChunk);
-        const std::size_t got = ReadUpTo(stream, bytes.data() + at, kChunk);
-        bytes.resize(at + got);
-        if (got < kChunk) return bytes;
+        if (got < want) return bytes;
     }
 }
 
@@ -90,6 +94,76 @@ void CheckDataCanHold(TPictureFormat format, std::uint64_t width, std::uint64_t 
     if (!left || minimumBytes <= *left) return;
     throw EInvalidGraphic(Declares(format, width, height) + " but only " + std::to_string(*left) +
                           " bytes of the file follow it, too few for that picture");
+}
+
+BufferedReader::BufferedReader(TStream& stream, std::uint64_t limit)
+    : stream_(stream), unread_(limit) {}
+
+bool BufferedReader::Fill(std::size_t wanted) {
+    if (buffer_.empty()) buffer_.resize(kBufferBytes);
+    if (begin_ > 0) {
+        std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+        end_ -= begin_;
+        begin_ = 0;
+    }
+    while (end_ < wanted && unread_ > 0) {
+        const auto room =
+            static_cast<std::size_t>(std::min<std::uint64_t>(buffer_.size() - end_, unread_));
+        const std::size_t got = stream_.Read(buffer_.data() + end_, room);
+        if (got == 0) {
+            unread_ = 0;
+            break;
+        }
+        end_ += got;
+        unread_ -= got;
+    }
+    return end_ >= wanted;
+}
+
+std::size_t BufferedReader::Read(void* out, std::size_t count) {
+    auto* bytes = static_cast<std::uint8_t*>(out);
+    std::size_t done = std::min(count, end_ - begin_);
+    if (done > 0) std::memcpy(bytes, buffer_.data() + begin_, done);
+    begin_ += done;
+    // Large reads, and reads of whole rows when nothing is buffered, skip the buffer's copy.
+    const bool direct =
+        count - done >= kBufferBytes || (begin_ == end_ && count - done >= kDirectBytes);
+    if (done < count && direct) {
+        const auto wanted =
+            static_cast<std::size_t>(std::min<std::uint64_t>(count - done, unread_));
+        const std::size_t got = ReadUpTo(stream_, bytes + done, wanted);
+        unread_ = got < wanted ? 0 : unread_ - got;
+        done += got;
+    } else if (done < count) {
+        Fill(count - done);
+        const std::size_t more = std::min(count - done, end_ - begin_);
+        if (more > 0) std::memcpy(bytes + done, buffer_.data() + begin_, more);
+        begin_ += more;
+        done += more;
+    }
+    consumed_ += done;
+    return done;
+}
+
+const std::uint8_t* BufferedReader::Take(std::size_t count) {
+    if (end_ - begin_ < count && (count > kMaxTake || !Fill(count))) return nullptr;
+    const std::uint8_t* at = buffer_.data() + begin_;
+    begin_ += count;
+    consumed_ += count;
+    return at;
+}
+
+std::uint8_t* RowSlots::Row(int y) {
+    current_ = sink_.RowTarget(y);
+    if (current_ == nullptr) {
+        if (own_.size() != rowBytes_) own_.resize(rowBytes_);
+        current_ = own_.data();
+    }
+    return current_;
+}
+
+void RowSlots::Deliver(int y) {
+    sink_.Rows(y, 1, current_, 0);
 }
 
 }  // namespace vcl

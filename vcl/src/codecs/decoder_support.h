@@ -40,6 +40,56 @@ void CheckPictureSize(TPictureFormat format, std::uint64_t width, std::uint64_t 
 void CheckDataCanHold(TPictureFormat format, std::uint64_t width, std::uint64_t height,
                       std::uint64_t minimumBytes, TStream& stream);
 
+// Reads at most `limit` bytes of a stream from its position on, through a buffer of its own, for
+// decoders that take a few bytes at a time. Large reads go straight to the caller's memory.
+class BufferedReader {
+  public:
+    static constexpr std::size_t kBufferBytes = 64 * 1024;
+    // Reads of this many bytes or more go straight to the caller when nothing is buffered.
+    static constexpr std::size_t kDirectBytes = 4096;
+    // The most that Take gives at once.
+    static constexpr std::size_t kMaxTake = 4096;
+
+    BufferedReader(TStream& stream, std::uint64_t limit);
+
+    // Up to `count` bytes into `out`; fewer only where the data ends.
+    std::size_t Read(void* out, std::size_t count);
+    // The next `count` bytes (at most kMaxTake), consumed; nullptr when fewer are left, and then
+    // nothing is consumed.
+    const std::uint8_t* Take(std::size_t count);
+    // Bytes consumed so far.
+    std::uint64_t Consumed() const noexcept { return consumed_; }
+
+  private:
+    bool Fill(std::size_t wanted);
+
+    TStream& stream_;
+    std::uint64_t unread_;  // of the limit, not yet read from the stream
+    std::vector<std::uint8_t> buffer_;
+    std::size_t begin_ = 0;  // the buffered bytes not yet consumed are [begin_, end_)
+    std::size_t end_ = 0;
+    std::uint64_t consumed_ = 0;
+};
+
+// Where a decoder puts row y before handing it over: the sink's own memory when it offers some
+// (RowTarget), else one buffer of the decoder's, reused for every row and made only when needed.
+class RowSlots {
+  public:
+    RowSlots(TPictureSink& sink, std::size_t rowBytes) : sink_(sink), rowBytes_(rowBytes) {}
+
+    // Memory for row y, rowBytes long, until Deliver(y).
+    std::uint8_t* Row(int y);
+    // Hands row y, written where Row(y) pointed, to the sink.
+    void Deliver(int y);
+    std::size_t RowBytes() const noexcept { return rowBytes_; }
+
+  private:
+    TPictureSink& sink_;
+    std::size_t rowBytes_;
+    std::vector<std::uint8_t> own_;
+    std::uint8_t* current_ = nullptr;
+};
+
 // Runs `body` under setjmp on `jump`: true when it returned, false when the library longjmp'd
 // out of it. `body`'s frame must hold only trivially destructible objects, since a jump skips
 // destructors; callbacks catch C++ exceptions themselves and store them for after the guard.

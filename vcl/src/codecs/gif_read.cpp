@@ -1,11 +1,353 @@
-// Decoding GIF files (not yet: this form is detected but refused).
+// Decoding GIF files with giflib: the first frame composed on the logical screen, as palette
+// indices with the frame's colour table (its own, else the global one).
+//
+// Two passes over the stream. The first walks every block without decompressing any pixels, to
+// count the frames and to learn the first frame's place, size and colour table, so that the
+// header can be checked and the sink told everything before a row; it checks the first frame's
+// LZW codes on the way (see gif_codes.h). The second decompresses the
+// first frame only, row by row, into the sink's rows when it offers them (a screen row at a time
+// otherwise, unless the frame is interlaced and its rows come in four passes).
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "codecs/decoder_support.h"
 #include "codecs/decoders.h"
+#include "codecs/gif_codes.h"
+#include "codecs/gif_source.h"
 #include "vcl/exception.h"
+#include "vcl/stream.h"
 
 namespace vcl {
+namespace {
 
-void DecodeGif(TStream&, TPictureSink&, const TImageLimits&) {
-    throw EInvalidGraphic("GIF files cannot be read yet");
+// One LZW code of at most 12 bits stands for at most 4096 pixels: at most 2731 pixels per byte.
+constexpr std::uint64_t kMostPixelsPerByte = 2731;
+
+struct FirstFrame {
+    GifImageDesc desc{};  // its ColorMap is not kept: see palette
+    std::vector<TPaletteEntry> palette;
+    int paletteBits = 0;
+    std::optional<int> transparent;
+};
+
+struct Survey {
+    int screenWidth = 0;
+    int screenHeight = 0;
+    int background = 0;
+    FirstFrame first;
+    int frames = 0;
+    std::optional<std::string> warning;
+};
+
+std::vector<TPaletteEntry> Entries(const ColorMapObject& map) {
+    std::vector<TPaletteEntry> entries;
+    const int count = std::clamp(map.ColorCount, 0, 256);
+    for (int i = 0; i < count; ++i) {
+        entries.push_back(
+            TPaletteEntry{map.Colors[i].Red, map.Colors[i].Green, map.Colors[i].Blue, 0});
+    }
+    return entries;
+}
+
+// Reads the rest of a block's sub-blocks; false when giflib failed.
+bool SkipExtension(GifFileType* gif, GifByteType* block) {
+    while (block != nullptr) {
+        if (DGifGetExtensionNext(gif, &block) == GIF_ERROR) return false;
+    }
+    return true;
+}
+
+bool SkipPixels(GifFileType* gif) {
+    int codeSize = 0;
+    GifByteType* block = nullptr;
+    if (DGifGetCode(gif, &codeSize, &block) == GIF_ERROR) return false;
+    while (block != nullptr) {
+        if (DGifGetCodeNext(gif, &block) == GIF_ERROR) return false;
+    }
+    return true;
+}
+
+// Checks the first frame's size against the limit and the bytes that could hold its pixels.
+void CheckFrame(const GifImageDesc& desc, const GifSource& source, const TImageLimits& limits) {
+    const auto width = static_cast<std::uint64_t>(std::max(desc.Width, 0));
+    const auto height = static_cast<std::uint64_t>(std::max(desc.Height, 0));
+    const std::string declares = "the first GIF frame declares " + std::to_string(width) + "x" +
+                                 std::to_string(height) + " pixels";
+    if (width * height > limits.MaxPixels) {
+        throw EInvalidGraphic(declares + ", more than the limit of " +
+                              std::to_string(limits.MaxPixels));
+    }
+    const auto left = source.BytesLeft();
+    if (left && width * height > (*left + 1) * kMostPixelsPerByte) {
+        throw EInvalidGraphic(declares + " but only " + std::to_string(*left) +
+                              " bytes of the file follow it, too few for that picture");
+    }
+}
+
+// The first pass: every block is read, no pixel is decompressed.
+Survey SurveyFile(TStream& stream, const TImageLimits& limits) {
+    GifSource source(stream);
+    GifFileType* gif = source.get();
+    Survey survey;
+    survey.screenWidth = gif->SWidth;
+    survey.screenHeight = gif->SHeight;
+    const int globalCount = gif->SColorMap != nullptr ? gif->SColorMap->ColorCount : 0;
+    survey.background = gif->SBackGroundColor < globalCount ? gif->SBackGroundColor : 0;
+
+    std::optional<int> transparent;  // from the graphic control block before the next frame
+    for (;;) {
+        GifRecordType type = UNDEFINED_RECORD_TYPE;
+        bool ok = DGifGetRecordType(gif, &type) != GIF_ERROR;
+        if (ok && type == TERMINATE_RECORD_TYPE) return survey;
+        if (ok && type == EXTENSION_RECORD_TYPE) {
+            int code = 0;
+            GifByteType* block = nullptr;
+            ok = DGifGetExtension(gif, &code, &block) != GIF_ERROR;
+            if (ok && code == GRAPHICS_EXT_FUNC_CODE && block != nullptr) {
+                GraphicsControlBlock control;
+                transparent.reset();
+                if (DGifExtensionToGCB(block[0], block + 1, &control) == GIF_OK &&
+                    control.TransparentColor >= 0) {
+                    transparent = control.TransparentColor;
+                }
+            }
+            ok = ok && SkipExtension(gif, block);
+        } else if (ok && type == IMAGE_DESC_RECORD_TYPE) {
+            ok = DGifGetImageHeader(gif) != GIF_ERROR;
+            if (ok && survey.frames == 0) {
+                FirstFrame& first = survey.first;
+                first.desc = gif->Image;
+                first.desc.ColorMap = nullptr;
+                const ColorMapObject* map = gif->Image.ColorMap;
+                if (map == nullptr) map = gif->SColorMap;
+                if (map == nullptr) {
+                    throw EInvalidGraphic(
+                        "the first GIF frame has no colour table (neither its own nor a global "
+                        "one)");
+                }
+                first.palette = Entries(*map);
+                first.paletteBits = map->BitsPerPixel;
+                if (transparent && *transparent < static_cast<int>(first.palette.size())) {
+                    first.transparent = transparent;
+                }
+                CheckFrame(first.desc, source, limits);
+                const auto pixels = static_cast<std::uint64_t>(first.desc.Width) *
+                                    static_cast<std::uint64_t>(first.desc.Height);
+                if (pixels > 0) {
+                    CheckFrameCodes(source, source.LastByteRead(), pixels);
+                    ++survey.frames;
+                    transparent.reset();
+                    continue;
+                }
+            }
+            ok = ok && SkipPixels(gif);
+            if (ok) ++survey.frames;
+            transparent.reset();
+        }
+        if (!ok) {
+            if (survey.frames == 0 || source.StreamFailed()) source.Fail();
+            // The first frame is whole: the picture is given, the frames after the fault are not
+            // counted.
+            const std::string counted = std::to_string(survey.frames) + " frame(s)";
+            if (!source.Ended()) {
+                survey.warning = "the GIF file is damaged after its first frame (" +
+                                 source.Reason() + "); the " + counted +
+                                 " before the damage are counted";
+            } else if (type == IMAGE_DESC_RECORD_TYPE || type == EXTENSION_RECORD_TYPE) {
+                survey.warning = "the GIF file ends inside the block after its " + counted +
+                                 ", which are counted";
+            } else {
+                survey.warning = "the GIF file ends without its trailer after " + counted;
+            }
+            return survey;
+        }
+    }
+}
+
+// Index `v` at pixel x of a row of `bits`-bit indices, leftmost pixel in the high bits.
+void PutIndex(std::uint8_t* row, int x, int bits, int v) {
+    if (bits == 8) {
+        row[x] = static_cast<std::uint8_t>(v);
+        return;
+    }
+    const int bit = x * bits;
+    const int shift = 8 - bits - bit % 8;
+    const int mask = ((1 << bits) - 1) << shift;
+    std::uint8_t& byte = row[bit / 8];
+    byte = static_cast<std::uint8_t>((byte & ~mask) | (v << shift));
+}
+
+// A row of `width` pixels of index `v`, its unused bits and padding zero.
+void FillRow(std::uint8_t* row, std::size_t rowBytes, int width, int bits, int v) {
+    const std::uint8_t pattern = bits == 8   ? static_cast<std::uint8_t>(v)
+                                 : bits == 4 ? static_cast<std::uint8_t>(v * 0x11)
+                                             : static_cast<std::uint8_t>(v != 0 ? 0xFF : 0);
+    const std::size_t pixelBits = static_cast<std::size_t>(width) * static_cast<std::size_t>(bits);
+    const std::size_t used = (pixelBits + 7) / 8;
+    std::memset(row, pattern, used);
+    std::memset(row + used, 0, rowBytes - used);
+    const int tail = static_cast<int>(pixelBits % 8);
+    if (tail != 0) row[used - 1] = static_cast<std::uint8_t>(row[used - 1] & (0xFF << (8 - tail)));
+}
+
+class Composer {
+  public:
+    Composer(const Survey& survey, const TPictureLayout& layout)
+        : frame_(survey.first.desc),
+          screenWidth_(layout.Width),
+          bits_(BitsPerPixel(layout.Format)),
+          colors_(static_cast<int>(layout.Palette.size())),
+          line_(static_cast<std::size_t>(std::max(frame_.Width, 0))) {}
+
+    // Decompresses the frame's next row (in the file's order).
+    void ReadLine(const GifSource& source) {
+        if (DGifGetLine(source.get(), line_.data(), frame_.Width) == GIF_ERROR) source.Fail();
+    }
+
+    // Draws the last row read onto a screen row, clipped to the screen.
+    void Draw(std::uint8_t* row) const {
+        const int visible = std::clamp(screenWidth_ - frame_.Left, 0, frame_.Width);
+        for (int x = 0; x < visible; ++x) {
+            const int v = line_[static_cast<std::size_t>(x)];
+            if (v >= colors_) {
+                throw EInvalidGraphic("the first GIF frame uses colour index " + std::to_string(v) +
+                                      ", beyond its colour table of " + std::to_string(colors_) +
+                                      " entries");
+            }
+            PutIndex(row, frame_.Left + x, bits_, v);
+        }
+    }
+
+  private:
+    GifImageDesc frame_;
+    int screenWidth_;
+    int bits_;
+    int colors_;
+    std::vector<GifPixelType> line_;
+};
+
+// The second pass: the first frame's rows, composed on the screen and handed to the sink.
+void DecodeFirstFrame(TStream& stream, const Survey& survey, const TPictureLayout& layout,
+                      TPictureSink& sink) {
+    GifSource source(stream);
+    GifFileType* gif = source.get();
+    for (;;) {
+        GifRecordType type = UNDEFINED_RECORD_TYPE;
+        if (DGifGetRecordType(gif, &type) == GIF_ERROR) source.Fail();
+        if (type == IMAGE_DESC_RECORD_TYPE) break;
+        if (type != EXTENSION_RECORD_TYPE) {
+            throw EInvalidGraphic("the GIF file changed while it was read");
+        }
+        int code = 0;
+        GifByteType* block = nullptr;
+        if (DGifGetExtension(gif, &code, &block) == GIF_ERROR || !SkipExtension(gif, block)) {
+            source.Fail();
+        }
+    }
+    if (DGifGetImageHeader(gif) == GIF_ERROR) source.Fail();
+    const GifImageDesc& frame = survey.first.desc;
+    if (gif->Image.Width != frame.Width || gif->Image.Height != frame.Height ||
+        gif->Image.Left != frame.Left || gif->Image.Top != frame.Top) {
+        throw EInvalidGraphic("the GIF file changed while it was read");
+    }
+
+    const int width = layout.Width;
+    const int height = layout.Height;
+    const int bits = BitsPerPixel(layout.Format);
+    const std::size_t rowBytes = layout.RowBytes();
+    const int background =
+        survey.background < static_cast<int>(layout.Palette.size()) ? survey.background : 0;
+    const bool decodes = frame.Width > 0 && frame.Height > 0;
+    Composer composer(survey, layout);
+
+    std::vector<std::uint8_t*> targets(static_cast<std::size_t>(height));
+    bool sinkRows = true;
+    for (int y = 0; y < height && sinkRows; ++y) {
+        targets[static_cast<std::size_t>(y)] = sink.RowTarget(y);
+        sinkRows = targets[static_cast<std::size_t>(y)] != nullptr;
+    }
+
+    if (!frame.Interlace) {
+        // Row by row: the screen rows above, within and below the frame.
+        std::vector<std::uint8_t> scratch(sinkRows ? 0 : rowBytes);
+        for (int y = 0; y < height; ++y) {
+            std::uint8_t* row = sinkRows ? targets[static_cast<std::size_t>(y)] : scratch.data();
+            FillRow(row, rowBytes, width, bits, background);
+            if (decodes && y >= frame.Top && y - frame.Top < frame.Height) {
+                composer.ReadLine(source);
+                composer.Draw(row);
+            }
+            sink.Rows(y, 1, row, 0);
+        }
+        return;
+    }
+
+    // Interlaced: rows 0, 8, 16...; 4, 12...; 2, 6...; 1, 3... of the frame.
+    std::vector<std::uint8_t> own(sinkRows ? 0 : rowBytes * static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t*& row = targets[static_cast<std::size_t>(y)];
+        if (!sinkRows) row = own.data() + rowBytes * static_cast<std::size_t>(y);
+        FillRow(row, rowBytes, width, bits, background);
+    }
+    constexpr std::array<std::array<int, 2>, 4> kPasses = {{{0, 8}, {4, 8}, {2, 4}, {1, 2}}};
+    for (const auto& [start, step] : kPasses) {
+        for (int fy = start; decodes && fy < frame.Height; fy += step) {
+            composer.ReadLine(source);
+            const std::int64_t y = std::int64_t{frame.Top} + fy;
+            if (y < height) composer.Draw(targets[static_cast<std::size_t>(y)]);
+        }
+    }
+    if (!sinkRows) {
+        sink.Rows(0, height, own.data(), static_cast<std::ptrdiff_t>(rowBytes));
+    } else {
+        for (int y = 0; y < height; ++y) sink.Rows(y, 1, targets[static_cast<std::size_t>(y)], 0);
+    }
+}
+
+}  // namespace
+
+void DecodeGif(TStream& stream, TPictureSink& sink, const TImageLimits& limits) {
+    const std::int64_t start = stream.Position();
+    Survey survey = SurveyFile(stream, limits);
+    if (survey.frames == 0) throw EInvalidGraphic("the GIF file holds no picture");
+    const FirstFrame& first = survey.first;
+    // A screen of no size is taken from the first frame, as browsers do.
+    if (survey.screenWidth == 0) survey.screenWidth = first.desc.Left + first.desc.Width;
+    if (survey.screenHeight == 0) survey.screenHeight = first.desc.Top + first.desc.Height;
+    const int colors = static_cast<int>(first.palette.size());
+    const TPixelFormat format = colors <= 2 ? pf1bit : colors <= 16 ? pf4bit : pf8bit;
+    CheckPictureSize(TPictureFormat::Gif, static_cast<std::uint64_t>(survey.screenWidth),
+                     static_cast<std::uint64_t>(survey.screenHeight), BitsPerPixel(format), limits);
+    if (survey.screenWidth == 0 || survey.screenHeight == 0) {
+        throw EInvalidGraphic("the GIF screen and its first frame have no pixels");
+    }
+
+    TPictureFacts facts;
+    facts.Format = TPictureFormat::Gif;
+    facts.Width = survey.screenWidth;
+    facts.Height = survey.screenHeight;
+    facts.ColorType = TColorType::Palette;
+    facts.BitsPerSample = first.paletteBits;
+    facts.Alpha = first.transparent.has_value();
+    facts.Frames = survey.frames;
+    facts.TransparentIndex = first.transparent;
+    TPictureLayout layout;
+    layout.Format = format;
+    layout.Width = survey.screenWidth;
+    layout.Height = survey.screenHeight;
+    layout.Palette = first.palette;
+    layout.ColorsUsed = static_cast<std::uint32_t>(colors);
+
+    stream.SetPosition(start);
+    sink.Begin(facts, layout);
+    DecodeFirstFrame(stream, survey, layout, sink);
+    if (survey.warning) sink.Warning(*survey.warning);
+    sink.End();
 }
 
 }  // namespace vcl

@@ -1,9 +1,9 @@
-// Decoding JPEG files into pf24bit bitmaps with libjpeg.
+// Decoding JPEG files with libjpeg into pf24bit rows for the sink.
 //
-// libjpeg reports errors through error_exit, which we make longjmp back to a guard; the rules are
-// those of the PNG reader: no C++ object with a destructor lives in a frame that the jump skips,
-// and callbacks catch C++ exceptions themselves. Grey and colour pictures decode straight into the
-// bitmap's BGR rows; CMYK and YCCK ones through one row of CMYK samples.
+// libjpeg reports errors through error_exit, which we make longjmp back to JumpGuarded; the rules
+// are those of the PNG reader: no C++ object with a destructor lives in a frame that the jump
+// skips, and callbacks catch C++ exceptions themselves. Grey and colour pictures decode straight
+// into the sink's BGR rows; CMYK and YCCK ones through one row of CMYK samples.
 // clang-format off
 #include <cstddef>
 #include <cstdio>  // jpeglib.h needs size_t and FILE declared before it
@@ -15,13 +15,14 @@
 #include <array>
 #include <csetjmp>
 #include <cstdint>
-#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <string>
 #include <vector>
 
 #include "codecs/bitmap_sink.h"
+#include "codecs/decoder_support.h"
 #include "codecs/decoders.h"
 #include "vcl/bitmap.h"
 #include "vcl/exception.h"
@@ -31,10 +32,20 @@
 namespace vcl {
 namespace {
 
-// A damaged progressive file can announce scans without end; real ones have a dozen or so.
-constexpr int kMaxScans = 1000;
+// Each scan of a progressive file is a pass over every block of its components, however few
+// bytes it holds (runs of empty blocks cost a few bits), so the scans bound a file's work. Real
+// files have about ten (libjpeg's own progression writes 10 for colour, 6 for grey; tuned
+// encoders a few more); beyond this many a file is refused.
+constexpr int kMaxScans = 100;
+// A file in several scans keeps every coefficient of the picture (two bytes each) until its last
+// scan. Huffman coding spends at least a bit on each block, so the file's size bounds that
+// memory; arithmetic coding has no such floor (and a scan may end early, the rest taken as
+// zeros), so its coefficients are bounded here instead.
+constexpr std::uint64_t kMaxArithmeticCoefficientBytes = std::uint64_t{256} << 20;
 
-struct TJpegContext {
+struct JpegContext {
+    static constexpr int kKeptWarnings = 4;
+
     jpeg_decompress_struct info{};
     jpeg_error_mgr errors{};
     jpeg_source_mgr source{};
@@ -43,6 +54,8 @@ struct TJpegContext {
     TStream* stream = nullptr;
     std::exception_ptr streamError;
     char message[JMSG_LENGTH_MAX] = {};
+    char warnings[kKeptWarnings][JMSG_LENGTH_MAX] = {};  // the first repaired faults
+    int warningCount = 0;
     std::array<JOCTET, 16 * 1024> buffer{};
 
     void SetMessage(const char* text) noexcept {
@@ -50,41 +63,62 @@ struct TJpegContext {
     }
 };
 
-TJpegContext& Context(j_common_ptr cinfo) {
-    return *static_cast<TJpegContext*>(cinfo->client_data);
+JpegContext& Context(j_common_ptr cinfo) {
+    return *static_cast<JpegContext*>(cinfo->client_data);
 }
 
-[[noreturn]] void Jump(TJpegContext& ctx) {
+[[noreturn]] void Jump(JpegContext& ctx) {
     std::longjmp(ctx.jump, 1);
 }
 
 void OnErrorExit(j_common_ptr cinfo) {
-    TJpegContext& ctx = Context(cinfo);
+    JpegContext& ctx = Context(cinfo);
     if (ctx.message[0] == '\0') (*cinfo->err->format_message)(cinfo, ctx.message);
     Jump(ctx);
 }
 
-// Warnings that mean the picture is incomplete or garbled end the decoding; the others (such as
-// stray bytes between markers, common in camera files) are ignored.
-void OnMessage(j_common_ptr cinfo, int level) {
-    if (level >= 0) return;
-    const int code = cinfo->err->msg_code;
-    if (code == JWRN_HIT_MARKER || code == JWRN_JPEG_EOF || code == JWRN_HUFF_BAD_CODE) {
-        OnErrorExit(cinfo);
+// Warnings that mean part of the picture is missing or garbled (libjpeg would fill it with grey)
+// end the decoding. The others are faults libjpeg repairs, such as stray bytes between markers
+// (common in camera files): kept, and passed to the sink once libjpeg's frames are gone.
+bool MeansMissingData(int code) {
+    switch (code) {
+        case JWRN_HIT_MARKER:
+        case JWRN_JPEG_EOF:
+        case JWRN_HUFF_BAD_CODE:
+        case JWRN_MUST_RESYNC:
+#if defined(D_ARITH_CODING_SUPPORTED)
+        case JWRN_ARITH_BAD_CODE:
+#endif
+            return true;
+        default:
+            return false;
     }
+}
+
+void OnMessage(j_common_ptr cinfo, int level) {
+    if (level >= 0) return;  // traces
+    if (MeansMissingData(cinfo->err->msg_code)) OnErrorExit(cinfo);
+    JpegContext& ctx = Context(cinfo);
+    if (ctx.warningCount < JpegContext::kKeptWarnings) {
+        (*cinfo->err->format_message)(cinfo, ctx.warnings[ctx.warningCount]);
+    }
+    ++ctx.warningCount;
 }
 
 void OnProgress(j_common_ptr cinfo) {
     auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
     if (d->input_scan_number > kMaxScans) {
-        TJpegContext& ctx = Context(cinfo);
-        ctx.SetMessage("the JPEG file has too many scans");
+        JpegContext& ctx = Context(cinfo);
+        std::snprintf(ctx.message, sizeof ctx.message,
+                      "the JPEG file has more than %d scans (real files have about ten); it is "
+                      "refused, since every scan is a pass over the whole picture",
+                      kMaxScans);
         Jump(ctx);
     }
 }
 
 // Fills the buffer from the stream; 0 at the end or on a failure (never throws).
-std::size_t ReadChunk(TJpegContext& ctx) noexcept {
+std::size_t ReadChunk(JpegContext& ctx) noexcept {
     try {
         return ctx.stream->Read(ctx.buffer.data(), ctx.buffer.size());
     } catch (...) {
@@ -99,7 +133,7 @@ void OnTermSource(j_decompress_ptr) {}
 
 // The data ending early is an error here, not a warning: a cut-off file is refused.
 boolean OnFillInput(j_decompress_ptr cinfo) {
-    TJpegContext& ctx = Context(reinterpret_cast<j_common_ptr>(cinfo));
+    JpegContext& ctx = Context(reinterpret_cast<j_common_ptr>(cinfo));
     const std::size_t got = ReadChunk(ctx);
     if (got == 0) {
         ctx.SetMessage("the file ends before the picture is complete");
@@ -111,7 +145,7 @@ boolean OnFillInput(j_decompress_ptr cinfo) {
 }
 
 void OnSkipInput(j_decompress_ptr cinfo, long count) {
-    TJpegContext& ctx = Context(reinterpret_cast<j_common_ptr>(cinfo));
+    JpegContext& ctx = Context(reinterpret_cast<j_common_ptr>(cinfo));
     while (count > 0) {
         if (ctx.source.bytes_in_buffer == 0) OnFillInput(cinfo);
         const auto step =
@@ -122,19 +156,10 @@ void OnSkipInput(j_decompress_ptr cinfo, long count) {
     }
 }
 
-// Runs `body` (whose frame holds only trivially destructible objects); false when libjpeg
-// reported an error inside it.
-template <class Body>
-bool Guarded(TJpegContext& ctx, const Body& body) {
-    if (setjmp(ctx.jump)) return false;
-    body();
-    return true;
-}
-
 // Owns the decompressor; jpeg_destroy_decompress is safe on a zeroed or half-made one.
-class TJpegDecoder {
+class JpegDecoder {
   public:
-    explicit TJpegDecoder(TStream& stream) {
+    explicit JpegDecoder(TStream& stream) {
         ctx_.stream = &stream;
         ctx_.info.client_data = &ctx_;  // kept by jpeg_create_decompress, which may fail already
         ctx_.info.err = jpeg_std_error(&ctx_.errors);
@@ -147,22 +172,32 @@ class TJpegDecoder {
         ctx_.source.term_source = OnTermSource;
         ctx_.progress.progress_monitor = OnProgress;
     }
-    ~TJpegDecoder() { jpeg_destroy_decompress(&ctx_.info); }
-    TJpegDecoder(const TJpegDecoder&) = delete;
-    TJpegDecoder& operator=(const TJpegDecoder&) = delete;
+    ~JpegDecoder() { jpeg_destroy_decompress(&ctx_.info); }
+    JpegDecoder(const JpegDecoder&) = delete;
+    JpegDecoder& operator=(const JpegDecoder&) = delete;
 
-    TJpegContext& Context() { return ctx_; }
+    JpegContext& Context() { return ctx_; }
 
     template <class Body>
     void Run(const Body& body) {
-        if (Guarded(ctx_, body)) return;
+        if (JumpGuarded(ctx_.jump, body)) return;
         if (ctx_.streamError) std::rethrow_exception(ctx_.streamError);
         throw EInvalidGraphic(ctx_.message[0] ? std::string(ctx_.message)
                                               : std::string("damaged JPEG data"));
     }
 
+    // Hands the faults libjpeg repaired to the sink.
+    void PassOnWarnings(TPictureSink& sink) {
+        const int kept = std::min(ctx_.warningCount, JpegContext::kKeptWarnings);
+        for (int i = 0; i < kept; ++i) sink.Warning(std::string("JPEG: ") + ctx_.warnings[i]);
+        if (ctx_.warningCount > kept) {
+            sink.Warning("JPEG: " + std::to_string(ctx_.warningCount - kept) + " more warnings");
+        }
+        ctx_.warningCount = 0;
+    }
+
   private:
-    TJpegContext ctx_;
+    JpegContext ctx_;
 };
 
 // One CMYK row to BGR. Files with an Adobe marker store the inks inverted (0 is full ink), which
@@ -180,51 +215,84 @@ void CmykToBgr(const JSAMPLE* cmyk, std::uint8_t* bgr, int width, bool inverted)
 // Huffman coding spends at least two bits on each 8x8 block of a sequential picture (the DC
 // and the end-of-block codes) and one on each block of a progressive one (its first DC scan), so
 // the data left in the file bounds the picture it can hold. Refusing here keeps a few hundred
-// bytes that declare a huge picture from making us, or libjpeg, allocate it. Arithmetic coding
-// has no such floor, and a stream that cannot tell its size is not checked.
-void CheckDataCanHold(TJpegContext& ctx) {
+// bytes that declare a huge picture from making us, or libjpeg, allocate it.
+void CheckHuffmanDataCanHold(const JpegContext& ctx) {
     const jpeg_decompress_struct& info = ctx.info;
-    if (info.arith_code) return;
-    std::int64_t left = 0;
-    try {
-        left = ctx.stream->Size() - ctx.stream->Position();
-    } catch (const Exception&) {
-        return;
-    }
-    const std::uint64_t bytes =
-        static_cast<std::uint64_t>(std::max<std::int64_t>(left, 0)) + ctx.source.bytes_in_buffer;
     const std::uint64_t pixelsPerByte = info.progressive_mode ? 8 * 64 : 4 * 64;
     const std::uint64_t pixels = std::uint64_t{info.image_width} * info.image_height;
-    if (pixels > (bytes + 64) * pixelsPerByte) {
-        throw EInvalidGraphic("the JPEG header declares " + std::to_string(info.image_width) + "x" +
-                              std::to_string(info.image_height) + " pixels but only " +
-                              std::to_string(bytes) +
-                              " bytes of the file follow it, too few for that picture");
+    const std::uint64_t least = pixels / pixelsPerByte;
+    const std::uint64_t buffered = ctx.source.bytes_in_buffer + 64;
+    CheckDataCanHold(TPictureFormat::Jpeg, info.image_width, info.image_height,
+                     least > buffered ? least - buffered : 0, *ctx.stream);
+}
+
+// The coefficient memory libjpeg keeps for a file in several scans: 64 coefficients of two bytes
+// per block of each component, blocks padded to whole sampling groups.
+std::uint64_t CoefficientBytes(const jpeg_decompress_struct& info) {
+    std::uint64_t bytes = 0;
+    for (int c = 0; c < info.num_components; ++c) {
+        const jpeg_component_info& comp = info.comp_info[c];
+        const auto round = [](std::uint64_t n, int group) {
+            const auto g = static_cast<std::uint64_t>(std::max(group, 1));
+            return (n + g - 1) / g * g;
+        };
+        bytes += round(comp.width_in_blocks, comp.h_samp_factor) *
+                 round(comp.height_in_blocks, comp.v_samp_factor) * sizeof(JBLOCK);
     }
+    return bytes;
+}
+
+void CheckArithmeticCoefficients(const jpeg_decompress_struct& info) {
+    const bool severalScans = info.progressive_mode || info.comps_in_scan < info.num_components;
+    if (!info.arith_code || !severalScans) return;
+    const std::uint64_t bytes = CoefficientBytes(info);
+    if (bytes <= kMaxArithmeticCoefficientBytes) return;
+    throw EInvalidGraphic("the JPEG header declares " + std::to_string(info.image_width) + "x" +
+                          std::to_string(info.image_height) +
+                          " pixels in arithmetic-coded scans, whose coefficients would take " +
+                          std::to_string(bytes >> 20) + " MiB; such files are read up to " +
+                          std::to_string(kMaxArithmeticCoefficientBytes >> 20) + " MiB");
+}
+
+TPictureFacts FactsOf(jpeg_decompress_struct& info) {
+    TPictureFacts facts;
+    facts.Format = TPictureFormat::Jpeg;
+    facts.Width = static_cast<int>(info.image_width);
+    facts.Height = static_cast<int>(info.image_height);
+    facts.BitsPerSample = info.data_precision;
+    switch (info.jpeg_color_space) {
+        case JCS_GRAYSCALE:
+            facts.ColorType = TColorType::Grey;
+            break;
+        case JCS_CMYK:
+        case JCS_YCCK:
+            facts.ColorType = TColorType::Cmyk;
+            break;
+        default:
+            facts.ColorType = TColorType::Rgb;
+            break;
+    }
+    return facts;
 }
 
 }  // namespace
 
-void ReadJpeg(TStream& stream, TBitmap& bitmap, const TImageLimits& limits) {
-    TJpegDecoder decoder(stream);
-    TJpegContext& ctx = decoder.Context();
+void DecodeJpeg(TStream& stream, TPictureSink& sink, const TImageLimits& limits) {
+    JpegDecoder decoder(stream);
+    JpegContext& ctx = decoder.Context();
     jpeg_decompress_struct& info = ctx.info;
 
     decoder.Run([&] {
         jpeg_create_decompress(&info);
         info.src = &ctx.source;
         info.progress = &ctx.progress;
+        jpeg_save_markers(&info, JPEG_APP0 + 2, 0xFFFF);  // ICC profiles
         jpeg_read_header(&info, TRUE);
     });
+    CheckPictureSize(TPictureFormat::Jpeg, info.image_width, info.image_height, 24, limits);
+    if (!info.arith_code) CheckHuffmanDataCanHold(ctx);
+    CheckArithmeticCoefficients(info);
 
-    const std::uint64_t pixels = std::uint64_t{info.image_width} * info.image_height;
-    if (pixels > limits.MaxPixels) {
-        throw EInvalidGraphic("the JPEG header declares " + std::to_string(info.image_width) + "x" +
-                              std::to_string(info.image_height) +
-                              " pixels, more than the limit of " +
-                              std::to_string(limits.MaxPixels));
-    }
-    CheckDataCanHold(ctx);
     bool cmyk = false;
     switch (info.jpeg_color_space) {
         case JCS_GRAYSCALE:
@@ -244,6 +312,15 @@ void ReadJpeg(TStream& stream, TBitmap& bitmap, const TImageLimits& limits) {
     }
     const bool inverted = info.saw_Adobe_marker != 0;
 
+    TPictureFacts facts = FactsOf(info);
+    JOCTET* profile = nullptr;
+    unsigned int profileLength = 0;
+    decoder.Run([&] { jpeg_read_icc_profile(&info, &profile, &profileLength); });
+    if (profile != nullptr) {
+        facts.IccProfile.assign(profile, profile + profileLength);
+        std::free(profile);
+    }
+
     decoder.Run([&] { jpeg_start_decompress(&info); });
     const int width = static_cast<int>(info.output_width);
     const int height = static_cast<int>(info.output_height);
@@ -252,35 +329,40 @@ void ReadJpeg(TStream& stream, TBitmap& bitmap, const TImageLimits& limits) {
                               " components per pixel");
     }
 
-    TBitmap decoded;
-    decoded.SetPixelFormat(pf24bit);
-    decoded.SetSize(width, height);
+    TPictureLayout layout;
+    layout.Format = pf24bit;
+    layout.Width = width;
+    layout.Height = height;
+    sink.Begin(facts, layout);
+    decoder.PassOnWarnings(sink);
+
+    const std::size_t rowBytes = layout.RowBytes();
+    const std::size_t used = static_cast<std::size_t>(width) * 3;
+    RowSlots slots(sink, rowBytes);
     std::vector<JSAMPLE> cmykRow(cmyk ? static_cast<std::size_t>(width) * 4 : 0);
     JSAMPLE* const cmykData = cmykRow.data();
-
-    decoder.Run([&] {
-        while (info.output_scanline < info.output_height) {
-            const int y = static_cast<int>(info.output_scanline);
-            JSAMPROW row = cmyk ? cmykData : decoded.ScanLine(y);
-            if (jpeg_read_scanlines(&info, &row, 1) != 1) {
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* row = slots.Row(y);
+        decoder.Run([&] {
+            JSAMPROW samples = cmyk ? cmykData : row;
+            if (jpeg_read_scanlines(&info, &samples, 1) != 1) {
                 ctx.SetMessage("the JPEG decoder stopped before the last row");
                 Jump(ctx);
             }
-            if (cmyk) CmykToBgr(cmykData, decoded.ScanLine(y), width, inverted);
-        }
-        jpeg_finish_decompress(&info);
-    });
-    bitmap.Assign(decoded);
+        });
+        if (cmyk) CmykToBgr(cmykData, row, width, inverted);
+        std::memset(row + used, 0, rowBytes - used);
+        slots.Deliver(y);
+    }
+    decoder.Run([&] { jpeg_finish_decompress(&info); });
+    decoder.PassOnWarnings(sink);
+    sink.End();
 }
 
-}  // namespace vcl
-
-namespace vcl {
-
-void DecodeJpeg(TStream& stream, TPictureSink& sink, const TImageLimits& limits) {
-    TBitmap decoded;
-    ReadJpeg(stream, decoded, limits);
-    DeliverBitmap(decoded, FactsOfBitmap(TPictureFormat::Jpeg, decoded), sink);
+void ReadJpeg(TStream& stream, TBitmap& bitmap, const TImageLimits& limits) {
+    TBitmapSink sink;
+    DecodeJpeg(stream, sink, limits);
+    bitmap.Assign(sink.Bitmap());
 }
 
 }  // namespace vcl

@@ -1,14 +1,18 @@
 // Picture files by content: format detection and the file-level load and save.
 #include "vcl/picture_file.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <new>
 #include <string_view>
 
 #include "codecs/bitmap_sink.h"
+#include "codecs/decoder_support.h"
 #include "codecs/decoders.h"
 #include "vcl/atomic_file.h"
 #include "vcl/bitmap.h"
@@ -25,9 +29,9 @@ constexpr std::array<std::uint8_t, 8> kPngSignature = {0x89, 'P', 'N', 'G', '\r'
 constexpr std::size_t kDetectionBytes = 64;
 
 // Passes everything on, adding the file's size to the facts.
-class TFileBytesSink final : public TPictureSink {
+class FileBytesSink final : public TPictureSink {
   public:
-    TFileBytesSink(TPictureSink& next, TStream& stream, std::int64_t start)
+    FileBytesSink(TPictureSink& next, TStream& stream, std::int64_t start)
         : next_(next), stream_(stream), start_(start) {}
     void Begin(const TPictureFacts& facts, const TPictureLayout& layout) override {
         TPictureFacts withSize = facts;
@@ -52,19 +56,41 @@ class TFileBytesSink final : public TPictureSink {
     std::int64_t start_;
 };
 
+// A file descriptor read as a stream, for input whose size may be unknown until its end; it
+// seeks only where the descriptor can (a regular file redirected to standard input).
+class DescriptorStream final : public TStream {
+  public:
+    DescriptorStream(int fd, const std::string& name) : fd_(fd), name_(name) {}
+
+    std::size_t Read(void* buffer, std::size_t count) override {
+        for (;;) {
+            const ssize_t got = ::read(fd_, buffer, std::min<std::size_t>(count, kMaxRead));
+            if (got >= 0) return static_cast<std::size_t>(got);
+            if (errno != EINTR)
+                throw EReadError(std::string("cannot read: ") + std::strerror(errno), name_);
+        }
+    }
+    std::size_t Write(const void*, std::size_t) override {
+        throw EWriteError("cannot write to an input", name_);
+    }
+    std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override {
+        const int whence = origin == TSeekOrigin::Beginning ? SEEK_SET
+                           : origin == TSeekOrigin::Current ? SEEK_CUR
+                                                            : SEEK_END;
+        const off_t at = ::lseek(fd_, static_cast<off_t>(offset), whence);
+        if (at < 0) throw EStreamError(std::string("cannot seek: ") + std::strerror(errno), name_);
+        return static_cast<std::int64_t>(at);
+    }
+    void SetSize(std::int64_t) override { throw EStreamError("cannot resize an input", name_); }
+
+  private:
+    static constexpr std::size_t kMaxRead = std::size_t{1} << 30;
+    int fd_;
+    std::string name_;
+};
+
 bool StartsWith(std::span<const std::uint8_t> head, std::span<const std::uint8_t> magic) {
     return head.size() >= magic.size() && std::equal(magic.begin(), magic.end(), head.begin());
-}
-
-// "FILE: reason", without naming the file twice when the reason already does (the file stream
-// says 'cannot open file "FILE": ...').
-std::string WithFileName(const std::string& path, std::string reason) {
-    const std::string quoted = " file \"" + path + "\"";
-    if (const std::size_t at = reason.find(quoted); at != std::string::npos) {
-        reason.erase(at, quoted.size());
-    }
-    if (reason.rfind(path + ": ", 0) == 0) return reason;
-    return path + ": " + reason;
 }
 
 }  // namespace
@@ -174,12 +200,7 @@ std::optional<TPictureFormat> PictureFormatForFileName(const std::string& path) 
 void DecodePicture(TStream& stream, TPictureSink& sink, const TImageLimits& limits) {
     const std::int64_t start = stream.Position();
     std::array<std::uint8_t, kDetectionBytes> head{};
-    std::size_t got = 0;
-    while (got < head.size()) {
-        const std::size_t n = stream.Read(head.data() + got, head.size() - got);
-        if (n == 0) break;
-        got += n;
-    }
+    const std::size_t got = ReadUpTo(stream, head.data(), head.size());
     if (got == 0) throw EInvalidGraphic("the file is empty");
     const auto format = DetectPictureFormat(std::span(head.data(), got));
     if (!format) {
@@ -188,7 +209,7 @@ void DecodePicture(TStream& stream, TPictureSink& sink, const TImageLimits& limi
             "AVIF)");
     }
     stream.SetPosition(start);
-    TFileBytesSink counted(sink, stream, start);
+    FileBytesSink counted(sink, stream, start);
     switch (*format) {
         case TPictureFormat::Bmp:
             return DecodeBmp(stream, counted, limits);
@@ -219,21 +240,29 @@ TPictureReport ReadPicture(TStream& stream, TBitmap& bitmap, const TImageLimits&
     return {sink.Facts(), sink.Warnings()};
 }
 
+// Every failure to load a picture from a file is an EInvalidGraphic naming the file, whatever
+// layer found it (the file cannot be opened or read, the picture is malformed or too large, or
+// memory ran out), so that a caller handles one kind of failure per file.
 TPictureReport LoadPictureFromFile(const std::string& path, TBitmap& bitmap,
                                    const TImageLimits& limits) {
     try {
         TFileStream stream(path, TFileMode::OpenRead);
         return ReadPicture(stream, bitmap, limits);
+    } catch (EInvalidGraphic& e) {
+        e.SetFileName(path);
+        throw;
     } catch (const Exception& e) {
-        throw EInvalidGraphic(WithFileName(path, e.what()));
+        throw EInvalidGraphic(e.Reason(), e.FileName().value_or(path));
     } catch (const std::bad_alloc&) {
-        throw EInvalidGraphic(path + ": not enough memory to decode the picture");
+        throw EInvalidGraphic("not enough memory to decode the picture", path);
     }
 }
 
+// Saving raises what the writer or the file raises (EInvalidGraphic for a picture the form
+// cannot hold, the stream errors for the file), naming the file.
 void SavePictureToFile(const TBitmap& bitmap, const std::string& path, TPictureFormat format) {
     if (format == TPictureFormat::Jpeg) {
-        throw EInvalidGraphic(path + ": pictures can be saved as BMP or PNG, not as JPEG");
+        throw EInvalidGraphic("pictures can be saved as BMP or PNG, not as JPEG", path);
     }
     try {
         ReplaceFileAtomically(path, [&](TStream& stream) {
@@ -243,8 +272,21 @@ void SavePictureToFile(const TBitmap& bitmap, const std::string& path, TPictureF
                 WritePng(bitmap, stream);
             }
         });
-    } catch (const EInvalidGraphic& e) {
-        throw EInvalidGraphic(WithFileName(path, e.what()));
+    } catch (Exception& e) {
+        e.SetFileName(path);
+        throw;
+    }
+}
+
+TMemoryStream ReadWholeInput(int fd, const std::string& name, std::uint64_t maxBytes) {
+    try {
+        DescriptorStream input(fd, name);
+        return TMemoryStream(ReadRest(input, maxBytes));
+    } catch (Exception& e) {
+        e.SetFileName(name);
+        throw;
+    } catch (const std::bad_alloc&) {
+        throw EInvalidGraphic("not enough memory to read the whole input", name);
     }
 }
 

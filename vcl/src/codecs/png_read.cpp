@@ -1,16 +1,21 @@
-// Decoding PNG files into bitmaps with libpng.
+// Decoding PNG files with libpng, row by row into the sink.
 //
-// Pixels are decoded straight into the bitmap's rows: libpng's transforms already give the
-// bitmap's byte orders (BGR, BGRA, packed palette indices with the leftmost pixel in the high
-// bits), so no second copy of the picture is ever held. The one exception is 2-bit palette data,
-// which has no bitmap format of its own and is widened to 4 bits in place, row by row.
+// libpng's transforms already give the bitmap's byte orders (BGR, BGRA, packed palette indices
+// with the leftmost pixel in the high bits), so rows are decoded straight into the sink's rows
+// when it offers them. 2-bit palette data, which has no bitmap format of its own, is widened to
+// 4 bits in place. An interlaced picture is combined pass by pass in rows that all stay alive
+// until the last pass: the sink's, or one picture of our own when the sink has none.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "codecs/bitmap_sink.h"
+#include "codecs/decoder_support.h"
 #include "codecs/decoders.h"
+#include "codecs/png_chunks.h"
+#include "codecs/png_fast.h"
 #include "codecs/png_support.h"
 #include "vcl/bitmap.h"
 #include "vcl/exception.h"
@@ -20,16 +25,15 @@
 namespace vcl {
 namespace {
 
+// What libpng may allocate for one ancillary chunk (a colour profile, say) once decompressed.
+constexpr png_alloc_size_t kMaxChunkBytes = png_alloc_size_t{8} << 20;
+// The scratch libpng's two row buffers may take beyond one decoded row.
+constexpr std::uint64_t kRowScratchBytes = std::uint64_t{8} << 20;
+
 // Reads exactly `length` bytes; never throws, so that libpng's frames are left by longjmp only.
-bool ReadExactly(TPngContext& ctx, png_bytep data, std::size_t length) noexcept {
+bool ReadExactly(PngContext& ctx, png_bytep data, std::size_t length) noexcept {
     try {
-        std::size_t done = 0;
-        while (done < length) {
-            const std::size_t got = ctx.stream->Read(data + done, length - done);
-            if (got == 0) break;
-            done += got;
-        }
-        if (done == length) return true;
+        if (ReadUpTo(*ctx.stream, data, length) == length) return true;
         ctx.SetMessage("the file ends before the picture is complete");
     } catch (...) {
         ctx.streamError = std::current_exception();
@@ -39,13 +43,13 @@ bool ReadExactly(TPngContext& ctx, png_bytep data, std::size_t length) noexcept 
 }
 
 void OnRead(png_structp png, png_bytep data, std::size_t length) {
-    auto* ctx = static_cast<TPngContext*>(png_get_io_ptr(png));
+    auto* ctx = static_cast<PngContext*>(png_get_io_ptr(png));
     if (!ReadExactly(*ctx, data, length)) png_error(png, ctx->message);
 }
 
-class TPngReadStruct {
+class PngReadStruct {
   public:
-    explicit TPngReadStruct(TPngContext& ctx) {
+    explicit PngReadStruct(PngContext& ctx) {
         png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &ctx, PngOnError, PngOnWarning);
         if (png) info = png_create_info_struct(png);
         if (!png || !info) {
@@ -54,23 +58,37 @@ class TPngReadStruct {
         }
         png_set_read_fn(png, &ctx, OnRead);
     }
-    ~TPngReadStruct() { png_destroy_read_struct(&png, &info, nullptr); }
-    TPngReadStruct(const TPngReadStruct&) = delete;
-    TPngReadStruct& operator=(const TPngReadStruct&) = delete;
+    ~PngReadStruct() { png_destroy_read_struct(&png, &info, nullptr); }
+    PngReadStruct(const PngReadStruct&) = delete;
+    PngReadStruct& operator=(const PngReadStruct&) = delete;
 
     png_structp png = nullptr;
     png_infop info = nullptr;
 };
 
-struct THeader {
+struct Header {
     png_uint_32 width = 0;
     png_uint_32 height = 0;
     int bitDepth = 0;
     int colorType = 0;
+    int interlace = 0;
 };
 
+int Channels(int colorType) {
+    switch (colorType) {
+        case PNG_COLOR_TYPE_RGB:
+            return 3;
+        case PNG_COLOR_TYPE_RGB_ALPHA:
+            return 4;
+        case PNG_COLOR_TYPE_GRAY_ALPHA:
+            return 2;
+        default:
+            return 1;
+    }
+}
+
 // The bitmap format a PNG colour type and depth decode into.
-TPixelFormat TargetFormat(const THeader& h) {
+TPixelFormat TargetFormat(const Header& h) {
     switch (h.colorType) {
         case PNG_COLOR_TYPE_PALETTE:
             return h.bitDepth == 1 ? pf1bit : h.bitDepth == 8 ? pf8bit : pf4bit;
@@ -87,8 +105,23 @@ TPixelFormat TargetFormat(const THeader& h) {
     }
 }
 
+TColorType ColorTypeOf(const Header& h) {
+    switch (h.colorType) {
+        case PNG_COLOR_TYPE_PALETTE:
+            return TColorType::Palette;
+        case PNG_COLOR_TYPE_GRAY:
+            return TColorType::Grey;
+        case PNG_COLOR_TYPE_GRAY_ALPHA:
+            return TColorType::GreyAlpha;
+        case PNG_COLOR_TYPE_RGB_ALPHA:
+            return TColorType::RgbAlpha;
+        default:
+            return TColorType::Rgb;
+    }
+}
+
 // Asks libpng for the transforms that make its rows the bitmap's rows.
-void SetTransforms(png_structp png, const THeader& h) {
+void SetTransforms(png_structp png, const Header& h) {
     if (h.colorType == PNG_COLOR_TYPE_PALETTE) {
         return;  // packed indices as they are; tRNS is not applied to the colours
     }
@@ -98,6 +131,39 @@ void SetTransforms(png_structp png, const THeader& h) {
         png_set_gray_to_rgb(png);
     }
     png_set_bgr(png);
+}
+
+// The pixel depth libpng sizes both of its row buffers by, for the transforms above: the larger
+// of the stored pixel and the widest step of the transforms (grey becomes RGB before 16 bits are
+// scaled to 8).
+int LibpngRowDepth(const Header& h) {
+    switch (h.colorType) {
+        case PNG_COLOR_TYPE_GRAY:
+            return h.bitDepth == 16 ? 48 : 24;
+        case PNG_COLOR_TYPE_GRAY_ALPHA:
+            return h.bitDepth == 16 ? 64 : 32;
+        default:
+            return Channels(h.colorType) * h.bitDepth;
+    }
+}
+
+// libpng holds two rows of the stored width (the row being read and the one before it, which
+// filters refer to), however the picture is decoded. Rows whose buffers would be larger than a
+// decoded row and a few MiB of scratch are refused before libpng allocates them: a file of a few
+// MiB can declare a row of gigapixels.
+void CheckRowBuffers(const Header& h, std::size_t decodedRowBytes) {
+    const auto depth = static_cast<std::uint64_t>(LibpngRowDepth(h));
+    const std::uint64_t alignedWidth = (std::uint64_t{h.width} + 7) & ~std::uint64_t{7};
+    const std::uint64_t rowBytes = (alignedWidth * depth + 7) / 8 + 1 + (depth + 7) / 8 + 48;
+    const std::uint64_t buffers = 2 * rowBytes;
+    if (buffers <= decodedRowBytes + kRowScratchBytes) return;
+    const auto mib = [](std::uint64_t bytes) {
+        return std::to_string((bytes + (1 << 20) - 1) >> 20);
+    };
+    throw EInvalidGraphic("the PNG header declares rows of " + std::to_string(h.width) +
+                          " pixels, too wide for this reader: decoding them takes " + mib(buffers) +
+                          " MiB of row buffers, more than the " + mib(decodedRowBytes) +
+                          " MiB of a decoded row and " + mib(kRowScratchBytes) + " MiB of scratch");
 }
 
 // Widens 2-bit indices, packed four to a byte at the start of `row`, to 4-bit ones in place.
@@ -115,135 +181,178 @@ void WidenTwoBitRow(std::uint8_t* row, int width) {
 
 // Deflate packs at most 1032 bytes into one, so the data left in the file bounds the picture it
 // can hold. Refusing here keeps a few hundred bytes that declare a huge picture from making us
-// allocate it. A stream that cannot tell its size is not checked.
-void CheckDataCanHold(TStream& stream, const THeader& h) {
-    std::int64_t left = 0;
-    try {
-        left = stream.Size() - stream.Position();
-    } catch (const Exception&) {
-        return;
-    }
-    const int channels = h.colorType == PNG_COLOR_TYPE_RGB          ? 3
-                         : h.colorType == PNG_COLOR_TYPE_RGB_ALPHA  ? 4
-                         : h.colorType == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
-                                                                    : 1;
-    const std::uint64_t rawBytes =
-        std::uint64_t{h.width} * h.height * static_cast<std::uint64_t>(channels * h.bitDepth) / 8;
-    const std::uint64_t most =
-        (static_cast<std::uint64_t>(std::max<std::int64_t>(left, 0)) + 64) * 1032;
-    if (rawBytes > most) {
-        throw EInvalidGraphic("the PNG header declares " + std::to_string(h.width) + "x" +
-                              std::to_string(h.height) + " pixels but only " +
-                              std::to_string(left) +
-                              " bytes of the file follow it, too few for that picture");
-    }
+// allocate it.
+void CheckDataCanHoldPicture(TStream& stream, const Header& h) {
+    const std::uint64_t rawBytes = std::uint64_t{h.width} * h.height *
+                                   static_cast<std::uint64_t>(Channels(h.colorType) * h.bitDepth) /
+                                   8;
+    const std::uint64_t leastCompressed = rawBytes / 1032;
+    CheckDataCanHold(TPictureFormat::Png, h.width, h.height,
+                     leastCompressed > 64 ? leastCompressed - 64 : 0, stream);
 }
 
-[[noreturn]] void Fail(const TPngContext& ctx) {
+[[noreturn]] void Fail(const PngContext& ctx) {
     if (ctx.streamError) std::rethrow_exception(ctx.streamError);
     throw EInvalidGraphic(ctx.Reason());
 }
 
+template <class Body>
+void Guarded(PngContext& ctx, png_structp png, const Body& body) {
+    if (!JumpGuarded(png_jmpbuf(png), body)) Fail(ctx);
+}
+
+// libpng's warnings are faults it passed over; handed on once its frames are gone.
+void PassOnWarnings(PngContext& ctx, TPictureSink& sink) {
+    const int kept = std::min(ctx.warningCount, PngContext::kKeptWarnings);
+    for (int i = 0; i < kept; ++i) sink.Warning(std::string("PNG: ") + ctx.warnings[i]);
+    if (ctx.warningCount > kept) {
+        sink.Warning("PNG: " + std::to_string(ctx.warningCount - kept) + " more warnings");
+    }
+    ctx.warningCount = 0;
+}
+
+TPictureFacts FactsOf(png_structp png, png_infop info, const Header& h) {
+    TPictureFacts facts;
+    facts.Format = TPictureFormat::Png;
+    facts.Width = static_cast<int>(h.width);
+    facts.Height = static_cast<int>(h.height);
+    facts.ColorType = ColorTypeOf(h);
+    facts.BitsPerSample = h.bitDepth;
+    facts.Alpha =
+        (h.colorType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+    png_charp name = nullptr;
+    int compression = 0;
+    png_bytep profile = nullptr;
+    png_uint_32 length = 0;
+    if (png_get_iCCP(png, info, &name, &compression, &profile, &length) == PNG_INFO_iCCP &&
+        profile != nullptr) {
+        facts.IccProfile.assign(profile, profile + length);
+    }
+    return facts;
+}
+
+std::vector<TPaletteEntry> PaletteOf(png_structp png, png_infop info, TPixelFormat format) {
+    png_colorp entries = nullptr;
+    int count = 0;
+    if (png_get_PLTE(png, info, &entries, &count) != PNG_INFO_PLTE || count <= 0) {
+        throw EInvalidGraphic("the PNG palette image has no palette");
+    }
+    count = std::min(count, PaletteCapacity(format));
+    std::vector<TPaletteEntry> palette;
+    for (int i = 0; i < count; ++i) {
+        palette.push_back(TPaletteEntry{entries[i].red, entries[i].green, entries[i].blue, 0});
+    }
+    return palette;
+}
+
 }  // namespace
 
-void ReadPng(TStream& stream, TBitmap& bitmap, const TImageLimits& limits) {
-    TPngContext ctx;
+void DecodePngWithLibpng(TStream& stream, TPictureSink& sink, const TImageLimits& limits) {
+    PngContext ctx;
     ctx.stream = &stream;
-    TPngReadStruct s(ctx);
+    PngReadStruct s(ctx);
     png_structp png = s.png;
     png_infop info = s.info;
 
-    // One side may not exceed the whole limit; libpng refuses such a header by itself.
-    const auto side =
-        static_cast<png_uint_32>(std::min<std::uint64_t>(limits.MaxPixels, PNG_UINT_31_MAX));
-    png_set_user_limits(png, std::max<png_uint_32>(side, 1), std::max<png_uint_32>(side, 1));
+    // The size checks are ours, after the header, with our messages.
+    png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
+    png_set_chunk_malloc_max(png, kMaxChunkBytes);
     // Text chunks are of no use to a picture and may be large compressed data: skip them.
     static const png_byte kSkipped[] = "tEXt\0zTXt\0iTXt";
     png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kSkipped, 3);
 
-    THeader h;
-    if (!PngGuarded(png, [&] {
-            png_read_info(png, info);
-            png_get_IHDR(png, info, &h.width, &h.height, &h.bitDepth, &h.colorType, nullptr,
-                         nullptr, nullptr);
-        })) {
-        Fail(ctx);
-    }
-
-    const std::uint64_t pixels = std::uint64_t{h.width} * h.height;
-    if (pixels > limits.MaxPixels) {
-        throw EInvalidGraphic("the PNG header declares " + std::to_string(h.width) + "x" +
-                              std::to_string(h.height) + " pixels, more than the limit of " +
-                              std::to_string(limits.MaxPixels));
-    }
-    CheckDataCanHold(stream, h);
+    Header h;
+    Guarded(ctx, png, [&] {
+        png_read_info(png, info);
+        png_get_IHDR(png, info, &h.width, &h.height, &h.bitDepth, &h.colorType, &h.interlace,
+                     nullptr, nullptr);
+    });
     const TPixelFormat format = TargetFormat(h);
-    const int width = static_cast<int>(h.width);
-    const int height = static_cast<int>(h.height);
-    if (!BytesPerRow(BitsPerPixel(format), width)) {
-        throw EInvalidGraphic("the PNG header declares rows of " + std::to_string(h.width) +
-                              " pixels, too wide for a bitmap");
-    }
+    CheckPictureSize(TPictureFormat::Png, h.width, h.height, BitsPerPixel(format), limits);
+    CheckDataCanHoldPicture(stream, h);
 
-    std::vector<TPaletteEntry> palette;
+    TPictureLayout layout;
+    layout.Format = format;
+    layout.Width = static_cast<int>(h.width);
+    layout.Height = static_cast<int>(h.height);
     if (h.colorType == PNG_COLOR_TYPE_PALETTE) {
-        png_colorp entries = nullptr;
-        int count = 0;
-        if (png_get_PLTE(png, info, &entries, &count) != PNG_INFO_PLTE || count <= 0) {
-            throw EInvalidGraphic("the PNG palette image has no palette");
-        }
-        count = std::min(count, PaletteCapacity(format));
-        for (int i = 0; i < count; ++i) {
-            palette.push_back(TPaletteEntry{entries[i].red, entries[i].green, entries[i].blue, 0});
-        }
+        layout.Palette = PaletteOf(png, info, format);
+        layout.ColorsUsed = static_cast<std::uint32_t>(layout.Palette.size());
     }
+    const std::size_t rowBytes = layout.RowBytes();
+    CheckRowBuffers(h, rowBytes);
 
     std::size_t decodedRowBytes = 0;
     int passes = 0;
-    if (!PngGuarded(png, [&] {
-            SetTransforms(png, h);
-            passes = png_set_interlace_handling(png);
-            png_read_update_info(png, info);
-            decodedRowBytes = png_get_rowbytes(png, info);
-        })) {
-        Fail(ctx);
-    }
-
-    TBitmap decoded;
-    decoded.SetPixelFormat(format);
-    if (!palette.empty()) {
-        decoded.SetPaletteEntries(palette);
-        decoded.SetColorsUsed(static_cast<std::uint32_t>(palette.size()));
-    }
-    decoded.SetSize(width, height);
-    if (decodedRowBytes > decoded.RowBytes()) {
+    Guarded(ctx, png, [&] {
+        SetTransforms(png, h);
+        passes = png_set_interlace_handling(png);
+        png_read_update_info(png, info);
+        decodedRowBytes = png_get_rowbytes(png, info);
+    });
+    if (decodedRowBytes > rowBytes) {
         throw EInvalidGraphic("the PNG rows do not fit the bitmap's rows (" +
                               std::to_string(decodedRowBytes) + " bytes)");
     }
 
-    // An interlaced picture is combined pass by pass in the rows themselves.
-    if (!PngGuarded(png, [&] {
-            for (int pass = 0; pass < passes; ++pass) {
-                for (int y = 0; y < height; ++y) png_read_row(png, decoded.ScanLine(y), nullptr);
+    sink.Begin(FactsOf(png, info, h), layout);
+    PassOnWarnings(ctx, sink);
+    const int width = layout.Width;
+    const int height = layout.Height;
+    const bool widen = h.colorType == PNG_COLOR_TYPE_PALETTE && h.bitDepth == 2;
+    const auto finish = [&](std::uint8_t* row) {
+        if (widen) WidenTwoBitRow(row, width);
+    };
+
+    if (passes == 1) {
+        RowSlots slots(sink, rowBytes);
+        // libpng keeps the bits after a row's last pixel; rows hold zeros there and after.
+        const std::size_t keep = h.bitDepth < 8 ? 0 : decodedRowBytes;
+        for (int y = 0; y < height; ++y) {
+            std::uint8_t* row = slots.Row(y);
+            std::memset(row + keep, 0, rowBytes - keep);
+            Guarded(ctx, png, [&] { png_read_row(png, row, nullptr); });
+            finish(row);
+            slots.Deliver(y);
+        }
+    } else {
+        // Every row is needed until the last pass: the sink's own, or a picture of ours.
+        std::vector<std::uint8_t*> rows(static_cast<std::size_t>(height));
+        std::vector<std::uint8_t> own;
+        for (int y = 0; y < height; ++y) {
+            std::uint8_t* target = sink.RowTarget(y);
+            if (target == nullptr) {
+                if (own.empty()) own.resize(rowBytes * static_cast<std::size_t>(height));
+                target = own.data() + rowBytes * static_cast<std::size_t>(y);
             }
-            png_read_end(png, nullptr);
-        })) {
-        Fail(ctx);
+            std::memset(target, 0, rowBytes);
+            rows[static_cast<std::size_t>(y)] = target;
+        }
+        std::uint8_t** const rowData = rows.data();
+        Guarded(ctx, png, [&] {
+            for (int pass = 0; pass < passes; ++pass) {
+                for (int y = 0; y < height; ++y) png_read_row(png, rowData[y], nullptr);
+            }
+        });
+        for (int y = 0; y < height; ++y) {
+            finish(rowData[y]);
+            sink.Rows(y, 1, rowData[y], 0);
+        }
     }
-    if (h.colorType == PNG_COLOR_TYPE_PALETTE && h.bitDepth == 2) {
-        for (int y = 0; y < height; ++y) WidenTwoBitRow(decoded.ScanLine(y), width);
-    }
-    bitmap.Assign(decoded);
+    Guarded(ctx, png, [&] { png_read_end(png, nullptr); });
+    PassOnWarnings(ctx, sink);
+    sink.End();
 }
 
-}  // namespace vcl
+void ReadPng(TStream& stream, TBitmap& bitmap, const TImageLimits& limits) {
+    TBitmapSink sink;
+    DecodePng(stream, sink, limits);
+    bitmap.Assign(sink.Bitmap());
+}
 
-namespace vcl {
-
+// The fast path takes the common pictures and declines the rest, before touching the sink.
 void DecodePng(TStream& stream, TPictureSink& sink, const TImageLimits& limits) {
-    TBitmap decoded;
-    ReadPng(stream, decoded, limits);
-    DeliverBitmap(decoded, FactsOfBitmap(TPictureFormat::Png, decoded), sink);
+    if (!DecodePngFast(stream, sink, limits)) DecodePngWithLibpng(stream, sink, limits);
 }
 
 }  // namespace vcl

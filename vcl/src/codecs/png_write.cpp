@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "codecs/decoder_support.h"
 #include "codecs/png_support.h"
 #include "vcl/bitmap.h"
 #include "vcl/exception.h"
@@ -17,7 +18,7 @@
 namespace vcl {
 namespace {
 
-bool WriteAll(TPngContext& ctx, png_bytep data, std::size_t length) noexcept {
+bool WriteAll(PngContext& ctx, png_bytep data, std::size_t length) noexcept {
     try {
         ctx.stream->WriteBuffer(data, length);
         return true;
@@ -29,15 +30,15 @@ bool WriteAll(TPngContext& ctx, png_bytep data, std::size_t length) noexcept {
 }
 
 void OnWrite(png_structp png, png_bytep data, std::size_t length) {
-    auto* ctx = static_cast<TPngContext*>(png_get_io_ptr(png));
+    auto* ctx = static_cast<PngContext*>(png_get_io_ptr(png));
     if (!WriteAll(*ctx, data, length)) png_error(png, ctx->message);
 }
 
 void OnFlush(png_structp) {}
 
-class TPngWriteStruct {
+class PngWriteStruct {
   public:
-    explicit TPngWriteStruct(TPngContext& ctx) {
+    explicit PngWriteStruct(PngContext& ctx) {
         png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &ctx, PngOnError, PngOnWarning);
         if (png) info = png_create_info_struct(png);
         if (!png || !info) {
@@ -46,9 +47,9 @@ class TPngWriteStruct {
         }
         png_set_write_fn(png, &ctx, OnWrite, OnFlush);
     }
-    ~TPngWriteStruct() { png_destroy_write_struct(&png, &info); }
-    TPngWriteStruct(const TPngWriteStruct&) = delete;
-    TPngWriteStruct& operator=(const TPngWriteStruct&) = delete;
+    ~PngWriteStruct() { png_destroy_write_struct(&png, &info); }
+    PngWriteStruct(const PngWriteStruct&) = delete;
+    PngWriteStruct& operator=(const PngWriteStruct&) = delete;
 
     png_structp png = nullptr;
     png_infop info = nullptr;
@@ -108,15 +109,15 @@ void WritePng(const TBitmap& source, TStream& stream) {
         if (palette.size() < needed) palette.resize(needed, png_color{0, 0, 0});
     }
 
-    TPngContext ctx;
+    PngContext ctx;
     ctx.stream = &stream;
-    TPngWriteStruct s(ctx);
+    PngWriteStruct s(ctx);
     png_structp png = s.png;
     png_infop info = s.info;
     const int width = bitmap->Width();
     const int height = bitmap->Height();
 
-    if (!PngGuarded(png, [&] {
+    if (!JumpGuarded(png_jmpbuf(png), [&] {
             // libpng refuses rows of over a million pixels unless told otherwise; the reader
             // takes them, so every picture it gives can be written back.
             png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);

@@ -1,11 +1,279 @@
-// Decoding PNM files (not yet: this form is detected but refused).
+// Decoding PNM files by hand: PBM, PGM and PPM in their plain (P1-P3) and raw (P4-P6) forms and
+// PAM (P7). Bitmaps become pf1bit with a white/black palette (PBM's 1 is black, PAM's 1 white),
+// grey and colour pf24bit, with alpha pf32bit. Samples of any maxval become 8-bit levels rounded
+// to nearest (sample_levels.h). Only the first picture of a file is read; what follows it is not
+// looked at.
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "codecs/cmyk_levels.h"
+#include "codecs/decoder_support.h"
 #include "codecs/decoders.h"
+#include "codecs/pnm_header.h"
+#include "codecs/row_band.h"
+#include "codecs/sample_levels.h"
 #include "vcl/exception.h"
+#include "vcl/stream.h"
 
 namespace vcl {
+namespace {
 
-void DecodePnm(TStream&, TPictureSink&, const TImageLimits&) {
-    throw EInvalidGraphic("PNM files cannot be read yet");
+constexpr TPictureFormat kPnm = TPictureFormat::Pnm;
+constexpr int kBandRows = 64;
+constexpr std::size_t kChunk = std::size_t{1} << 16;
+
+int BitLength(std::uint32_t v) {
+    int bits = 0;
+    while (v != 0) {
+        ++bits;
+        v >>= 1;
+    }
+    return bits;
+}
+
+// The least the raster can take. Raw samples have a fixed size. A plain bitmap's samples are one
+// digit each with no need of white space between them; other plain samples are at least one
+// digit each with white space between two of them.
+std::uint64_t MinimumBytes(const PnmHeader& h) {
+    const std::uint64_t samples = h.width * h.height * static_cast<std::uint64_t>(h.depth);
+    switch (h.kind) {
+        case 1:
+            return samples;
+        case 2:
+        case 3:
+            return samples * 2 - 1;
+        case 4:
+            return (h.width + 7) / 8 * h.height;
+        default:
+            return samples * (h.maxval > 255 ? 2 : 1);
+    }
+}
+
+[[noreturn]] void AboveMaxval(std::uint32_t v, std::uint32_t maxval) {
+    throw EInvalidGraphic("the PNM raster holds a sample of " + std::to_string(v) +
+                          ", above its maxval of " + std::to_string(maxval));
+}
+
+[[noreturn]] void EndsEarly(int y, int height) {
+    throw EInvalidGraphic("the PNM file ends in row " + std::to_string(y + 1) + " of " +
+                          std::to_string(height));
+}
+
+// Text samples, read through a buffer of the file's own.
+class PlainSamples {
+  public:
+    PlainSamples(TStream& stream, std::uint32_t maxval) : stream_(stream), maxval_(maxval) {}
+
+    // The next sample; a plain bitmap's samples are single digits, others decimal numbers.
+    // Comments may come between samples, as libnetpbm reads them.
+    std::uint32_t Next(bool bitmap, int y, int height) {
+        int c = Skip();
+        if (c < 0) EndsEarly(y, height);
+        if (bitmap) {
+            if (c != '0' && c != '1') NotASample(c);
+            return static_cast<std::uint32_t>(c - '0');
+        }
+        if (c < '0' || c > '9') NotASample(c);
+        std::uint32_t v = 0;
+        while (c >= '0' && c <= '9') {
+            v = std::min<std::uint32_t>(v * 10 + static_cast<std::uint32_t>(c - '0'), 1u << 20);
+            c = Get();
+        }
+        if (c >= 0 && !IsSpace(c) && c != '#') NotASample(c);
+        if (c == '#') SkipLine();
+        if (v > maxval_) AboveMaxval(v, maxval_);
+        return v;
+    }
+
+  private:
+    static bool IsSpace(int c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+    }
+    [[noreturn]] static void NotASample(int c) {
+        const std::string shown = c > ' ' && c < 127 ? std::string("'") + static_cast<char>(c) + "'"
+                                                     : "byte " + std::to_string(c);
+        throw EInvalidGraphic("the PNM raster has " + shown + " where a sample should be");
+    }
+    int Get() {
+        if (at_ == buffer_.size()) {
+            buffer_.resize(kChunk);
+            buffer_.resize(ReadUpTo(stream_, buffer_.data(), kChunk));
+            at_ = 0;
+            if (buffer_.empty()) return -1;
+        }
+        return buffer_[at_++];
+    }
+    void SkipLine() {
+        int c = Get();
+        while (c >= 0 && c != '\n' && c != '\r') c = Get();
+    }
+    int Skip() {
+        int c = Get();
+        while (c >= 0 && (IsSpace(c) || c == '#')) {
+            if (c == '#') SkipLine();
+            c = Get();
+        }
+        return c;
+    }
+
+    TStream& stream_;
+    std::uint32_t maxval_;
+    std::vector<std::uint8_t> buffer_;
+    std::size_t at_ = 0;
+};
+
+class PnmRows {
+  public:
+    PnmRows(const PnmHeader& h, const TPictureLayout& layout)
+        : h_(h), layout_(layout), levels_(SampleLevels(h.maxval)) {}
+
+    // One row of samples (width x depth, each checked against the maxval) to a bitmap row.
+    void Convert(const std::uint16_t* s, std::uint8_t* out) const {
+        const int width = layout_.Width;
+        const std::uint8_t* lv = levels_.data();
+        switch (layout_.Format) {
+            case pf1bit:
+                std::memset(out, 0, (static_cast<std::size_t>(width) + 7) / 8);
+                for (int x = 0; x < width; ++x) {
+                    if (s[x] != 0)
+                        out[x / 8] = static_cast<std::uint8_t>(out[x / 8] | (0x80 >> (x % 8)));
+                }
+                return;
+            default:
+                break;
+        }
+        const int outBytes = layout_.Format == pf32bit ? 4 : 3;
+        const int depth = h_.depth;
+        for (int x = 0; x < width; ++x, s += depth, out += outBytes) {
+            switch (h_.tuple) {
+                case PnmTuple::BlackAndWhite:
+                case PnmTuple::Grey:
+                    out[0] = out[1] = out[2] = lv[s[0]];
+                    break;
+                case PnmTuple::Rgb:
+                    out[0] = lv[s[2]];
+                    out[1] = lv[s[1]];
+                    out[2] = lv[s[0]];
+                    break;
+                case PnmTuple::Cmyk:
+                    out[0] = InkToLevel(s[2], s[3], h_.maxval);
+                    out[1] = InkToLevel(s[1], s[3], h_.maxval);
+                    out[2] = InkToLevel(s[0], s[3], h_.maxval);
+                    break;
+            }
+            if (h_.alpha) out[3] = lv[s[depth - 1]];
+        }
+    }
+
+  private:
+    const PnmHeader& h_;
+    const TPictureLayout& layout_;
+    std::vector<std::uint8_t> levels_;
+};
+
+void ReadPackedBitmap(TStream& stream, const TPictureLayout& layout, TPictureSink& sink) {
+    const std::size_t fileRow = (static_cast<std::size_t>(layout.Width) + 7) / 8;
+    const int tail = layout.Width % 8;
+    const int bandRows = std::min(layout.Height, kBandRows);
+    RowBand band(sink, layout.RowBytes(), bandRows);
+    for (int y = 0; y < layout.Height; y += bandRows) {
+        band.Start(y, std::min(bandRows, layout.Height - y));
+        for (int i = 0; i < band.Count(); ++i) {
+            std::uint8_t* row = band.Row(i);
+            if (ReadUpTo(stream, row, fileRow) != fileRow) EndsEarly(y + i, layout.Height);
+            if (tail != 0)
+                row[fileRow - 1] = static_cast<std::uint8_t>(row[fileRow - 1] & (0xFF00 >> tail));
+        }
+        band.Deliver();
+    }
+}
+
+void ReadSamples(TStream& stream, const PnmHeader& h, const TPictureLayout& layout,
+                 TPictureSink& sink) {
+    const auto perRow = static_cast<std::size_t>(layout.Width) * static_cast<std::size_t>(h.depth);
+    const bool wide = h.maxval > 255;
+    std::vector<std::uint16_t> samples(perRow);
+    std::vector<std::uint8_t> raw(h.plain ? 0 : perRow * (wide ? 2 : 1));
+    PlainSamples plain(stream, h.maxval);
+    const PnmRows rows(h, layout);
+    const int bandRows = std::min(layout.Height, kBandRows);
+    RowBand band(sink, layout.RowBytes(), bandRows);
+    for (int y = 0; y < layout.Height; y += bandRows) {
+        band.Start(y, std::min(bandRows, layout.Height - y));
+        for (int i = 0; i < band.Count(); ++i) {
+            if (h.plain) {
+                for (std::size_t k = 0; k < perRow; ++k) {
+                    samples[k] =
+                        static_cast<std::uint16_t>(plain.Next(h.kind == 1, y + i, layout.Height));
+                }
+                // PBM's 1 is black: the palette says so, the indices stay as written.
+            } else {
+                if (ReadUpTo(stream, raw.data(), raw.size()) != raw.size()) {
+                    EndsEarly(y + i, layout.Height);
+                }
+                for (std::size_t k = 0; k < perRow; ++k) {
+                    const std::uint32_t v =
+                        wide ? (std::uint32_t{raw[2 * k]} << 8) | raw[2 * k + 1] : raw[k];
+                    if (v > h.maxval) AboveMaxval(v, h.maxval);
+                    samples[k] = static_cast<std::uint16_t>(v);
+                }
+            }
+            rows.Convert(samples.data(), band.Row(i));
+        }
+        band.Deliver();
+    }
+}
+
+}  // namespace
+
+void DecodePnm(TStream& stream, TPictureSink& sink, const TImageLimits& limits) {
+    const PnmHeader h = ReadPnmHeader(stream);
+    TPictureLayout layout;
+    const bool bitmap = h.tuple == PnmTuple::BlackAndWhite && !h.alpha;
+    layout.Format = bitmap ? pf1bit : h.alpha ? pf32bit : pf24bit;
+    if (h.width == 0 || h.height == 0) {
+        throw EInvalidGraphic("the PNM header declares " + std::to_string(h.width) + "x" +
+                              std::to_string(h.height) + " pixels, an empty picture");
+    }
+    CheckPictureSize(kPnm, h.width, h.height, BitsPerPixel(layout.Format), limits);
+    CheckDataCanHold(kPnm, h.width, h.height, MinimumBytes(h), stream);
+    layout.Width = static_cast<int>(h.width);
+    layout.Height = static_cast<int>(h.height);
+    if (bitmap) {
+        const TPaletteEntry black{0, 0, 0, 0};
+        const TPaletteEntry white{255, 255, 255, 0};
+        // PBM's 1 is black; PAM's BLACKANDWHITE 1 is white.
+        layout.Palette = h.kind == 7 ? std::vector{black, white} : std::vector{white, black};
+        layout.ColorsUsed = 2;
+    }
+
+    TPictureFacts facts;
+    facts.Format = kPnm;
+    facts.Width = layout.Width;
+    facts.Height = layout.Height;
+    facts.Alpha = h.alpha;
+    facts.BitsPerSample = BitLength(h.maxval);
+    switch (h.tuple) {
+        case PnmTuple::BlackAndWhite:
+        case PnmTuple::Grey:
+            facts.ColorType = h.alpha ? TColorType::GreyAlpha : TColorType::Grey;
+            break;
+        case PnmTuple::Rgb:
+            facts.ColorType = h.alpha ? TColorType::RgbAlpha : TColorType::Rgb;
+            break;
+        case PnmTuple::Cmyk:
+            facts.ColorType = TColorType::Cmyk;
+            break;
+    }
+    sink.Begin(facts, layout);
+    if (h.kind == 4) {
+        ReadPackedBitmap(stream, layout, sink);
+    } else {
+        ReadSamples(stream, h, layout, sink);
+    }
+    sink.End();
 }
 
 }  // namespace vcl

@@ -1,11 +1,270 @@
-// Decoding WebP files (not yet: this form is detected but refused).
+// Decoding WebP files with libwebp: lossy, lossless, with or without alpha, and the first frame of
+// an animation.
+//
+// The RIFF header states the file's length, so a cut file is refused before anything of that
+// length is read. The demuxer gives the canvas, the ICC profile, the frame count and the first
+// frame; that frame is decoded straight into the sink's rows when they form one block (a bitmap's
+// rows do), at its offset on the canvas, so no second copy of the picture is held.
+#include <webp/decode.h>
+#include <webp/demux.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "codecs/decoder_support.h"
 #include "codecs/decoders.h"
 #include "vcl/exception.h"
+#include "vcl/stream.h"
 
 namespace vcl {
+namespace {
 
-void DecodeWebP(TStream&, TPictureSink&, const TImageLimits&) {
-    throw EInvalidGraphic("WebP files cannot be read yet");
+constexpr std::size_t kRiffHeaderBytes = 12;
+// A file grows in steps of this size when its stream cannot tell how long it is.
+constexpr std::size_t kReadStep = std::size_t{1} << 20;
+
+const char kEndsEarly[] = "the file ends before the picture is complete";
+
+std::uint32_t Le32(const std::uint8_t* p) {
+    return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) |
+           (std::uint32_t{p[3]} << 24);
+}
+
+[[noreturn]] void RefuseCut(std::uint64_t declared, std::uint64_t present) {
+    throw EInvalidGraphic("the WebP file declares " + std::to_string(declared) +
+                          " bytes but only " + std::to_string(present) + " are present; " +
+                          kEndsEarly);
+}
+
+// The whole RIFF file, as long as its header says it is. The length is checked against the bytes
+// present before it is allocated; bytes after the RIFF file are not read.
+std::vector<std::uint8_t> ReadRiffFile(TStream& stream) {
+    std::vector<std::uint8_t> bytes(kRiffHeaderBytes);
+    const std::size_t got = ReadUpTo(stream, bytes.data(), kRiffHeaderBytes);
+    if (got < kRiffHeaderBytes) throw EInvalidGraphic(std::string("the WebP header is cut short"));
+    if (std::memcmp(bytes.data(), "RIFF", 4) != 0 ||
+        std::memcmp(bytes.data() + 8, "WEBP", 4) != 0) {
+        throw EInvalidGraphic("not a WebP file (no RIFF WEBP header)");
+    }
+    const std::uint64_t declared = std::uint64_t{Le32(bytes.data() + 4)} + 8;
+    if (declared < kRiffHeaderBytes + 8) {
+        throw EInvalidGraphic("the WebP header declares a file of " + std::to_string(declared) +
+                              " bytes, too short for a picture");
+    }
+    const auto left = BytesLeft(stream);
+    if (left && *left < declared - kRiffHeaderBytes) RefuseCut(declared, *left + kRiffHeaderBytes);
+    if (left) bytes.reserve(static_cast<std::size_t>(declared));
+    std::size_t at = kRiffHeaderBytes;
+    while (at < declared) {
+        const std::size_t step =
+            static_cast<std::size_t>(std::min<std::uint64_t>(kReadStep, declared - at));
+        bytes.resize(at + step);
+        const std::size_t read = ReadUpTo(stream, bytes.data() + at, step);
+        at += read;
+        if (read < step) RefuseCut(declared, at);
+    }
+    return bytes;
+}
+
+std::string StatusReason(VP8StatusCode status) {
+    switch (status) {
+        case VP8_STATUS_NOT_ENOUGH_DATA:
+            return kEndsEarly;
+        case VP8_STATUS_BITSTREAM_ERROR:
+            return "the WebP picture's data is damaged";
+        case VP8_STATUS_UNSUPPORTED_FEATURE:
+            return "the WebP picture uses a feature that libwebp cannot decode";
+        case VP8_STATUS_INVALID_PARAM:
+            return "libwebp refused to decode the WebP picture (invalid parameters)";
+        default:
+            return "libwebp could not decode the WebP picture (status " +
+                   std::to_string(static_cast<int>(status)) + ")";
+    }
+}
+
+[[noreturn]] void Fail(VP8StatusCode status) {
+    if (status == VP8_STATUS_OUT_OF_MEMORY) {
+        throw EOutOfMemory("not enough memory to decode the WebP picture");
+    }
+    throw EInvalidGraphic(StatusReason(status));
+}
+
+// A chunk that claims more bytes than follow it (a cut file whose RIFF length was made to match),
+// described for a user; nullopt when every chunk fits.
+std::optional<std::string> OverlongChunk(const std::vector<std::uint8_t>& bytes) {
+    std::size_t at = kRiffHeaderBytes;
+    while (at + 8 <= bytes.size()) {
+        const std::uint64_t size = Le32(bytes.data() + at + 4);
+        const std::uint64_t room = bytes.size() - at - 8;
+        if (size > room) {
+            return "the WebP chunk \"" +
+                   std::string(reinterpret_cast<const char*>(bytes.data() + at), 4) +
+                   "\" declares " + std::to_string(size) + " bytes but only " +
+                   std::to_string(room) + " follow it; " + kEndsEarly;
+        }
+        at += 8 + static_cast<std::size_t>(size + (size & 1));
+    }
+    return std::nullopt;
+}
+
+// Raises the reason for a file that libwebp could not parse.
+[[noreturn]] void FailParse(const std::vector<std::uint8_t>& bytes, VP8StatusCode status) {
+    if (auto overlong = OverlongChunk(bytes)) throw EInvalidGraphic(*overlong);
+    Fail(status);
+}
+
+struct DemuxDeleter {
+    void operator()(WebPDemuxer* demux) const noexcept { WebPDemuxDelete(demux); }
+};
+using Demuxer = std::unique_ptr<WebPDemuxer, DemuxDeleter>;
+
+class FrameIterator {
+  public:
+    FrameIterator() { std::memset(&iter_, 0, sizeof iter_); }
+    ~FrameIterator() { WebPDemuxReleaseIterator(&iter_); }
+    FrameIterator(const FrameIterator&) = delete;
+    FrameIterator& operator=(const FrameIterator&) = delete;
+    WebPIterator* operator->() noexcept { return &iter_; }
+    WebPIterator* get() noexcept { return &iter_; }
+
+  private:
+    WebPIterator iter_;
+};
+
+Demuxer OpenDemuxer(const std::vector<std::uint8_t>& bytes) {
+    const WebPData data{bytes.data(), bytes.size()};
+    WebPDemuxState state = WEBP_DEMUX_PARSE_ERROR;
+    Demuxer demux(WebPDemuxPartial(&data, &state));
+    if (state == WEBP_DEMUX_DONE && demux) return demux;
+    if (auto overlong = OverlongChunk(bytes)) throw EInvalidGraphic(*overlong);
+    throw EInvalidGraphic("the WebP file's chunks are damaged");
+}
+
+std::vector<std::uint8_t> IccProfile(WebPDemuxer* demux) {
+    WebPChunkIterator chunk;
+    std::memset(&chunk, 0, sizeof chunk);
+    std::vector<std::uint8_t> profile;
+    if (WebPDemuxGetChunk(demux, "ICCP", 1, &chunk)) {
+        profile.assign(chunk.chunk.bytes, chunk.chunk.bytes + chunk.chunk.size);
+    }
+    WebPDemuxReleaseChunkIterator(&chunk);
+    return profile;
+}
+
+// The sink's rows as one block of rows `stride` bytes apart (as a bitmap's rows are), or nullptr.
+std::uint8_t* SinkBlock(TPictureSink& sink, int height, std::size_t rowBytes, std::size_t& stride) {
+    std::uint8_t* first = sink.RowTarget(0);
+    if (first == nullptr) return nullptr;
+    const auto base = reinterpret_cast<std::uintptr_t>(first);
+    stride = rowBytes;
+    if (height > 1) {
+        const auto second = reinterpret_cast<std::uintptr_t>(sink.RowTarget(1));
+        if (second < base + rowBytes) return nullptr;
+        stride = second - base;
+        if (stride > static_cast<std::size_t>(INT32_MAX)) return nullptr;  // libwebp's is an int
+    }
+    for (int y = 2; y < height; ++y) {
+        if (reinterpret_cast<std::uintptr_t>(sink.RowTarget(y)) !=
+            base + static_cast<std::uintptr_t>(y) * stride) {
+            return nullptr;
+        }
+    }
+    return first;
+}
+
+}  // namespace
+
+void DecodeWebP(TStream& stream, TPictureSink& sink, const TImageLimits& limits) {
+    const std::vector<std::uint8_t> bytes = ReadRiffFile(stream);
+
+    WebPBitstreamFeatures features;
+    const VP8StatusCode status = WebPGetFeatures(bytes.data(), bytes.size(), &features);
+    if (status != VP8_STATUS_OK) FailParse(bytes, status);
+    const bool alpha = features.has_alpha != 0;
+    const int bytesPerPixel = alpha ? 4 : 3;
+    CheckPictureSize(TPictureFormat::WebP, static_cast<std::uint64_t>(features.width),
+                     static_cast<std::uint64_t>(features.height), 8 * bytesPerPixel, limits);
+
+    const Demuxer demux = OpenDemuxer(bytes);
+    const int width = static_cast<int>(WebPDemuxGetI(demux.get(), WEBP_FF_CANVAS_WIDTH));
+    const int height = static_cast<int>(WebPDemuxGetI(demux.get(), WEBP_FF_CANVAS_HEIGHT));
+    if (width != features.width || height != features.height) {
+        throw EInvalidGraphic("the WebP canvas (" + std::to_string(width) + "x" +
+                              std::to_string(height) + ") differs from its header's size");
+    }
+    FrameIterator frame;
+    if (!WebPDemuxGetFrame(demux.get(), 1, frame.get())) {
+        throw EInvalidGraphic("the WebP file holds no picture");
+    }
+    if (frame->width <= 0 || frame->height <= 0 || frame->x_offset < 0 || frame->y_offset < 0 ||
+        frame->x_offset > width - frame->width || frame->y_offset > height - frame->height) {
+        throw EInvalidGraphic("the first WebP frame lies outside its canvas");
+    }
+
+    TPictureFacts facts;
+    facts.Format = TPictureFormat::WebP;
+    facts.Width = width;
+    facts.Height = height;
+    facts.ColorType = alpha ? TColorType::RgbAlpha : TColorType::Rgb;
+    facts.BitsPerSample = 8;
+    facts.Alpha = alpha;
+    facts.IccProfile = IccProfile(demux.get());
+    facts.Frames = static_cast<int>(WebPDemuxGetI(demux.get(), WEBP_FF_FRAME_COUNT));
+    TPictureLayout layout;
+    layout.Format = alpha ? pf32bit : pf24bit;
+    layout.Width = width;
+    layout.Height = height;
+    const std::size_t rowBytes = layout.RowBytes();
+    sink.Begin(facts, layout);
+
+    std::size_t stride = rowBytes;
+    std::uint8_t* block = SinkBlock(sink, height, rowBytes, stride);
+    std::vector<std::uint8_t> own;
+    const std::size_t pixelBytes = static_cast<std::size_t>(width * bytesPerPixel);
+    const bool covers = frame->width == width && frame->height == height;
+    if (block == nullptr) {
+        own.assign(rowBytes * static_cast<std::size_t>(height), 0);
+        block = own.data();
+    } else {
+        // What the frame does not cover is transparent black, as on an animation's canvas; the
+        // row padding is zero.
+        for (int y = 0; y < height; ++y) {
+            std::uint8_t* row = block + static_cast<std::size_t>(y) * stride;
+            if (covers) {
+                std::memset(row + pixelBytes, 0, rowBytes - pixelBytes);
+            } else {
+                std::memset(row, 0, rowBytes);
+            }
+        }
+    }
+    const std::size_t blockBytes = stride * static_cast<std::size_t>(height - 1) + rowBytes;
+    const std::size_t offset = static_cast<std::size_t>(frame->y_offset) * stride +
+                               static_cast<std::size_t>(frame->x_offset * bytesPerPixel);
+
+    WebPDecoderConfig config;
+    if (!WebPInitDecoderConfig(&config)) {
+        throw EInvalidGraphic(
+            "the system's libwebp does not match the one the toolkit was built with");
+    }
+    config.output.colorspace = alpha ? MODE_BGRA : MODE_BGR;
+    config.output.is_external_memory = 1;
+    config.output.u.RGBA.rgba = block + offset;
+    config.output.u.RGBA.stride = static_cast<int>(stride);
+    config.output.u.RGBA.size = blockBytes - offset;
+    const VP8StatusCode decoded = WebPDecode(frame->fragment.bytes, frame->fragment.size, &config);
+    const bool sized = config.output.width == frame->width && config.output.height == frame->height;
+    WebPFreeDecBuffer(&config.output);
+    if (decoded != VP8_STATUS_OK) Fail(decoded);
+    if (!sized)
+        throw EInvalidGraphic("the first WebP frame's picture differs from its frame's size");
+
+    sink.Rows(0, height, block, static_cast<std::ptrdiff_t>(stride));
+    sink.End();
 }
 
 }  // namespace vcl

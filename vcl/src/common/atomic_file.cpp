@@ -15,10 +15,12 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <random>
 #include <vector>
 
+#include "common/temporary_registry.h"
 #include "vcl/exception.h"
 #include "vcl/stream.h"
 
@@ -44,7 +46,7 @@ class TDescriptorStream final : public TStream {
         while (done < count) {
             const ssize_t n = ::read(fd_, static_cast<char*>(buffer) + done, count - done);
             if (n < 0 && errno == EINTR) continue;
-            if (n < 0) throw EReadError(name_ + ": cannot read back: " + SystemReason(errno));
+            if (n < 0) throw EReadError("cannot read back: " + SystemReason(errno), name_);
             if (n == 0) break;
             done += static_cast<std::size_t>(n);
         }
@@ -76,7 +78,7 @@ class TDescriptorStream final : public TStream {
     std::int64_t Size() override {
         Flush();
         struct stat st {};
-        if (::fstat(fd_, &st) != 0) throw EStreamError(name_ + ": " + SystemReason(errno));
+        if (::fstat(fd_, &st) != 0) throw EStreamError(SystemReason(errno), name_);
         return st.st_size;
     }
 
@@ -84,7 +86,7 @@ class TDescriptorStream final : public TStream {
         Flush();
         if (size < 0 || ::ftruncate(fd_, size) != 0) {
             throw EWriteError(
-                name_ + ": cannot set the file's size: " + SystemReason(size < 0 ? EINVAL : errno));
+                "cannot set the file's size: " + SystemReason(size < 0 ? EINVAL : errno), name_);
         }
     }
 
@@ -99,7 +101,7 @@ class TDescriptorStream final : public TStream {
 
     std::int64_t SystemSeek(std::int64_t offset, int whence) {
         const off_t pos = ::lseek(fd_, static_cast<off_t>(offset), whence);
-        if (pos < 0) throw EStreamError(name_ + ": cannot seek: " + SystemReason(errno));
+        if (pos < 0) throw EStreamError("cannot seek: " + SystemReason(errno), name_);
         return pos;
     }
 
@@ -108,7 +110,7 @@ class TDescriptorStream final : public TStream {
             const ssize_t n = ::write(fd_, bytes, count);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) {
-                throw EWriteError(name_ + ": cannot write: " + SystemReason(n < 0 ? errno : EIO));
+                throw EWriteError("cannot write: " + SystemReason(n < 0 ? errno : EIO), name_);
             }
             bytes += n;
             count -= static_cast<std::size_t>(n);
@@ -133,10 +135,12 @@ std::string RandomSuffix() {
 }
 
 // The temporary's name and descriptor; the file is removed unless it was renamed into place.
-// Being a member of its own, it is cleaned up even when the constructor below throws.
+// Being a member of its own, it is cleaned up even when the constructor below throws. While it
+// exists it is listed for the signal handler, which removes it if the process is interrupted.
 struct TTemporaryName {
     std::string path;
     int fd = -1;
+    int slot = -1;
     bool renamed = false;
     TTemporaryName() = default;
     TTemporaryName(const TTemporaryName&) = delete;
@@ -144,6 +148,7 @@ struct TTemporaryName {
     ~TTemporaryName() {
         if (fd >= 0) ::close(fd);
         if (!renamed && !path.empty()) ::unlink(path.c_str());
+        temporaries::Unregister(slot);
     }
 };
 
@@ -154,22 +159,27 @@ class TTemporaryFile {
         const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
         const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
         if (name.empty() || name == "." || name == "..") {
-            throw EFCreateError(target + ": not a file name");
+            throw EFCreateError("not a file name", target);
         }
         // Leave room for the prefix and suffix within the usual 255-byte name limit.
         const std::string stem = name.substr(0, std::min<std::size_t>(name.size(), 200));
         int error = EEXIST;
         for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
             const std::string candidate = folder + "." + stem + ".tmp-" + RandomSuffix();
+            // Listed before it exists: a signal right after the file is created must find it.
+            const int slot = temporaries::Register(candidate.c_str());
             const int fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             error = fd < 0 ? errno : 0;
             if (fd >= 0) {
                 temp_.fd = fd;
                 temp_.path = candidate;
+                temp_.slot = slot;
+            } else {
+                temporaries::Unregister(slot);
             }
         }
         if (temp_.fd < 0) {
-            throw EFCreateError(target + ": cannot create the file: " + SystemReason(error));
+            throw EFCreateError("cannot create the file: " + SystemReason(error), target);
         }
         // A replaced file keeps its permission bits; a new one has what the umask allows.
         struct stat existing {};
@@ -180,16 +190,22 @@ class TTemporaryFile {
     }
 
     TStream& Stream() { return *stream_; }
+    const std::string& Target() const noexcept { return target_; }
 
-    void Commit() {
+    // Hands every byte to the system and closes the temporary; it is then complete, not yet
+    // in place.
+    void Finish() {
         stream_->Flush();
         const int fd = temp_.fd;
         temp_.fd = -1;
         if (::close(fd) != 0) {
-            throw EWriteError(target_ + ": cannot write: " + SystemReason(errno));
+            throw EWriteError("cannot write: " + SystemReason(errno), target_);
         }
+    }
+
+    void Rename() {
         if (::rename(temp_.path.c_str(), target_.c_str()) != 0) {
-            throw EFCreateError(target_ + ": cannot replace the file: " + SystemReason(errno));
+            throw EFCreateError("cannot replace the file: " + SystemReason(errno), target_);
         }
         temp_.renamed = true;
     }
@@ -205,13 +221,69 @@ class TTemporaryFile {
 void ReplaceFileAtomically(const std::string& path, const std::function<void(TStream&)>& write) {
     TTemporaryFile file(path);
     write(file.Stream());
-    file.Commit();
+    file.Finish();
+    file.Rename();
 }
 
 void ReplaceFileAtomically(const std::string& path, std::string_view contents) {
     ReplaceFileAtomically(path, [contents](TStream& stream) {
         stream.WriteBuffer(contents.data(), contents.size());
     });
+}
+
+struct TAtomicFileSet::Member {
+    explicit Member(const std::string& path) : file(path) {}
+    TTemporaryFile file;
+};
+
+TAtomicFileSet::TAtomicFileSet() = default;
+TAtomicFileSet::~TAtomicFileSet() = default;
+TAtomicFileSet::TAtomicFileSet(TAtomicFileSet&&) noexcept = default;
+TAtomicFileSet& TAtomicFileSet::operator=(TAtomicFileSet&&) noexcept = default;
+
+void TAtomicFileSet::Add(const std::string& path, const std::function<void(TStream&)>& write) {
+    try {
+        for (const auto& member : members_) {
+            if (member->file.Target() == path) {
+                throw EFCreateError(path + ": named twice among the files written together");
+            }
+        }
+        auto member = std::make_unique<Member>(path);
+        write(member->file.Stream());
+        member->file.Finish();
+        members_.push_back(std::move(member));
+    } catch (...) {
+        members_.clear();  // a set with a member missing is never committed
+        throw;
+    }
+}
+
+void TAtomicFileSet::Add(const std::string& path, std::string_view contents) {
+    Add(path,
+        [contents](TStream& stream) { stream.WriteBuffer(contents.data(), contents.size()); });
+}
+
+void TAtomicFileSet::Commit() {
+    // The one failure a rename meets in practice is a folder in the target's place; finding it
+    // before the first rename keeps the old set whole.
+    auto members = std::move(members_);
+    members_.clear();
+    for (const auto& member : members) {
+        struct stat existing {};
+        const std::string& target = member->file.Target();
+        if (::lstat(target.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) {
+            throw EFCreateError(target + ": cannot replace the file: " + SystemReason(EISDIR));
+        }
+    }
+    for (auto& member : members) member->file.Rename();
+}
+
+std::size_t TAtomicFileSet::Count() const noexcept {
+    return members_.size();
+}
+
+void RemoveTemporariesOnSignals() {
+    temporaries::InstallSignalCleanup();
 }
 
 }  // namespace vcl

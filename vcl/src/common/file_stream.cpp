@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "vcl/exception.h"
 
@@ -40,17 +41,20 @@ TFileStream::TFileStream(const std::string& path, TFileMode mode) : path_(path) 
     if (fd_ < 0) {
         const int error = errno;
         if (mode == TFileMode::Create) {
-            throw EFCreateError("cannot create file \"" + path + "\": " + SystemReason(error));
+            throw EFCreateError("cannot create: " + SystemReason(error), path);
         }
-        throw EFOpenError("cannot open file \"" + path + "\": " + SystemReason(error));
+        throw EFOpenError("cannot open: " + SystemReason(error), path);
     }
     struct stat info {};
     if (::fstat(fd_, &info) == 0 && S_ISDIR(info.st_mode)) {
         ::close(fd_);
         fd_ = -1;
-        throw EFOpenError("cannot open file \"" + path + "\": " + SystemReason(EISDIR));
+        throw EFOpenError("cannot open: " + SystemReason(EISDIR), path);
     }
 }
+
+TFileStream::TFileStream(int handle, std::string path) noexcept
+    : path_(std::move(path)), fd_(handle) {}
 
 TFileStream::~TFileStream() {
     if (fd_ >= 0) ::close(fd_);
@@ -62,7 +66,7 @@ std::size_t TFileStream::Read(void* buffer, std::size_t count) {
         const ssize_t got = ::read(fd_, buffer, std::min(count, limit));
         if (got >= 0) return static_cast<std::size_t>(got);
         if (errno != EINTR) {
-            throw EReadError("cannot read file \"" + path_ + "\": " + SystemReason(errno));
+            throw EReadError("cannot read: " + SystemReason(errno), path_);
         }
     }
 }
@@ -73,7 +77,7 @@ std::size_t TFileStream::Write(const void* buffer, std::size_t count) {
         const ssize_t put = ::write(fd_, buffer, std::min(count, limit));
         if (put >= 0) return static_cast<std::size_t>(put);
         if (errno != EINTR) {
-            throw EWriteError("cannot write file \"" + path_ + "\": " + SystemReason(errno));
+            throw EWriteError("cannot write: " + SystemReason(errno), path_);
         }
     }
 }
@@ -93,18 +97,17 @@ std::int64_t TFileStream::Seek(std::int64_t offset, TSeekOrigin origin) {
     }
     const off_t result = ::lseek(fd_, static_cast<off_t>(offset), whence);
     if (result < 0) {
-        throw EStreamError("cannot seek in file \"" + path_ + "\": " + SystemReason(errno));
+        throw EStreamError("cannot seek: " + SystemReason(errno), path_);
     }
     return static_cast<std::int64_t>(result);
 }
 
 void TFileStream::SetSize(std::int64_t size) {
     if (size < 0) {
-        throw EStreamError("cannot set the size of file \"" + path_ + "\" to " +
-                           std::to_string(size));
+        throw EStreamError("cannot set the size to " + std::to_string(size), path_);
     }
     if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) {
-        throw EStreamError("cannot resize file \"" + path_ + "\": " + SystemReason(errno));
+        throw EStreamError("cannot resize: " + SystemReason(errno), path_);
     }
     if (Position() > size) SetPosition(size);
 }

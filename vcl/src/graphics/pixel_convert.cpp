@@ -53,20 +53,32 @@ std::vector<TPaletteEntry> DefaultPalette(TPixelFormat format) {
     return palette;
 }
 
+MaskFault CheckMask(int bitCount, std::uint32_t mask) noexcept {
+    const std::uint32_t limit = bitCount == 16 ? 0xFFFFu : 0xFFFFFFFFu;
+    if ((mask & ~limit) != 0) return MaskFault::OutsidePixel;
+    if (mask == 0) return MaskFault::None;
+    const std::uint32_t shifted = mask >> MaskShift(mask);
+    return (shifted & (shifted + 1)) != 0 ? MaskFault::NotOneRun : MaskFault::None;
+}
+
+bool MasksOverlap(const TBitFields& masks) noexcept {
+    return (masks.Red & masks.Green) != 0 || (masks.Red & masks.Blue) != 0 ||
+           (masks.Green & masks.Blue) != 0;
+}
+
 const char* CheckMasks(int bitCount, const TBitFields& masks) noexcept {
     if (bitCount != 16 && bitCount != 32) return "custom formats have 16 or 32 bits per pixel";
-    const std::uint32_t limit = bitCount == 16 ? 0xFFFFu : 0xFFFFFFFFu;
     for (const std::uint32_t mask : {masks.Red, masks.Green, masks.Blue}) {
-        if ((mask & ~limit) != 0) return "a colour mask reaches beyond the pixel's bits";
-        if (mask != 0) {
-            const std::uint32_t shifted = mask >> MaskShift(mask);
-            if ((shifted & (shifted + 1)) != 0) return "a colour mask is not one run of bits";
+        switch (CheckMask(bitCount, mask)) {
+            case MaskFault::OutsidePixel:
+                return "a colour mask reaches beyond the pixel's bits";
+            case MaskFault::NotOneRun:
+                return "a colour mask is not one run of bits";
+            case MaskFault::None:
+                break;
         }
     }
-    if ((masks.Red & masks.Green) != 0 || (masks.Red & masks.Blue) != 0 ||
-        (masks.Green & masks.Blue) != 0) {
-        return "colour masks overlap";
-    }
+    if (MasksOverlap(masks)) return "colour masks overlap";
     return nullptr;
 }
 

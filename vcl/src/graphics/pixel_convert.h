@@ -29,8 +29,14 @@ TBitFields StandardMasks(TPixelFormat format) noexcept;
 // 1 bit: black, white. 4 bits: the 16 classic colours. 8 bits: a 6x6x6 cube, then 40 greys.
 std::vector<TPaletteEntry> DefaultPalette(TPixelFormat format);
 
-// Checks masks for SetCustomFormat: each contiguous (or 0), inside the bit count, not overlapping.
-// Returns null when they are fine, else the reason.
+// The one rule for colour masks, the bitmap's and its file form's: each mask is one run of bits
+// (or 0) inside a pixel of 16 or 32 bits, and no two masks overlap.
+enum class MaskFault { None, OutsidePixel, NotOneRun };
+MaskFault CheckMask(int bitCount, std::uint32_t mask) noexcept;
+bool MasksOverlap(const TBitFields& masks) noexcept;
+
+// Checks masks for SetCustomFormat by that rule, and that the bit count is 16 or 32. Returns null
+// when they are fine, else the reason.
 const char* CheckMasks(int bitCount, const TBitFields& masks) noexcept;
 
 // Reads pixels of one layout into BGR888.

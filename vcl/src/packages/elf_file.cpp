@@ -37,8 +37,23 @@ std::uint32_t SysvHash(std::string_view name) {
     return h;
 }
 
-File::File(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {
-    const std::span<const std::uint8_t> all(bytes_);
+std::uint32_t GnuHash(std::string_view name) {
+    std::uint32_t h = 5381;
+    for (const char c : name) h = h * 33 + static_cast<unsigned char>(c);
+    return h;
+}
+
+File::File(std::vector<std::uint8_t> bytes) : File(std::move(bytes), {}) {}
+
+File File::View(std::span<const std::uint8_t> bytes) {
+    return File({}, bytes);
+}
+
+// A moved vector keeps its buffer, so a span into it stays valid when the File moves.
+File::File(std::vector<std::uint8_t> owned, std::span<const std::uint8_t> bytes)
+    : owned_(std::move(owned)),
+      bytes_(owned_.empty() ? bytes : std::span<const std::uint8_t>(owned_)) {
+    const std::span<const std::uint8_t> all = bytes_;
     if (all.size() < EI_NIDENT || std::memcmp(all.data(), ELFMAG, SELFMAG) != 0) {
         throw FormatError("not an ELF file");
     }
@@ -79,10 +94,12 @@ File::File(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {
         if (end == nullptr) throw FormatError("a section name is not terminated");
         section.name.assign(begin, static_cast<const char*>(end));
         section.type = s.sh_type;
+        section.address = s.sh_addr;
         // A section without bytes in the file may claim any offset; it is never looked into.
         section.offset = s.sh_type == SHT_NOBITS ? 0 : s.sh_offset;
         section.size = s.sh_type == SHT_NOBITS ? 0 : s.sh_size;
         section.link = s.sh_link;
+        section.flags = s.sh_flags;
         section.entrySize = s.sh_entsize;
         sections_.push_back(std::move(section));
     }
@@ -102,30 +119,31 @@ File File::Read(const std::filesystem::path& path) {
     return File(std::move(bytes));
 }
 
-const Section* File::findSection(std::string_view name) const {
+const Section* File::FindSection(std::string_view name) const {
     for (const Section& s : sections_) {
         if (s.name == name) return &s;
     }
     return nullptr;
 }
 
-const Section* File::sectionOfType(std::uint32_t type) const {
+const Section* File::SectionOfType(std::uint32_t type) const {
     for (const Section& s : sections_) {
         if (s.type == type) return &s;
     }
     return nullptr;
 }
 
-std::span<const std::uint8_t> File::contents(const Section& section) const {
-    return std::span<const std::uint8_t>(bytes_).subspan(section.offset, section.size);
+std::span<const std::uint8_t> File::Contents(const Section& section) const {
+    return bytes_.subspan(section.offset, section.size);
 }
 
-std::span<std::uint8_t> File::mutableContents(const Section& section) {
-    return std::span<std::uint8_t>(bytes_).subspan(section.offset, section.size);
+std::span<std::uint8_t> File::MutableContents(const Section& section) {
+    if (owned_.empty()) throw FormatError("a view of a file cannot be changed");
+    return std::span<std::uint8_t>(owned_).subspan(section.offset, section.size);
 }
 
-std::string File::stringAt(const Section& table, std::uint64_t offset) const {
-    const auto data = contents(table);
+std::string File::StringAt(const Section& table, std::uint64_t offset) const {
+    const auto data = Contents(table);
     if (offset >= data.size()) throw FormatError("a name lies outside " + table.name);
     const char* begin = reinterpret_cast<const char*>(data.data() + offset);
     const void* end = std::memchr(begin, '\0', data.size() - offset);
@@ -133,25 +151,25 @@ std::string File::stringAt(const Section& table, std::uint64_t offset) const {
     return std::string(begin, static_cast<const char*>(end));
 }
 
-std::vector<DynamicSymbol> File::dynamicSymbols() const {
-    const Section* symtab = sectionOfType(SHT_DYNSYM);
+std::vector<DynamicSymbol> File::DynamicSymbols() const {
+    const Section* symtab = SectionOfType(SHT_DYNSYM);
     if (symtab == nullptr) return {};
     if (symtab->link >= sections_.size()) throw FormatError("the dynamic symbols have no names");
     const Section& strtab = sections_[symtab->link];
-    const auto data = contents(*symtab);
+    const auto data = Contents(*symtab);
     const std::size_t count = data.size() / sizeof(Elf64_Sym);
 
     // Version index -> version name, from the version definitions.
     std::map<std::uint16_t, std::string> versionNames;
-    if (const Section* verdef = sectionOfType(SHT_GNU_verdef)) {
-        const auto defs = contents(*verdef);
+    if (const Section* verdef = SectionOfType(SHT_GNU_verdef)) {
+        const auto defs = Contents(*verdef);
         std::uint64_t at = 0;
         for (std::size_t guard = 0; guard < 4096; ++guard) {
             const auto def = ReadAt<Elf64_Verdef>(defs, at, "a version definition");
             if (def.vd_cnt > 0) {
                 const auto aux = ReadAt<Elf64_Verdaux>(defs, at + def.vd_aux, "a version name");
                 if (!(def.vd_flags & VER_FLG_BASE)) {
-                    versionNames[def.vd_ndx] = stringAt(strtab, aux.vda_name);
+                    versionNames[def.vd_ndx] = StringAt(strtab, aux.vda_name);
                 }
             }
             if (def.vd_next == 0) break;
@@ -159,14 +177,14 @@ std::vector<DynamicSymbol> File::dynamicSymbols() const {
         }
     }
     std::span<const std::uint8_t> versym;
-    if (const Section* vs = sectionOfType(SHT_GNU_versym)) versym = contents(*vs);
+    if (const Section* vs = SectionOfType(SHT_GNU_versym)) versym = Contents(*vs);
 
     std::vector<DynamicSymbol> symbols;
     symbols.reserve(count);
     for (std::size_t i = 1; i < count; ++i) {
         const auto sym = ReadAt<Elf64_Sym>(data, i * sizeof(Elf64_Sym), "a dynamic symbol");
         DynamicSymbol out;
-        out.name = stringAt(strtab, sym.st_name);
+        out.name = StringAt(strtab, sym.st_name);
         out.defined = sym.st_shndx != SHN_UNDEF;
         out.absolute = sym.st_shndx == SHN_ABS;
         const unsigned binding = ELF64_ST_BIND(sym.st_info);
@@ -182,16 +200,16 @@ std::vector<DynamicSymbol> File::dynamicSymbols() const {
     return symbols;
 }
 
-std::vector<std::string> File::neededLibraries() const {
-    const Section* dynamic = sectionOfType(SHT_DYNAMIC);
+std::vector<std::string> File::NeededLibraries() const {
+    const Section* dynamic = SectionOfType(SHT_DYNAMIC);
     if (dynamic == nullptr || dynamic->link >= sections_.size()) return {};
     const Section& strtab = sections_[dynamic->link];
-    const auto data = contents(*dynamic);
+    const auto data = Contents(*dynamic);
     std::vector<std::string> needed;
     for (std::uint64_t at = 0; at + sizeof(Elf64_Dyn) <= data.size(); at += sizeof(Elf64_Dyn)) {
         const auto entry = ReadAt<Elf64_Dyn>(data, at, "a dynamic entry");
         if (entry.d_tag == DT_NULL) break;
-        if (entry.d_tag == DT_NEEDED) needed.push_back(stringAt(strtab, entry.d_un.d_val));
+        if (entry.d_tag == DT_NEEDED) needed.push_back(StringAt(strtab, entry.d_un.d_val));
     }
     return needed;
 }

@@ -3,6 +3,7 @@
 // their versions, the needed libraries. Every offset and size taken from the file is checked
 // against the bytes present before it is used, so a lying header yields a reason, not a crash.
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -15,9 +16,11 @@ namespace vcl::elf {
 struct Section {
     std::string name;
     std::uint32_t type = 0;
+    std::uint64_t address = 0;  // where it is loaded; 0 for a section that is not
     std::uint64_t offset = 0;
     std::uint64_t size = 0;
     std::uint32_t link = 0;
+    std::uint64_t flags = 0;
     std::uint64_t entrySize = 0;
 };
 
@@ -49,28 +52,53 @@ class File {
     // section headers.
     explicit File(std::vector<std::uint8_t> bytes);
     static File Read(const std::filesystem::path& path);  // also FormatError on I/O faults
+    // Reads bytes that stay the caller's (a mapped file): they must outlive the File, which
+    // cannot change them.
+    static File View(std::span<const std::uint8_t> bytes);
+    // Moves keep the bytes where they are; a copy would leave its view in the original.
+    File(File&&) noexcept = default;
+    File& operator=(File&&) noexcept = default;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
 
-    const std::vector<Section>& sections() const { return sections_; }
-    const Section* findSection(std::string_view name) const;
-    std::span<const std::uint8_t> contents(const Section& section) const;
-    std::span<std::uint8_t> mutableContents(const Section& section);
-    std::uint16_t fileType() const { return fileType_; }
+    const std::vector<Section>& Sections() const { return sections_; }
+    const Section* FindSection(std::string_view name) const;
+    std::span<const std::uint8_t> Contents(const Section& section) const;
+    std::span<std::uint8_t> MutableContents(
+        const Section& section);  // of a File that owns its bytes
+    std::uint16_t FileType() const { return fileType_; }
 
-    std::vector<DynamicSymbol> dynamicSymbols() const;
-    std::vector<std::string> neededLibraries() const;
+    std::vector<DynamicSymbol> DynamicSymbols() const;
+    std::vector<std::string> NeededLibraries() const;
 
-    const std::vector<std::uint8_t>& bytes() const { return bytes_; }
+    std::span<const std::uint8_t> Bytes() const { return bytes_; }
+
+    // The record of type T at `offset` in the file; FormatError naming `what` when it does not
+    // lie wholly within the file.
+    template <typename T>
+    T RecordAt(std::uint64_t offset, const char* what) const {
+        if (offset > bytes_.size() || bytes_.size() - offset < sizeof(T)) {
+            throw FormatError(std::string(what) + " lies outside the file");
+        }
+        T value;
+        std::memcpy(&value, bytes_.data() + offset, sizeof(T));
+        return value;
+    }
 
   private:
-    const Section* sectionOfType(std::uint32_t type) const;
-    std::string stringAt(const Section& table, std::uint64_t offset) const;
+    File(std::vector<std::uint8_t> owned, std::span<const std::uint8_t> bytes);
+    const Section* SectionOfType(std::uint32_t type) const;
+    std::string StringAt(const Section& table, std::uint64_t offset) const;
 
-    std::vector<std::uint8_t> bytes_;
+    std::vector<std::uint8_t> owned_;      // empty for a view
+    std::span<const std::uint8_t> bytes_;  // into owned_ or the caller's bytes
     std::vector<Section> sections_;
     std::uint16_t fileType_ = 0;
 };
 
 // The classic System V hash of a symbol name, as DT_HASH uses it.
 std::uint32_t SysvHash(std::string_view name);
+// The GNU hash of a symbol name, as DT_GNU_HASH uses it.
+std::uint32_t GnuHash(std::string_view name);
 
 }  // namespace vcl::elf

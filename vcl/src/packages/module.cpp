@@ -7,8 +7,8 @@ namespace vcl {
 namespace {
 
 struct ModuleList {
-    std::mutex Lock;
-    std::vector<TLibModule> Entries;
+    std::mutex lock;
+    std::vector<TLibModule> entries;
 };
 
 ModuleList& List() {
@@ -19,44 +19,44 @@ ModuleList& List() {
 
 }  // namespace
 
-void RegisterModule(const TLibModule& Module) noexcept {
+void RegisterModule(const TLibModule& module) noexcept {
     try {
         ModuleList& list = List();
-        const std::lock_guard guard(list.Lock);
+        const std::lock_guard guard(list.lock);
         const auto same =
-            std::find_if(list.Entries.begin(), list.Entries.end(),
-                         [&](const TLibModule& m) { return m.Instance == Module.Instance; });
-        if (same != list.Entries.end()) {
-            *same = Module;
+            std::find_if(list.entries.begin(), list.entries.end(),
+                         [&](const TLibModule& m) { return m.Instance == module.Instance; });
+        if (same != list.entries.end()) {
+            *same = module;
         } else {
-            list.Entries.push_back(Module);
+            list.entries.push_back(module);
         }
     } catch (...) {
         // Out of memory while a file loads: the module simply stays off the list.
     }
 }
 
-void UnregisterModule(const void* Instance) noexcept {
+void UnregisterModule(const void* instance) noexcept {
     ModuleList& list = List();
-    const std::lock_guard guard(list.Lock);
-    std::erase_if(list.Entries, [&](const TLibModule& m) { return m.Instance == Instance; });
+    const std::lock_guard guard(list.lock);
+    std::erase_if(list.entries, [&](const TLibModule& m) { return m.Instance == instance; });
 }
 
 std::size_t ModuleCount() {
     ModuleList& list = List();
-    const std::lock_guard guard(list.Lock);
-    return list.Entries.size();
+    const std::lock_guard guard(list.lock);
+    return list.entries.size();
 }
 
 std::vector<TLibModule> Modules() {
     ModuleList& list = List();
-    const std::lock_guard guard(list.Lock);
-    return list.Entries;
+    const std::lock_guard guard(list.lock);
+    return list.entries;
 }
 
-void EnumModules(const std::function<bool(const TLibModule&)>& Visit) {
+void EnumModules(const std::function<bool(const TLibModule&)>& visit) {
     for (const TLibModule& m : Modules()) {
-        if (!Visit(m)) break;
+        if (!visit(m)) break;
     }
 }
 

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "packages/elf_file.h"
+#include "packages/package_image.h"
 #include "vcl/exception.h"
 
 namespace vcl {
@@ -54,15 +55,15 @@ std::string TPackageDescription::KindText() const {
     return "package, run time only";
 }
 
-TPackageDescription ParsePackageDescription(std::string_view Text) {
+TPackageDescription ParsePackageDescription(std::string_view text) {
     TPackageDescription result;
     bool sawKind = false;
     bool sawUse = false;
     int lineNumber = 0;
     std::size_t at = 0;
-    while (at < Text.size()) {
-        const std::size_t end = std::min(Text.find('\n', at), Text.size());
-        const std::string_view line = Text.substr(at, end - at);
+    while (at < text.size()) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        const std::string_view line = text.substr(at, end - at);
         at = end + 1;
         ++lineNumber;
         const auto words = Words(line);
@@ -131,41 +132,42 @@ TPackageDescription ParsePackageDescription(std::string_view Text) {
 
 namespace {
 
-TPackageFileInfo Describe(const elf::File& image, const std::filesystem::path& File) {
-    if (image.fileType() != ET_DYN) throw elf::FormatError("not a shared object");
-    const elf::Section* info = image.findSection(kPackageInfoSection);
+TPackageFileInfo Describe(const elf::File& image, const std::filesystem::path& file) {
+    if (image.FileType() != ET_DYN) throw elf::FormatError("not a shared object");
+    const elf::Section* info = image.FindSection(kPackageInfoSection);
     if (info == nullptr) throw elf::FormatError("it carries no package description");
     if (info->type == SHT_NOBITS) throw elf::FormatError("its description section holds no bytes");
     if (info->size > kMaxPackageInfoSize) throw elf::FormatError("its description is too large");
-    const auto text = image.contents(*info);
+    const auto text = image.Contents(*info);
     std::string_view description(reinterpret_cast<const char*>(text.data()), text.size());
     // The compiler stores the text as a C string; its terminator is not part of the text.
     while (!description.empty() && description.back() == '\0') description.remove_suffix(1);
 
     TPackageFileInfo result;
-    result.File = File;
+    result.File = file;
     result.Description = ParsePackageDescription(description);
-    if (const elf::Section* options = image.findSection(kPackageOptionsSection)) {
+    if (const elf::Section* options = image.FindSection(kPackageOptionsSection)) {
         if (options->size > kMaxPackageInfoSize)
             throw elf::FormatError("its options are too large");
-        const auto bytes = image.contents(*options);
+        const auto bytes = image.Contents(*options);
         result.Options.assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
         while (!result.Options.empty() && result.Options.back() == '\0') result.Options.pop_back();
     }
-    for (const elf::DynamicSymbol& symbol : image.dynamicSymbols()) {
+    for (const elf::DynamicSymbol& symbol : image.DynamicSymbols()) {
         // The linker's version-definition symbols are bookkeeping, not exports.
         if (!symbol.defined || !symbol.global || symbol.absolute) continue;
         result.Exports.push_back({symbol.name, symbol.version, symbol.defaultVersion});
     }
-    result.NeededLibraries = image.neededLibraries();
+    result.NeededLibraries = image.NeededLibraries();
     return result;
 }
 
-template <typename Read>
-TPackageFileInfo Checked(const std::filesystem::path& File, Read read) {
-    const std::string prefix = File.string() + ": not a package: ";
+// A reader's fault in the file, or in the description, refused as "FILE: not a package".
+template <typename Step>
+auto NotAPackage(const std::filesystem::path& file, Step step) {
+    const std::string prefix = file.string() + ": not a package: ";
     try {
-        return Describe(read(), File);
+        return step();
     } catch (const elf::FormatError& error) {
         throw EPackageError(prefix + error.what());
     } catch (const EPackageError& error) {
@@ -175,13 +177,22 @@ TPackageFileInfo Checked(const std::filesystem::path& File, Read read) {
 
 }  // namespace
 
-TPackageFileInfo ReadPackageFile(const std::filesystem::path& File) {
-    return Checked(File, [&] { return elf::File::Read(File); });
+elf::File ReadPackageImage(const std::filesystem::path& file) {
+    return NotAPackage(file, [&] { return elf::File::Read(file); });
 }
 
-TPackageFileInfo ReadPackageBytes(std::vector<std::uint8_t> Bytes,
-                                  const std::filesystem::path& File) {
-    return Checked(File, [&] { return elf::File(std::move(Bytes)); });
+TPackageFileInfo DescribePackageImage(const elf::File& image, const std::filesystem::path& file) {
+    return NotAPackage(file, [&] { return Describe(image, file); });
+}
+
+TPackageFileInfo ReadPackageFile(const std::filesystem::path& file) {
+    return DescribePackageImage(ReadPackageImage(file), file);
+}
+
+TPackageFileInfo ReadPackageBytes(std::vector<std::uint8_t> bytes,
+                                  const std::filesystem::path& file) {
+    return DescribePackageImage(NotAPackage(file, [&] { return elf::File(std::move(bytes)); }),
+                                file);
 }
 
 }  // namespace vcl

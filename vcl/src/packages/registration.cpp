@@ -11,8 +11,8 @@ namespace vcl {
 namespace {
 
 struct Palette {
-    std::mutex Lock;
-    std::vector<TPalettePage> Pages;
+    std::mutex lock;
+    std::vector<TPalettePage> pages;
 };
 
 Palette& ThePalette() {
@@ -21,7 +21,7 @@ Palette& ThePalette() {
 }
 
 const TClass* FindLocked(const Palette& palette, std::string_view name) {
-    for (const TPalettePage& page : palette.Pages) {
+    for (const TPalettePage& page : palette.pages) {
         for (const TClass* c : page.Classes) {
             if (c->ClassName() == name) return c;
         }
@@ -36,14 +36,14 @@ const void* ModuleOf(const void* address) {
 
 }  // namespace
 
-void RegisterComponents(std::string_view Page, std::span<const TClass* const> Classes) {
-    if (Page.empty()) throw EComponentError("RegisterComponents: the page name is empty");
+void RegisterComponents(std::string_view page, std::span<const TClass* const> classes) {
+    if (page.empty()) throw EComponentError("RegisterComponents: the page name is empty");
     Palette& palette = ThePalette();
-    const std::lock_guard guard(palette.Lock);
-    for (std::size_t i = 0; i < Classes.size(); ++i) {
-        const TClass* c = Classes[i];
+    const std::lock_guard guard(palette.lock);
+    for (std::size_t i = 0; i < classes.size(); ++i) {
+        const TClass* c = classes[i];
         if (c == nullptr) {
-            throw EComponentError("RegisterComponents: a class for page " + std::string(Page) +
+            throw EComponentError("RegisterComponents: a class for page " + std::string(page) +
                                   " is null");
         }
         const TClass* known = FindLocked(palette, c->ClassName());
@@ -53,48 +53,48 @@ void RegisterComponents(std::string_view Page, std::span<const TClass* const> Cl
         }
         // The same name twice in one list would leave the second silently unregistered.
         for (std::size_t j = 0; j < i; ++j) {
-            if (Classes[j] != c && Classes[j]->ClassName() == c->ClassName()) {
+            if (classes[j] != c && classes[j]->ClassName() == c->ClassName()) {
                 throw EComponentError("RegisterComponents: two classes named " + c->ClassName() +
-                                      " (units " + Classes[j]->UnitName() + " and " +
-                                      c->UnitName() + ") for page " + std::string(Page));
+                                      " (units " + classes[j]->UnitName() + " and " +
+                                      c->UnitName() + ") for page " + std::string(page));
             }
         }
     }
-    auto page = std::find_if(palette.Pages.begin(), palette.Pages.end(),
-                             [&](const TPalettePage& p) { return p.Name == Page; });
-    if (page == palette.Pages.end()) {
-        palette.Pages.push_back({std::string(Page), {}});
-        page = std::prev(palette.Pages.end());
+    auto target = std::find_if(palette.pages.begin(), palette.pages.end(),
+                               [&](const TPalettePage& p) { return p.Name == page; });
+    if (target == palette.pages.end()) {
+        palette.pages.push_back({std::string(page), {}});
+        target = std::prev(palette.pages.end());
     }
-    for (const TClass* c : Classes) {
-        if (FindLocked(palette, c->ClassName()) == nullptr) page->Classes.push_back(c);
+    for (const TClass* c : classes) {
+        if (FindLocked(palette, c->ClassName()) == nullptr) target->Classes.push_back(c);
     }
-    if (page->Classes.empty()) palette.Pages.erase(page);
+    if (target->Classes.empty()) palette.pages.erase(target);
 }
 
-void RegisterComponents(std::string_view Page, std::initializer_list<const TClass*> Classes) {
-    RegisterComponents(Page, std::span<const TClass* const>(Classes.begin(), Classes.size()));
+void RegisterComponents(std::string_view page, std::initializer_list<const TClass*> classes) {
+    RegisterComponents(page, std::span<const TClass* const>(classes.begin(), classes.size()));
 }
 
 std::vector<TPalettePage> PalettePages() {
     Palette& palette = ThePalette();
-    const std::lock_guard guard(palette.Lock);
-    return palette.Pages;
+    const std::lock_guard guard(palette.lock);
+    return palette.pages;
 }
 
-const TClass* FindRegisteredClass(std::string_view ClassName) noexcept {
+const TClass* FindRegisteredClass(std::string_view className) noexcept {
     Palette& palette = ThePalette();
-    const std::lock_guard guard(palette.Lock);
-    return FindLocked(palette, ClassName);
+    const std::lock_guard guard(palette.lock);
+    return FindLocked(palette, className);
 }
 
-void UnregisterModuleClasses(const void* ModuleInstance) noexcept {
+void UnregisterModuleClasses(const void* moduleInstance) noexcept {
     Palette& palette = ThePalette();
-    const std::lock_guard guard(palette.Lock);
-    for (TPalettePage& page : palette.Pages) {
-        std::erase_if(page.Classes, [&](const TClass* c) { return ModuleOf(c) == ModuleInstance; });
+    const std::lock_guard guard(palette.lock);
+    for (TPalettePage& page : palette.pages) {
+        std::erase_if(page.Classes, [&](const TClass* c) { return ModuleOf(c) == moduleInstance; });
     }
-    std::erase_if(palette.Pages, [](const TPalettePage& p) { return p.Classes.empty(); });
+    std::erase_if(palette.pages, [](const TPalettePage& p) { return p.Classes.empty(); });
 }
 
 }  // namespace vcl

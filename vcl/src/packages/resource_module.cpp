@@ -1,74 +1,88 @@
 #include "vcl/resource_module.h"
 
-#include <dlfcn.h>
+#include <elf.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
-#include <cstring>
 #include <utility>
+
+#include "packages/elf_file.h"
 
 namespace vcl {
 namespace {
 
-bool LooksLikeSharedObject(int descriptor) {
-    std::array<char, 4> magic{};
-    return ::pread(descriptor, magic.data(), magic.size(), 0) == 4 && std::memcmp(magic.data(),
-                                                                                  "\x7f"
-                                                                                  "ELF",
-                                                                                  4) == 0;
-}
+// Closes the descriptor at the end of FindFor; the mapping does not need it.
+struct Descriptor {
+    int fd;
+    ~Descriptor() {
+        if (fd >= 0) ::close(fd);
+    }
+};
 
 }  // namespace
 
-std::filesystem::path TResourceModule::NameFor(const std::filesystem::path& ModuleFile) {
-    std::filesystem::path name = ModuleFile;
+std::filesystem::path TResourceModule::NameFor(const std::filesystem::path& moduleFile) {
+    std::filesystem::path name = moduleFile;
     name += ".res";
     return name;
 }
 
 std::optional<TResourceModule> TResourceModule::FindFor(
-    const std::filesystem::path& ModuleFile) noexcept {
+    const std::filesystem::path& moduleFile) noexcept {
     try {
-        // Not const: it is moved into the result, so that no copy can fail once a handle is open.
-        std::string name = NameFor(ModuleFile).string();
+        std::string name = NameFor(moduleFile).string();
         // Not blocking, so that a pipe of that name cannot hold the load up; only a regular
         // file can be a resource module.
-        const int descriptor = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-        if (descriptor < 0) return std::nullopt;
+        const Descriptor file{::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
+        if (file.fd < 0) return std::nullopt;
         struct stat status {};
-        if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
-            ::close(descriptor);
-            return std::nullopt;
+        if (::fstat(file.fd, &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+        const auto size = static_cast<std::uint64_t>(status.st_size);
+        if (size > kMaxSize) return std::nullopt;
+        void* mapping = nullptr;
+        if (size > 0) {
+            mapping = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file.fd, 0);
+            if (mapping == MAP_FAILED) return std::nullopt;
         }
-        if (LooksLikeSharedObject(descriptor)) {
-            if (void* library = ::dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL)) {
-                ::close(descriptor);
-                return TResourceModule(std::move(name), library, -1);
+        // From here the module owns the mapping, whatever happens while it is parsed.
+        TResourceModule module(std::move(name), mapping, static_cast<std::size_t>(size));
+        try {
+            const elf::File image = elf::File::View(module.Data());
+            for (const elf::Section& section : image.Sections()) {
+                if (section.type == SHT_NULL || section.type == SHT_NOBITS || section.size == 0 ||
+                    section.name.empty()) {
+                    continue;
+                }
+                module.resources_.push_back({section.name, section.offset, section.size});
             }
-            // A broken shared object is still the package's resource file: hold it as a file.
+        } catch (const elf::FormatError&) {
+            // Not an ELF file, or a broken one: still the package's resource file, as bytes.
+            module.resources_.clear();
         }
-        return TResourceModule(std::move(name), nullptr, descriptor);
+        return module;
     } catch (...) {
         return std::nullopt;
     }
 }
 
-TResourceModule::TResourceModule(std::string FileName, void* Library, int Descriptor)
-    : FileName_(std::move(FileName)), Library_(Library), Descriptor_(Descriptor) {}
+TResourceModule::TResourceModule(std::string fileName, void* mapping, std::size_t size)
+    : fileName_(std::move(fileName)), mapping_(mapping), size_(size) {}
 
-TResourceModule::TResourceModule(TResourceModule&& Other) noexcept
-    : FileName_(std::move(Other.FileName_)),
-      Library_(std::exchange(Other.Library_, nullptr)),
-      Descriptor_(std::exchange(Other.Descriptor_, -1)) {}
+TResourceModule::TResourceModule(TResourceModule&& other) noexcept
+    : fileName_(std::move(other.fileName_)),
+      mapping_(std::exchange(other.mapping_, nullptr)),
+      size_(std::exchange(other.size_, 0)),
+      resources_(std::move(other.resources_)) {}
 
-TResourceModule& TResourceModule::operator=(TResourceModule&& Other) noexcept {
-    if (this != &Other) {
+TResourceModule& TResourceModule::operator=(TResourceModule&& other) noexcept {
+    if (this != &other) {
         Release();
-        FileName_ = std::move(Other.FileName_);
-        Library_ = std::exchange(Other.Library_, nullptr);
-        Descriptor_ = std::exchange(Other.Descriptor_, -1);
+        fileName_ = std::move(other.fileName_);
+        mapping_ = std::exchange(other.mapping_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+        resources_ = std::move(other.resources_);
     }
     return *this;
 }
@@ -78,8 +92,28 @@ TResourceModule::~TResourceModule() {
 }
 
 void TResourceModule::Release() noexcept {
-    if (Library_ != nullptr) ::dlclose(std::exchange(Library_, nullptr));
-    if (Descriptor_ >= 0) ::close(std::exchange(Descriptor_, -1));
+    if (mapping_ != nullptr) ::munmap(std::exchange(mapping_, nullptr), size_);
+    size_ = 0;
+    resources_.clear();
+}
+
+std::span<const std::uint8_t> TResourceModule::Data() const noexcept {
+    if (mapping_ == nullptr) return {};
+    return {static_cast<const std::uint8_t*>(mapping_), size_};
+}
+
+std::optional<std::span<const std::uint8_t>> TResourceModule::Resource(
+    std::string_view name) const noexcept {
+    for (const Entry& entry : resources_) {
+        if (entry.name == name) return Data().subspan(entry.offset, entry.size);
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> TResourceModule::ResourceNames() const {
+    std::vector<std::string> names;
+    for (const Entry& entry : resources_) names.push_back(entry.name);
+    return names;
 }
 
 }  // namespace vcl

@@ -1,0 +1,56 @@
+# bash completion for hgm: commands, each command's options, and the values they take.
+_hgm() {
+    local cur=${COMP_WORDS[COMP_CWORD]}
+    local prev=${COMP_WORDS[COMP_CWORD-1]}
+    local commands="histogram info colors gradient report demo help"
+    local batch="-j --jobs --files-from -0 --null --json --ndjson --csv -q --quiet --max-pixels --max-memory --help"
+
+    if [[ $COMP_CWORD -eq 1 ]]; then
+        COMPREPLY=($(compgen -W "$commands --help --version" -- "$cur"))
+        return
+    fi
+
+    local command=${COMP_WORDS[1]} opts
+    case $command in
+        histogram) opts="$batch -o --output --format" ;;
+        info) opts="$batch -o --output --format --palette" ;;
+        colors) opts="$batch --top" ;;
+        report) opts="$batch -o --output" ;;
+        gradient) opts="--horizontal -o --output --max-pixels --help" ;;
+        demo) opts="-o --output --size -j --jobs --help" ;;
+        help)
+            COMPREPLY=($(compgen -W "$commands" -- "$cur"))
+            return
+            ;;
+        *) return ;;
+    esac
+
+    case $prev in
+        -o | --output)
+            if [[ $command == gradient ]]; then
+                COMPREPLY=($(compgen -f -- "$cur"))
+            else
+                COMPREPLY=($(compgen -d -- "$cur"))
+            fi
+            return
+            ;;
+        --format)
+            COMPREPLY=($(compgen -W "bmp png" -- "$cur"))
+            return
+            ;;
+        --files-from)
+            COMPREPLY=($(compgen -f -- "$cur"))
+            return
+            ;;
+        -j | --jobs | --top | --max-pixels | --max-memory | --size)
+            return
+            ;;
+    esac
+
+    if [[ $cur == -* ]]; then
+        COMPREPLY=($(compgen -W "$opts" -- "$cur"))
+    else
+        COMPREPLY=($(compgen -f -- "$cur"))
+    fi
+}
+complete -o filenames -F _hgm hgm

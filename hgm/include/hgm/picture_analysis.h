@@ -1,0 +1,74 @@
+#pragma once
+// The plain analysis API for applications that want numbers rather than charts: load a picture
+// (a file, bytes in memory, or pixels an application already holds) and get its four level
+// counts with their statistics, its number of distinct colours and its most frequent colours.
+// The hgm tool and the Python module compute through these same functions, so their numbers and
+// the library's cannot differ. The counts are those GetHistoGram makes on the decoded bitmap and
+// the distinct count is GetRGBCount's; brightness is (R + G + B) div 3, alpha is not analysed,
+// 16-bit samples are rounded to 8 bits, and a palette picture is counted by its colours.
+//
+// Failures raise the toolkit's exceptions: vcl::EInvalidGraphic naming the file ("FILE: reason")
+// for a picture that cannot be read, vcl::EOutOfMemory when memory runs out, and
+// std::invalid_argument for a pixel view that does not describe a picture.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "hgm/channel_stats.h"
+#include "hgm/top_colors.h"
+#include "vcl/image_limits.h"
+#include "vcl/picture_sink.h"
+
+namespace hgm {
+
+// 256 counts of one channel, wide enough for any picture the limits allow.
+using LevelCounts = std::array<std::uint64_t, 256>;
+
+inline constexpr std::array<const char*, 4> kChannelNames = {"red", "green", "blue", "bright"};
+
+struct AnalysisOptions {
+    bool counts = true;          // the four level counts and their statistics
+    bool distinct = false;       // the number of distinct colours
+    std::size_t topColors = 0;   // this many most frequent colours (0: none; implies distinct)
+    vcl::TImageLimits limits{};  // what a file may declare before it is refused
+};
+
+struct PictureAnalysis {
+    vcl::TPictureFacts facts;           // what the file holds (pixel views: their own shape)
+    std::vector<std::string> warnings;  // faults the decoder repaired, in the order met
+    int width = 0;
+    int height = 0;
+    std::uint64_t pixels = 0;
+    std::array<LevelCounts, 4> counts{};   // red, green, blue, bright (when options.counts)
+    std::array<ChannelStats, 4> stats{};   // the same order (when options.counts)
+    std::optional<std::int32_t> distinct;  // when options.distinct or options.topColors
+    std::vector<ColorCount> top;           // by count descending, ties by colour ascending
+};
+
+// A picture file by its path; "-" is not standard input here (the tool handles that itself).
+PictureAnalysis AnalyzeFile(const std::string& path, const AnalysisOptions& options = {});
+
+// A picture file held in memory; `name` is the file name used in messages.
+PictureAnalysis AnalyzeBytes(std::span<const std::uint8_t> bytes, const std::string& name,
+                             const AnalysisOptions& options = {});
+
+// Pixels an application holds, read in place: `channels` is 1 (grey), 3 (R, G, B) or 4 (R, G,
+// B, A; alpha is ignored), one byte each; rows are `stride` bytes apart (at least width *
+// channels). facts.Format is Bmp and facts.FileBytes 0 for a view.
+struct PixelView {
+    const std::uint8_t* data = nullptr;
+    int width = 0;
+    int height = 0;
+    std::ptrdiff_t stride = 0;
+    int channels = 3;
+};
+PictureAnalysis AnalyzePixels(const PixelView& view, const AnalysisOptions& options = {});
+
+// Statistics of wide counts (the same definitions as ComputeChannelStats).
+ChannelStats ComputeLevelStats(const LevelCounts& counts) noexcept;
+
+}  // namespace hgm

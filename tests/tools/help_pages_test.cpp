@@ -1,0 +1,96 @@
+// The manual page and the shell completions keep up with the tool: every option a command's
+// --help lists is in the manual page, is offered by the bash completion for that command (run in
+// bash), and is known to the zsh completion.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tool_runner.h"
+
+namespace hgm_test {
+namespace {
+
+const std::filesystem::path kDocs = std::filesystem::path(HGM_SOURCE_DIR) / "docs";
+const char* const kCommands[] = {"histogram", "info", "colors", "gradient", "report", "demo"};
+
+// The options of the "  -j, --jobs N   description" lines of a usage text.
+std::set<std::string> OptionsOf(const std::string& usage) {
+    std::set<std::string> options{"--help"};
+    std::istringstream in(usage);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.starts_with("  -")) continue;
+        std::istringstream words(line);
+        // "-j, --jobs N": the names up to the first that no comma follows.
+        for (std::string word; words >> word && word.starts_with("-");) {
+            const bool more = word.ends_with(",");
+            if (more) word.pop_back();
+            options.insert(word);
+            if (!more) break;
+        }
+    }
+    return options;
+}
+
+// What the bash completion offers after `hgm COMMAND -`.
+std::set<std::string> BashOffers(const std::string& command) {
+    TTempFolder dir;
+    WriteFile(dir / "ask.sh", "source '" + (kDocs / "completion/hgm.bash").string() +
+                                  "'\nCOMP_WORDS=(hgm " + command +
+                                  " -)\nCOMP_CWORD=2\n_hgm\nprintf '%s\\n' \"${COMPREPLY[@]}\"\n");
+    const std::string out = (dir / "offers").string();
+    EXPECT_EQ(std::system(("bash " + (dir / "ask.sh").string() + " > " + out).c_str()), 0);
+    std::set<std::string> offers;
+    std::istringstream in(ReadFile(out));
+    for (std::string line; std::getline(in, line);) offers.insert(line);
+    return offers;
+}
+
+// groff writes a '-' of an option as "\-".
+std::string InRoff(const std::string& option) {
+    std::string escaped;
+    for (const char c : option) escaped += c == '-' ? std::string("\\-") : std::string(1, c);
+    return escaped;
+}
+
+TEST(HelpPages, EveryOptionIsInTheManualPageAndTheCompletions) {
+    const std::string manual = ReadFile(kDocs / "hgm.1");
+    const std::string zsh = ReadFile(kDocs / "completion/_hgm");
+    TTempFolder dir;
+    for (const char* command : kCommands) {
+        SCOPED_TRACE(command);
+        const auto usage = RunTool(dir.Path(), {command, "--help"});
+        const auto options = OptionsOf(usage.Out);
+        EXPECT_GT(options.size(), 2u) << usage.Out;
+        const auto offers = BashOffers(command);
+        for (const auto& option : options) {
+            EXPECT_NE(manual.find(InRoff(option)), std::string::npos) << option;
+            EXPECT_TRUE(offers.count(option)) << option << " is not offered by bash";
+            EXPECT_NE(zsh.find(option), std::string::npos) << option;
+        }
+        EXPECT_NE(manual.find(".B hgm " + std::string(command)), std::string::npos);
+        EXPECT_NE(zsh.find(std::string(command) + ")"), std::string::npos);
+    }
+}
+
+TEST(HelpPages, TheBashCompletionOffersCommandsAndValues) {
+    TTempFolder dir;
+    const auto ask = [&](const std::string& words, int current) {
+        WriteFile(dir / "ask.sh", "source '" + (kDocs / "completion/hgm.bash").string() +
+                                      "'\nCOMP_WORDS=(" + words +
+                                      ")\nCOMP_CWORD=" + std::to_string(current) +
+                                      "\n_hgm\nprintf '%s ' \"${COMPREPLY[@]}\"\n");
+        const std::string out = (dir / "offers").string();
+        EXPECT_EQ(std::system(("bash " + (dir / "ask.sh").string() + " > " + out).c_str()), 0);
+        return ReadFile(out);
+    };
+    EXPECT_EQ(ask("hgm co", 1), "colors ");
+    EXPECT_EQ(ask("hgm histogram --format ''", 3), "bmp png ");
+    EXPECT_EQ(ask("hgm colors --t", 2), "--top ");
+}
+
+}  // namespace
+}  // namespace hgm_test

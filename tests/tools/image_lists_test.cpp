@@ -1,0 +1,113 @@
+// Where the images come from: arguments, --files-from FILE or standard input, one a line or
+// NUL-separated with --null, and "-" as an image that is standard input itself.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "image_fixtures.h"
+#include "mini_json.h"
+#include "tool_runner.h"
+
+namespace hgm_test {
+namespace {
+
+class ImageLists : public testing::Test {
+  protected:
+    void SetUp() override {
+        std::filesystem::create_directories(dir_ / "sub dir");
+        WritePngFixture(dir_ / "a.png", TPngKind::Rgb8);
+        WriteJpegFixture(dir_ / "sub dir/b.jpg", true);
+        WriteBmpFixture(dir_ / "c.bmp", vcl::pf1bit);
+    }
+    TTempFolder dir_;
+};
+
+// Every way of giving the same three names, each with the arguments that come first.
+TEST_F(ImageLists, ListsInFilesAndOnStandardInputGiveTheSameRecords) {
+    const std::string expected = "2\tc.bmp\n2\ta.png\n1\tsub dir/b.jpg\n";
+    WriteFile(dir_ / "lines.txt", "a.png\n\nsub dir/b.jpg\r\n");
+    WriteFile(dir_ / "nul.txt", std::string("a.png\0sub dir/b.jpg\0", 20));
+    struct Row {
+        std::vector<std::string> args;
+        std::string stdinFile;
+    };
+    const Row rows[] = {
+        {{"c.bmp", "a.png", "sub dir/b.jpg"}, ""},
+        {{"c.bmp", "--files-from", "lines.txt"}, ""},
+        {{"c.bmp", "--files-from", "-"}, "lines.txt"},
+        {{"c.bmp", "--files-from", "nul.txt", "--null"}, ""},
+        {{"c.bmp", "--files-from=-", "-0", "-j", "2"}, "nul.txt"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.args[2]);
+        std::vector<std::string> args{"colors"};
+        args.insert(args.end(), row.args.begin(), row.args.end());
+        const auto run = RunTool(dir_.Path(), args, "", row.stdinFile);
+        EXPECT_EQ(run.Status, 0) << run.Err;
+        EXPECT_EQ(run.Out, expected);
+    }
+    // Through a pipe, as `find -print0 | hgm colors --files-from - --null` gives it.
+    const auto piped = RunToolPiped(dir_.Path(), {"colors", "c.bmp", "--files-from", "-", "--null"},
+                                    ReadFile(dir_ / "nul.txt"));
+    EXPECT_EQ(piped.Out, expected);
+}
+
+TEST_F(ImageLists, ANewlineListKeepsNamesWithSpacesAndANulListNamesWithNewlines) {
+    WritePngFixture(dir_ / "line\nbreak.png", TPngKind::Rgb8);
+    WriteFile(dir_ / "nul.txt", std::string("line\nbreak.png\0", 15));
+    const auto run = RunTool(dir_.Path(), {"colors", "--json", "--files-from", "nul.txt", "-0"});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(ParseJson(run.Out)["file"].String, "line\nbreak.png");
+}
+
+TEST_F(ImageLists, AListThatCannotBeReadIsAFileError) {
+    const auto run = RunTool(dir_.Path(), {"colors", "a.png", "--files-from", "none.txt"});
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_TRUE(run.Err.starts_with("hgm: none.txt: ")) << run.Err;
+    EXPECT_EQ(run.Out, "") << "nothing is done without the whole list";
+}
+
+// "-" reads the picture from standard input, a file redirected or a pipe, for every command.
+TEST_F(ImageLists, StandardInputIsAnImageForEveryCommand) {
+    const std::string bytes = ReadFile(dir_ / "a.png");
+    for (const bool piped : {false, true}) {
+        SCOPED_TRACE(piped ? "pipe" : "file");
+        const auto run = [&](const std::vector<std::string>& args) {
+            return piped ? RunToolPiped(dir_.Path(), args, bytes)
+                         : RunTool(dir_.Path(), args, "", "a.png");
+        };
+        const auto colors = run({"colors", "c.bmp", "-", "--top", "1"});
+        EXPECT_EQ(colors.Status, 0) << colors.Err;
+        EXPECT_EQ(colors.Out, "2\tc.bmp\n12\t#000000\t50.00%\n2\t-\n12\t#1E3246\t50.00%\n");
+
+        const auto info = run({"info", "-", "--json"});
+        const TJson record = ParseJson(info.Out);
+        EXPECT_EQ(record["file"].String, "-");
+        EXPECT_EQ(record["format"].String, "PNG");
+        EXPECT_EQ(record["file_bytes"].Number, static_cast<double>(bytes.size()));
+
+        const auto histogram = run({"histogram", "-", "-o", "charts", "--json"});
+        EXPECT_EQ(ParseJson(histogram.Out)["charts"]["red"].String, "charts/red.bmp");
+
+        const auto report = run({"report", "a.png", "-", "-o", "rep", "--json"});
+        const TJson entries = ParseJson(report.Out);
+        EXPECT_EQ(entries.Array[1]["file"].String, "-");
+        EXPECT_EQ(entries.Array[1]["folder"].String, "rep/stdin");
+        EXPECT_TRUE(std::filesystem::exists(dir_ / "rep/stdin/red.png"));
+        std::filesystem::remove_all(dir_ / "rep");
+        std::filesystem::remove_all(dir_ / "charts");
+    }
+}
+
+TEST_F(ImageLists, StandardInputThatIsNoPictureIsNamedDash) {
+    WriteFile(dir_ / "junk", "not a picture at all");
+    const auto run = RunTool(dir_.Path(), {"colors", "-"}, "", "junk");
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_TRUE(run.Err.starts_with("hgm: -: ")) << run.Err;
+    const auto empty = RunTool(dir_.Path(), {"info", "-"});
+    EXPECT_EQ(empty.Status, 1);
+    EXPECT_TRUE(empty.Err.starts_with("hgm: -: ")) << empty.Err;
+}
+
+}  // namespace
+}  // namespace hgm_test

@@ -1,0 +1,119 @@
+// The batch's memory budget through the tool: a file too large for it alone is refused with what
+// it needs, files wait their turn instead of failing, and more threads do not mean more memory.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "fault_fixtures.h"
+#include "image_fixtures.h"
+#include "tool_process.h"
+#include "tool_runner.h"
+
+namespace hgm_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(MemoryBudgetOption, AFileThatAloneExceedsTheBudgetIsRefusedAndTheOthersGoOn) {
+    fixtures::TempFolder dir;
+    WritePngFixture(dir / "small.png", TPngKind::Rgb8);  // 6x4: the 4 MiB of scratch, nearly
+    WriteSizedPng(dir / "wide.png", 1024, 1024, false);  // 3 MiB of pixels beside it
+    WriteBmpFixture(dir / "palette.bmp", vcl::pf8bit, 16);
+    struct Row {
+        std::vector<std::string> args;
+        int status;
+        std::string out;
+        std::string err;
+    };
+    const Row rows[] = {
+        {{"colors", "--max-memory", "6M", "small.png", "wide.png", "palette.bmp"},
+         1,
+         "2\tsmall.png\n2\tpalette.bmp\n",
+         "hgm: wide.png: needs 7 MiB, more than the memory budget of 6 MiB\n"},
+        {{"colors", "--max-memory", "7M", "small.png", "wide.png"},
+         0,
+         "2\tsmall.png\n1\twide.png\n",
+         ""},
+        {{"colors", "--max-memory", "1K", "small.png"},
+         1,
+         "",
+         "hgm: small.png: needs 5 MiB, more than the memory budget of 0 MiB\n"},
+        {{"histogram", "--max-memory", "6M", "wide.png", "-o", "out"},
+         1,
+         "",
+         "hgm: wide.png: needs 7 MiB, more than the memory budget of 6 MiB\n"},
+        {{"info", "--max-memory", "6M", "wide.png", "-o", "out"},
+         1,
+         "",
+         "hgm: wide.png: needs 7 MiB, more than the memory budget of 6 MiB\n"},
+        {{"report", "--max-memory", "6M", "wide.png", "-o", "out"},
+         1,
+         "out/index.html\n",
+         "hgm: wide.png: needs 7 MiB, more than the memory budget of 6 MiB\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.args[0] + " " + row.args[2]);
+        const ToolOutcome run = RunToolWith(Options(dir.Path(), row.args));
+        EXPECT_EQ(run.shellStatus, row.status);
+        EXPECT_EQ(run.out, row.out);
+        EXPECT_EQ(run.err, row.err);
+    }
+}
+
+TEST(MemoryBudgetOption, FilesWaitForTheBudgetInsteadOfFailing) {
+    fixtures::TempFolder dir;
+    std::vector<std::string> files;
+    std::string expected;
+    for (int i = 0; i < 8; ++i) {
+        const std::string name = "p" + std::to_string(i) + ".png";
+        WriteSizedPng(dir / name, 300 + 10 * i, 200, true, static_cast<std::uint32_t>(i + 1));
+        files.push_back(name);
+    }
+    // Each needs a little over 4 MiB: a budget of 6 MiB lets one run at a time.
+    for (const std::string command : {"colors", "report"}) {
+        SCOPED_TRACE(command);
+        std::vector<std::string> args{command, "-j", "8", "--max-memory", "6M"};
+        args.insert(args.end(), files.begin(), files.end());
+        if (command == "report") args.insert(args.end(), {"-o", "out"});
+        const ToolOutcome run = RunToolWith(Options(dir.Path(), args), std::chrono::seconds(120));
+        ASSERT_FALSE(run.timedOut);
+        EXPECT_EQ(run.shellStatus, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        if (command == "colors") {
+            std::vector<std::string> args1{command, "-j", "1"};
+            args1.insert(args1.end(), files.begin(), files.end());
+            EXPECT_EQ(run.out, RunToolWith(Options(dir.Path(), args1)).out);
+        }
+    }
+}
+
+// Peak memory of the child (getrusage): eight pictures on eight threads within a budget that
+// holds one of them at a time stay near the peak of one thread. The pictures are 1-bit, so their
+// 24-bit working copies (12 MiB each) are what a file holds at its peak; without the budget the
+// eight copies would be made at once (about 2.7 times the memory of one thread).
+TEST(MemoryBudgetOption, MoreThreadsDoNotMultiplyMemoryPastTheBudget) {
+    fixtures::TempFolder dir;
+    std::vector<std::string> files;
+    for (int i = 0; i < 8; ++i) {
+        const std::string name = "blank" + std::to_string(i) + ".png";
+        WriteBlankOneBitPng(dir / name, 2048, 2048);
+        files.push_back(name);
+    }
+    auto peak = [&](const char* jobs) {
+        std::vector<std::string> args{"colors", "-j", jobs, "--max-memory", "18M"};
+        args.insert(args.end(), files.begin(), files.end());
+        ToolOptions options = Options(dir.Path(), args);
+        // Freed memory goes straight back, so the peak follows what is held.
+        options.environment = {"ASAN_OPTIONS=quarantine_size_mb=0:detect_leaks=0"};
+        const ToolOutcome run = RunToolWith(options, std::chrono::seconds(120));
+        EXPECT_EQ(run.shellStatus, 0) << run.err;
+        return run.maxRssKiB;
+    };
+    const long one = peak("1");
+    const long eight = peak("8");
+    EXPECT_LT(eight, one + one * 3 / 10) << "-j 1: " << one << " KiB, -j 8: " << eight << " KiB";
+}
+
+}  // namespace
+}  // namespace hgm_test

@@ -1,0 +1,293 @@
+// Reading HEIF and AVIF files: HEVC and AV1 pictures of 8 and more bits, with and without alpha,
+// exactly where they are coded losslessly; the file's facts (format by brand, bit depth, ICC
+// profile, number of pictures); and the refusal of cut files and of pictures over the pixel
+// limit before they are decoded.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "heif_fixtures.h"
+#include "recording_sink.h"
+#include "vcl/bitmap.h"
+#include "vcl/exception.h"
+#include "vcl/memory_stream.h"
+#include "vcl/picture_file.h"
+
+// x265, the HEVC encoder that makes the fixtures, leaks one block per encoder it opens.
+extern "C" const char* __lsan_default_suppressions();
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libx265.so\n";
+}
+
+namespace {
+
+using codectest::EncodeHeif;
+using codectest::HeifBytes;
+using codectest::HeifFixture;
+using codectest::HeifPicture;
+using codectest::RecordingSink;
+
+HeifPicture Picture(int width, int height, int bits, bool alpha, int seed = 0) {
+    HeifPicture picture;
+    picture.width = width;
+    picture.height = height;
+    picture.bits = bits;
+    picture.alpha = alpha;
+    const int top = (1 << bits) - 1;
+    const int channels = alpha ? 4 : 3;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            for (int c = 0; c < channels; ++c) {
+                // Smooth ramps (lossy coding keeps them close), both ends of the range present.
+                const int v = c == 0   ? x * top / std::max(width - 1, 1)
+                              : c == 1 ? y * top / std::max(height - 1, 1)
+                              : c == 2 ? (x + y + seed) * top / std::max(width + height, 1)
+                                       : (width - x) * top / width;
+                picture.samples.push_back(static_cast<std::uint16_t>(v));
+            }
+        }
+    }
+    return picture;
+}
+
+int Level(int v, int bits) {
+    const int top = (1 << bits) - 1;
+    return (v * 255 + top / 2) / top;
+}
+
+vcl::TPictureReport Decode(const HeifBytes& file, vcl::TBitmap& bitmap,
+                           const vcl::TImageLimits& limits = {}) {
+    vcl::TBytesStream stream(file);
+    return vcl::ReadPicture(stream, bitmap, limits);
+}
+
+// The largest difference between the bitmap's channels and the picture's levels.
+int MostDifference(const vcl::TBitmap& bitmap, const HeifPicture& picture) {
+    const int channels = picture.alpha ? 4 : 3;
+    int most = 0;
+    for (int y = 0; y < picture.height; ++y) {
+        const std::uint8_t* row = bitmap.ScanLine(y);
+        for (int x = 0; x < picture.width; ++x) {
+            const std::uint16_t* s =
+                &picture.samples[static_cast<std::size_t>((y * picture.width + x) * channels)];
+            const int expected[4] = {Level(s[2], picture.bits), Level(s[1], picture.bits),
+                                     Level(s[0], picture.bits),
+                                     channels == 4 ? Level(s[3], picture.bits) : 0};
+            for (int c = 0; c < channels; ++c) {
+                most = std::max(most, std::abs(row[x * channels + c] - expected[c]));
+            }
+        }
+    }
+    return most;
+}
+
+struct Codec {
+    const char* name;
+    heif_compression_format compression;
+    vcl::TPictureFormat format;
+};
+constexpr Codec kHevc = {"HEVC", heif_compression_HEVC, vcl::TPictureFormat::Heif};
+constexpr Codec kAv1 = {"AV1", heif_compression_AV1, vcl::TPictureFormat::Avif};
+constexpr Codec kCodecs[] = {kHevc, kAv1};
+
+// Lossless pictures check the conversion to 8-bit BGR(A) exactly, lossy ones within the codec's
+// tolerance (4:2:0 chroma over ramps that change by up to 21 levels from pixel to pixel; a
+// channel out of place differs by far more). aom here writes 8 and 12 bits but not 10; x265
+// writes 8 and 10.
+struct Variant {
+    Codec codec;
+    int bits;
+    bool alpha;
+    bool lossless;
+    int tolerance;
+};
+constexpr Variant kVariants[] = {
+    {kHevc, 8, false, true, 0}, {kHevc, 8, true, true, 0},    {kHevc, 10, false, true, 0},
+    {kHevc, 10, true, true, 0}, {kHevc, 8, false, false, 24}, {kAv1, 8, false, true, 0},
+    {kAv1, 8, true, true, 0},   {kAv1, 12, false, true, 0},   {kAv1, 12, true, true, 0},
+    {kAv1, 8, true, false, 24},
+};
+
+HeifFixture Fixture(const Codec& codec, bool lossless, std::vector<HeifPicture> pictures) {
+    HeifFixture fixture;
+    fixture.compression = codec.compression;
+    fixture.lossless = lossless;
+    fixture.quality = 95;
+    fixture.pictures = std::move(pictures);
+    return fixture;
+}
+
+TEST(HeifRead, ThisMachinesLibheifDecodesBothCodecs) {
+    ASSERT_EQ(heif_init(nullptr).code, heif_error_Ok);
+    EXPECT_TRUE(heif_have_decoder_for_format(heif_compression_HEVC));
+    EXPECT_TRUE(heif_have_decoder_for_format(heif_compression_AV1));
+    heif_deinit();
+}
+
+TEST(HeifRead, PicturesDecodeWithTheirFacts) {
+    for (const Variant& v : kVariants) {
+        SCOPED_TRACE(::testing::Message()
+                     << v.codec.name << ", " << v.bits << " bits" << (v.alpha ? ", alpha" : "")
+                     << (v.lossless ? ", lossless" : ", lossy"));
+        const HeifFixture fixture = Fixture(v.codec, v.lossless, {Picture(13, 7, v.bits, v.alpha)});
+        const HeifBytes file = EncodeHeif(fixture);
+        vcl::TBitmap bitmap;
+        const vcl::TPictureReport report = Decode(file, bitmap);
+        const vcl::TPictureFacts& facts = report.Facts;
+        EXPECT_EQ(facts.Format, v.codec.format);
+        EXPECT_EQ(facts.Width, 13);
+        EXPECT_EQ(facts.Height, 7);
+        EXPECT_EQ(facts.BitsPerSample, v.bits);
+        EXPECT_EQ(facts.Alpha, v.alpha);
+        EXPECT_EQ(facts.ColorType, v.alpha ? vcl::TColorType::RgbAlpha : vcl::TColorType::Rgb);
+        EXPECT_EQ(facts.Frames, 1);
+        EXPECT_TRUE(facts.IccProfile.empty());
+        EXPECT_EQ(facts.FileBytes, file.size());
+        ASSERT_EQ(bitmap.PixelFormat(), v.alpha ? vcl::pf32bit : vcl::pf24bit);
+        ASSERT_EQ(bitmap.Width(), 13);
+        ASSERT_EQ(bitmap.Height(), 7);
+        EXPECT_LE(MostDifference(bitmap, fixture.pictures[0]), v.tolerance);
+
+        // The same rows reach a sink without rows of its own.
+        vcl::TBytesStream stream(file);
+        RecordingSink sink;
+        vcl::DecodePicture(stream, sink);
+        ASSERT_TRUE(sink.ended);
+        for (int y = 0; y < 7; ++y) {
+            const std::uint8_t* row = bitmap.ScanLine(y);
+            EXPECT_EQ(sink.rows[static_cast<std::size_t>(y)],
+                      std::vector<std::uint8_t>(row, row + bitmap.RowBytes()));
+        }
+    }
+}
+
+TEST(HeifRead, TheIccProfileAndTheNumberOfPicturesAreReported) {
+    std::vector<std::uint8_t> profile(200);
+    for (std::size_t i = 0; i < profile.size(); ++i) profile[i] = static_cast<std::uint8_t>(i * 3);
+    for (const Codec& codec : kCodecs) {
+        SCOPED_TRACE(codec.name);
+        HeifFixture fixture =
+            Fixture(codec, true,
+                    {Picture(6, 4, 8, false), Picture(9, 3, 8, false, 50), Picture(2, 2, 8, true)});
+        fixture.iccProfile = profile;
+        vcl::TBitmap bitmap;
+        const vcl::TPictureFacts facts = Decode(EncodeHeif(fixture), bitmap).Facts;
+        EXPECT_EQ(facts.IccProfile, profile);
+        EXPECT_EQ(facts.Frames, 3);
+        EXPECT_EQ(bitmap.Width(), 6);  // the primary picture is the first
+        EXPECT_EQ(MostDifference(bitmap, fixture.pictures[0]), 0);
+    }
+}
+
+// An AVIF file whose AV1 data name colour primaries libheif does not know (a byte of a lossy
+// 12-bit RGBA picture changed): libheif decodes it and notes the fault, which becomes a warning.
+TEST(HeifRead, FaultsLibheifDecodesAroundBecomeWarnings) {
+    vcl::TBitmap bitmap;
+    const vcl::TPictureReport report = vcl::LoadPictureFromFile(
+        std::string(HGM_SOURCE_DIR) + "/tests/vcl/codecs/files/av1-unknown-primaries.avif", bitmap);
+    ASSERT_EQ(report.Warnings.size(), 1u);
+    EXPECT_EQ(report.Warnings[0], "libheif: Invalid input: Unknown NCLX color primaries");
+    EXPECT_EQ(bitmap.Width(), 16);
+    EXPECT_EQ(bitmap.PixelFormat(), vcl::pf32bit);
+}
+
+std::string Refusal(const HeifBytes& file, const vcl::TImageLimits& limits = {}) {
+    vcl::TBytesStream stream(file);
+    RecordingSink sink;
+    try {
+        vcl::DecodePicture(stream, sink, limits);
+    } catch (const vcl::EInvalidGraphic& e) {
+        EXPECT_FALSE(sink.begun) << e.what();
+        return e.what();
+    }
+    return "";
+}
+
+TEST(HeifRead, CutFilesAreRefused) {
+    for (const Codec& codec : kCodecs) {
+        const HeifFixture fixture = Fixture(codec, false, {Picture(40, 30, 8, true)});
+        const HeifBytes file = EncodeHeif(fixture);
+        for (const std::size_t keep : {std::size_t{20}, std::size_t{100}, file.size() / 2,
+                                       file.size() * 85 / 100, file.size() - 1}) {
+            SCOPED_TRACE(::testing::Message()
+                         << codec.name << ", " << keep << " of " << file.size() << " bytes");
+            const std::string reason =
+                Refusal(HeifBytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(keep)));
+            EXPECT_FALSE(reason.empty());
+        }
+    }
+}
+
+TEST(HeifRead, PicturesOverThePixelLimitAreRefusedBeforeDecoding) {
+    for (const Codec& codec : kCodecs) {
+        SCOPED_TRACE(codec.name);
+        const HeifFixture fixture = Fixture(codec, false, {Picture(40, 30, 8, false)});
+        const HeifBytes file = EncodeHeif(fixture);
+        EXPECT_NE(Refusal(file, vcl::TImageLimits{1199}).find("40x30 pixels, more than the limit"),
+                  std::string::npos);
+        // Narrower than either side: refused by libheif's own limit, or (for x265's pictures
+        // of sides not a multiple of 8, which libheif wraps in a grid) by the grid's size.
+        EXPECT_NE(Refusal(file, vcl::TImageLimits{20}).find("limit"), std::string::npos);
+    }
+}
+
+HeifBytes Be(std::uint64_t v, int bytes) {
+    HeifBytes out;
+    for (int i = bytes - 1; i >= 0; --i) {
+        out.push_back(static_cast<std::uint8_t>(i < 8 ? v >> (8 * i) : 0));
+    }
+    return out;
+}
+HeifBytes Join(std::initializer_list<HeifBytes> parts) {
+    HeifBytes out;
+    for (const HeifBytes& part : parts) out.insert(out.end(), part.begin(), part.end());
+    return out;
+}
+HeifBytes Box(const char* type, const HeifBytes& body) {
+    return Join({Be(8 + body.size(), 4), HeifBytes(type, type + 4), body});
+}
+HeifBytes FullBox(const char* type, int version, const HeifBytes& body) {
+    return Box(type, Join({Be(static_cast<std::uint64_t>(version), 1), Be(0, 3), body}));
+}
+
+// A file whose primary picture is a grid of one tile: its 'ispe' says 8x8, its own data (in
+// 'idat') `width` x `height`.
+HeifBytes GridFile(std::uint16_t width, std::uint16_t height) {
+    const HeifBytes grid = Join({Be(0, 4), Be(width, 2), Be(height, 2)});
+    return Join({
+        Box("ftyp", Join({HeifBytes{'h', 'e', 'i', 'c'}, Be(0, 4), HeifBytes{'m', 'i', 'f', '1'}})),
+        FullBox(
+            "meta", 0,
+            Join(
+                {FullBox("hdlr", 0, Join({Be(0, 4), HeifBytes{'p', 'i', 'c', 't'}, Be(0, 13)})),
+                 FullBox("pitm", 0, Be(1, 2)),
+                 FullBox(
+                     "iinf", 0,
+                     Join({Be(1, 2), FullBox("infe", 2,
+                                             Join({Be(1, 2), Be(0, 2),
+                                                   HeifBytes{'g', 'r', 'i', 'd'}, Be(0, 1)}))})),
+                 // Offsets and lengths of 4 bytes; item 1 in 'idat', one extent.
+                 FullBox("iloc", 1,
+                         Join({Be(0x44, 1), Be(0, 1), Be(1, 2), Be(1, 2), Be(1, 2), Be(0, 2),
+                               Be(1, 2), Be(0, 4), Be(grid.size(), 4)})),
+                 Box("idat", grid),
+                 Box("iprp", Join({Box("ipco", FullBox("ispe", 0, Join({Be(8, 4), Be(8, 4)}))),
+                                   FullBox("ipma", 0,
+                                           Join({Be(1, 4), Be(1, 2), Be(1, 1), Be(0x81, 1)}))}))})),
+    });
+}
+
+// libheif allocates a grid at the size of its own data, whatever its 'ispe' says.
+TEST(HeifRead, AGridLargerThanItsDeclaredSizeIsRefusedBeforeLibheifAllocatesIt) {
+    EXPECT_NE(Refusal(GridFile(30000, 30000)).find("30000x30000 pixels, more than the limit"),
+              std::string::npos);
+    // Within the limit the grid passes that check (and is refused for its missing tile).
+    const std::string reason = Refusal(GridFile(8, 8));
+    EXPECT_FALSE(reason.empty());
+    EXPECT_EQ(reason.find("more than the limit"), std::string::npos) << reason;
+}
+
+}  // namespace

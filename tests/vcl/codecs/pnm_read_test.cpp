@@ -1,0 +1,382 @@
+// Reading PNM and PAM files: every kind in plain and raw form over the range of maxvals against
+// a model of the samples, the header's comments and white space, the file's facts, and the
+// refusal of cut-off files, broken headers and headers the file cannot back.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cctype>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "pnm_fixtures.h"
+#include "protocol_sink.h"
+#include "vcl/bitmap.h"
+#include "vcl/exception.h"
+#include "vcl/memory_stream.h"
+#include "vcl/picture_file.h"
+
+namespace {
+
+using pnmtest::Bytes;
+using pnmtest::Pam;
+using pnmtest::Pnm;
+
+Bytes Text(const std::string& text) {
+    return Bytes(text.begin(), text.end());
+}
+
+vcl::TPictureReport Decode(const Bytes& file, vcl::TBitmap& bitmap,
+                           const vcl::TImageLimits& limits = {}) {
+    vcl::TBytesStream stream(file);
+    return vcl::ReadPicture(stream, bitmap, limits);
+}
+
+std::string RefusalOf(const Bytes& file, const vcl::TImageLimits& limits = {}) {
+    vcl::TBitmap bitmap;
+    try {
+        Decode(file, bitmap, limits);
+    } catch (const vcl::EInvalidGraphic& e) {
+        return e.what();
+    }
+    return "";
+}
+
+std::vector<std::uint16_t> Samples(std::size_t count, std::uint32_t maxval, std::uint32_t seed) {
+    std::vector<std::uint16_t> out(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        out[i] = static_cast<std::uint16_t>((seed >> 8) % (maxval + 1));
+    }
+    if (count > 0) out[0] = 0;
+    if (count > 1) out[1] = static_cast<std::uint16_t>(maxval);
+    return out;
+}
+
+// Where sample 0 of pixel (x, y) is, in rows of `width` pixels of `channels` samples.
+std::size_t Index(int x, int y, int width, int channels) {
+    return static_cast<std::size_t>((y * width + x) * channels);
+}
+
+// The nearest 8-bit level, halves up.
+int Level(unsigned v, std::uint32_t maxval) {
+    return static_cast<int>(std::floor(v * 255.0 / maxval + 0.5));
+}
+
+struct Rgb {
+    int r;
+    int g;
+    int b;
+    friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Rgb& c) {
+    return out << "(" << c.r << "," << c.g << "," << c.b << ")";
+}
+
+Rgb ColourAt(const vcl::TBitmap& b, int x, int y) {
+    if (b.PixelFormat() == vcl::pf1bit) {
+        const int index = (b.ScanLine(y)[x / 8] >> (7 - x % 8)) & 1;
+        const vcl::TPaletteEntry e = b.PaletteEntries()[static_cast<std::size_t>(index)];
+        return {e.peRed, e.peGreen, e.peBlue};
+    }
+    const int bytes = b.PixelFormat() == vcl::pf32bit ? 4 : 3;
+    const std::uint8_t* p = b.ScanLine(y) + x * bytes;
+    return {p[2], p[1], p[0]};
+}
+
+enum class Kind { Bitmap, BlackAndWhite, Grey, Rgb, Cmyk };
+
+struct Variant {
+    const char* name;
+    int magic;              // 1 to 7
+    std::string tupleType;  // P7 only
+    int depth;
+    Kind kind;
+    bool alpha;
+    vcl::TColorType colorType;
+};
+
+Rgb Expected(const Variant& v, const std::uint16_t* s, std::uint32_t maxval) {
+    switch (v.kind) {
+        case Kind::Bitmap:  // 1 is black
+            return s[0] ? Rgb{0, 0, 0} : Rgb{255, 255, 255};
+        case Kind::BlackAndWhite:  // 1 is white
+            return s[0] ? Rgb{255, 255, 255} : Rgb{0, 0, 0};
+        case Kind::Grey:
+            return {Level(s[0], maxval), Level(s[0], maxval), Level(s[0], maxval)};
+        case Kind::Cmyk: {
+            auto ink = [&](int c) {
+                const double top = maxval;
+                return static_cast<int>(
+                    std::floor(255.0 * (top - s[c]) * (top - s[3]) / (top * top) + 0.5));
+            };
+            return {ink(0), ink(1), ink(2)};
+        }
+        case Kind::Rgb:
+            break;
+    }
+    return {Level(s[0], maxval), Level(s[1], maxval), Level(s[2], maxval)};
+}
+
+TEST(PnmRead, EveryKindInPlainAndRawFormOverItsMaxvals) {
+    const Variant variants[] = {
+        {"P1", 1, "", 1, Kind::Bitmap, false, vcl::TColorType::Grey},
+        {"P4", 4, "", 1, Kind::Bitmap, false, vcl::TColorType::Grey},
+        {"P2", 2, "", 1, Kind::Grey, false, vcl::TColorType::Grey},
+        {"P5", 5, "", 1, Kind::Grey, false, vcl::TColorType::Grey},
+        {"P3", 3, "", 3, Kind::Rgb, false, vcl::TColorType::Rgb},
+        {"P6", 6, "", 3, Kind::Rgb, false, vcl::TColorType::Rgb},
+        {"PAM BLACKANDWHITE", 7, "BLACKANDWHITE", 1, Kind::BlackAndWhite, false,
+         vcl::TColorType::Grey},
+        {"PAM BLACKANDWHITE_ALPHA", 7, "BLACKANDWHITE_ALPHA", 2, Kind::BlackAndWhite, true,
+         vcl::TColorType::GreyAlpha},
+        {"PAM GRAYSCALE", 7, "GRAYSCALE", 1, Kind::Grey, false, vcl::TColorType::Grey},
+        {"PAM GRAYSCALE_ALPHA", 7, "GRAYSCALE_ALPHA", 2, Kind::Grey, true,
+         vcl::TColorType::GreyAlpha},
+        {"PAM RGB", 7, "RGB", 3, Kind::Rgb, false, vcl::TColorType::Rgb},
+        {"PAM RGB_ALPHA", 7, "RGB_ALPHA", 4, Kind::Rgb, true, vcl::TColorType::RgbAlpha},
+        {"PAM CMYK", 7, "CMYK", 4, Kind::Cmyk, false, vcl::TColorType::Cmyk},
+        {"PAM CMYK_ALPHA", 7, "CMYK_ALPHA", 5, Kind::Cmyk, true, vcl::TColorType::Cmyk},
+        {"PAM of depth 3 without a tuple type", 7, "", 3, Kind::Rgb, false, vcl::TColorType::Rgb},
+        {"PAM of depth 2 without a tuple type", 7, "", 2, Kind::Grey, true,
+         vcl::TColorType::GreyAlpha},
+    };
+    // Even and odd maxvals, one and two bytes a sample, both ends of the range.
+    const std::uint32_t maxvals[] = {1, 2, 15, 100, 255, 256, 1000, 65535};
+    struct Size {
+        int width;
+        int height;
+    };
+    constexpr Size kSizes[] = {{1, 1}, {13, 3}, {9, 2}};
+    for (const Variant& v : variants) {
+        const bool bilevel = v.kind == Kind::Bitmap || v.kind == Kind::BlackAndWhite;
+        for (const std::uint32_t maxval : maxvals) {
+            if (bilevel && maxval != 1) continue;
+            for (const Size size : kSizes) {
+                SCOPED_TRACE(::testing::Message() << v.name << ", maxval " << maxval << ", "
+                                                  << size.width << "x" << size.height);
+                const std::vector<std::uint16_t> s =
+                    Samples(Index(0, size.height, size.width, v.depth), maxval, maxval);
+                const Bytes file =
+                    v.magic == 7 ? Pam(size.width, size.height, v.depth, maxval, v.tupleType, s)
+                                 : Pnm(v.magic, size.width, size.height, maxval, s);
+                vcl::TBitmap bitmap;
+                const vcl::TPictureReport report = Decode(file, bitmap);
+                const vcl::TPixelFormat format = bilevel && !v.alpha ? vcl::pf1bit
+                                                 : v.alpha           ? vcl::pf32bit
+                                                                     : vcl::pf24bit;
+                ASSERT_EQ(bitmap.PixelFormat(), format);
+                ASSERT_EQ(bitmap.Width(), size.width);
+                ASSERT_EQ(bitmap.Height(), size.height);
+                EXPECT_EQ(report.Facts.Format, vcl::TPictureFormat::Pnm);
+                EXPECT_EQ(report.Facts.ColorType, v.colorType);
+                EXPECT_EQ(report.Facts.Alpha, v.alpha);
+                EXPECT_EQ(report.Facts.BitsPerSample, static_cast<int>(std::bit_width(maxval)));
+                if (format == vcl::pf1bit) {
+                    EXPECT_EQ(bitmap.ColorsUsed(), 2u);
+                }
+                for (int y = 0; y < size.height; ++y) {
+                    for (int x = 0; x < size.width; ++x) {
+                        const std::uint16_t* p = &s[Index(x, y, size.width, v.depth)];
+                        ASSERT_EQ(ColourAt(bitmap, x, y), Expected(v, p, maxval))
+                            << "pixel " << x << "," << y;
+                        if (v.alpha) {
+                            ASSERT_EQ(bitmap.ScanLine(y)[x * 4 + 3], Level(p[v.depth - 1], maxval))
+                                << "alpha of " << x << "," << y;
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(PnmRead, SixteenBitLevelsRoundAsInEveryOtherReader) {
+    // (v * 255 + 32767) / 65535: the boundaries 128.5 and 65406.5 lie between the rows.
+    const struct {
+        std::uint16_t sample;
+        int level;
+    } rows[] = {{0x0000, 0},   {0x0080, 0},   {0x0081, 1},   {0x7FFF, 127},
+                {0x8000, 128}, {0xFF7E, 254}, {0xFF7F, 255}, {0xFFFF, 255}};
+    std::vector<std::uint16_t> samples;
+    for (const auto& row : rows) samples.push_back(row.sample);
+    vcl::TBitmap bitmap;
+    Decode(Pnm(5, static_cast<int>(samples.size()), 1, 65535, samples), bitmap);
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        EXPECT_EQ(ColourAt(bitmap, static_cast<int>(i), 0).r, rows[i].level) << rows[i].sample;
+    }
+}
+
+TEST(PnmRead, CommentsAndWhiteSpaceWhereverTheFormatsAllowThem) {
+    const struct {
+        const char* name;
+        std::string file;
+        std::vector<int> levels;  // the red level of each pixel of the one row
+    } rows[] = {
+        {"comments between the header's numbers",
+         "P2\n# made by hand\n2 #w\n1\n#m\n255\n7 9\n",
+         {7, 9}},
+        {"a comment closes the maxval", "P5 2 1 255#c\n\x10\x20", {16, 32}},
+        {"tabs, carriage returns, form feeds", "P2\t2\r1\f255 7\r\n9", {7, 9}},
+        {"comments between plain samples", "P2 2 1 255\n7#x\n #y\n9\n", {7, 9}},
+        {"plain bitmap digits without spaces", "P1 3 1\n101", {0, 255, 0}},
+        {"plain bitmap digits spread out", "P1 3 1\n1 \n0#c\n 1", {0, 255, 0}},
+        {"PAM with comments and blank lines",
+         "P7\n#c\nWIDTH 2\n\nHEIGHT 1\nDEPTH 1\n  MAXVAL 255\nTUPLTYPE GRAYSCALE\nENDHDR\n\x07\x09",
+         {7, 9}},
+        {"a second picture after the first", "P5 2 1 255\n\x07\x09P5 1 1 255\n\x01", {7, 9}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        vcl::TBitmap bitmap;
+        ASSERT_NO_THROW(Decode(Text(row.file), bitmap));
+        ASSERT_EQ(bitmap.Width(), static_cast<int>(row.levels.size()));
+        for (std::size_t x = 0; x < row.levels.size(); ++x) {
+            EXPECT_EQ(ColourAt(bitmap, static_cast<int>(x), 0).r, row.levels[x]) << x;
+        }
+    }
+}
+
+TEST(PnmRead, PlainFilesOfTheLeastBytesTheirPicturesTake) {
+    // 100 samples: one digit each, and for numbers a space between two of them.
+    std::string grey = "P2 10 10 9\n";
+    for (int i = 0; i < 100; ++i) grey += i == 0 ? "5" : " 5";
+    std::string bitmap = "P1 10 10\n" + std::string(100, '1');
+    for (const std::string& file : {grey, bitmap}) {
+        vcl::TBitmap decoded;
+        EXPECT_NO_THROW(Decode(Text(file), decoded)) << file.substr(0, 2);
+        EXPECT_NE(RefusalOf(Text(file.substr(0, file.size() - 1))), "") << file.substr(0, 2);
+    }
+}
+
+TEST(PnmRead, BrokenAndLyingHeadersAreRefused) {
+    const struct {
+        const char* name;
+        std::string file;
+        const char* reason;
+    } rows[] = {
+        {"maxval 0", "P5 1 1 0\n\x00", "maxval of 0"},
+        {"maxval 65536", "P5 1 1 65536\n\x00\x00", "maxval of 65536"},
+        {"a raw sample above the maxval", "P5 2 1 100\n\x64\x65", "sample of 101"},
+        {"a wide sample above the maxval", "P5 1 1 1000\n\x03\xE9", "sample of 1001"},
+        {"a plain sample above the maxval", "P2 2 1 100\n100 101\n", "sample of 101"},
+        {"a PAM bit above 1",
+         "P7\nWIDTH 1\nHEIGHT 1\nDEPTH 1\nMAXVAL 1\nTUPLTYPE "
+         "BLACKANDWHITE\nENDHDR\n\x02",
+         "sample of 2"},
+        {"a plain bitmap digit 2", "P1 2 1\n12", "where a sample should be"},
+        {"a letter among plain samples", "P2 2 1 255\n1 x\n", "where a sample should be"},
+        {"no width", "P6\n# nothing\n", "where its width should be"},
+        {"a letter for the height", "P6 3 y 255\n", "where its height should be"},
+        {"no white space after the maxval", "P5 1 1 255x", "instead of white space"},
+        {"an empty picture", "P5 0 1 255\n", "an empty picture"},
+        {"beyond the pixel limit", "P6 100000 100000 255\n", "more than the limit"},
+        {"a raw picture the file cannot hold", "P6 4000 4000 255\n" + std::string(100, 'x'),
+         "too few for that picture"},
+        {"two bytes a sample", "P5 10 10 256\n" + std::string(199, 'x'),
+         "too few for that picture"},
+        {"a plain picture the file cannot hold", "P2 4000 4000 255\n1 2 3 4\n",
+         "too few for that picture"},
+        {"a P7 without ENDHDR", "P7\nWIDTH 1\nHEIGHT 1\nDEPTH 1\nMAXVAL 255\n", "ENDHDR"},
+        {"a P7 line it does not know",
+         "P7\nWIDTH 1\nHEIGHT 1\nDEPTH 1\nMAXVAL 255\nCOLOUR red\nENDHDR\n\x01", "COLOUR red"},
+        {"a P7 without its depth", "P7\nWIDTH 1\nHEIGHT 1\nMAXVAL 255\nENDHDR\n\x01", "no DEPTH"},
+        {"RGB of depth 4", "P7\nWIDTH 1\nHEIGHT 1\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB\nENDHDR\n",
+         "has a DEPTH of 3, not 4"},
+        {"BLACKANDWHITE of maxval 255",
+         "P7\nWIDTH 1\nHEIGHT 1\nDEPTH 1\nMAXVAL 255\nTUPLTYPE BLACKANDWHITE\nENDHDR\n\x01",
+         "MAXVAL of 1, not 255"},
+        {"a tuple type it does not know",
+         "P7\nWIDTH 1\nHEIGHT 1\nDEPTH 3\nMAXVAL 255\nTUPLTYPE YCBCR\nENDHDR\n\x01\x02\x03",
+         "'YCBCR'"},
+        {"a depth of 7 without a tuple type",
+         "P7\nWIDTH 1\nHEIGHT 1\nDEPTH 7\nMAXVAL 255\nENDHDR\n", "DEPTH of 7"},
+        {"an XV thumbnail", "P7 332\n#XVVERSION\n", "first line"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string reason = RefusalOf(Text(row.file));
+        EXPECT_NE(reason.find(row.reason), std::string::npos) << reason;
+    }
+}
+
+TEST(PnmRead, CutOffFilesAreRefused) {
+    const std::vector<std::uint16_t> grey = Samples(5 * 3, 255, 1);
+    const std::vector<std::uint16_t> wide = Samples(5 * 3 * 3, 1000, 2);
+    const std::vector<std::uint16_t> bits = Samples(5 * 3, 1, 3);
+    const std::vector<std::uint16_t> rgba = Samples(5 * 3 * 4, 255, 4);
+    const struct {
+        const char* name;
+        Bytes file;
+    } rows[] = {
+        {"P1", Pnm(1, 5, 3, 1, bits)},
+        {"P2", Pnm(2, 5, 3, 255, grey)},
+        {"P3", Pnm(3, 5, 3, 1000, wide)},
+        {"P4", Pnm(4, 5, 3, 1, bits)},
+        {"P5", Pnm(5, 5, 3, 255, grey)},
+        {"P6", Pnm(6, 5, 3, 1000, wide)},
+        {"P7", Pam(5, 3, 4, 255, "RGB_ALPHA", rgba)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        vcl::TBitmap whole;
+        ASSERT_NO_THROW(Decode(row.file, whole));
+        // A plain file's last sample has no end mark: cut inside it, it reads as a smaller
+        // number. Every cut before it is refused.
+        std::size_t end = row.file.size();
+        if (row.file[1] <= '3') {
+            while (end > 0 && std::isspace(row.file[end - 1])) --end;
+            while (end > 0 && !std::isspace(row.file[end - 1])) --end;
+            if (row.file[1] == '1') end = row.file.size() - 1;  // one digit, then the line end
+        }
+        for (std::size_t cut = 0; cut < end; ++cut) {
+            vcl::TBitmap bitmap;
+            const Bytes part(row.file.begin(), row.file.begin() + static_cast<std::ptrdiff_t>(cut));
+            ASSERT_THROW(Decode(part, bitmap), vcl::EInvalidGraphic) << "cut at " << cut;
+        }
+    }
+}
+
+TEST(PnmRead, PixelLimitCountsThePicture) {
+    const Bytes file = Pnm(6, 40, 30, 255, Samples(40 * 30 * 3, 255, 1));
+    EXPECT_NE(RefusalOf(file, vcl::TImageLimits{40 * 30 - 1}).find("more than the limit"),
+              std::string::npos);
+    EXPECT_EQ(RefusalOf(file, vcl::TImageLimits{40 * 30}), "");
+}
+
+std::vector<Bytes> FilesIn(const std::filesystem::path& dir) {
+    std::vector<Bytes> files;
+    if (!std::filesystem::is_directory(dir)) return files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        if (!entry.is_regular_file()) continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        files.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return files;
+}
+
+// The fuzzer's seeds must stay readable, or it would start from refusals only. What it found
+// (pnm_findings/) must be refused, or delivered whole, keeping the sink protocol either way.
+TEST(PnmRead, FuzzSeedsReadAndFindingsKeepTheSinkProtocol) {
+    const std::filesystem::path root(HGM_SOURCE_DIR);
+    const auto seeds = FilesIn(root / "fuzz" / "corpus" / "pnm");
+    EXPECT_GE(seeds.size(), 10u);
+    for (const Bytes& file : seeds) EXPECT_EQ(RefusalOf(file), "");
+    for (const Bytes& file : FilesIn(root / "tests" / "vcl" / "codecs" / "pnm_findings")) {
+        vcl::TBytesStream stream(file);
+        sinktest::ProtocolSink sink;
+        try {
+            vcl::DecodePicture(stream, sink, vcl::TImageLimits{1u << 20});
+            EXPECT_TRUE(sink.Ended());
+        } catch (const vcl::EInvalidGraphic&) {
+        }
+        EXPECT_EQ(sink.Problems(), "");
+    }
+}
+
+}  // namespace

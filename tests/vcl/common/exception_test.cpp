@@ -1,0 +1,94 @@
+// Failures carry their file as data: named once by the layer that knows it, composed by what().
+#include "vcl/exception.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "vcl/bitmap.h"
+#include "vcl/file_stream.h"
+#include "vcl/picture_file.h"
+
+namespace {
+
+TEST(Exception, TheFileIsNamedOnceAndComposedByWhat) {
+    vcl::EReadError error("cannot read: Input/output error");
+    EXPECT_STREQ(error.what(), "cannot read: Input/output error");
+    EXPECT_FALSE(error.FileName());
+
+    error.SetFileName("inner.png");
+    error.SetFileName("outer.png");  // an outer layer does not rename it
+    EXPECT_STREQ(error.what(), "inner.png: cannot read: Input/output error");
+    EXPECT_EQ(error.Reason(), "cannot read: Input/output error");
+    EXPECT_EQ(error.FileName(), "inner.png");
+
+    const vcl::EInvalidGraphic named("bad header", "a.bmp");
+    EXPECT_STREQ(named.what(), "a.bmp: bad header");
+    const vcl::Exception copy = named;
+    EXPECT_STREQ(copy.what(), "a.bmp: bad header");
+}
+
+TEST(Exception, ARethrownFailureKeepsItsTypeAndGainsTheFile) {
+    try {
+        try {
+            throw vcl::EOutOfMemory("no room for 3 GiB");
+        } catch (vcl::Exception& e) {
+            e.SetFileName("big.png");
+            throw;
+        }
+    } catch (const vcl::EOutOfMemory& e) {
+        EXPECT_STREQ(e.what(), "big.png: no room for 3 GiB");
+        return;
+    }
+    ADD_FAILURE() << "the type was lost";
+}
+
+// A pipe opened by name cannot seek; every layer's message names it exactly once.
+class PipeTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_EQ(::pipe(fds_), 0);
+        ASSERT_EQ(::write(fds_[1], "BM", 2), 2);
+        ::close(fds_[1]);
+        path_ = "/proc/self/fd/" + std::to_string(fds_[0]);
+    }
+    void TearDown() override { ::close(fds_[0]); }
+
+    int fds_[2] = {-1, -1};
+    std::string path_;
+};
+
+TEST_F(PipeTest, SeekingNamesTheFile) {
+    vcl::TFileStream stream(path_, vcl::TFileMode::OpenRead);
+    try {
+        stream.Seek(0, vcl::TSeekOrigin::End);
+        ADD_FAILURE() << "a pipe seeked";
+    } catch (const vcl::EStreamError& e) {
+        EXPECT_EQ(std::string(e.what()), path_ + ": cannot seek: Illegal seek");
+    }
+}
+
+TEST_F(PipeTest, LoadingNamesTheFileOnce) {
+    const auto loads = {+[](const std::string& path) {
+                            vcl::TBitmap bitmap;
+                            vcl::LoadPictureFromFile(path, bitmap);
+                        },
+                        +[](const std::string& path) {
+                            vcl::TBitmap bitmap;
+                            bitmap.LoadFromFile(path);
+                        }};
+    for (const auto load : loads) {
+        try {
+            load(path_);
+            ADD_FAILURE() << "a pipe loaded";
+        } catch (const vcl::EInvalidGraphic& e) {
+            const std::string message = e.what();
+            EXPECT_EQ(message.rfind(path_ + ": ", 0), 0u) << message;
+            EXPECT_EQ(message.find(path_, 1), std::string::npos) << message;
+            EXPECT_NE(message.find("Illegal seek"), std::string::npos) << message;
+        }
+    }
+}
+
+}  // namespace

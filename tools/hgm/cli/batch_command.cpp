@@ -1,0 +1,70 @@
+#include "cli/batch_command.h"
+
+#include <unistd.h>
+
+#include <exception>
+
+#include "cli/batch.h"
+#include "cli/common_options.h"
+#include "cli/image_list.h"
+#include "cli/input_file.h"
+#include "cli/input_registry.h"
+
+namespace hgm::cli {
+
+BatchSettings BatchOptions(const TArgs& args) {
+    BatchSettings settings;
+    settings.mode = OutputModeOption(args);
+    settings.limits = LimitsOption(args);
+    settings.jobs = JobsOption(args);
+    settings.memoryBudget = MemoryBudgetOption(args);
+    settings.images = ImageArguments(args);
+    return settings;
+}
+
+std::vector<TOptionSpec> BatchOptionSpecs() {
+    return {kJobsOption, kFilesFromOption, kNullOption,      kJsonOption,     kNdjsonOption,
+            kCsvOption,  kQuietOption,     kMaxPixelsOption, kMaxMemoryOption};
+}
+
+Outcome OutputFailure(const std::string& file, const std::exception& error) {
+    Outcome outcome;
+    outcome.file = file;
+    outcome.message = error.what();
+    outcome.reason = error.what();
+    return outcome;
+}
+
+int RunRecords(const BatchSettings& settings, const std::string& command,
+               const std::string& csvHeader,
+               const std::function<Outcome(std::size_t, const std::string&)>& analyse,
+               const std::function<void(std::size_t, Outcome&)>& delivered) {
+    for (const auto& image : settings.images) {
+        if (image == kStandardInputName) {
+            RunInputs().Add(STDIN_FILENO);
+        } else {
+            RunInputs().Add(image);
+        }
+    }
+    RecordPrinter printer(settings.mode, settings.images.size(), command, csvHeader);
+    std::vector<Outcome> outcomes(settings.images.size());
+    RunInOrder(
+        settings.images.size(), settings.jobs,
+        [&](std::size_t i) {
+            const std::string& file = settings.images[i];
+            try {
+                outcomes[i] = analyse(i, file);
+            } catch (...) {
+                outcomes[i] = FailedOutcome(file, std::current_exception());
+            }
+        },
+        [&](std::size_t i) {
+            printer.Print(outcomes[i]);
+            if (delivered) delivered(i, outcomes[i]);
+            outcomes[i] = Outcome{};  // its memory is not needed any more
+        });
+    printer.Finish();
+    return printer.Status();
+}
+
+}  // namespace hgm::cli

@@ -1,0 +1,22 @@
+#pragma once
+// File names in the tool's output. Names on Linux are bytes: they may hold control characters
+// that would move a terminal's cursor or split a line, and bytes that are not UTF-8.
+#include <string>
+#include <string_view>
+
+namespace tools {
+class TJsonWriter;
+}
+
+namespace hgm::cli {
+
+// `text` safe to print: control characters become \t, \n, \r or \xHH, bytes that are not UTF-8
+// \xHH, a backslash "\\"; everything else is kept, so ordinary names print unchanged.
+std::string TextName(std::string_view text);
+
+// The record's "file": the name as text (bytes that are not UTF-8 shown as U+FFFD), and, when it
+// is not valid UTF-8, "file_name_bytes": the exact name in base64, so the record can be matched to
+// its file.
+void AddFileName(tools::TJsonWriter& json, std::string_view path);
+
+}  // namespace hgm::cli

@@ -1,0 +1,96 @@
+#include "cli/input_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "cli/input_registry.h"
+#include "cli/standard_input.h"
+#include "vcl/exception.h"
+#include "vcl/file_stream.h"
+#include "vcl/memory_stream.h"
+#include "vcl/stream.h"
+
+namespace hgm::cli {
+namespace {
+
+[[noreturn]] void Refuse(const std::string& path, const std::string& reason) {
+    throw vcl::EFOpenError(path + ": " + reason);
+}
+
+std::string TypeReason(const struct stat& info) {
+    return S_ISDIR(info.st_mode) ? "is a folder, not an image file" : "not a regular file";
+}
+
+int OpenWithoutBlocking(const std::string& path) {
+    int fd = -1;
+    do {
+        // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer. It changes
+        // nothing for a regular file, and is cleared below all the same.
+        fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) Refuse(path, std::string("cannot open: ") + std::strerror(errno));
+    return fd;
+}
+
+// Standard input read whole, as a stream that owns its bytes.
+class StandardInputStream final : public vcl::TStream {
+  public:
+    explicit StandardInputStream(std::vector<std::uint8_t> bytes)
+        : bytes_(std::move(bytes)), stream_(bytes_) {}
+    std::size_t Read(void* buffer, std::size_t count) override {
+        return stream_.Read(buffer, count);
+    }
+    std::size_t Write(const void* buffer, std::size_t count) override {
+        return stream_.Write(buffer, count);
+    }
+    std::int64_t Seek(std::int64_t offset, vcl::TSeekOrigin origin) override {
+        return stream_.Seek(offset, origin);
+    }
+    std::int64_t Size() override { return stream_.Size(); }
+    void SetSize(std::int64_t size) override { stream_.SetSize(size); }
+
+  private:
+    std::vector<std::uint8_t> bytes_;
+    vcl::TBytesStream stream_;
+};
+
+std::unique_ptr<vcl::TStream> OpenStandardInput(std::uint64_t maxBytes) {
+    const std::string name(kStandardInputName);
+    struct stat info {};
+    if (::fstat(STDIN_FILENO, &info) == 0 && S_ISREG(info.st_mode)) {
+        // A file given as "< FILE" is an input like any other, and can be read in place.
+        RunInputs().Add(info);
+        const int fd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+        if (fd < 0) Refuse(name, std::string("cannot read: ") + std::strerror(errno));
+        return std::make_unique<vcl::TFileStream>(fd, name);
+    }
+    return std::make_unique<StandardInputStream>(ReadStandardInput(maxBytes));
+}
+
+}  // namespace
+
+std::unique_ptr<vcl::TStream> OpenInput(const std::string& path, std::uint64_t maxStandardInput) {
+    if (path == kStandardInputName) return OpenStandardInput(maxStandardInput);
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        Refuse(path, std::string("cannot open: ") + std::strerror(errno));
+    }
+    if (!S_ISREG(info.st_mode)) Refuse(path, TypeReason(info));
+    const int fd = OpenWithoutBlocking(path);
+    auto stream = std::make_unique<vcl::TFileStream>(fd, path);  // owns fd from here on
+    // The name may have been given to something else since the check above.
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) Refuse(path, "not a regular file");
+    if (const int flags = ::fcntl(fd, F_GETFL); flags >= 0) {
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    }
+    RunInputs().Add(info);
+    return stream;
+}
+
+}  // namespace hgm::cli

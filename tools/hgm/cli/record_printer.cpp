@@ -1,0 +1,102 @@
+#include "cli/record_printer.h"
+
+#include <cstdio>
+
+#include "cli/console.h"
+#include "cli/file_names.h"
+#include "cli/picture_io.h"
+
+namespace hgm::cli {
+
+Outcome FailedOutcome(const std::string& file, const std::exception_ptr& error) {
+    Outcome outcome;
+    outcome.file = file;
+    outcome.message = FileErrorText(file, error);
+    const std::string prefix = file + ": ";
+    outcome.reason = outcome.message.rfind(prefix, 0) == 0 ? outcome.message.substr(prefix.size())
+                                                           : outcome.message;
+    return outcome;
+}
+
+RecordPrinter::RecordPrinter(OutputMode mode, std::size_t images, std::string command,
+                             std::string csvHeader)
+    : mode_(mode),
+      images_(images),
+      command_(std::move(command)),
+      array_(mode == OutputMode::Json && images != 1),
+      start_(std::chrono::steady_clock::now()) {
+    if (mode_ == OutputMode::Csv) Write(csvHeader + "\n");
+    if (array_) Write(images_ == 0 ? "[" : "[\n");
+}
+
+void RecordPrinter::Write(const std::string& text) {
+    EndProgress();  // a progress line on the same terminal must not run into the record
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    // A reader of a pipe gets each record when it is known, not when a buffer fills.
+    std::fflush(stdout);
+}
+
+void RecordPrinter::Print(const Outcome& outcome) {
+    const bool first = printed_ == 0;
+    ++printed_;
+    if (mode_ != OutputMode::Quiet) {
+        for (const auto& warning : outcome.warnings) {
+            PrintError(outcome.file + ": warning: " + warning);
+        }
+    }
+    if (!outcome.record) {
+        failed_ = true;
+        std::fflush(stdout);  // what came before the failure stays before it
+        PrintError(outcome.message);
+    }
+    for (const auto& error : outcome.errors) {
+        failed_ = true;
+        std::fflush(stdout);
+        PrintError(error);
+    }
+    std::string text;
+    switch (mode_) {
+        case OutputMode::Quiet:
+            break;
+        case OutputMode::Text:
+            if (outcome.record) {
+                text = outcome.record->Text(images_ > 1);
+                if (outcome.record->TextIsBlock() && textShown_) text.insert(0, "\n");
+                textShown_ = true;
+            }
+            break;
+        case OutputMode::Csv:
+            if (outcome.record) text = outcome.record->CsvRows();
+            break;
+        case OutputMode::Json:
+        case OutputMode::Ndjson: {
+            tools::TJsonWriter json;
+            if (outcome.record) {
+                outcome.record->WriteJson(json);
+            } else {
+                json.BeginObject();
+                AddFileName(json, outcome.file);
+                json.Key("error").String(outcome.reason).EndObject();
+            }
+            text = (array_ && !first ? ",\n" : "") + json.Text();
+            if (!array_) text += "\n";
+            break;
+        }
+    }
+    if (!text.empty()) Write(text);
+    UpdateProgress();
+}
+
+void RecordPrinter::UpdateProgress() {
+    if (printed_ >= images_) return;
+    if (std::chrono::steady_clock::now() - start_ < std::chrono::seconds(1)) return;
+    ShowProgress(command_ + ": " + std::to_string(printed_) + "/" + std::to_string(images_) +
+                 " images");
+}
+
+void RecordPrinter::Finish() {
+    EndProgress();
+    if (array_) Write(printed_ == 0 ? "]\n" : "\n]\n");
+}
+
+}  // namespace hgm::cli

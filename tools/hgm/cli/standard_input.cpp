@@ -1,0 +1,74 @@
+#include "cli/standard_input.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "vcl/exception.h"
+
+namespace hgm::cli {
+namespace {
+
+class Descriptor {
+  public:
+    explicit Descriptor(int fd) noexcept : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int Get() const noexcept { return fd_; }
+
+  private:
+    int fd_;
+};
+
+std::vector<std::uint8_t> ReadAll(int fd, std::uint64_t maxBytes, const std::string& what) {
+    std::vector<std::uint8_t> bytes;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+        // A regular file tells its size; a pipe does not, and the buffer grows as it arrives.
+        bytes.reserve(static_cast<std::size_t>(
+            std::min<std::uint64_t>(static_cast<std::uint64_t>(info.st_size), maxBytes + 1)));
+    }
+    constexpr std::size_t kChunk = std::size_t{1} << 16;
+    for (;;) {
+        const std::size_t at = bytes.size();
+        if (at > maxBytes) {
+            throw vcl::EReadError(what + " holds more than " + std::to_string(maxBytes) +
+                                  " bytes, more than this reader takes");
+        }
+        bytes.resize(at + kChunk);
+        const ::ssize_t got = ::read(fd, bytes.data() + at, kChunk);
+        if (got < 0) {
+            bytes.resize(at);
+            if (errno == EINTR) continue;
+            throw vcl::EReadError("cannot read " + what + ": " + std::strerror(errno));
+        }
+        bytes.resize(at + static_cast<std::size_t>(got));
+        if (got == 0) {
+            bytes.shrink_to_fit();
+            return bytes;
+        }
+    }
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> ReadStandardInput(std::uint64_t maxBytes) {
+    return ReadAll(STDIN_FILENO, maxBytes, "standard input");
+}
+
+std::vector<std::uint8_t> ReadWholeFile(const std::string& path, std::uint64_t maxBytes) {
+    const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.Get() < 0) {
+        throw vcl::EFOpenError(path + ": cannot open: " + std::strerror(errno));
+    }
+    return ReadAll(file.Get(), maxBytes, path);
+}
+
+}  // namespace hgm::cli

@@ -1,0 +1,79 @@
+#include "records/colors_record.h"
+
+#include <charconv>
+#include <cstdio>
+
+#include "cli/csv.h"
+#include "cli/file_names.h"
+
+namespace hgm::cli {
+namespace {
+
+double Share(const ColorCount& c, std::uint64_t pixels) {
+    return pixels == 0 ? 0.0 : static_cast<double>(c.count) / static_cast<double>(pixels);
+}
+
+// The shortest text that reads back as the same number, as the JSON output writes it.
+std::string ShortestNumber(double value) {
+    char buffer[32];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+    return {buffer, end};
+}
+
+}  // namespace
+
+std::string HexColor(std::uint32_t rgb) {
+    char text[8];
+    std::snprintf(text, sizeof text, "#%06X", static_cast<unsigned>(rgb & 0xFFFFFFu));
+    return text;
+}
+
+ColorsRecord::ColorsRecord(std::string file, std::int32_t colors)
+    : file_(std::move(file)), colors_(colors) {}
+
+ColorsRecord::ColorsRecord(std::string file, const TopColors& top)
+    : file_(std::move(file)), colors_(top.distinct), top_(top) {}
+
+void ColorsRecord::WriteJson(tools::TJsonWriter& json) const {
+    json.BeginObject();
+    AddFileName(json, file_);
+    json.Key("colors").Int(colors_);
+    if (top_) {
+        json.Key("top").BeginArray();
+        for (const auto& c : top_->top) {
+            json.BeginObject().Key("color").String(HexColor(c.rgb));
+            json.Key("count").Int(static_cast<std::int64_t>(c.count));
+            json.Key("share").Number(Share(c, top_->pixels)).EndObject();
+        }
+        json.EndArray();
+    }
+    json.EndObject();
+}
+
+std::string ColorsRecord::Text(bool) const {
+    std::string text = std::to_string(colors_) + "\t" + TextName(file_) + "\n";
+    if (top_) {
+        for (const auto& c : top_->top) {
+            char line[64];
+            std::snprintf(line, sizeof line, "%llu\t%s\t%.2f%%\n",
+                          static_cast<unsigned long long>(c.count), HexColor(c.rgb).c_str(),
+                          100.0 * Share(c, top_->pixels));
+            text += line;
+        }
+    }
+    return text;
+}
+
+std::string ColorsRecord::CsvRows() const {
+    const std::string file = CsvField(file_);
+    if (!top_) return file + "," + std::to_string(colors_) + "\n";
+    std::string rows;
+    std::size_t rank = 0;
+    for (const auto& c : top_->top) {
+        rows += file + "," + std::to_string(++rank) + "," + HexColor(c.rgb) + "," +
+                std::to_string(c.count) + "," + ShortestNumber(Share(c, top_->pixels)) + "\n";
+    }
+    return rows;
+}
+
+}  // namespace hgm::cli

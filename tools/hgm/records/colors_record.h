@@ -1,0 +1,38 @@
+#pragma once
+// The colors command's record: the number of distinct colours of an image and, when asked, its
+// most frequent colours with their pixel counts.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "hgm/top_colors.h"
+#include "records/record.h"
+
+namespace hgm::cli {
+
+class ColorsRecord final : public Record {
+  public:
+    ColorsRecord(std::string file, std::int32_t colors);
+    // With the top colours: the distinct count comes from the same walk.
+    ColorsRecord(std::string file, const TopColors& top);
+
+    void WriteJson(tools::TJsonWriter& json) const override;
+    std::string Text(bool several) const override;
+    bool TextIsBlock() const override { return false; }
+    std::string CsvRows() const override;
+
+    static const char* CsvHeader(bool top) noexcept {
+        return top ? "file,rank,color,count,share" : "file,colors";
+    }
+
+  private:
+    std::string file_;
+    std::int32_t colors_;
+    std::optional<TopColors> top_;
+};
+
+// "#RRGGBB" of a 0xRRGGBB value.
+std::string HexColor(std::uint32_t rgb);
+
+}  // namespace hgm::cli

@@ -1,0 +1,118 @@
+#include "records/histogram_record.h"
+
+#include <cstdio>
+
+#include "analysis/analyses.h"
+#include "cli/csv.h"
+#include "cli/file_names.h"
+
+namespace hgm::cli {
+namespace {
+
+std::string StatsHeading() {
+    char line[160];
+    std::snprintf(line, sizeof line,
+                  "%-7s %4s %4s %8s %8s %6s %4s %4s %4s %4s %4s %4s %7s %11s %8s", "channel", "min",
+                  "max", "mean", "stddev", "median", "p1", "p5", "p25", "p75", "p95", "p99",
+                  "entropy", "peak", "at level");
+    return line;
+}
+
+std::string StatsLine(const char* channel, const ChannelStats& s) {
+    char line[160];
+    if (s.pixels == 0) {
+        std::snprintf(line, sizeof line, "%-7s no pixels", channel);
+    } else {
+        std::snprintf(line, sizeof line,
+                      "%-7s %4d %4d %8.2f %8.2f %6d %4d %4d %4d %4d %4d %4d %7.3f %11lld %8d",
+                      channel, s.min, s.max, s.mean, s.stddev, s.median, s.p1, s.p5, s.p25, s.p75,
+                      s.p95, s.p99, s.entropy, static_cast<long long>(s.peak), s.peakLevel);
+    }
+    return line;
+}
+
+}  // namespace
+
+void WriteStatsJson(tools::TJsonWriter& json, const ChannelStats& s) {
+    json.BeginObject();
+    json.Key("min").Int(s.min).Key("max").Int(s.max);
+    json.Key("mean").Number(s.mean).Key("stddev").Number(s.stddev);
+    json.Key("median").Int(s.median);
+    json.Key("p1").Int(s.p1).Key("p5").Int(s.p5).Key("p25").Int(s.p25);
+    json.Key("p75").Int(s.p75).Key("p95").Int(s.p95).Key("p99").Int(s.p99);
+    json.Key("entropy").Number(s.entropy);
+    json.Key("peak").Int(s.peak).Key("peak_level").Int(s.peakLevel);
+    json.EndObject();
+}
+
+HistogramRecord::HistogramRecord(std::string file, int width, int height,
+                                 const std::array<TChannelCounts, 4>& counts,
+                                 std::optional<std::array<std::string, 4>> charts)
+    : file_(std::move(file)),
+      width_(width),
+      height_(height),
+      counts_(counts),
+      charts_(std::move(charts)) {
+    for (std::size_t i = 0; i < counts_.size(); ++i) stats_[i] = ComputeChannelStats(counts_[i]);
+}
+
+void HistogramRecord::WriteJson(tools::TJsonWriter& json) const {
+    json.BeginObject();
+    AddFileName(json, file_);
+    json.Key("width").Int(width_).Key("height").Int(height_);
+    json.Key("pixels").Int(std::int64_t{width_} * height_);
+    for (std::size_t i = 0; i < kChannelNames.size(); ++i) {
+        json.Key(kChannelNames[i]).IntArray(counts_[i]);
+    }
+    json.Key("stats").BeginObject();
+    for (std::size_t i = 0; i < kChannelNames.size(); ++i) {
+        json.Key(kChannelNames[i]);
+        WriteStatsJson(json, stats_[i]);
+    }
+    json.EndObject();
+    if (charts_) {
+        json.Key("charts").BeginObject();
+        for (std::size_t i = 0; i < kChannelNames.size(); ++i) {
+            // An empty path: the chart was left out, since it would replace an input.
+            json.Key(kChannelNames[i]);
+            if ((*charts_)[i].empty()) {
+                json.Null();
+            } else {
+                json.String((*charts_)[i]);
+            }
+        }
+        json.EndObject();
+    }
+    json.EndObject();
+}
+
+std::string HistogramRecord::Text(bool) const {
+    std::string text = TextName(file_) + ": " + std::to_string(width_) + "x" +
+                       std::to_string(height_) + ", " +
+                       std::to_string(std::int64_t{width_} * height_) + " pixels\n";
+    text += StatsHeading() + "\n";
+    for (std::size_t i = 0; i < kChannelNames.size(); ++i) {
+        text += StatsLine(kChannelNames[i], stats_[i]) + "\n";
+    }
+    if (charts_) {
+        text += "charts:";
+        for (const auto& chart : *charts_) {
+            if (!chart.empty()) text += " " + TextName(chart);
+        }
+        text += "\n";
+    }
+    return text;
+}
+
+std::string HistogramRecord::CsvRows() const {
+    const std::string file = CsvField(file_);
+    std::string rows;
+    for (std::size_t level = 0; level < 256; ++level) {
+        rows += file + "," + std::to_string(level);
+        for (const auto& counts : counts_) rows += "," + std::to_string(counts[level]);
+        rows += "\n";
+    }
+    return rows;
+}
+
+}  // namespace hgm::cli

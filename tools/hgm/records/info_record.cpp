@@ -1,0 +1,117 @@
+#include "records/info_record.h"
+
+#include <cstdio>
+
+#include "cli/csv.h"
+#include "cli/file_names.h"
+#include "records/colors_record.h"
+
+namespace hgm::cli {
+namespace {
+
+std::string Line(const char* label, const std::string& value) {
+    char head[32];
+    std::snprintf(head, sizeof head, "%-17s", label);
+    std::string line = head + value;
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    return line + "\n";
+}
+
+}  // namespace
+
+InfoRecord::InfoRecord(std::string file, InfoFacts facts)
+    : file_(std::move(file)), facts_(std::move(facts)) {}
+
+void InfoRecord::WriteJson(tools::TJsonWriter& json) const {
+    const auto& f = facts_.file;
+    json.BeginObject();
+    AddFileName(json, file_);
+    json.Key("format").String(vcl::PictureFormatName(f.Format));
+    json.Key("file_bytes").Int(static_cast<std::int64_t>(f.FileBytes));
+    json.Key("width").Int(f.Width).Key("height").Int(f.Height);
+    json.Key("color_type").String(vcl::ColorTypeName(f.ColorType));
+    json.Key("bits_per_sample").Int(f.BitsPerSample);
+    json.Key("alpha").Bool(f.Alpha);
+    json.Key("icc");
+    if (facts_.icc) {
+        json.String(*facts_.icc);
+    } else {
+        json.Null();
+    }
+    json.Key("frames").Int(f.Frames);
+    json.Key("palette_entries");
+    if (facts_.paletteSize) {
+        json.Int(*facts_.paletteSize);
+    } else {
+        json.Null();
+    }
+    json.Key("texts").BeginObject();
+    json.Key("palette").String(facts_.texts.PaletteText);
+    json.Key("pixels").String(facts_.texts.PixelText);
+    json.Key("bytes").String(facts_.texts.ByteText);
+    json.Key("bits").String(facts_.texts.BitText);
+    json.EndObject();
+    json.Key("sheet");
+    if (facts_.sheet) {
+        json.String(*facts_.sheet);
+    } else {
+        json.Null();
+    }
+    if (facts_.paletteAsked) {
+        json.Key("palette");
+        if (facts_.palette) {
+            json.BeginArray();
+            for (const auto& entry : *facts_.palette) {
+                json.BeginObject().Key("index").Int(entry.index);
+                json.Key("color").String(HexColor(entry.rgb));
+                json.Key("count").Int(static_cast<std::int64_t>(entry.pixels)).EndObject();
+            }
+            json.EndArray();
+        } else {
+            json.Null();
+        }
+    }
+    json.EndObject();
+}
+
+std::string InfoRecord::Text(bool) const {
+    const auto& f = facts_.file;
+    std::string text = Line("file", TextName(file_));
+    text += Line("format", vcl::PictureFormatName(f.Format));
+    text += Line("file bytes", std::to_string(f.FileBytes));
+    text += Line("width", std::to_string(f.Width));
+    text += Line("height", std::to_string(f.Height));
+    text += Line("color type", vcl::ColorTypeName(f.ColorType));
+    text += Line("bits per sample", std::to_string(f.BitsPerSample));
+    text += Line("alpha", f.Alpha ? "yes (not analysed)" : "no");
+    text += Line("icc profile", facts_.icc ? *facts_.icc : "none");
+    text += Line("frames", std::to_string(f.Frames));
+    text +=
+        Line("palette entries", facts_.paletteSize ? std::to_string(*facts_.paletteSize) : "none");
+    text += Line("palette text", facts_.texts.PaletteText);
+    text += Line("pixels text", facts_.texts.PixelText);
+    text += Line("bytes text", facts_.texts.ByteText);
+    text += Line("bits text", facts_.texts.BitText);
+    text += Line("sheet", facts_.sheet ? TextName(*facts_.sheet) : "none");
+    if (facts_.palette) {
+        for (const auto& entry : *facts_.palette) {
+            char value[48];
+            std::snprintf(value, sizeof value, "%s %llu %s", HexColor(entry.rgb).c_str(),
+                          static_cast<unsigned long long>(entry.pixels),
+                          entry.pixels == 1 ? "pixel" : "pixels");
+            text += Line(("index " + std::to_string(entry.index)).c_str(), value);
+        }
+    }
+    return text;
+}
+
+std::string InfoRecord::CsvRows() const {
+    const auto& f = facts_.file;
+    return CsvField(file_) + "," + vcl::PictureFormatName(f.Format) + "," +
+           std::to_string(f.Width) + "," + std::to_string(f.Height) + "," +
+           std::to_string(f.FileBytes) + "," + vcl::ColorTypeName(f.ColorType) + "," +
+           std::to_string(f.BitsPerSample) + "," + (f.Alpha ? "true" : "false") + "," +
+           (facts_.paletteSize ? std::to_string(*facts_.paletteSize) : "") + "\n";
+}
+
+}  // namespace hgm::cli

@@ -1,0 +1,50 @@
+#pragma once
+// The info command's record: what the file holds (its format, size on disk, stored colour type
+// and depth, alpha, profile, frames) beside the specified method's four texts about the decoded
+// bitmap, the palette sheet written, and on request the palette with its use.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "analysis/analyses.h"
+#include "records/record.h"
+#include "vcl/picture_sink.h"
+
+namespace hgm::cli {
+
+struct PaletteUse {
+    int index = 0;
+    std::uint32_t rgb = 0;  // 0xRRGGBB
+    std::uint64_t pixels = 0;
+};
+
+struct InfoFacts {
+    vcl::TPictureFacts file;                         // of the file
+    std::optional<std::string> icc;                  // the profile's description, when known
+    std::optional<std::uint32_t> paletteSize;        // the decoded bitmap's declared palette count
+    TInfoOutcome texts;                              // the specified method's four texts
+    std::optional<std::string> sheet;                // the sheet's path when one was written
+    std::optional<std::vector<PaletteUse>> palette;  // with --palette, for a palette picture
+    bool paletteAsked = false;
+};
+
+class InfoRecord final : public Record {
+  public:
+    InfoRecord(std::string file, InfoFacts facts);
+
+    void WriteJson(tools::TJsonWriter& json) const override;
+    std::string Text(bool several) const override;
+    std::string CsvRows() const override;
+
+    static const char* CsvHeader() noexcept {
+        return "file,format,width,height,file_bytes,color_type,bits_per_sample,alpha,"
+               "palette_entries";
+    }
+
+  private:
+    std::string file_;
+    InfoFacts facts_;
+};
+
+}  // namespace hgm::cli

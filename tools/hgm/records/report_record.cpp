@@ -1,0 +1,18 @@
+#include "records/report_record.h"
+
+#include "cli/csv.h"
+#include "cli/file_names.h"
+
+namespace hgm::cli {
+
+void ReportRecord::WriteJson(tools::TJsonWriter& json) const {
+    json.BeginObject();
+    AddFileName(json, file_);
+    json.Key("folder").String(folder_).EndObject();
+}
+
+std::string ReportRecord::CsvRows() const {
+    return CsvField(file_) + "," + CsvField(folder_) + "\n";
+}
+
+}  // namespace hgm::cli

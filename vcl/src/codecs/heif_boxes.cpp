@@ -1,0 +1,214 @@
+#include "codecs/heif_boxes.h"
+
+#include <algorithm>
+#include <map>
+#include <optional>
+
+namespace vcl {
+namespace {
+
+constexpr std::uint32_t FourCc(const char (&s)[5]) {
+    return (std::uint32_t{static_cast<std::uint8_t>(s[0])} << 24) |
+           (std::uint32_t{static_cast<std::uint8_t>(s[1])} << 16) |
+           (std::uint32_t{static_cast<std::uint8_t>(s[2])} << 8) |
+           std::uint32_t{static_cast<std::uint8_t>(s[3])};
+}
+
+// The most bytes of an item's data the sizes need: an overlay's version, flags, four fill values
+// and two 32-bit sides.
+constexpr std::size_t kHeadBytes = 18;
+// Extents of an item kept for its data; the rest are skipped.
+constexpr std::size_t kKeptExtents = 4;
+
+// Big-endian reads within a span; once one would leave it, every later read gives 0 and ok() is
+// false.
+class Reader {
+  public:
+    explicit Reader(std::span<const std::uint8_t> data) : data_(data) {}
+    std::uint64_t Get(std::size_t bytes) {
+        if (!ok_ || bytes > 8 || data_.size() - at_ < bytes) {
+            ok_ = false;
+            return 0;
+        }
+        std::uint64_t v = 0;
+        for (std::size_t i = 0; i < bytes; ++i) v = (v << 8) | data_[at_ + i];
+        at_ += bytes;
+        return v;
+    }
+    void Skip(std::uint64_t bytes) {
+        if (!ok_ || data_.size() - at_ < bytes) {
+            ok_ = false;
+            return;
+        }
+        at_ += static_cast<std::size_t>(bytes);
+    }
+    bool ok() const noexcept { return ok_; }
+    std::span<const std::uint8_t> Rest() const { return ok_ ? data_.subspan(at_) : data_.last(0); }
+
+  private:
+    std::span<const std::uint8_t> data_;
+    std::size_t at_ = 0;
+    bool ok_ = true;
+};
+
+struct Box {
+    std::uint32_t type = 0;
+    std::span<const std::uint8_t> body;
+};
+
+// The boxes laid end to end in `data`, up to the first that does not fit.
+std::vector<Box> Boxes(std::span<const std::uint8_t> data) {
+    std::vector<Box> boxes;
+    std::size_t at = 0;
+    while (data.size() - at >= 8) {
+        Reader header(data.subspan(at));
+        std::uint64_t size = header.Get(4);
+        const auto type = static_cast<std::uint32_t>(header.Get(4));
+        std::uint64_t headerBytes = 8;
+        if (size == 1) {
+            size = header.Get(8);
+            headerBytes = 16;
+        } else if (size == 0) {
+            size = data.size() - at;
+        }
+        if (!header.ok() || size < headerBytes || size > data.size() - at) break;
+        boxes.push_back({type, data.subspan(at + static_cast<std::size_t>(headerBytes),
+                                            static_cast<std::size_t>(size - headerBytes))});
+        at += static_cast<std::size_t>(size);
+    }
+    return boxes;
+}
+
+std::optional<Box> Find(const std::vector<Box>& boxes, std::uint32_t type) {
+    for (const Box& box : boxes) {
+        if (box.type == type) return box;
+    }
+    return std::nullopt;
+}
+
+// Item id -> item type, from 'iinf' (item info entries of version 2 and 3 name a type).
+std::map<std::uint32_t, std::uint32_t> ItemTypes(std::span<const std::uint8_t> iinf) {
+    std::map<std::uint32_t, std::uint32_t> types;
+    Reader r(iinf);
+    const auto version = r.Get(1);
+    r.Skip(3);
+    r.Get(version == 0 ? 2 : 4);  // the entry count; the boxes that follow say it again
+    if (!r.ok()) return types;
+    for (const Box& infe : Boxes(r.Rest())) {
+        if (infe.type != FourCc("infe")) continue;
+        Reader e(infe.body);
+        const auto infeVersion = e.Get(1);
+        e.Skip(3);
+        if (infeVersion < 2) continue;
+        const auto id = static_cast<std::uint32_t>(e.Get(infeVersion == 2 ? 2 : 4));
+        e.Skip(2);  // protection index
+        const auto type = static_cast<std::uint32_t>(e.Get(4));
+        if (e.ok()) types[id] = type;
+    }
+    return types;
+}
+
+struct Extent {
+    std::uint64_t offset = 0;
+    std::uint64_t length = 0;  // 0: to the end of the file (or of 'idat')
+};
+struct Location {
+    int method = 0;  // 0: offsets in the file, 1: offsets in 'idat'
+    std::vector<Extent> extents;
+};
+
+// Item id -> where its data lie, from 'iloc'.
+std::map<std::uint32_t, Location> ItemLocations(std::span<const std::uint8_t> iloc) {
+    std::map<std::uint32_t, Location> locations;
+    Reader r(iloc);
+    const auto version = r.Get(1);
+    r.Skip(3);
+    const auto sizes = r.Get(1);
+    const auto moreSizes = r.Get(1);
+    const std::size_t offsetSize = static_cast<std::size_t>(sizes >> 4);
+    const std::size_t lengthSize = static_cast<std::size_t>(sizes & 15);
+    const std::size_t baseSize = static_cast<std::size_t>(moreSizes >> 4);
+    const std::size_t indexSize = version >= 1 ? static_cast<std::size_t>(moreSizes & 15) : 0;
+    if (version > 2 || offsetSize > 8 || lengthSize > 8 || baseSize > 8 || indexSize > 8) {
+        return locations;
+    }
+    const std::uint64_t count = r.Get(version < 2 ? 2 : 4);
+    // Each item takes at least 6 bytes, so a lying count ends with the data.
+    for (std::uint64_t i = 0; i < count && r.ok(); ++i) {
+        const auto id = static_cast<std::uint32_t>(r.Get(version < 2 ? 2 : 4));
+        Location location;
+        if (version >= 1) location.method = static_cast<int>(r.Get(2) & 15);
+        r.Skip(2);  // data reference index
+        const std::uint64_t base = r.Get(baseSize);
+        const std::uint64_t extents = r.Get(2);
+        const std::uint64_t kept = std::min<std::uint64_t>(extents, kKeptExtents);
+        for (std::uint64_t e = 0; e < kept; ++e) {
+            r.Get(indexSize);
+            const std::uint64_t offset = r.Get(offsetSize);
+            const std::uint64_t length = r.Get(lengthSize);
+            location.extents.push_back({base + offset, length});
+        }
+        r.Skip((extents - kept) * (indexSize + offsetSize + lengthSize));
+        if (r.ok()) locations[id] = std::move(location);
+    }
+    return locations;
+}
+
+// The first kHeadBytes (or fewer) bytes of an item's data.
+std::vector<std::uint8_t> ItemHead(const Location& location, std::span<const std::uint8_t> file,
+                                   std::span<const std::uint8_t> idat) {
+    std::vector<std::uint8_t> head;
+    if (location.method > 1) return head;
+    const std::span<const std::uint8_t> space = location.method == 0 ? file : idat;
+    for (const Extent& extent : location.extents) {
+        if (extent.offset >= space.size()) break;
+        const std::uint64_t left = space.size() - extent.offset;
+        const std::uint64_t length = extent.length == 0 ? left : std::min(extent.length, left);
+        const std::size_t take =
+            static_cast<std::size_t>(std::min<std::uint64_t>(length, kHeadBytes - head.size()));
+        const auto first = space.begin() + static_cast<std::ptrdiff_t>(extent.offset);
+        head.insert(head.end(), first, first + static_cast<std::ptrdiff_t>(take));
+        if (head.size() == kHeadBytes || length < extent.length) break;
+    }
+    return head;
+}
+
+// The output size in a grid's or overlay's data.
+std::optional<HeifDerivedSize> DerivedSize(std::uint32_t type, std::span<const std::uint8_t> data) {
+    Reader r(data);
+    r.Skip(1);  // version
+    const auto flags = r.Get(1);
+    r.Skip(type == FourCc("grid") ? 2 : 8);  // rows and columns, or the fill values
+    const std::size_t sideBytes = (flags & 1) != 0 ? 4 : 2;
+    HeifDerivedSize size;
+    size.width = r.Get(sideBytes);
+    size.height = r.Get(sideBytes);
+    if (!r.ok()) return std::nullopt;
+    return size;
+}
+
+}  // namespace
+
+std::vector<HeifDerivedSize> HeifDerivedSizes(std::span<const std::uint8_t> file) {
+    std::vector<HeifDerivedSize> sizes;
+    const auto meta = Find(Boxes(file), FourCc("meta"));
+    if (!meta || meta->body.size() < 4) return sizes;
+    const std::vector<Box> children = Boxes(meta->body.subspan(4));
+    const auto iinf = Find(children, FourCc("iinf"));
+    const auto iloc = Find(children, FourCc("iloc"));
+    if (!iinf || !iloc) return sizes;
+    const auto idat = Find(children, FourCc("idat"));
+    const auto locations = ItemLocations(iloc->body);
+    for (const auto& [id, type] : ItemTypes(iinf->body)) {
+        if (type != FourCc("grid") && type != FourCc("iovl")) continue;
+        const auto location = locations.find(id);
+        if (location == locations.end()) continue;
+        const auto head =
+            ItemHead(location->second, file,
+                     idat ? idat->body : std::span<const std::uint8_t>(file.data(), 0));
+        if (const auto size = DerivedSize(type, head)) sizes.push_back(*size);
+    }
+    return sizes;
+}
+
+}  // namespace vcl
