@@ -1,0 +1,47 @@
+"""Colour analyses of pictures: level counts with their statistics, distinct and top colours.
+
+A picture is a path, the bytes of a picture file (BMP, PNG, JPEG, TIFF, WebP, GIF, PNM, HEIF,
+AVIF), or a numpy uint8 array of shape HxWx3 (RGB), HxWx4 (RGBA, alpha ignored) or HxW (grey).
+Arrays are read in place when their rows are runs of whole pixels (any C-contiguous array is),
+and the work runs without the GIL, so threads analyse pictures at the same time.
+
+    import hgm
+    h = hgm.histogram("photo.png")   # {"file", "width", "height", "pixels",
+                                     #  "red", "green", "blue", "bright": numpy uint64[256],
+                                     #  "stats": {"red": {"min", "max", "mean", ...}, ...}}
+    hgm.stats(pixels)                # the "stats" object alone
+    hgm.colors(data)                 # {"file": "<bytes>", "colors": 5}
+    hgm.top_colors("logo.png", 3)    # {"file", "colors", "top": [{"color", "count", "share"}]}
+    hgm.info("scan.tif")             # what the file holds and the four texts
+    pixels, facts = hgm.load("photo.png")   # HxWx3 uint8 RGB and the file's facts
+
+The dicts use the names of the `hgm` tool's JSON records. A picture that cannot be read raises
+ValueError, a file that cannot be opened or read OSError, each with the tool's message
+"FILE: reason" and the attributes `file` and `reason`. Faults the decoder repaired are issued
+as warnings of the category PictureWarning. Keywords: `name=` names bytes and arrays in records
+and messages; `max_pixels=` refuses files that declare more pixels. `python3 -m hgm.batch`
+runs a batch over a Dask cluster.
+"""
+
+from ._hgm import (  # noqa: F401
+    DEFAULT_MAX_PIXELS,
+    PictureWarning,
+    __version__,
+    colors,
+    histogram,
+    info,
+    load,
+    stats,
+    top_colors,
+)
+
+__all__ = [
+    "DEFAULT_MAX_PIXELS",
+    "PictureWarning",
+    "colors",
+    "histogram",
+    "info",
+    "load",
+    "stats",
+    "top_colors",
+]

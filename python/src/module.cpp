@@ -1,0 +1,133 @@
+// hgm._hgm: the plain analysis API for Python. The package hgm re-exports these functions; see
+// its docstrings for the whole picture.
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "errors.h"
+#include "hgm/picture_analysis.h"
+#include "hgm/picture_info.h"
+#include "picture_source.h"
+#include "records.h"
+#include "text.h"
+#include "vcl/bitmap.h"
+#include "vcl/pixel_format.h"
+
+namespace py = pybind11;
+
+namespace hgm::python {
+namespace {
+
+const std::uint64_t defaultMaxPixels = vcl::TImageLimits{}.MaxPixels;
+
+PictureName NameOf(const py::object& name) {
+    return {name.is_none() ? std::string() : PathBytes(name)};
+}
+
+AnalysisOptions Options(std::uint64_t maxPixels) {
+    AnalysisOptions options;
+    options.limits.MaxPixels = maxPixels;
+    return options;
+}
+
+PictureAnalysis Run(const py::object& picture, const AnalysisOptions& options, PictureName& name) {
+    PictureAnalysis analysis = AnalyzePicture(picture, options, name);
+    WarnRepairs(name.bytes, analysis.warnings);
+    return analysis;
+}
+
+py::dict Histogram(const py::object& picture, const py::object& name, std::uint64_t maxPixels) {
+    PictureName named = NameOf(name);
+    return HistogramRecord(named.bytes, Run(picture, Options(maxPixels), named));
+}
+
+py::dict Stats(const py::object& picture, const py::object& name, std::uint64_t maxPixels) {
+    PictureName named = NameOf(name);
+    return StatsRecord(Run(picture, Options(maxPixels), named));
+}
+
+py::dict Colors(const py::object& picture, const py::object& name, std::uint64_t maxPixels) {
+    AnalysisOptions options = Options(maxPixels);
+    options.counts = false;
+    options.distinct = true;
+    PictureName named = NameOf(name);
+    return ColorsRecord(named.bytes, Run(picture, options, named), false);
+}
+
+py::dict Top(const py::object& picture, std::size_t n, const py::object& name,
+             std::uint64_t maxPixels) {
+    AnalysisOptions options = Options(maxPixels);
+    options.counts = false;
+    options.distinct = true;
+    options.topColors = n;
+    PictureName named = NameOf(name);
+    return ColorsRecord(named.bytes, Run(picture, options, named), true);
+}
+
+py::dict Info(const py::object& picture, bool palette, const py::object& name,
+              std::uint64_t maxPixels) {
+    PictureName named = NameOf(name);
+    vcl::TBitmap bitmap;
+    vcl::TPictureReport report = DecodePicture(picture, {maxPixels}, bitmap, named);
+    WarnRepairs(named.bytes, report.Warnings);
+    PictureInfo info;
+    {
+        py::gil_scoped_release released;
+        info = DescribeBitmap(bitmap, std::move(report));
+    }
+    return InfoRecord(named.bytes, info, palette);
+}
+
+// The decoded picture as the analyses see it: 24 bits, rows top first, R, G, B.
+py::tuple Load(const py::object& picture, const py::object& name, std::uint64_t maxPixels) {
+    PictureName named = NameOf(name);
+    vcl::TBitmap bitmap;
+    const vcl::TPictureReport report = DecodePicture(picture, {maxPixels}, bitmap, named);
+    WarnRepairs(named.bytes, report.Warnings);
+    {
+        py::gil_scoped_release released;
+        bitmap.SetPixelFormat(vcl::pf24bit);
+    }
+    const int width = bitmap.Width();
+    const int height = bitmap.Height();
+    py::array_t<std::uint8_t> pixels({py::ssize_t{height}, py::ssize_t{width}, py::ssize_t{3}});
+    std::uint8_t* out = pixels.mutable_data();
+    {
+        py::gil_scoped_release released;
+        for (int y = 0; y < height; ++y) {
+            const std::uint8_t* in = bitmap.ScanLine(y);
+            for (int x = 0; x < width; ++x, in += 3, out += 3) {
+                out[0] = in[2];
+                out[1] = in[1];
+                out[2] = in[0];
+            }
+        }
+    }
+    return py::make_tuple(pixels, FactsRecord(named.bytes, report.Facts));
+}
+
+}  // namespace
+}  // namespace hgm::python
+
+PYBIND11_MODULE(_hgm, module) {
+    using namespace hgm::python;
+    module.doc() =
+        "The colour analyses of HGM: level counts, statistics, distinct and top colours.";
+    module.attr("__version__") = HGM_VERSION;
+    module.attr("DEFAULT_MAX_PIXELS") = defaultMaxPixels;
+    RegisterErrors(module);
+    const auto picture = py::arg("picture");
+    const auto name = py::arg("name") = py::none();
+    const auto maxPixels = py::arg("max_pixels") = defaultMaxPixels;
+    module.def("histogram", &Histogram, picture, py::kw_only(), name, maxPixels);
+    module.def("stats", &Stats, picture, py::kw_only(), name, maxPixels);
+    module.def("colors", &Colors, picture, py::kw_only(), name, maxPixels);
+    module.def("top_colors", &Top, picture, py::arg("n"), py::kw_only(), name, maxPixels);
+    module.def("info", &Info, picture, py::kw_only(), py::arg("palette") = false, name, maxPixels);
+    module.def("load", &Load, picture, py::kw_only(), name, maxPixels);
+}

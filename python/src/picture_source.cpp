@@ -1,0 +1,155 @@
+#include "picture_source.h"
+
+#include <pybind11/numpy.h>
+
+#include <climits>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <utility>
+
+#include "text.h"
+#include "vcl/exception.h"
+#include "vcl/memory_stream.h"
+#include "vcl/picture_file.h"
+
+namespace py = pybind11;
+
+namespace hgm::python {
+namespace {
+
+bool IsPath(py::handle picture) {
+    return py::isinstance<py::str>(picture) || py::hasattr(picture, "__fspath__");
+}
+
+// A contiguous buffer of a bytes-like object, held (and so kept from resizing) for as long as
+// this lives.
+class HeldBytes {
+  public:
+    explicit HeldBytes(py::handle object) {
+        if (PyObject_GetBuffer(object.ptr(), &view_, PyBUF_SIMPLE) != 0) {
+            throw py::error_already_set();
+        }
+    }
+    HeldBytes(const HeldBytes&) = delete;
+    HeldBytes& operator=(const HeldBytes&) = delete;
+    ~HeldBytes() { PyBuffer_Release(&view_); }
+
+    std::span<const std::uint8_t> Bytes() const noexcept {
+        return {static_cast<const std::uint8_t*>(view_.buf), static_cast<std::size_t>(view_.len)};
+    }
+
+  private:
+    Py_buffer view_{};
+};
+
+[[noreturn]] void Refuse(const std::string& reason) {
+    throw py::value_error(reason);
+}
+
+std::string ShapeText(const py::array& array) {
+    std::string text;
+    for (py::ssize_t i = 0; i < array.ndim(); ++i) {
+        if (i > 0) text += "x";
+        text += std::to_string(array.shape(i));
+    }
+    return text.empty() ? "a scalar" : text;
+}
+
+int Channels(const py::array& array) {
+    if (array.ndim() == 2) return 1;
+    if (array.ndim() == 3 && (array.shape(2) == 3 || array.shape(2) == 4)) {
+        return static_cast<int>(array.shape(2));
+    }
+    Refuse("an array picture has the shape HxWx3 (RGB), HxWx4 (RGBA) or HxW (grey), not " +
+           ShapeText(array));
+}
+
+// Rows of whole pixels, each pixel's channels adjacent, rows apart by at least a row's bytes.
+bool ReadableInPlace(const py::array& array, int channels) {
+    const py::ssize_t row = array.shape(1) * channels;
+    if (channels > 1 && array.strides(2) != 1) return false;
+    return array.strides(1) == channels && array.strides(0) >= row;
+}
+
+PixelView ViewOf(const py::array& array, int channels) {
+    if (array.shape(0) > INT_MAX || array.shape(1) > INT_MAX) {
+        Refuse("an array picture of " + ShapeText(array) +
+               " pixels is larger than a picture can be");
+    }
+    PixelView view;
+    view.data = static_cast<const std::uint8_t*>(array.data());
+    view.height = static_cast<int>(array.shape(0));
+    view.width = static_cast<int>(array.shape(1));
+    view.stride = array.strides(0);
+    view.channels = channels;
+    return view;
+}
+
+PictureAnalysis AnalyzeArray(py::array array, const AnalysisOptions& options) {
+    const py::dtype type = array.dtype();
+    if (type.kind() != 'u' || type.itemsize() != 1) {
+        Refuse("an array picture holds uint8 samples, not " + py::repr(type).cast<std::string>());
+    }
+    const int channels = Channels(array);
+    if (!ReadableInPlace(array, channels)) {
+        array = py::array::ensure(array, py::array::c_style);
+        if (!array) throw py::error_already_set();
+    }
+    const PixelView view = ViewOf(array, channels);
+    py::gil_scoped_release released;
+    return AnalyzePixels(view, options);
+}
+
+}  // namespace
+
+PictureAnalysis AnalyzePicture(py::handle picture, const AnalysisOptions& options,
+                               PictureName& name) {
+    if (py::isinstance<py::array>(picture)) {
+        if (name.bytes.empty()) name.bytes = "<array>";
+        return AnalyzeArray(py::reinterpret_borrow<py::array>(picture), options);
+    }
+    if (IsPath(picture)) {
+        const std::string path = PathBytes(picture);
+        name.bytes = path;
+        py::gil_scoped_release released;
+        return AnalyzeFile(path, options);
+    }
+    if (PyObject_CheckBuffer(picture.ptr()) != 0) {
+        if (name.bytes.empty()) name.bytes = "<bytes>";
+        const HeldBytes held(picture);
+        py::gil_scoped_release released;
+        return AnalyzeBytes(held.Bytes(), name.bytes, options);
+    }
+    throw py::type_error("a picture is a path, the bytes of a picture file or a numpy array, not " +
+                         py::type::handle_of(picture).attr("__name__").cast<std::string>());
+}
+
+vcl::TPictureReport DecodePicture(py::handle picture, const vcl::TImageLimits& limits,
+                                  vcl::TBitmap& bitmap, PictureName& name) {
+    if (IsPath(picture)) {
+        const std::string path = PathBytes(picture);
+        name.bytes = path;
+        py::gil_scoped_release released;
+        return vcl::LoadPictureFromFile(path, bitmap, limits);
+    }
+    if (PyObject_CheckBuffer(picture.ptr()) != 0 && !py::isinstance<py::array>(picture)) {
+        if (name.bytes.empty()) name.bytes = "<bytes>";
+        const HeldBytes held(picture);
+        py::gil_scoped_release released;
+        try {
+            const auto bytes = held.Bytes();
+            vcl::TMemoryStream stream(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+            vcl::TPictureReport report = vcl::ReadPicture(stream, bitmap, limits);
+            report.Facts.FileBytes = bytes.size();
+            return report;
+        } catch (vcl::Exception& e) {
+            e.SetFileName(name.bytes);
+            throw;
+        }
+    }
+    throw py::type_error("a picture file is a path or its bytes, not " +
+                         py::type::handle_of(picture).attr("__name__").cast<std::string>());
+}
+
+}  // namespace hgm::python

@@ -1,0 +1,33 @@
+#pragma once
+// What a caller passes as a picture: a path (str, bytes-like path or os.PathLike), the bytes of a
+// picture file (bytes, bytearray, memoryview), or a numpy uint8 array of shape HxWx3 (RGB),
+// HxWx4 (RGBA, alpha ignored) or HxW (grey). An array whose rows are runs of whole pixels is read
+// in place; any other layout is copied once into C order first. The work itself runs with the
+// GIL released, so that threads analyse pictures at the same time.
+#include <pybind11/pybind11.h>
+
+#include <string>
+
+#include "hgm/picture_analysis.h"
+#include "hgm/picture_info.h"
+#include "vcl/bitmap.h"
+#include "vcl/image_limits.h"
+#include "vcl/picture_file.h"
+
+namespace hgm::python {
+
+// A picture's name in records and messages (file names are bytes, as the system gives them):
+// a path's own bytes; for bytes and arrays the caller's name, or "<bytes>" and "<array>".
+struct PictureName {
+    std::string bytes;
+};
+
+PictureAnalysis AnalyzePicture(pybind11::handle picture, const AnalysisOptions& options,
+                               PictureName& name);
+
+// Decoded in full into `bitmap`, for info and load: a path or bytes (an array has no file to
+// describe).
+vcl::TPictureReport DecodePicture(pybind11::handle picture, const vcl::TImageLimits& limits,
+                                  vcl::TBitmap& bitmap, PictureName& name);
+
+}  // namespace hgm::python

@@ -1,0 +1,140 @@
+#include "records.h"
+
+#include <pybind11/numpy.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "text.h"
+
+namespace py = pybind11;
+
+namespace hgm::python {
+namespace {
+
+std::string HexColor(std::uint32_t rgb) {
+    char text[8];
+    std::snprintf(text, sizeof text, "#%06X", static_cast<unsigned>(rgb & 0xFFFFFFu));
+    return text;
+}
+
+py::array_t<std::uint64_t> CountArray(const LevelCounts& counts) {
+    py::array_t<std::uint64_t> array(static_cast<py::ssize_t>(counts.size()));
+    std::memcpy(array.mutable_data(), counts.data(), sizeof counts);
+    return array;
+}
+
+py::dict ChannelStatsRecord(const ChannelStats& s) {
+    py::dict record;
+    record["min"] = s.min;
+    record["max"] = s.max;
+    record["mean"] = s.mean;
+    record["stddev"] = s.stddev;
+    record["median"] = s.median;
+    record["p1"] = s.p1;
+    record["p5"] = s.p5;
+    record["p25"] = s.p25;
+    record["p75"] = s.p75;
+    record["p95"] = s.p95;
+    record["p99"] = s.p99;
+    record["entropy"] = s.entropy;
+    record["peak"] = s.peak;
+    record["peak_level"] = s.peakLevel;
+    return record;
+}
+
+void AddFacts(py::dict& record, const vcl::TPictureFacts& facts) {
+    record["format"] = vcl::PictureFormatName(facts.Format);
+    record["file_bytes"] = facts.FileBytes;
+    record["width"] = facts.Width;
+    record["height"] = facts.Height;
+    record["color_type"] = vcl::ColorTypeName(facts.ColorType);
+    record["bits_per_sample"] = facts.BitsPerSample;
+    record["alpha"] = facts.Alpha;
+}
+
+}  // namespace
+
+py::dict HistogramRecord(const std::string& file, const PictureAnalysis& analysis) {
+    py::dict record;
+    record["file"] = FileText(file);
+    record["width"] = analysis.width;
+    record["height"] = analysis.height;
+    record["pixels"] = analysis.pixels;
+    for (std::size_t c = 0; c < kChannelNames.size(); ++c) {
+        record[kChannelNames[c]] = CountArray(analysis.counts[c]);
+    }
+    record["stats"] = StatsRecord(analysis);
+    return record;
+}
+
+py::dict StatsRecord(const PictureAnalysis& analysis) {
+    py::dict record;
+    for (std::size_t c = 0; c < kChannelNames.size(); ++c) {
+        record[kChannelNames[c]] = ChannelStatsRecord(analysis.stats[c]);
+    }
+    return record;
+}
+
+py::dict ColorsRecord(const std::string& file, const PictureAnalysis& analysis, bool withTop) {
+    py::dict record;
+    record["file"] = FileText(file);
+    record["colors"] = analysis.distinct.value_or(0);
+    if (withTop) {
+        py::list top;
+        for (const ColorCount& c : analysis.top) {
+            py::dict entry;
+            entry["color"] = HexColor(c.rgb);
+            entry["count"] = c.count;
+            entry["share"] = analysis.pixels == 0 ? 0.0
+                                                  : static_cast<double>(c.count) /
+                                                        static_cast<double>(analysis.pixels);
+            top.append(entry);
+        }
+        record["top"] = top;
+    }
+    return record;
+}
+
+py::dict InfoRecord(const std::string& file, const PictureInfo& info, bool withPalette) {
+    py::dict record;
+    record["file"] = FileText(file);
+    AddFacts(record, info.facts);
+    // Profiles are not read yet, so there is no description to give (as the tool prints).
+    record["icc"] = py::none();
+    record["frames"] = info.facts.Frames;
+    record["palette_entries"] =
+        info.paletteEntries ? py::object(py::int_(*info.paletteEntries)) : py::none();
+    py::dict texts;
+    texts["palette"] = info.paletteText;
+    texts["pixels"] = info.pixelText;
+    texts["bytes"] = info.byteText;
+    texts["bits"] = info.bitText;
+    record["texts"] = texts;
+    if (withPalette) {
+        if (info.palette.empty()) {
+            record["palette"] = py::none();
+        } else {
+            py::list palette;
+            for (const PaletteEntryUse& entry : info.palette) {
+                py::dict item;
+                item["index"] = entry.index;
+                item["color"] = HexColor(entry.rgb);
+                item["count"] = entry.pixels;
+                palette.append(item);
+            }
+            record["palette"] = palette;
+        }
+    }
+    return record;
+}
+
+py::dict FactsRecord(const std::string& file, const vcl::TPictureFacts& facts) {
+    py::dict record;
+    record["file"] = FileText(file);
+    AddFacts(record, facts);
+    record["frames"] = facts.Frames;
+    return record;
+}
+
+}  // namespace hgm::python

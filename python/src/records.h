@@ -1,0 +1,24 @@
+#pragma once
+// Results as Python values under the names of the tool's JSON records (docs/output.md): dicts,
+// with each channel's counts as a numpy uint64 array of 256.
+#include <pybind11/pybind11.h>
+
+#include <string>
+
+#include "hgm/picture_analysis.h"
+#include "hgm/picture_info.h"
+
+namespace hgm::python {
+
+// {"file", "width", "height", "pixels", "red", "green", "blue", "bright", "stats"}
+pybind11::dict HistogramRecord(const std::string& file, const PictureAnalysis& analysis);
+// {"red": {"min", "max", "mean", ...}, "green", "blue", "bright"}
+pybind11::dict StatsRecord(const PictureAnalysis& analysis);
+// {"file", "colors"}, and "top" when the analysis looked for top colours.
+pybind11::dict ColorsRecord(const std::string& file, const PictureAnalysis& analysis, bool withTop);
+// {"file", "format", "file_bytes", ..., "texts"}, and "palette" when asked.
+pybind11::dict InfoRecord(const std::string& file, const PictureInfo& info, bool withPalette);
+// What load returns beside the pixels: the file's facts and its dimensions.
+pybind11::dict FactsRecord(const std::string& file, const vcl::TPictureFacts& facts);
+
+}  // namespace hgm::python
