@@ -1,0 +1,249 @@
+"""The module against numpy on generated arrays, and against the hgm tool on files.
+
+The counts, statistics, distinct and top colours of an array are computed again here with numpy
+alone; on files every result must be the tool's JSON record, field for field.
+"""
+
+import concurrent.futures
+import os
+import re
+
+import numpy as np
+import pytest
+
+import hgm
+from conftest import picture, run_tool
+
+CHANNELS = ("red", "green", "blue", "bright")
+
+
+def rgb_of(array):
+    """The analysed R, G, B planes of an array picture (grey repeats, alpha is dropped)."""
+    if array.ndim == 2:
+        return [array.astype(np.int64)] * 3
+    return [array[..., c].astype(np.int64) for c in range(3)]
+
+
+def numpy_counts(array):
+    r, g, b = rgb_of(array)
+    planes = (r, g, b, (r + g + b) // 3)
+    return [np.bincount(p.ravel(), minlength=256) for p in planes]
+
+
+def numpy_stats(counts):
+    levels = np.arange(256)
+    pixels = counts.sum()
+    mean = (levels * counts).sum() / pixels
+    cumulative = np.cumsum(counts)
+
+    def reaching(percent):  # the smallest level whose cumulative count reaches percent%
+        return int(np.argmax(cumulative * 100 >= percent * pixels))
+
+    p = counts[counts > 0] / pixels
+    used = np.nonzero(counts)[0]
+    return {
+        "min": int(used[0]), "max": int(used[-1]), "mean": mean,
+        "stddev": np.sqrt(((levels - mean) ** 2 * counts).sum() / pixels),
+        "median": reaching(50), "p1": reaching(1), "p5": reaching(5), "p25": reaching(25),
+        "p75": reaching(75), "p95": reaching(95), "p99": reaching(99),
+        "entropy": float(-(p * np.log2(p)).sum()),
+        "peak": int(counts.max()), "peak_level": int(np.argmax(counts)),
+    }
+
+
+def numpy_top(array, n):
+    r, g, b = rgb_of(array)
+    keys = ((r << 16) | (g << 8) | b).ravel()
+    colours, counts = np.unique(keys, return_counts=True)
+    order = sorted(range(len(colours)), key=lambda i: (-counts[i], colours[i]))[:n]
+    return len(colours), [("#%06X" % colours[i], int(counts[i])) for i in order]
+
+
+def rgba(seed, h, w):
+    return np.dstack([picture(seed, h, w, 40), np.arange(h * w, dtype=np.uint8).reshape(h, w)])
+
+
+# Arrays of every accepted kind, in place and not: rows padded by slicing, columns skipped,
+# Fortran order, flipped rows, read-only memory.
+ARRAYS = {
+    "rgb": lambda: picture(1, 17, 23, 200),
+    "rgb-one-pixel": lambda: picture(2, 1, 1, 1),
+    "rgb-one-colour": lambda: np.full((5, 9, 3), 77, np.uint8),
+    "rgb-wide-row": lambda: picture(3, 1, 3000, 4000),
+    "rgb-all-levels": lambda: np.stack(np.meshgrid(np.arange(256), np.arange(256),
+                                                   indexing="ij") + [np.zeros((256, 256), int)],
+                                       axis=-1).astype(np.uint8),
+    "rgba-alpha-ignored": lambda: rgba(4, 13, 7),
+    "grey": lambda: picture(5, 19, 11, 90)[..., 0],
+    "rgb-padded-rows": lambda: picture(6, 12, 30, 300)[:, 3:17],
+    "rgb-every-other-column": lambda: picture(7, 12, 30, 300)[:, ::2],
+    "rgb-flipped-rows": lambda: picture(8, 12, 30, 300)[::-1],
+    "rgb-fortran-order": lambda: np.asfortranarray(picture(9, 12, 30, 300)),
+    "grey-transposed": lambda: picture(10, 12, 30, 300)[..., 2].T,
+    "rgb-read-only": lambda: np.frombuffer(picture(11, 6, 6, 9).tobytes(),
+                                           np.uint8).reshape(6, 6, 3),
+}
+
+
+@pytest.mark.parametrize("kind", ARRAYS)
+def test_array_counts_and_stats_are_numpys(kind):
+    array = ARRAYS[kind]()
+    h = hgm.histogram(array)
+    assert (h["width"], h["height"], h["pixels"]) == (array.shape[1], array.shape[0],
+                                                      array.shape[0] * array.shape[1])
+    for name, expected in zip(CHANNELS, numpy_counts(array)):
+        assert h[name].dtype == np.uint64 and h[name].shape == (256,)
+        np.testing.assert_array_equal(h[name], expected, err_msg=name)
+        wanted = numpy_stats(expected)
+        got = h["stats"][name]
+        assert got.keys() == wanted.keys()
+        for field in ("mean", "stddev", "entropy"):
+            assert got[field] == pytest.approx(wanted[field], rel=1e-12, abs=1e-12), field
+        assert {k: v for k, v in got.items() if k not in ("mean", "stddev", "entropy")} == \
+            {k: v for k, v in wanted.items() if k not in ("mean", "stddev", "entropy")}
+    assert hgm.stats(array) == h["stats"]
+
+
+@pytest.mark.parametrize("kind", ARRAYS)
+def test_array_distinct_and_top_colours_are_numpys(kind):
+    array = ARRAYS[kind]()
+    distinct, top = numpy_top(array, 5)
+    assert hgm.colors(array) == {"file": "<array>", "colors": distinct}
+    record = hgm.top_colors(array, 5, name="mine")
+    assert record["file"] == "mine" and record["colors"] == distinct
+    assert [(t["color"], t["count"]) for t in record["top"]] == top
+    pixels = array.shape[0] * array.shape[1]
+    assert [t["share"] for t in record["top"]] == [count / pixels for _, count in top]
+
+
+def test_array_is_read_where_it_lies():
+    # A view into a much larger buffer: a copy of the whole would show, the view is what counts.
+    base = np.zeros((64, 4096, 3), np.uint8)
+    view = base[10:12, 100:103]
+    view[0, 0] = (1, 2, 3)
+    assert hgm.top_colors(view, 2)["top"] == [
+        {"color": "#000000", "count": 5, "share": 5 / 6},
+        {"color": "#010203", "count": 1, "share": 1 / 6}]
+
+
+REFUSED_ARRAYS = {
+    "float samples": (np.zeros((4, 4, 3), np.float32), "uint8 samples"),
+    "16-bit samples": (np.zeros((4, 4, 3), np.uint16), "uint8 samples"),
+    "two channels": (np.zeros((4, 4, 2), np.uint8), "HxWx3 (RGB), HxWx4 (RGBA) or HxW"),
+    "one dimension": (np.zeros(12, np.uint8), "not 12"),
+    "no rows": (np.zeros((0, 4, 3), np.uint8), "width and height above 0"),
+    "no columns": (np.zeros((4, 0), np.uint8), "width and height above 0"),
+}
+
+
+@pytest.mark.parametrize("kind", REFUSED_ARRAYS)
+def test_arrays_that_are_not_pictures_are_refused(kind):
+    array, reason = REFUSED_ARRAYS[kind]
+    with pytest.raises(ValueError, match=re.escape(reason)):
+        hgm.histogram(array)
+
+
+def test_other_objects_are_refused_by_type():
+    with pytest.raises(TypeError, match="a path, the bytes of a picture file or a numpy array"):
+        hgm.colors(42)
+    with pytest.raises(TypeError, match="a path or its bytes"):
+        hgm.info(np.zeros((2, 2, 3), np.uint8))
+
+
+def without_numpy(record):
+    return {k: (v.tolist() if isinstance(v, np.ndarray) else v) for k, v in record.items()}
+
+
+def test_files_give_the_tools_histogram_records(files):
+    _, records = run_tool("histogram", *files)
+    for path, expected in zip(files, records):
+        if "error" in expected:
+            with pytest.raises(ValueError) as failure:
+                hgm.histogram(str(path))
+            assert str(failure.value) == "%s: %s" % (path, expected["error"])
+            assert (failure.value.file, failure.value.reason) == (str(path), expected["error"])
+        else:
+            assert without_numpy(hgm.histogram(str(path))) == expected
+
+
+def test_files_give_the_tools_colors_records(files):
+    _, plain = run_tool("colors", *files)
+    _, top = run_tool("colors", "--top", "4", *files)
+    for path, expected, expected_top in zip(files, plain, top):
+        if "error" in expected:
+            with pytest.raises(ValueError, match=re.escape(expected["error"])):
+                hgm.top_colors(path, 4)
+            continue
+        assert hgm.colors(path) == expected
+        assert hgm.top_colors(path, 4) == expected_top
+
+
+def test_files_give_the_tools_info_records(files):
+    _, records = run_tool("info", "--palette", *files)
+    for path, expected in zip(files, records):
+        if "error" in expected:
+            with pytest.raises(ValueError, match=re.escape(expected["error"])):
+                hgm.info(path)
+            continue
+        expected.pop("sheet")  # nothing is written here
+        assert hgm.info(path, palette=True) == expected
+        expected.pop("palette")
+        assert hgm.info(path) == expected
+
+
+def test_bytes_give_what_the_file_gives(files):
+    for path in files[:6]:
+        data = path.read_bytes()
+        for source in (data, bytearray(data), memoryview(data)):
+            try:
+                from_file = hgm.histogram(path)
+            except ValueError as failure:
+                with pytest.raises(ValueError) as from_bytes:
+                    hgm.histogram(source, name="in memory")
+                assert from_bytes.value.reason == failure.reason
+                assert str(from_bytes.value) == "in memory: " + failure.reason
+                continue
+            from_bytes = hgm.histogram(source)
+            assert from_bytes["file"] == "<bytes>"
+            for name in CHANNELS:
+                np.testing.assert_array_equal(from_bytes[name], from_file[name])
+            assert from_bytes["stats"] == from_file["stats"]
+            assert hgm.info(source, name=path.name)["file_bytes"] == len(data)
+
+
+def test_load_gives_the_pixels_the_analyses_see(files):
+    for path in files[:6]:
+        try:
+            pixels, facts = hgm.load(path)
+        except ValueError:
+            continue
+        assert pixels.dtype == np.uint8 and pixels.shape == (facts["height"], facts["width"], 3)
+        assert without_numpy(hgm.histogram(pixels, name=str(path))) == \
+            without_numpy(hgm.histogram(path))
+        assert facts["file_bytes"] == os.path.getsize(path)
+
+
+def test_missing_file_is_an_os_error_with_the_tools_reason(tmp_path):
+    missing = tmp_path / "missing.png"
+    _, records = run_tool("colors", missing)
+    for call in (hgm.colors, hgm.histogram, hgm.info, hgm.load):
+        with pytest.raises(OSError) as failure:
+            call(missing)
+        assert str(failure.value) == "%s: %s" % (missing, records[0]["error"])
+
+
+def test_a_lying_header_is_refused_by_the_limit(tmp_path):
+    path = tmp_path / "big.png"
+    from PIL import Image
+    Image.fromarray(picture(1, 40, 40, 5)).save(path)
+    with pytest.raises(ValueError, match="big.png: "):
+        hgm.histogram(path, max_pixels=1000)
+    assert hgm.histogram(path, max_pixels=1600)["pixels"] == 1600
+
+
+def test_threads_get_the_same_results_as_one_at_a_time():
+    arrays = [picture(seed, 300, 200, 1000) for seed in range(12)]
+    alone = [hgm.top_colors(a, 3) for a in arrays]
+    with concurrent.futures.ThreadPoolExecutor(4) as pool:
+        together = list(pool.map(lambda a: hgm.top_colors(a, 3), arrays))
+    assert together == alone
