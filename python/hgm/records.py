@@ -26,7 +26,7 @@ def number_text(value):
     head = "-" if sign else ""
     text = "".join(map(str, digits))
     if exponent >= 0:
-        fixed = text + "0" * exponent
+        fixed = str(abs(int(value)))  # a whole number is written with all its digits
     elif -exponent < len(text):
         fixed = text[:exponent] + "." + text[exponent:]
     else:
