@@ -68,7 +68,7 @@ def main():
         paths = write_files(folder, args.files, width, height)
         print("%d PNG files of %dx%d, %d cores; files per second (median of %d runs)"
               % (len(paths), width, height, os.cpu_count(), args.reps))
-        print("%-8s %12s %12s %8s" % ("workers", "hgm.batch", "hgm -j W", "ratio"))
+        print("%-8s %12s %12s %14s" % ("workers", "hgm.batch", "hgm -j W", "batch vs tool"))
         for workers in map(int, args.workers.split(",")):
             with distributed.LocalCluster(n_workers=workers, threads_per_worker=1,
                                           processes=True, host="127.0.0.1",
@@ -79,7 +79,7 @@ def main():
             tool_time = timed(lambda: subprocess.run(
                 [tool, "colors", "--ndjson", "-j", str(workers), *paths],
                 stdout=subprocess.DEVNULL, check=True), args.reps)
-            print("%-8d %12.1f %12.1f %8.2f" % (workers, len(paths) / cluster_time,
+            print("%-8d %12.1f %12.1f %14.2f" % (workers, len(paths) / cluster_time,
                                                 len(paths) / tool_time, tool_time / cluster_time))
 
 

@@ -23,7 +23,7 @@ namespace py = pybind11;
 namespace hgm::python {
 namespace {
 
-const std::uint64_t defaultMaxPixels = vcl::TImageLimits{}.MaxPixels;
+const std::uint64_t kDefaultMaxPixels = vcl::TImageLimits{}.MaxPixels;
 
 PictureName NameOf(const py::object& name) {
     return {name.is_none() ? std::string() : PathBytes(name)};
@@ -119,15 +119,26 @@ PYBIND11_MODULE(_hgm, module) {
     module.doc() =
         "The colour analyses of HGM: level counts, statistics, distinct and top colours.";
     module.attr("__version__") = HGM_VERSION;
-    module.attr("DEFAULT_MAX_PIXELS") = defaultMaxPixels;
+    module.attr("DEFAULT_MAX_PIXELS") = kDefaultMaxPixels;
     RegisterErrors(module);
     const auto picture = py::arg("picture");
     const auto name = py::arg("name") = py::none();
-    const auto maxPixels = py::arg("max_pixels") = defaultMaxPixels;
-    module.def("histogram", &Histogram, picture, py::kw_only(), name, maxPixels);
-    module.def("stats", &Stats, picture, py::kw_only(), name, maxPixels);
-    module.def("colors", &Colors, picture, py::kw_only(), name, maxPixels);
-    module.def("top_colors", &Top, picture, py::arg("n"), py::kw_only(), name, maxPixels);
-    module.def("info", &Info, picture, py::kw_only(), py::arg("palette") = false, name, maxPixels);
-    module.def("load", &Load, picture, py::kw_only(), name, maxPixels);
+    const auto maxPixels = py::arg("max_pixels") = kDefaultMaxPixels;
+    module.def("histogram", &Histogram, picture, py::kw_only(), name, maxPixels,
+               "The record of `hgm histogram --json`: file, width, height, pixels, the counts "
+               "red, green, blue and bright (numpy uint64[256] each) and their stats.");
+    module.def("stats", &Stats, picture, py::kw_only(), name, maxPixels,
+               "The statistics of the four channels: {channel: {min, max, mean, stddev, median, "
+               "p1, p5, p25, p75, p95, p99, entropy, peak, peak_level}}.");
+    module.def("colors", &Colors, picture, py::kw_only(), name, maxPixels,
+               "The record of `hgm colors --json`: file and the number of distinct colours.");
+    module.def("top_colors", &Top, picture, py::arg("n"), py::kw_only(), name, maxPixels,
+               "The record of `hgm colors --top N --json`: file, colors and the n most frequent "
+               "colours as [{color, count, share}], by count, ties by the lower colour.");
+    module.def("info", &Info, picture, py::kw_only(), py::arg("palette") = false, name, maxPixels,
+               "The record of `hgm info --json` (with palette=True, of `--palette`) for a path "
+               "or the bytes of a file: what the file holds and GetBMPInfo's four texts.");
+    module.def("load", &Load, picture, py::kw_only(), name, maxPixels,
+               "(pixels, facts): the decoded picture as the analyses see it, a numpy uint8 "
+               "array HxWx3 (R, G, B), and what the file holds.");
 }

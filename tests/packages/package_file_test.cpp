@@ -91,7 +91,8 @@ TEST(PackageFile, NeedsTheToolkitAndNotTheOtherEdition) {
         const vcl::TPackageFileInfo info = vcl::ReadPackageFile(e.file);
         const std::set<std::string> needed(info.NeededLibraries.begin(),
                                            info.NeededLibraries.end());
-        EXPECT_TRUE(needed.contains("libvcl30.so"));
+        // The toolkit by its soname (libvcl30.so.MAJOR), as the dynamic loader looks it up.
+        EXPECT_TRUE(needed.contains(VCL30_SONAME)) << VCL30_SONAME;
         EXPECT_FALSE(needed.contains("hgmpanel.so") || needed.contains("hgmbasic.so"));
         const vcl::TPackageDescription& d = info.Description;
         EXPECT_TRUE(d.DesignTime);
