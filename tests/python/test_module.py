@@ -7,6 +7,7 @@ alone; on files every result must be the tool's JSON record, field for field.
 import concurrent.futures
 import os
 import re
+import tracemalloc
 
 import numpy as np
 import pytest
@@ -124,6 +125,23 @@ def test_array_is_read_where_it_lies():
     assert hgm.top_colors(view, 2)["top"] == [
         {"color": "#000000", "count": 5, "share": 5 / 6},
         {"color": "#010203", "count": 1, "share": 1 / 6}]
+
+
+@pytest.mark.parametrize("kind, copied", [
+    ("contiguous", False), ("rows of a wider array", False), ("grey plane of rgb", True),
+    ("every other column", True)])
+def test_only_arrays_whose_rows_are_whole_pixels_are_copied(kind, copied):
+    # numpy reports its buffers to tracemalloc: a copy of the 3 MB picture would show.
+    base = np.zeros((1000, 1000, 3), np.uint8)
+    array = {"contiguous": base, "rows of a wider array": base[:, 100:600],
+             "grey plane of rgb": base[..., 1], "every other column": base[:, ::2]}[kind]
+    tracemalloc.start()
+    try:
+        hgm.histogram(array)
+        peak = tracemalloc.get_traced_memory()[1]
+    finally:
+        tracemalloc.stop()
+    assert (peak > array.size // 2) == copied, peak
 
 
 REFUSED_ARRAYS = {
