@@ -66,6 +66,19 @@ def write_pictures(folder, count):
     return paths
 
 
+def write_repaired_png(path):
+    """A PNG whose text chunk has a wrong CRC: decoded whole, with a warning."""
+    import io
+    import struct
+    buffer = io.BytesIO()
+    Image.fromarray(picture(3, 4, 5, 6), "RGB").save(buffer, "PNG")
+    data = buffer.getvalue()
+    at = data.index(b"IDAT") - 4
+    text = struct.pack(">I", 5) + b"tEXta\0bcd" + struct.pack(">I", 0)
+    path.write_bytes(data[:at] + text + data[at:])
+    return path
+
+
 @pytest.fixture(scope="session")
 def files(tmp_path_factory):
     return write_pictures(tmp_path_factory.mktemp("pictures"), 28)

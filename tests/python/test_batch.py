@@ -10,7 +10,7 @@ import sys
 import distributed
 import pytest
 
-from conftest import run_tool, write_pictures
+from conftest import run_tool, write_pictures, write_repaired_png
 from hgm import batch, records
 
 
@@ -44,7 +44,9 @@ def test_records_are_the_tools(client, pictures, command):
 def test_the_command_prints_the_records_in_argument_order(client, pictures, tmp_path):
     # Relative names, read by the workers from their absolute paths, and named as given.
     folder = os.path.dirname(pictures[0])
-    names = [os.path.basename(p) for p in reversed(pictures[:30])] + ["missing.png"]
+    write_repaired_png(tmp_path / "repaired.png")
+    names = [os.path.basename(p) for p in reversed(pictures[:30])] + ["missing.png",
+                                                                      str(tmp_path / "repaired.png")]
     listed = tmp_path / "list"
     listed.write_text("\n".join(names[10:]) + "\n")
     env = dict(os.environ)
@@ -55,7 +57,9 @@ def test_the_command_prints_the_records_in_argument_order(client, pictures, tmp_
     expected, _ = run_tool_in(folder, "colors", *names)
     assert done.stdout.decode().splitlines() == expected
     assert done.returncode == 1
-    assert "hgm.batch: missing.png: cannot open: No such file or directory" in done.stderr.decode()
+    messages = done.stderr.decode().splitlines()
+    assert "hgm.batch: missing.png: cannot open: No such file or directory" in messages
+    assert "hgm.batch: %s: warning: PNG: tEXt: CRC error" % (tmp_path / "repaired.png") in messages
 
 
 def run_tool_in(folder, *args):

@@ -6,6 +6,7 @@ alone; on files every result must be the tool's JSON record, field for field.
 
 import concurrent.futures
 import os
+import subprocess
 import re
 import tracemalloc
 
@@ -13,7 +14,7 @@ import numpy as np
 import pytest
 
 import hgm
-from conftest import picture, run_tool
+from conftest import picture, run_tool, tool_environment, write_repaired_png
 
 CHANNELS = ("red", "green", "blue", "bright")
 
@@ -265,3 +266,16 @@ def test_threads_get_the_same_results_as_one_at_a_time():
     with concurrent.futures.ThreadPoolExecutor(4) as pool:
         together = list(pool.map(lambda a: hgm.top_colors(a, 3), arrays))
     assert together == alone
+
+
+def test_repaired_faults_are_warnings_with_the_tools_text(tmp_path):
+    path = write_repaired_png(tmp_path / "repaired.png")
+    done = subprocess.run([os.environ["HGM_TOOL"], "colors", str(path)], capture_output=True,
+                          env=tool_environment(), check=True)
+    tool_warning = done.stderr.decode().strip()
+    assert tool_warning.startswith("hgm: %s: warning: " % path)
+    with pytest.warns(hgm.PictureWarning) as caught:
+        record = hgm.colors(path)
+    assert record["colors"] > 0
+    assert ["hgm: %s" % str(w.message).replace(": ", ": warning: ", 1) for w in caught] == \
+        [tool_warning]
