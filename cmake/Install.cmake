@@ -1,12 +1,13 @@
-# `cmake --install BUILD --prefix P`: the toolkit and the unit's two editions with their headers,
-# a CMake package (find_package(hgm): hgm::vcl30, hgm::hgm, hgm::hgm_basic) and pkg-config files,
-# the two packages beside libvcl30 (their run path is $ORIGIN), and the programs.
+# `cmake --install BUILD --prefix P`: the toolkit and the unit's two editions (shared libraries
+# with versioned sonames) with their headers, a CMake package (find_package(hgm): hgm::vcl30,
+# hgm::hgm, hgm::hgm_basic) and pkg-config files, the two packages beside libvcl30 (their run
+# path is $ORIGIN), and the programs.
 include(CMakePackageConfigHelpers)
 
 set(HGM_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/hgm)
 set(HGM_INSTALL_PKGCONFIGDIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
-install(TARGETS vcl30 hgm_full hgm_basic EXPORT hgmTargets
+install(TARGETS vcl30 hgm_shared_full hgm_shared_basic EXPORT hgmTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})

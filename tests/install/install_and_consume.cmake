@@ -31,7 +31,9 @@ set(prefix ${WORK_DIR}/prefix)
 string(REGEX MATCH "^[0-9]+" major "${VERSION}")
 foreach(file
     lib/libvcl30.so lib/libvcl30.so.${major} lib/libvcl30.so.${VERSION}
-    lib/libhgm.a lib/libhgm_basic.a lib/hgmpanel.so lib/hgmbasic.so
+    lib/libhgm.so lib/libhgm.so.${major} lib/libhgm.so.${VERSION}
+    lib/libhgm_basic.so lib/libhgm_basic.so.${major} lib/libhgm_basic.so.${VERSION}
+    lib/hgmpanel.so lib/hgmbasic.so
     include/hgm/picture_analysis.h include/vcl/bitmap.h
     lib/cmake/hgm/hgmConfig.cmake lib/cmake/hgm/hgmConfigVersion.cmake
     lib/pkgconfig/hgm.pc lib/pkgconfig/hgm_basic.pc
@@ -42,8 +44,10 @@ foreach(file
     message(FATAL_ERROR "not installed: ${file}")
   endif()
 endforeach()
-run(readelf -d ${prefix}/lib/libvcl30.so.${VERSION})
-expect_output("SONAME[^\n]*libvcl30\\.so\\.${major}\\]")
+foreach(library vcl30 hgm hgm_basic)
+  run(readelf -d ${prefix}/lib/lib${library}.so.${VERSION})
+  expect_output("SONAME[^\n]*lib${library}\\.so\\.${major}\\]")
+endforeach()
 
 foreach(way package pkgconfig)
   set(build ${WORK_DIR}/${way})
@@ -58,6 +62,8 @@ foreach(way package pkgconfig)
       -DCMAKE_CXX_COMPILER=${CXX} "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}"
       "-DCMAKE_EXE_LINKER_FLAGS=${CXX_FLAGS}" ${find})
   run(${CMAKE_COMMAND} --build ${build})
+  run(readelf -d ${build}/consumer)
+  expect_output("NEEDED[^\n]*libhgm\\.so\\.${major}\\]")
   run(${build}/consumer ${build})
   expect_output("edition 1: 6 pixels, 3 colours, top #808080 x3")
   expect_output("failure: [^\n]*missing.png: cannot open")
