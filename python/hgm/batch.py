@@ -76,15 +76,23 @@ def run(names, client, analysis="colors", top=0, chunk=0, out=None, err=None):
 
     def write_next():
         nonlocal failed
-        for text, messages, failure in pending.popleft().result():
+        future, items = pending.popleft()
+        try:
+            results = future.result()
+        except Exception as lost:  # the cluster gave up on the task (its workers died, say)
+            reason = "not analysed: the cluster lost the task (%s)" % (
+                str(lost) or type(lost).__name__)
+            results = [(records.line(records.error(name, reason)),
+                        ["%s: %s" % (name, reason)], True) for name, _ in items]
+        for text, messages, file_failed in results:
             for message in messages:
                 print("hgm.batch: " + message, file=err)
-            failed += failure
+            failed += file_failed
             out.write(text + "\n")
         out.flush()
 
     for items in chunks_of(names, chunk):
-        pending.append(client.submit(analyse, items, analysis, top, pure=False))
+        pending.append((client.submit(analyse, items, analysis, top, pure=False), items))
         if len(pending) >= 4 * threads:
             write_next()
     while pending:

@@ -3,6 +3,7 @@ generated files (some not pictures) give the tool's NDJSON lines, byte for byte,
 order, from the library call and from `python3 -m hgm.batch --scheduler`."""
 
 import io
+import json
 import os
 import subprocess
 import sys
@@ -60,6 +61,41 @@ def test_the_command_prints_the_records_in_argument_order(client, pictures, tmp_
     messages = done.stderr.decode().splitlines()
     assert "hgm.batch: missing.png: cannot open: No such file or directory" in messages
     assert "hgm.batch: %s: warning: PNG: tEXt: CRC error" % (tmp_path / "repaired.png") in messages
+
+
+class LosingClient:
+    """A cluster whose every second task fails, as when the workers running it die."""
+
+    def __init__(self):
+        self.tasks = 0
+
+    def nthreads(self):
+        return {"worker": 1}
+
+    def submit(self, function, *args, pure):
+        self.tasks += 1
+        lost = self.tasks % 2 == 0
+
+        class Future:
+            def result(self):
+                if lost:
+                    raise RuntimeError("worker exceeded 95% memory budget")
+                return function(*args)
+        return Future()
+
+
+def test_files_of_a_lost_task_get_error_records_and_the_rest_go_on(pictures):
+    names = pictures[:6]
+    out, err = io.StringIO(), io.StringIO()
+    failed = batch.run(names, LosingClient(), chunk=2, out=out, err=err)
+    expected, _ = run_tool("colors", *names)
+    lines = out.getvalue().splitlines()
+    reason = "not analysed: the cluster lost the task (worker exceeded 95% memory budget)"
+    assert lines[0:2] == expected[0:2] and lines[4:6] == expected[4:6]
+    assert [json.loads(line) for line in lines[2:4]] == [{"file": n, "error": reason}
+                                                        for n in names[2:4]]
+    assert failed == 2 + sum("error" in json.loads(line) for line in lines[0:2] + lines[4:6])
+    assert "hgm.batch: %s: %s" % (names[2], reason) in err.getvalue().splitlines()
 
 
 def run_tool_in(folder, *args):
