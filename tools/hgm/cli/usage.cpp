@@ -22,6 +22,7 @@ struct TUsage {
     "  --max-memory SIZE   memory the images may hold at once, e.g. 512M or 2G (default: half\n" \
     "                      of the machine's); an image needing more alone is refused, the\n"     \
     "                      others wait their turn\n"                                             \
+    "  --strict            a fault the decoder repaired (a warning) fails the image\n"           \
     "IMAGE '-' reads standard input. Results come in argument order. A file that cannot be\n"    \
     "read prints 'hgm: FILE: reason' on standard error (in JSON also {\"file\", \"error\"})\n"   \
     "and the others go on; the exit status is then 1.\n"
