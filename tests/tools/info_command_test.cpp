@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "codec_fixtures.h"
+#include "gif_fixtures.h"
 #include "image_fixtures.h"
 #include "mini_json.h"
 #include "tool_runner.h"
@@ -133,6 +134,7 @@ TEST(InfoCommand, TextLabelsEveryLine) {
                   "color type       palette\n"
                   "bits per sample  8\n"
                   "alpha            no\n"
+                  "transparent      none\n"
                   "icc profile      none\n"
                   "frames           1\n"
                   "palette entries  3\n"
@@ -248,6 +250,42 @@ TEST(InfoCommand, IccIsTheEmbeddedProfilesDescription) {
     const auto text = RunTool(dir.Path(), {"info", "profile.jpg"});
     EXPECT_NE(text.Out.find("\nicc profile      Fixture Wide Gamut\n"), std::string::npos)
         << text.Out;
+}
+
+TEST(InfoCommand, TheTransparentIndexOfAGifIsReported) {
+    const auto gif = [](std::optional<int> transparent) {
+        codectest::GifFixture fixture;
+        fixture.width = 2;
+        fixture.height = 2;
+        fixture.palette = codectest::GifRamp(4);
+        codectest::GifFrame frame;
+        frame.width = 2;
+        frame.height = 2;
+        frame.transparent = transparent;
+        frame.indices = {0, 1, 2, 3};
+        fixture.frames.push_back(frame);
+        return codectest::EncodeGif(fixture);
+    };
+    const struct {
+        const char* name;
+        codectest::GifBytes file;
+        std::optional<int> index;
+    } rows[] = {{"clear.gif", gif(2), 2}, {"solid.gif", gif(std::nullopt), std::nullopt}};
+    TTempFolder dir;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        WriteFile(dir / row.name, std::string(row.file.begin(), row.file.end()));
+        const TJson json = ParseJson(RunTool(dir.Path(), {"info", row.name, "--json"}).Out);
+        const std::string text = RunTool(dir.Path(), {"info", row.name}).Out;
+        if (row.index) {
+            EXPECT_EQ(json["transparent_index"].Number, *row.index);
+            EXPECT_TRUE(json["alpha"].Bool);
+            EXPECT_NE(text.find("\ntransparent      index 2\n"), std::string::npos) << text;
+        } else {
+            EXPECT_EQ(json["transparent_index"].Kind, TJson::TKind::Null);
+            EXPECT_NE(text.find("\ntransparent      none\n"), std::string::npos) << text;
+        }
+    }
 }
 
 }  // namespace
