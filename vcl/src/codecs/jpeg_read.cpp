@@ -112,7 +112,7 @@ void SetTooManyScansMessage(JpegContext& ctx) {
                   kMaxScans);
 }
 
-// The last line of defence: a scan the count ahead (CountScansAhead) did not see.
+// The last line of defence: a scan the count ahead (HasTooManyScans) did not see.
 void OnProgress(j_common_ptr cinfo) {
     auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
     if (d->input_scan_number > kMaxScans) {
@@ -210,10 +210,10 @@ bool HasTooManyScans(JpegContext& ctx) {
             if (got == 0) break;
             more = counter.Feed(chunk.data(), got);
         }
-        stream.SetPosition(position);
     } catch (const Exception&) {
-        return false;  // the decoding itself meets what failed here, and reports it
+        // The decoding meets what failed here and reports it; the count so far stands.
     }
+    stream.SetPosition(position);  // a stream that told its position goes back to it
     return counter.Scans() > kMaxScans;
 }
 
