@@ -92,9 +92,12 @@ int CountImages(TStream& stream, const PnmHeader& first) {
             at += static_cast<std::int64_t>(*raster);
             stream.SetPosition(at);
             std::uint8_t magic = 0;
-            // Netpbm's readers pass over white space between images.
+            // Netpbm's readers pass over white space between images; a few lines of it, not
+            // megabytes read a byte at a time.
+            constexpr int kMostSpace = 4096;
+            int space = 0;
             do {
-                if (ReadUpTo(stream, &magic, 1) != 1) magic = 0;
+                if (ReadUpTo(stream, &magic, 1) != 1 || ++space > kMostSpace) magic = 0;
             } while (magic == ' ' || magic == '\t' || magic == '\n' || magic == '\r');
             if (magic != 'P') break;
             stream.Seek(-1, TSeekOrigin::Current);
