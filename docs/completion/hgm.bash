@@ -3,7 +3,7 @@ _hgm() {
     local cur=${COMP_WORDS[COMP_CWORD]}
     local prev=${COMP_WORDS[COMP_CWORD-1]}
     local commands="histogram info colors gradient report demo help"
-    local batch="-j --jobs --files-from -0 --null --json --ndjson --csv -q --quiet --max-pixels --max-memory --help"
+    local batch="-j --jobs --files-from -0 --null --json --ndjson --csv -q --quiet --max-pixels --max-memory --strict --help"
 
     if [[ $COMP_CWORD -eq 1 ]]; then
         COMPREPLY=($(compgen -W "$commands --help --version" -- "$cur"))

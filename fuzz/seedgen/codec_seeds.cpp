@@ -2,7 +2,9 @@
 // and colour space, made with libpng's and libjpeg's writers through the tests' fixture code.
 // Build and run with fuzz/seedgen/make_codec_seeds.sh.
 #include <lcms2.h>
+#include <zlib.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -32,6 +34,21 @@ Bytes SrgbProfile() {
     cmsSaveProfileToMem(profile, bytes.data(), &size);
     cmsCloseProfile(profile);
     return bytes;
+}
+
+// An animated PNG's control chunk declaring `frames`, inserted just after IHDR (which ends at
+// byte 33); the picture itself stays the default image.
+Bytes WithAnimationControl(Bytes png, std::uint32_t frames) {
+    Bytes typed = {'a', 'c', 'T', 'L'};
+    for (int i = 3; i >= 0; --i) typed.push_back(static_cast<std::uint8_t>(frames >> (8 * i)));
+    typed.insert(typed.end(), {0, 0, 0, 0});  // plays forever
+    Bytes chunk = {0, 0, 0, 8};
+    chunk.insert(chunk.end(), typed.begin(), typed.end());
+    const auto crc =
+        static_cast<std::uint32_t>(crc32(0, typed.data(), static_cast<uInt>(typed.size())));
+    for (int i = 3; i >= 0; --i) chunk.push_back(static_cast<std::uint8_t>(crc >> (8 * i)));
+    png.insert(png.begin() + 33, chunk.begin(), chunk.end());
+    return png;
 }
 
 Bytes Png(int colorType, int depth, bool interlaced, int width, int height,
@@ -125,6 +142,8 @@ int main(int argc, char** argv) {
     const Bytes srgb = SrgbProfile();
     Save(png + "/rgb-8bit-iccp.png", Png(PNG_COLOR_TYPE_RGB, 8, false, 13, 9, srgb));
     Save(png + "/palette-8bit-trns.png", Png(PNG_COLOR_TYPE_PALETTE, 8, false, 13, 9, {}, true));
+    Save(png + "/rgb-8bit-animated.png",
+         WithAnimationControl(Png(PNG_COLOR_TYPE_RGB, 8, false, 13, 9), 3));
     Save(jpeg + "/grey.jpg", Jpeg(1, JCS_GRAYSCALE, JCS_UNKNOWN, false, false));
     Save(jpeg + "/ycbcr.jpg", Jpeg(3, JCS_RGB, JCS_UNKNOWN, false, false));
     Save(jpeg + "/rgb.jpg", Jpeg(3, JCS_RGB, JCS_RGB, false, false));

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Regenerates fuzz/corpus/png and fuzz/corpus/jpeg from codec_seeds.cpp. Needs a C++20 compiler,
-# libpng, libjpeg and liblcms2.
+# libpng, libjpeg, liblcms2 and zlib.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -10,7 +10,7 @@ warnings="-Wall -Wextra -Wshadow -Wconversion -Wsign-conversion -Wold-style-cast
 bin=$(mktemp "${TMPDIR:-/tmp}/codec-seeds.XXXXXX")
 trap 'rm -f "$bin"' EXIT
 "${CXX:-g++}" -std=c++20 $warnings -Werror -I"$root/tests/support" "$here/codec_seeds.cpp" \
-    -lpng -ljpeg -llcms2 -o "$bin"
+    -lpng -ljpeg -llcms2 -lz -o "$bin"
 mkdir -p "$root/fuzz/corpus/png" "$root/fuzz/corpus/jpeg"
 "$bin" "$root/fuzz/corpus/png" "$root/fuzz/corpus/jpeg"
 ls -l "$root/fuzz/corpus/png" "$root/fuzz/corpus/jpeg"

@@ -1,8 +1,9 @@
 // Writes the PNM decoder's seed corpus: every kind in plain and raw form, one- and two-byte
-// samples, PAM tuple types, and a header with comments. Build and run with
-// fuzz/seedgen/make_pnm_seeds.sh.
+// samples, PAM tuple types, a header with comments, and pictures concatenated in one file. Build
+// and run with fuzz/seedgen/make_pnm_seeds.sh.
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,12 @@ std::vector<std::uint16_t> Samples(std::size_t count, std::uint32_t maxval) {
 
 Bytes Text(const std::string& text) {
     return Bytes(text.begin(), text.end());
+}
+
+Bytes Joined(std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const auto& part : parts) out.insert(out.end(), part.begin(), part.end());
+    return out;
 }
 
 }  // namespace
@@ -61,6 +68,11 @@ int main(int argc, char** argv) {
         {"p7-cmyk.pam", Pam(3, 2, 4, 255, "CMYK", Samples(24, 255))},
         {"p7-no-tuple-type.pam", Pam(3, 2, 3, 255, "", Samples(18, 255))},
         {"comments.pgm", Text("P2\n# a comment\n3 #w\n2\n#m\n255#x\n1 2 3\n#r\n4 5 6\n")},
+        {"concatenated.pnm",
+         Joined({Pnm(6, 2, 2, 255, Samples(12, 255)), Text("\n"),
+                 Pnm(5, 3, 1, 65535, Samples(3, 65535)),
+                 Pam(1, 1, 2, 255, "GRAYSCALE_ALPHA", Samples(2, 255)),
+                 Pnm(4, 9, 1, 1, Samples(9, 1)), Pnm(2, 1, 1, 255, Samples(1, 255))})},
     };
     for (const auto& seed : seeds) Save(dir + "/" + seed.name, seed.file);
     return 0;

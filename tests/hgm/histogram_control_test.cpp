@@ -53,7 +53,7 @@ constexpr bool kFull = HGM_FULL_EDITION != 0;
 
 // An owner that logs what enters and leaves its list.
 template <class Base>
-class TLogging : public Base {
+class Logging : public Base {
   public:
     using Base::Base;
     std::vector<std::string> events;
@@ -168,7 +168,7 @@ TEST(HistoGramControl, OwnersOfEachKind) {
 }
 
 TEST(HistoGramControl, NonFormOwnerHearsTheControlComeAndInTheFullEditionGo) {
-    TLogging<vcl::TPanel> owner(nullptr);
+    Logging<vcl::TPanel> owner(nullptr);
     if (kFull) {
         EXPECT_THROW(new THistoGramControl(&owner), vcl::EInvalidCast);
         // It entered as its panel part was built (from the base up) and left when that failed.
@@ -182,7 +182,7 @@ TEST(HistoGramControl, NonFormOwnerHearsTheControlComeAndInTheFullEditionGo) {
 }
 
 TEST(HistoGramControl, DestroyedDirectlyFreesImageLabelComboBoxThenThePanel) {
-    TLogging<vcl::TForm> form(nullptr);
+    Logging<vcl::TForm> form(nullptr);
     auto* control = new THistoGramControl(&form);
     NameAll(*control);
     form.events.clear();

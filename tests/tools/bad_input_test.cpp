@@ -160,5 +160,54 @@ TEST(BadInput, ResultsThatCannotBePrintedAreAFailure) {
     EXPECT_TRUE(run.Err.starts_with("hgm: standard output: ")) << run.Err;
 }
 
+// A JPEG with stray bytes before its first quantisation table: libjpeg skips them and decodes
+// the whole picture, a repaired fault.
+void WriteRepairableJpeg(const std::filesystem::path& path) {
+    WriteJpegFixture(path, false);
+    std::string bytes = ReadFile(path);
+    bytes.insert(bytes.find("\xFF\xDB"), "\x01\x02\x03");
+    WriteFile(path, bytes);
+}
+
+// A repaired fault is a warning and the image's results stand; --strict fails the image as any
+// other fault: exit 1, an error record, no outputs.
+TEST(BadInput, StrictTurnsRepairedFaultsIntoFailures) {
+    const std::string fault = "JPEG: Corrupt JPEG data: 3 extraneous bytes before marker 0xdb";
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    } rows[] = {
+        {"warning",
+         {"histogram", "stray.jpg", "--json", "-o", "out"},
+         0,
+         "hgm: stray.jpg: warning: " + fault + "\n"},
+        {"strict",
+         {"histogram", "stray.jpg", "--json", "-o", "out", "--strict"},
+         1,
+         "hgm: stray.jpg: " + fault + " (a repaired fault, refused with --strict)\n"},
+        {"strict info",
+         {"info", "stray.jpg", "--json", "--strict"},
+         1,
+         "hgm: stray.jpg: " + fault + " (a repaired fault, refused with --strict)\n"},
+        {"strict colors",
+         {"colors", "stray.jpg", "--json", "--strict"},
+         1,
+         "hgm: stray.jpg: " + fault + " (a repaired fault, refused with --strict)\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TTempFolder dir;
+        WriteRepairableJpeg(dir / "stray.jpg");
+        const auto run = RunTool(dir.Path(), row.args);
+        EXPECT_EQ(run.Status, row.status);
+        EXPECT_EQ(run.Err, row.err);
+        const TJson record = ParseJson(run.Out);
+        EXPECT_EQ(record.Has("error"), row.status != 0) << run.Out;
+        EXPECT_EQ(std::filesystem::exists(dir / "out"), row.status == 0 && row.args[0] != "colors");
+    }
+}
+
 }  // namespace
 }  // namespace hgm_test

@@ -1,9 +1,14 @@
 // hgm info, end to end: the file's facts as typed fields, the four texts per input kind, the
 // palette sheet only for a palette and only with -o, and the palette with its use.
 #include <gtest/gtest.h>
+#include <lcms2.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
+#include "codec_fixtures.h"
+#include "gif_fixtures.h"
 #include "image_fixtures.h"
 #include "mini_json.h"
 #include "tool_runner.h"
@@ -129,6 +134,7 @@ TEST(InfoCommand, TextLabelsEveryLine) {
                   "color type       palette\n"
                   "bits per sample  8\n"
                   "alpha            no\n"
+                  "transparent      none\n"
                   "icc profile      none\n"
                   "frames           1\n"
                   "palette entries  3\n"
@@ -181,6 +187,105 @@ TEST(InfoCommand, SeveralImagesWriteTheirSheetsIntoFoldersOfTheirOwn) {
     EXPECT_EQ(json.Array[2]["sheet"].Kind, TJson::TKind::Null);
     EXPECT_EQ(FolderEntries(dir / "out"), (std::vector<std::string>{"pic", "pic-2"}));
     EXPECT_EQ(ReadFile(dir / "out/pic-2/palette.png").substr(0, 4), "\x89PNG");
+}
+
+// A profile that names itself, so the description can only come from the file.
+codectest::Bytes NamedProfile(const char* description) {
+    cmsHPROFILE profile = cmsCreate_sRGBProfile();
+    cmsMLU* text = cmsMLUalloc(nullptr, 1);
+    cmsMLUsetASCII(text, "en", "US", description);
+    cmsWriteTag(profile, cmsSigProfileDescriptionTag, text);
+    cmsMLUfree(text);
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(profile, nullptr, &size);
+    codectest::Bytes bytes(size);
+    cmsSaveProfileToMem(profile, bytes.data(), &size);
+    cmsCloseProfile(profile);
+    return bytes;
+}
+
+TEST(InfoCommand, IccIsTheEmbeddedProfilesDescription) {
+    const codectest::Bytes profile = NamedProfile("Fixture Wide Gamut");
+    codectest::PngFixture png = codectest::MakePngFixture(2, 2, PNG_COLOR_TYPE_RGB, 8);
+    png.samples.assign(12, 7);
+    png.iccProfile = profile;
+    codectest::JpegFixture jpeg;
+    jpeg.width = 8;
+    jpeg.height = 8;
+    jpeg.samples.assign(8 * 8 * 3, 100);
+    jpeg.iccProfile = profile;
+    codectest::Bytes broken = profile;
+    broken.resize(profile.size() / 2);
+    codectest::JpegFixture cut = jpeg;  // libpng would refuse to write it
+    cut.iccProfile = broken;
+    const struct {
+        const char* name;
+        codectest::Bytes file;
+        const char* icc;  // null: none
+    } rows[] = {
+        {"profile.png", codectest::EncodePng(png), "Fixture Wide Gamut"},
+        {"profile.jpg", codectest::EncodeJpeg(jpeg), "Fixture Wide Gamut"},
+        {"damaged.jpg", codectest::EncodeJpeg(cut), nullptr},
+    };
+    TTempFolder dir;
+    std::vector<std::string> args{"info", "--json"};
+    for (const auto& row : rows) {
+        std::ofstream(dir / row.name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(row.file.data()),
+                   static_cast<std::streamsize>(row.file.size()));
+        args.push_back(row.name);
+    }
+    const auto run = RunTool(dir.Path(), args);
+    const TJson json = ParseJson(run.Out);
+    ASSERT_EQ(json.Array.size(), std::size(rows)) << run.Err;
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(rows[i].name);
+        const TJson& icc = json.Array[i]["icc"];
+        if (rows[i].icc == nullptr) {
+            EXPECT_EQ(icc.Kind, TJson::TKind::Null);
+        } else {
+            EXPECT_EQ(icc.String, rows[i].icc);
+        }
+    }
+    const auto text = RunTool(dir.Path(), {"info", "profile.jpg"});
+    EXPECT_NE(text.Out.find("\nicc profile      Fixture Wide Gamut\n"), std::string::npos)
+        << text.Out;
+}
+
+TEST(InfoCommand, TheTransparentIndexOfAGifIsReported) {
+    const auto gif = [](std::optional<int> transparent) {
+        codectest::GifFixture fixture;
+        fixture.width = 2;
+        fixture.height = 2;
+        fixture.palette = codectest::GifRamp(4);
+        codectest::GifFrame frame;
+        frame.width = 2;
+        frame.height = 2;
+        frame.transparent = transparent;
+        frame.indices = {0, 1, 2, 3};
+        fixture.frames.push_back(frame);
+        return codectest::EncodeGif(fixture);
+    };
+    const struct {
+        const char* name;
+        codectest::GifBytes file;
+        std::optional<int> index;
+    } rows[] = {{"clear.gif", gif(2), 2}, {"solid.gif", gif(std::nullopt), std::nullopt}};
+    TTempFolder dir;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        WriteFile(dir / row.name, std::string(row.file.begin(), row.file.end()));
+        const TJson json = ParseJson(RunTool(dir.Path(), {"info", row.name, "--json"}).Out);
+        const std::string text = RunTool(dir.Path(), {"info", row.name}).Out;
+        if (row.index) {
+            EXPECT_EQ(json["transparent_index"].Number, *row.index);
+            EXPECT_TRUE(json["alpha"].Bool);
+            EXPECT_NE(text.find("\ntransparent      index 2\n"), std::string::npos) << text;
+        } else {
+            EXPECT_EQ(json["transparent_index"].Kind, TJson::TKind::Null);
+            EXPECT_NE(text.find("\ntransparent      none\n"), std::string::npos) << text;
+        }
+    }
 }
 
 }  // namespace

@@ -33,9 +33,20 @@ const std::set<std::string> kHistogramKeys = {"file",  "width", "height", "pixel
 const std::set<std::string> kStatsKeys = {"min", "max",     "mean", "stddev",    "median",
                                           "p1",  "p5",      "p25",  "p75",       "p95",
                                           "p99", "entropy", "peak", "peak_level"};
-const std::set<std::string> kInfoKeys = {
-    "file",  "format", "file_bytes", "width",           "height", "color_type", "bits_per_sample",
-    "alpha", "icc",    "frames",     "palette_entries", "texts",  "sheet"};
+const std::set<std::string> kInfoKeys = {"file",
+                                         "format",
+                                         "file_bytes",
+                                         "width",
+                                         "height",
+                                         "color_type",
+                                         "bits_per_sample",
+                                         "alpha",
+                                         "transparent_index",
+                                         "icc",
+                                         "frames",
+                                         "palette_entries",
+                                         "texts",
+                                         "sheet"};
 
 std::vector<CommandCase> Commands() {
     return {

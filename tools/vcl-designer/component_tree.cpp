@@ -1,7 +1,6 @@
 #include "component_tree.h"
 
-#include <cstdio>
-
+#include "hex_text.h"
 #include "vcl/combo_box.h"
 #include "vcl/control.h"
 #include "vcl/win_control.h"
@@ -52,9 +51,7 @@ std::string ComponentLabel(const vcl::TComponent* c) {
 }
 
 std::string ColourText(vcl::TColor colour) {
-    char text[16];
-    std::snprintf(text, sizeof text, "$%08X", static_cast<unsigned>(colour));
-    return text;
+    return tools::ColorValueHex(colour);
 }
 
 std::string ComponentTreeText(const vcl::TComponent& root) {

@@ -1,8 +1,7 @@
 #include "form_page.h"
 
-#include <cstdio>
-
 #include "component_tree.h"
+#include "hex_text.h"
 #include "html_text.h"
 #include "vcl/combo_box.h"
 #include "vcl/image.h"
@@ -72,11 +71,7 @@ std::string Px(int value) {
 
 // The toolkit's colours are $00BBGGRR; CSS wants #RRGGBB.
 std::string CssColour(vcl::TColor colour) {
-    const auto c = static_cast<unsigned>(colour);
-    char text[8];
-    std::snprintf(text, sizeof text, "#%02X%02X%02X", c & 0xFFu, (c >> 8) & 0xFFu,
-                  (c >> 16) & 0xFFu);
-    return text;
+    return tools::ColorValueAsRgbHex(colour);
 }
 
 const char* Kind(const vcl::TControl& control) {

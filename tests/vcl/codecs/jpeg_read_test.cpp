@@ -254,4 +254,41 @@ TEST(JpegRead, ScansBeyondTheCapAreRefused) {
     ExpectRefused(overTheCap, "more than 100 scans");
 }
 
+// The scans are counted ahead, before the first costs a pass over the picture: a file over the
+// cap is refused for its scans even when its first scan's data is damaged, and the count is
+// not fooled by 0xFF bytes in the data or by segments between the scans.
+TEST(JpegRead, ScansAreCountedBeforeTheFirstIsDecoded) {
+    const auto firstScanData = [](const Bytes& file) {
+        for (std::size_t i = 0; i + 3 < file.size(); ++i) {
+            if (file[i] == 0xFF && file[i + 1] == 0xDA) {
+                return i + 2 + ((std::size_t{file[i + 2]} << 8) | file[i + 3]);
+            }
+        }
+        return file.size();
+    };
+    Bytes damaged = ManyScanJpeg(101);
+    const std::size_t data = firstScanData(damaged);
+    ASSERT_LT(data + 8, damaged.size());
+    for (std::size_t i = 0; i < 8; ++i) damaged[data + i] = 0xFE;
+    ExpectRefused(damaged, "more than 100 scans");
+
+    // A comment holding start-of-scan bytes between two scans counts as no scan.
+    Bytes commented = ManyScanJpeg(100);
+    const std::size_t second = [&] {
+        std::size_t seen = 0;
+        for (std::size_t i = 0; i + 1 < commented.size(); ++i) {
+            if (commented[i] == 0xFF && commented[i + 1] == 0xDA && ++seen == 2) return i;
+        }
+        return commented.size();
+    }();
+    ASSERT_LT(second, commented.size());
+    Bytes comment = {0xFF, 0xFE, 0x00, 0x0A};
+    for (int i = 0; i < 3; ++i) comment.insert(comment.end(), {0xFF, 0xDA});
+    commented.insert(commented.begin() + static_cast<std::ptrdiff_t>(second), comment.begin(),
+                     comment.end());
+    vcl::TBitmap bitmap;
+    EXPECT_NO_THROW(Decode(commented, bitmap));
+    EXPECT_EQ(bitmap.Width(), 64);
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 // alpha, the embedded colour profile), not the decoded bitmap's; and a profile describes itself.
 #include <gtest/gtest.h>
 #include <lcms2.h>
+#include <zlib.h>
 
 #include <optional>
 #include <string>
@@ -183,6 +184,50 @@ TEST(IccProfile, ABmpProfileOutsideTheFileIsPassedOverWithAWarning) {
     EXPECT_TRUE(report.Facts.IccProfile.empty());
     ASSERT_EQ(report.Warnings.size(), 1u);
     EXPECT_NE(report.Warnings[0].find("colour profile"), std::string::npos) << report.Warnings[0];
+}
+
+// An animated PNG's acTL chunk, just after IHDR (which ends at byte 33), declaring `frames`.
+Bytes WithAnimationControl(Bytes png, std::uint32_t frames, std::size_t length = 8) {
+    Bytes data(length, 0);
+    for (std::size_t i = 0; i < 4 && i < length; ++i) {
+        data[i] = static_cast<std::uint8_t>(frames >> (24 - 8 * i));
+    }
+    Bytes chunk;
+    for (int i = 3; i >= 0; --i) chunk.push_back(static_cast<std::uint8_t>(data.size() >> (8 * i)));
+    Bytes typed = {'a', 'c', 'T', 'L'};
+    typed.insert(typed.end(), data.begin(), data.end());
+    chunk.insert(chunk.end(), typed.begin(), typed.end());
+    const auto crc =
+        static_cast<std::uint32_t>(crc32(0, typed.data(), static_cast<uInt>(typed.size())));
+    for (int i = 3; i >= 0; --i) chunk.push_back(static_cast<std::uint8_t>(crc >> (8 * i)));
+    png.insert(png.begin() + 33, chunk.begin(), chunk.end());
+    return png;
+}
+
+// Both PNG paths count an animation's frames: the fast one, and libpng's (which a colour
+// profile sends the file to); the picture is the default image either way.
+TEST(PictureFacts, AnAnimatedPngCountsItsFrames) {
+    const Bytes plain = Png(PNG_COLOR_TYPE_RGB, 8);
+    const Bytes profiled = Png(PNG_COLOR_TYPE_RGB, 8, SrgbProfile());
+    const struct {
+        const char* name;
+        Bytes file;
+        int frames;
+    } rows[] = {
+        {"fast path", WithAnimationControl(plain, 12), 12},
+        {"libpng", WithAnimationControl(profiled, 12), 12},
+        {"no frames declared", WithAnimationControl(plain, 0), 1},
+        {"acTL of the wrong length", WithAnimationControl(plain, 12, 6), 1},
+        {"libpng, acTL of the wrong length", WithAnimationControl(profiled, 12, 6), 1},
+        {"not animated", plain, 1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        vcl::TBitmap bitmap;
+        const vcl::TPictureReport report = Read(row.file, bitmap);
+        EXPECT_EQ(report.Facts.Frames, row.frames);
+        EXPECT_EQ(bitmap.Width(), 3);
+    }
 }
 
 }  // namespace

@@ -342,6 +342,44 @@ TEST(PnmRead, CutOffFilesAreRefused) {
     }
 }
 
+// Netpbm's tools write several pictures into one file; frames counts them and the first is the
+// picture. Raw rasters are skipped to find the next header; a plain one ends the count.
+TEST(PnmRead, ConcatenatedPicturesAreCountedAndTheFirstIsRead) {
+    const auto cat = [](std::initializer_list<Bytes> parts) {
+        Bytes out;
+        for (const auto& part : parts) out.insert(out.end(), part.begin(), part.end());
+        return out;
+    };
+    const Bytes red = Pnm(6, 2, 1, 255, {255, 0, 0, 255, 0, 0});
+    const Bytes grey = Pnm(5, 3, 2, 65535, {1, 2, 3, 4, 5, 6});
+    const Bytes pam = Pam(1, 1, 4, 255, "RGB_ALPHA", {1, 2, 3, 4});
+    const Bytes bits = Pnm(4, 9, 2, 1, std::vector<std::uint16_t>(18, 1));
+    const Bytes plain = Pnm(3, 1, 1, 255, {9, 9, 9});
+    const struct {
+        const char* name;
+        Bytes file;
+        int frames;
+    } rows[] = {
+        {"one", red, 1},
+        {"two raw", cat({red, grey}), 2},
+        {"four kinds with white space between",
+         cat({red, Text("\n"), grey, Text(" \t"), pam, bits}), 4},
+        {"a plain one ends the count", cat({red, plain, grey}), 2},
+        {"a plain first is alone", cat({plain, red}), 1},
+        {"bytes after the picture are not one", cat({red, Text("trailing bytes")}), 1},
+        {"a broken second header is not one", cat({red, Text("P5\n0 0\n255\n")}), 1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        vcl::TBitmap bitmap;
+        const vcl::TPictureReport report = Decode(row.file, bitmap);
+        EXPECT_EQ(report.Facts.Frames, row.frames);
+        const bool plainFirst = row.name == std::string("a plain first is alone");
+        EXPECT_EQ(bitmap.Width(), plainFirst ? 1 : 2);
+        EXPECT_EQ(ColourAt(bitmap, 0, 0), plainFirst ? (Rgb{9, 9, 9}) : (Rgb{255, 0, 0}));
+    }
+}
+
 TEST(PnmRead, PixelLimitCountsThePicture) {
     const Bytes file = Pnm(6, 40, 30, 255, Samples(40 * 30 * 3, 255, 1));
     EXPECT_NE(RefusalOf(file, vcl::TImageLimits{40 * 30 - 1}).find("more than the limit"),

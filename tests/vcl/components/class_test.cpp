@@ -19,13 +19,14 @@ using vcl::TClass;
 using vcl::TComponent;
 
 // A form class of the tests' own, declared the way units declare theirs.
-class TDialog : public vcl::TForm {
+class TDialog : public vcl::TForm {  // NOLINT(readability-identifier-naming): component class
     VCL_DECLARE_CLASS(TDialog, vcl::TForm)
   public:
     using TForm::TForm;
 };
 
 // Adds one property of its own and republishes one of its parent's.
+// NOLINTNEXTLINE(readability-identifier-naming): component class
 class TCaptionPanel : public vcl::TPanel {
     VCL_DECLARE_CLASS(TCaptionPanel, vcl::TPanel)
   public:

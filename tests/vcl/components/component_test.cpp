@@ -26,19 +26,19 @@ std::vector<std::string> OwnedNames(const TComponent& owner) {
 }
 
 // Frees a sibling from its destructor, as a component that holds another one's handle may.
-class TSiblingFreer : public TComponent {
+class SiblingFreer : public TComponent {
   public:
     using TComponent::TComponent;
-    ~TSiblingFreer() override { delete sibling; }
+    ~SiblingFreer() override { delete sibling; }
     TComponent* sibling = nullptr;
 };
 
 // Does in its destructor what a careless component might: ask its former owner to tear down
 // again, and create a new component with that owner.
-class TReentrant : public TComponent {
+class Reentrant : public TComponent {
   public:
-    TReentrant(TComponent* owner) : TComponent(owner), formerOwner(owner) {}
-    ~TReentrant() override {
+    Reentrant(TComponent* owner) : TComponent(owner), formerOwner(owner) {}
+    ~Reentrant() override {
         formerOwner->DestroyComponents();
         new TComponent(formerOwner);
     }
@@ -46,9 +46,9 @@ class TReentrant : public TComponent {
 };
 
 // Fails after creating `failAt` owned children (some of them parented), or never for -1.
-class TFailingPanel : public vcl::TPanel {
+class FailingPanel : public vcl::TPanel {
   public:
-    TFailingPanel(TComponent* owner, int failAt) : TPanel(owner) {
+    FailingPanel(TComponent* owner, int failAt) : TPanel(owner) {
         for (int i = 0; i < 3; ++i) {
             if (i == failAt) throw std::domain_error("step " + std::to_string(i));
             auto* child = new vcl::TLabel(this);
@@ -96,7 +96,7 @@ TEST(Component, ChildThatFreesItsSiblingDuringTeardown) {
     DestructionLog log;
     auto* owner = new TComponent(nullptr);
     auto* first = Named(new TComponent(owner), "first");
-    auto* freer = new TSiblingFreer(owner);
+    auto* freer = new SiblingFreer(owner);
     freer->SetName("freer");
     auto* sibling = Named(new TComponent(owner), "sibling");
     auto* last = Named(new TComponent(owner), "last");
@@ -112,7 +112,7 @@ TEST(Component, ChildThatFreesItsSiblingDuringTeardown) {
 TEST(Component, TeardownIgnoresReentryAndFreesLateArrivals) {
     const std::size_t before = vcl::LiveComponentCount();
     auto* owner = new TComponent(nullptr);
-    new TReentrant(owner);
+    new Reentrant(owner);
     new TComponent(owner);
     delete owner;  // LSan reports the late arrival if it is not freed
     EXPECT_EQ(vcl::LiveComponentCount(), before);
@@ -175,7 +175,7 @@ TEST(Component, FailingConstructorLeavesNothingBehind) {
         Named(new TComponent(&owner), "sibling");
         const std::size_t before = vcl::LiveComponentCount();
         try {
-            new TFailingPanel(&owner, failAt);
+            new FailingPanel(&owner, failAt);
             FAIL() << "no failure";
         } catch (const std::domain_error& e) {  // unchanged: type and message
             EXPECT_EQ(std::string(e.what()), "step " + std::to_string(failAt));

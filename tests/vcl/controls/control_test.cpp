@@ -25,7 +25,7 @@ std::vector<const TControl*> Children(const TWinControl& parent) {
 }
 
 // Counts its layout calls and lines its children up from left to right.
-class TRowPanel : public vcl::TPanel {
+class RowPanel : public vcl::TPanel {
   public:
     using TPanel::TPanel;
     int arranged = 0;
@@ -163,7 +163,7 @@ TEST(Control, SizesBelowZeroAreZeroAndBoundsStayInRange) {
 
 TEST(Control, LayoutHookRunsWhenAChildArrivesAndOnResize) {
     vcl::TForm form(nullptr);
-    auto* row = new TRowPanel(&form);
+    auto* row = new RowPanel(&form);
     const int afterConstruction = row->arranged;
     auto* a = new vcl::TLabel(&form);
     auto* b = new vcl::TLabel(&form);

@@ -9,6 +9,7 @@
 #include "cli/image_list.h"
 #include "cli/input_file.h"
 #include "cli/input_registry.h"
+#include "cli/picture_io.h"
 
 namespace hgm::cli {
 
@@ -19,12 +20,14 @@ BatchSettings BatchOptions(const TArgs& args) {
     settings.jobs = JobsOption(args);
     settings.memoryBudget = MemoryBudgetOption(args);
     settings.images = ImageArguments(args);
+    settings.strict = args.Has("--strict");
+    SetRepairsFail(settings.strict);
     return settings;
 }
 
 std::vector<TOptionSpec> BatchOptionSpecs() {
-    return {kJobsOption, kFilesFromOption, kNullOption,      kJsonOption,     kNdjsonOption,
-            kCsvOption,  kQuietOption,     kMaxPixelsOption, kMaxMemoryOption};
+    return {kJobsOption, kFilesFromOption, kNullOption,      kJsonOption,      kNdjsonOption,
+            kCsvOption,  kQuietOption,     kMaxPixelsOption, kMaxMemoryOption, kStrictOption};
 }
 
 Outcome OutputFailure(const std::string& file, const std::exception& error) {

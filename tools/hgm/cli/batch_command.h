@@ -19,9 +19,11 @@ struct BatchSettings {
     OutputMode mode = OutputMode::Text;
     vcl::TImageLimits limits;
     std::uint64_t memoryBudget = std::uint64_t{1} << 30;  // --max-memory, in bytes
+    bool strict = false;  // --strict: a fault the decoder repaired fails the image
 };
 
-// IMAGE... and --files-from, -j, the output mode, --max-pixels and --max-memory.
+// IMAGE... and --files-from, -j, the output mode, --max-pixels, --max-memory and --strict (which
+// it passes on to LoadImage through SetRepairsFail).
 BatchSettings BatchOptions(const TArgs& args);
 
 // The options every batch command declares, for TArgs.

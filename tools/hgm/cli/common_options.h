@@ -15,6 +15,7 @@ inline const TOptionSpec kJobsOption{"--jobs", "-j", true};
 inline const TOptionSpec kOutputOption{"--output", "-o", true};
 inline const TOptionSpec kFormatOption{"--format", "", true};
 inline const TOptionSpec kMaxMemoryOption{"--max-memory", "", true};
+inline const TOptionSpec kStrictOption{"--strict", "", false};
 
 // --max-pixels N: from 1 to 2^31 - 1, since the analyses count pixels in signed 32-bit integers.
 vcl::TImageLimits LimitsOption(const TArgs& args);

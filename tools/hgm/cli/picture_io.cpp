@@ -1,5 +1,6 @@
 #include "cli/picture_io.h"
 
+#include <atomic>
 #include <filesystem>
 #include <new>
 #include <system_error>
@@ -39,7 +40,13 @@ class StartingSink final : public vcl::TPictureSink {
     vcl::TBitmapSink bitmap_;
 };
 
+std::atomic<bool> repairsFail{false};
+
 }  // namespace
+
+void SetRepairsFail(bool fail) noexcept {
+    repairsFail.store(fail);
+}
 
 std::uint64_t StandardInputLimit(const vcl::TImageLimits& limits) noexcept {
     constexpr std::uint64_t kBytesPerPixel = 8;
@@ -55,6 +62,11 @@ vcl::TPictureReport LoadImage(const std::string& path, vcl::TBitmap& bitmap,
         vcl::DecodePicture(*stream, sink, limits);
         if (!sink.Result().Complete()) {
             throw vcl::EInvalidGraphic("the decoder stopped before the picture was complete");
+        }
+        const auto& warnings = sink.Result().Warnings();
+        if (repairsFail.load() && !warnings.empty()) {
+            throw vcl::EInvalidGraphic(warnings.front() +
+                                       " (a repaired fault, refused with --strict)");
         }
         bitmap.Assign(sink.Result().Bitmap());
         return {sink.Result().Facts(), sink.Result().Warnings()};

@@ -26,6 +26,11 @@ using PictureStart = std::function<void(const vcl::TPictureLayout& layout)>;
 vcl::TPictureReport LoadImage(const std::string& path, vcl::TBitmap& bitmap,
                               const vcl::TImageLimits& limits, const PictureStart& onStart = {});
 
+// With `fail` (--strict), a fault the decoder repaired fails the image as LoadImage's exception,
+// "PATH: reason (a repaired fault, refused with --strict)", instead of becoming a warning. Set
+// once, before the batch starts.
+void SetRepairsFail(bool fail) noexcept;
+
 // The most bytes standard input may hold for these limits: a picture of the most pixels stored
 // raw at 16 bits in four channels, and room for what a file holds besides.
 std::uint64_t StandardInputLimit(const vcl::TImageLimits& limits) noexcept;

@@ -22,6 +22,7 @@ struct TUsage {
     "  --max-memory SIZE   memory the images may hold at once, e.g. 512M or 2G (default: half\n" \
     "                      of the machine's); an image needing more alone is refused, the\n"     \
     "                      others wait their turn\n"                                             \
+    "  --strict            a fault the decoder repaired (a warning) fails the image\n"           \
     "IMAGE '-' reads standard input. Results come in argument order. A file that cannot be\n"    \
     "read prints 'hgm: FILE: reason' on standard error (in JSON also {\"file\", \"error\"})\n"   \
     "and the others go on; the exit status is then 1.\n"
@@ -41,10 +42,10 @@ constexpr TUsage kUsages[] = {
     {"info",
      "usage: hgm info IMAGE... [-o DIR [--format bmp|png]] [--palette] [OPTIONS]\n"
      "Describes each IMAGE: what the file holds (format, size in bytes, width, height, stored\n"
-     "colour type and bits per sample, whether it has alpha, which is never analysed, the ICC\n"
-     "profile, frames) and the decoded bitmap's palette size and four texts: palette size,\n"
-     "pixel size, stored size in bytes and bits per pixel (the palette text is empty for\n"
-     "pictures without a palette).\n"
+     "colour type and bits per sample, whether it has alpha, which is never analysed, a GIF's\n"
+     "transparent index, the ICC profile, frames) and the decoded bitmap's palette size and\n"
+     "four texts: palette size, pixel size, stored size in bytes and bits per pixel (the\n"
+     "palette text is empty for pictures without a palette).\n"
      "  -o, --output DIR    write the 260x200 palette sheet DIR/palette.EXT (several images:\n"
      "                      DIR/NAME/palette.EXT); pictures without a palette get none\n"
      "  --format bmp|png    file format of the sheet (default bmp)\n"
@@ -106,7 +107,8 @@ const char* ToolUsage() noexcept {
            "  demo [-o DIR]        a report on generated sample pictures\n"
            "\n"
            "Files are written only with -o. Every batch command takes -j N, --files-from FILE,\n"
-           "'-' for standard input, and --json, --ndjson, --csv or --quiet.\n"
+           "'-' for standard input, --json, --ndjson, --csv or --quiet, and --strict (a fault\n"
+           "the decoder repaired fails the image instead of being a warning).\n"
            "\n"
            "Conventions: brightness is (R+G+B) div 3, not luma; alpha is not part of any analysis\n"
            "(the working copy has 24 bits), and info says when a file has it; 16-bit samples are\n"

@@ -17,6 +17,7 @@
 #include "records/info_record.h"
 #include "vcl/bitmap.h"
 #include "vcl/color.h"
+#include "vcl/icc_profile.h"
 #include "vcl/palette.h"
 
 namespace hgm::cli {
@@ -38,12 +39,6 @@ std::vector<PaletteUse> PaletteWithUse(const vcl::TBitmap& bitmap) {
                            i < counts.size() ? counts[i] : 0});
     }
     return palette;
-}
-
-// The embedded profile's description. The toolkit has no reader of profiles yet, so a profile's
-// presence alone is not reported as a description.
-std::optional<std::string> IccDescription(const vcl::TPictureFacts&) {
-    return std::nullopt;
 }
 
 }  // namespace
@@ -73,7 +68,7 @@ int InfoCommand(const TWords& words) {
             outcome.warnings = report.Warnings;
             InfoFacts facts;
             facts.file = report.Facts;
-            facts.icc = IccDescription(report.Facts);
+            facts.icc = vcl::IccProfileDescription(report.Facts.IccProfile);
             facts.texts = RunInfo(bitmap, root ? std::optional(format) : std::nullopt);
             // The count the palette text states, as a number.
             if (facts.texts.HasPalette()) facts.paletteSize = bitmap.ColorsUsed();

@@ -5,6 +5,7 @@
 
 #include "cli/csv.h"
 #include "cli/file_names.h"
+#include "hex_text.h"
 
 namespace hgm::cli {
 namespace {
@@ -23,9 +24,7 @@ std::string ShortestNumber(double value) {
 }  // namespace
 
 std::string HexColor(std::uint32_t rgb) {
-    char text[8];
-    std::snprintf(text, sizeof text, "#%06X", static_cast<unsigned>(rgb & 0xFFFFFFu));
-    return text;
+    return tools::RgbHex(rgb);
 }
 
 ColorsRecord::ColorsRecord(std::string file, std::int32_t colors)

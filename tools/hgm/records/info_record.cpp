@@ -32,6 +32,12 @@ void InfoRecord::WriteJson(tools::TJsonWriter& json) const {
     json.Key("color_type").String(vcl::ColorTypeName(f.ColorType));
     json.Key("bits_per_sample").Int(f.BitsPerSample);
     json.Key("alpha").Bool(f.Alpha);
+    json.Key("transparent_index");
+    if (f.TransparentIndex) {
+        json.Int(*f.TransparentIndex);
+    } else {
+        json.Null();
+    }
     json.Key("icc");
     if (facts_.icc) {
         json.String(*facts_.icc);
@@ -84,6 +90,8 @@ std::string InfoRecord::Text(bool) const {
     text += Line("color type", vcl::ColorTypeName(f.ColorType));
     text += Line("bits per sample", std::to_string(f.BitsPerSample));
     text += Line("alpha", f.Alpha ? "yes (not analysed)" : "no");
+    text += Line("transparent",
+                 f.TransparentIndex ? "index " + std::to_string(*f.TransparentIndex) : "none");
     text += Line("icc profile", facts_.icc ? *facts_.icc : "none");
     text += Line("frames", std::to_string(f.Frames));
     text +=

@@ -105,16 +105,116 @@ void OnMessage(j_common_ptr cinfo, int level) {
     ++ctx.warningCount;
 }
 
+void SetTooManyScansMessage(JpegContext& ctx) {
+    std::snprintf(ctx.message, sizeof ctx.message,
+                  "the JPEG file has more than %d scans (real files have about ten); it is "
+                  "refused, since every scan is a pass over the whole picture",
+                  kMaxScans);
+}
+
+// The last line of defence: a scan the count ahead (HasTooManyScans) did not see.
 void OnProgress(j_common_ptr cinfo) {
     auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
     if (d->input_scan_number > kMaxScans) {
         JpegContext& ctx = Context(cinfo);
-        std::snprintf(ctx.message, sizeof ctx.message,
-                      "the JPEG file has more than %d scans (real files have about ten); it is "
-                      "refused, since every scan is a pass over the whole picture",
-                      kMaxScans);
+        SetTooManyScansMessage(ctx);
         Jump(ctx);
     }
+}
+
+// Counts the start-of-scan markers in JPEG bytes fed in pieces, from inside a scan's data on:
+// entropy-coded data holds no marker (0xFF is followed by 0 or a restart code there), and the
+// segments between scans are skipped by their lengths.
+class ScanCounter {
+  public:
+    explicit ScanCounter(int scansSoFar) : scans_(scansSoFar) {}
+
+    // Feeds the next bytes; false once the end-of-image marker is seen.
+    bool Feed(const std::uint8_t* data, std::size_t size) {
+        const std::uint8_t* const end = data + size;
+        while (data < end && state_ != State::End) {
+            switch (state_) {
+                case State::Data: {
+                    const void* ff = std::memchr(data, 0xFF, static_cast<std::size_t>(end - data));
+                    if (ff == nullptr) return true;
+                    data = static_cast<const std::uint8_t*>(ff) + 1;
+                    state_ = State::AfterFf;
+                    break;
+                }
+                case State::AfterFf:
+                    Marker(*data++);
+                    break;
+                case State::LengthHigh:
+                    skip_ = std::size_t{*data++} << 8;
+                    state_ = State::LengthLow;
+                    break;
+                case State::LengthLow:
+                    skip_ |= *data++;
+                    skip_ = skip_ > 2 ? skip_ - 2 : 0;
+                    state_ = skip_ > 0 ? State::Skip : State::Data;
+                    break;
+                case State::Skip: {
+                    const std::size_t step = std::min(skip_, static_cast<std::size_t>(end - data));
+                    data += step;
+                    skip_ -= step;
+                    if (skip_ == 0) state_ = State::Data;
+                    break;
+                }
+                case State::End:
+                    break;
+            }
+        }
+        return state_ != State::End;
+    }
+    int Scans() const noexcept { return scans_; }
+
+  private:
+    enum class State { Data, AfterFf, LengthHigh, LengthLow, Skip, End };
+
+    void Marker(std::uint8_t code) {
+        if (code == 0xFF) return;  // fill bytes before a marker
+        const bool standalone = code == 0x00 || code == 0x01 || (code >= 0xD0 && code <= 0xD8);
+        if (code == 0xD9) {
+            state_ = State::End;
+        } else if (standalone) {
+            state_ = State::Data;  // stuffed 0xFF, restart markers
+        } else {
+            if (code == 0xDA) ++scans_;
+            state_ = State::LengthHigh;
+        }
+    }
+
+    int scans_;
+    State state_ = State::Data;
+    std::size_t skip_ = 0;
+};
+
+// A file in several scans is read once ahead for its count of scans, and refused above the cap
+// before the first scan costs a pass over the picture: a few kilobytes of empty scans would
+// otherwise cost seconds. libjpeg has read up to the first scan's header; the stream is put back
+// where it was. A stream that cannot seek is left to OnProgress.
+bool HasTooManyScans(JpegContext& ctx) {
+    TStream& stream = *ctx.stream;
+    std::int64_t position = 0;
+    try {
+        position = stream.Position();
+    } catch (const Exception&) {
+        return false;
+    }
+    ScanCounter counter(1);
+    bool more = counter.Feed(ctx.source.next_input_byte, ctx.source.bytes_in_buffer);
+    std::array<std::uint8_t, 64 * 1024> chunk{};
+    try {
+        while (more && counter.Scans() <= kMaxScans) {
+            const std::size_t got = stream.Read(chunk.data(), chunk.size());
+            if (got == 0) break;
+            more = counter.Feed(chunk.data(), got);
+        }
+    } catch (const Exception&) {
+        // The decoding meets what failed here and reports it; the count so far stands.
+    }
+    stream.SetPosition(position);  // a stream that told its position goes back to it
+    return counter.Scans() > kMaxScans;
 }
 
 // Fills the buffer from the stream; 0 at the end or on a failure (never throws).
@@ -292,6 +392,11 @@ void DecodeJpeg(TStream& stream, TPictureSink& sink, const TImageLimits& limits)
     CheckPictureSize(TPictureFormat::Jpeg, info.image_width, info.image_height, 24, limits);
     if (!info.arith_code) CheckHuffmanDataCanHold(ctx);
     CheckArithmeticCoefficients(info);
+    if ((info.progressive_mode || info.comps_in_scan < info.num_components) &&
+        HasTooManyScans(ctx)) {
+        SetTooManyScansMessage(ctx);
+        throw EInvalidGraphic(ctx.message);
+    }
 
     bool cmyk = false;
     switch (info.jpeg_color_space) {

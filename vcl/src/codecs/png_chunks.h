@@ -27,6 +27,16 @@ constexpr bool IsCriticalPngChunk(std::uint32_t type) noexcept {
     return (type & 0x20000000u) == 0;
 }
 
+// The frames an animated PNG declares in its acTL chunk's data (its first four bytes, big-endian),
+// at least 1; 1 for data that is not an acTL chunk's eight bytes.
+constexpr int PngAnimationFrames(std::span<const std::uint8_t> actl) noexcept {
+    if (actl.size() != 8) return 1;
+    const std::uint32_t frames = (std::uint32_t{actl[0]} << 24) | (std::uint32_t{actl[1]} << 16) |
+                                 (std::uint32_t{actl[2]} << 8) | std::uint32_t{actl[3]};
+    if (frames == 0) return 1;
+    return frames > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int>(frames);
+}
+
 struct PngChunkHeader {
     std::uint32_t length = 0;
     std::uint32_t type = 0;

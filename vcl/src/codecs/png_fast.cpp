@@ -25,6 +25,7 @@ constexpr std::uint32_t kIdat = PngChunkType("IDAT");
 constexpr std::uint32_t kIend = PngChunkType("IEND");
 constexpr std::uint32_t kTrns = PngChunkType("tRNS");
 constexpr std::uint32_t kIccp = PngChunkType("iCCP");
+constexpr std::uint32_t kActl = PngChunkType("acTL");
 
 constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
@@ -151,6 +152,7 @@ class FastDecoder {
     void ScanChunksBeforePictureData();
     void ReadPalette(std::uint32_t length);
     void ReadTransparency(std::uint32_t length);
+    void ReadAnimationControl(std::uint32_t length);
     void SkipChunk();
     void ReadFromPictureData(std::uint8_t* target, std::size_t count);
     void CheckSizes();
@@ -169,6 +171,7 @@ class FastDecoder {
     bool havePalette_ = false;
     std::vector<TPaletteEntry> palette_;
     bool haveTransparency_ = false;
+    int frames_ = 1;  // an animated PNG's, from its acTL chunk
     bool exactFromStart_ = false;
     std::int64_t firstIdatData_ = 0;
     std::uint32_t firstIdatLength_ = 0;
@@ -249,6 +252,8 @@ void FastDecoder::ScanChunksBeforePictureData() {
             ReadPalette(chunk.length);
         } else if (chunk.type == kTrns) {
             ReadTransparency(chunk.length);
+        } else if (chunk.type == kActl && chunk.length == 8) {
+            ReadAnimationControl(chunk.length);
         } else if (chunk.type == kIccp || IsCriticalPngChunk(chunk.type)) {
             // A profile is checked by libpng's own rules; critical chunks here are IHDR or IEND
             // out of place, or unknown ones.
@@ -297,6 +302,13 @@ void FastDecoder::ReadTransparency(std::uint32_t length) {
     haveTransparency_ = true;
 }
 
+void FastDecoder::ReadAnimationControl(std::uint32_t length) {
+    std::uint8_t data[8];
+    reader_->Read(data, length);
+    if (!reader_->FinishChunk()) throw Decline{};
+    frames_ = PngAnimationFrames(data);
+}
+
 void FastDecoder::SkipChunk() {
     if (!reader_->FinishChunk()) throw Decline{};  // libpng warns and ignores the chunk
 }
@@ -338,6 +350,7 @@ void FastDecoder::BeginPicture() {
     facts.ColorType = FileColorType(h);
     facts.BitsPerSample = h.bitDepth;
     facts.Alpha = h.colorType == kGreyAlpha || h.colorType == kRgba || haveTransparency_;
+    facts.Frames = frames_;
 
     layout_.Format = TargetFormat(h);
     layout_.Width = facts.Width;

@@ -228,6 +228,13 @@ TPictureFacts FactsOf(png_structp png, png_infop info, const Header& h) {
         profile != nullptr) {
         facts.IccProfile.assign(profile, profile + length);
     }
+    png_unknown_chunkp chunks = nullptr;
+    const int count = png_get_unknown_chunks(png, info, &chunks);
+    for (int i = 0; i < count; ++i) {
+        if (std::memcmp(chunks[i].name, "acTL", 4) == 0) {
+            facts.Frames = PngAnimationFrames(std::span(chunks[i].data, chunks[i].size));
+        }
+    }
     return facts;
 }
 
@@ -260,6 +267,9 @@ void DecodePngWithLibpng(TStream& stream, TPictureSink& sink, const TImageLimits
     // Text chunks are of no use to a picture and may be large compressed data: skip them.
     static const png_byte kSkipped[] = "tEXt\0zTXt\0iTXt";
     png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kSkipped, 3);
+    // An animated PNG's frame count, which this libpng does not read itself.
+    static const png_byte kAnimation[] = "acTL";
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_ALWAYS, kAnimation, 1);
 
     Header h;
     Guarded(ctx, png, [&] {

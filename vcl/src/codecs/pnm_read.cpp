@@ -5,6 +5,7 @@
 // looked at.
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,68 @@ std::uint64_t MinimumBytes(const PnmHeader& h) {
         default:
             return samples * (h.maxval > 255 ? 2 : 1);
     }
+}
+
+// The bytes of a raw (P4-P7) raster, or nullopt when it cannot fit in `room` bytes.
+std::optional<std::uint64_t> RawRasterBytes(const PnmHeader& h, std::uint64_t room) {
+    const auto depth = static_cast<std::uint64_t>(h.depth);
+    if (h.width == 0 || h.height == 0 || depth == 0) return std::nullopt;
+    if (h.width > room || depth > room || h.height > room) return std::nullopt;
+    // Each factor is at most `room`, a file's size: the products below stay far from 2^64
+    // once each is checked against it.
+    const std::uint64_t samples = h.kind == 4 ? (h.width + 7) / 8 : h.width;
+    if (samples > room / depth) return std::nullopt;
+    const std::uint64_t rowBytes =
+        h.kind == 4 ? samples : samples * depth * (h.maxval > 255 ? 2 : 1);
+    if (rowBytes == 0 || h.height > room / rowBytes) return std::nullopt;
+    return rowBytes * h.height;
+}
+
+// The images in a file of concatenated PNM pictures, as netpbm's tools write several into one,
+// counted by skipping each raw raster; the stream is put back where it was. Counting stops at an
+// image in plain (text) form, whose raster has no fixed size (it is counted, what follows is
+// not), and at anything that is not a PNM header.
+int CountImages(TStream& stream, const PnmHeader& first) {
+    if (first.plain) return 1;
+    std::int64_t start = 0;
+    std::int64_t size = 0;
+    try {
+        start = stream.Position();
+        size = stream.Size();
+    } catch (const Exception&) {
+        return 1;  // a stream that cannot tell: the first picture alone is read
+    }
+    int images = 1;
+    try {
+        std::int64_t at = start;
+        PnmHeader h = first;
+        constexpr int kMostImages = 1 << 20;
+        while (images < kMostImages) {
+            const auto raster = RawRasterBytes(h, static_cast<std::uint64_t>(size - at));
+            if (!raster) break;
+            at += static_cast<std::int64_t>(*raster);
+            stream.SetPosition(at);
+            std::uint8_t magic = 0;
+            // Netpbm's readers pass over white space between images; a few lines of it, not
+            // megabytes read a byte at a time.
+            constexpr int kMostSpace = 4096;
+            int space = 0;
+            do {
+                if (ReadUpTo(stream, &magic, 1) != 1 || ++space > kMostSpace) magic = 0;
+            } while (magic == ' ' || magic == '\t' || magic == '\n' || magic == '\r');
+            if (magic != 'P') break;
+            stream.Seek(-1, TSeekOrigin::Current);
+            h = ReadPnmHeader(stream);
+            if (h.width == 0 || h.height == 0) break;  // no picture, as DecodePnm refuses it
+            ++images;
+            if (h.plain) break;
+            at = stream.Position();
+        }
+    } catch (const Exception&) {
+        // What follows is not a picture: it is not counted, and not for us to judge.
+    }
+    stream.SetPosition(start);
+    return images;
 }
 
 [[noreturn]] void AboveMaxval(std::uint32_t v, std::uint32_t maxval) {
@@ -267,6 +330,7 @@ void DecodePnm(TStream& stream, TPictureSink& sink, const TImageLimits& limits) 
             facts.ColorType = TColorType::Cmyk;
             break;
     }
+    facts.Frames = CountImages(stream, h);
     sink.Begin(facts, layout);
     if (h.kind == 4) {
         ReadPackedBitmap(stream, layout, sink);

@@ -34,9 +34,9 @@ std::string SystemReason(int error) {
 // A write-mostly stream over a file descriptor with a small buffer, so that writers emitting a
 // row at a time do not make a system call per row. Errors name the target file, not the
 // temporary one the user never asked for.
-class TDescriptorStream final : public TStream {
+class DescriptorStream final : public TStream {
   public:
-    TDescriptorStream(int fd, std::string displayName) : fd_(fd), name_(std::move(displayName)) {
+    DescriptorStream(int fd, std::string displayName) : fd_(fd), name_(std::move(displayName)) {
         buffer_.reserve(kBufferSize);
     }
 
@@ -137,24 +137,24 @@ std::string RandomSuffix() {
 // The temporary's name and descriptor; the file is removed unless it was renamed into place.
 // Being a member of its own, it is cleaned up even when the constructor below throws. While it
 // exists it is listed for the signal handler, which removes it if the process is interrupted.
-struct TTemporaryName {
+struct TemporaryName {
     std::string path;
     int fd = -1;
     int slot = -1;
     bool renamed = false;
-    TTemporaryName() = default;
-    TTemporaryName(const TTemporaryName&) = delete;
-    TTemporaryName& operator=(const TTemporaryName&) = delete;
-    ~TTemporaryName() {
+    TemporaryName() = default;
+    TemporaryName(const TemporaryName&) = delete;
+    TemporaryName& operator=(const TemporaryName&) = delete;
+    ~TemporaryName() {
         if (fd >= 0) ::close(fd);
         if (!renamed && !path.empty()) ::unlink(path.c_str());
         temporaries::Unregister(slot);
     }
 };
 
-class TTemporaryFile {
+class TemporaryFile {
   public:
-    explicit TTemporaryFile(const std::string& target) : target_(target) {
+    explicit TemporaryFile(const std::string& target) : target_(target) {
         const std::size_t slash = target.rfind('/');
         const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
         const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
@@ -212,14 +212,14 @@ class TTemporaryFile {
 
   private:
     std::string target_;
-    TTemporaryName temp_;
-    std::optional<TDescriptorStream> stream_;
+    TemporaryName temp_;
+    std::optional<DescriptorStream> stream_;
 };
 
 }  // namespace
 
 void ReplaceFileAtomically(const std::string& path, const std::function<void(TStream&)>& write) {
-    TTemporaryFile file(path);
+    TemporaryFile file(path);
     write(file.Stream());
     file.Finish();
     file.Rename();
@@ -233,7 +233,7 @@ void ReplaceFileAtomically(const std::string& path, std::string_view contents) {
 
 struct TAtomicFileSet::Member {
     explicit Member(const std::string& path) : file(path) {}
-    TTemporaryFile file;
+    TemporaryFile file;
 };
 
 TAtomicFileSet::TAtomicFileSet() = default;

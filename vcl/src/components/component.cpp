@@ -5,6 +5,8 @@
 #include <atomic>
 #include <utility>
 
+#include "common/ascii_text.h"
+#include "components/component_description.h"
 #include "vcl/destruction_hook.h"
 
 namespace vcl {
@@ -12,32 +14,6 @@ namespace vcl {
 namespace {
 
 std::atomic<std::size_t> liveComponents{0};
-
-char LowerAscii(char c) noexcept {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
-}
-
-bool SameName(std::string_view a, std::string_view b) noexcept {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return LowerAscii(x) == LowerAscii(y);
-           });
-}
-
-bool IsIdentifier(std::string_view name) noexcept {
-    const auto letter = [](char c) {
-        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
-    };
-    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
-    if (name.empty() || !letter(name.front())) return false;
-    return std::all_of(name.begin(), name.end(), [&](char c) { return letter(c) || digit(c); });
-}
-
-// "TPanel 'Panel1'" or "TPanel" for an unnamed one.
-std::string Describe(const TComponent& component) {
-    std::string text = component.ClassName();
-    if (!component.Name().empty()) text += " '" + component.Name() + "'";
-    return text;
-}
 
 }  // namespace
 
@@ -68,7 +44,7 @@ TComponent::~TComponent() {
 TComponent* TComponent::Components(int index) const {
     if (index < 0 || index >= ComponentCount()) {
         throw EComponentError("component index " + std::to_string(index) +
-                              " is out of range: " + Describe(*this) + " owns " +
+                              " is out of range: " + DescribeComponent(*this) + " owns " +
                               std::to_string(ComponentCount()) + " component(s)");
     }
     return components_[static_cast<std::size_t>(index)];
@@ -84,14 +60,14 @@ TComponent* TComponent::FindComponent(std::string_view name) const noexcept {
     if (name.empty()) return nullptr;
     for (std::size_t i = 0; i < components_.Size(); ++i) {
         TComponent* const c = components_[i];
-        if (c != nullptr && SameName(c->name_, name)) return c;
+        if (c != nullptr && EqualsIgnoringAsciiCase(c->name_, name)) return c;
     }
     return nullptr;
 }
 
 void TComponent::CheckName(const std::string& name) const {
     if (name.empty()) return;
-    if (!IsIdentifier(name)) {
+    if (!IsAsciiIdentifier(name)) {
         throw EComponentError("'" + name + "' is not a valid component name: use a letter or '_' " +
                               "followed by letters, digits or '_'");
     }
@@ -99,7 +75,7 @@ void TComponent::CheckName(const std::string& name) const {
         const TComponent* other = owner_->FindComponent(name);
         if (other != nullptr && other != this) {
             throw EComponentError("a component named '" + name + "' already exists in " +
-                                  Describe(*owner_));
+                                  DescribeComponent(*owner_));
         }
     }
 }
@@ -114,13 +90,13 @@ void TComponent::InsertComponent(TComponent& component) {
     if (component.owner_ == this) return;
     for (const TComponent* c = this; c != nullptr; c = c->owner_) {
         if (c == &component) {
-            throw EComponentError(Describe(component) + " cannot own " + Describe(*this) +
-                                  " and be owned by it");
+            throw EComponentError(DescribeComponent(component) + " cannot own " +
+                                  DescribeComponent(*this) + " and be owned by it");
         }
     }
     if (!component.name_.empty() && FindComponent(component.name_) != nullptr) {
         throw EComponentError("a component named '" + component.name_ + "' already exists in " +
-                              Describe(*this));
+                              DescribeComponent(*this));
     }
     components_.Append(&component);  // first, so that nothing has changed if it fails
     if (component.owner_ != nullptr) component.owner_->Detach(component);
@@ -130,7 +106,8 @@ void TComponent::InsertComponent(TComponent& component) {
 
 void TComponent::RemoveComponent(TComponent& component) {
     if (component.owner_ != this) {
-        throw EComponentError(Describe(component) + " is not owned by " + Describe(*this));
+        throw EComponentError(DescribeComponent(component) + " is not owned by " +
+                              DescribeComponent(*this));
     }
     Detach(component);
 }
@@ -178,7 +155,7 @@ std::size_t LiveComponentCount() noexcept {
 }
 
 void RaiseInvalidCast(const TComponent& component, const TClass& target) {
-    throw EInvalidCast("invalid class typecast: " + Describe(component) + " is not a " +
+    throw EInvalidCast("invalid class typecast: " + DescribeComponent(component) + " is not a " +
                        target.ClassName() + " (" + component.ClassName() +
                        " does not derive from " + target.ClassName() + ")");
 }

@@ -5,21 +5,12 @@
 #include <limits>
 #include <string>
 
+#include "common/ascii_text.h"
 #include "vcl/exception.h"
 
 namespace vcl {
 
 namespace {
-
-char LowerAscii(char c) noexcept {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
-}
-
-bool SameIdentifier(std::string_view a, std::string_view b) noexcept {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return LowerAscii(x) == LowerAscii(y);
-           });
-}
 
 // The value range an ordinal of this many bytes holds: unsigned when the least value is not
 // negative, as an enumeration's ordinal is stored.
@@ -60,7 +51,7 @@ TEnumTypeInfo::TEnumTypeInfo(std::string name, std::string unitName,
             throw EInvalidOperation(what + "member " + std::to_string(i) + " has no name");
         }
         for (std::size_t j = 0; j < i; ++j) {
-            if (SameIdentifier(members_[i], members_[j])) {
+            if (EqualsIgnoringAsciiCase(members_[i], members_[j])) {
                 throw EInvalidOperation(what + "member name '" + members_[i] + "' repeats");
             }
         }
@@ -78,7 +69,7 @@ const std::string& TEnumTypeInfo::MemberName(int value) const {
 
 std::optional<int> TEnumTypeInfo::MemberValue(std::string_view name) const noexcept {
     for (std::size_t i = 0; i < members_.size(); ++i) {
-        if (SameIdentifier(members_[i], name)) return minValue_ + static_cast<int>(i);
+        if (EqualsIgnoringAsciiCase(members_[i], name)) return minValue_ + static_cast<int>(i);
     }
     return std::nullopt;
 }

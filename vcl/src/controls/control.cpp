@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "components/component_description.h"
 #include "vcl/win_control.h"
 
 namespace vcl {
@@ -14,12 +15,6 @@ int SaturatingAdd(int a, int b) noexcept {
     const long long sum = static_cast<long long>(a) + b;
     return static_cast<int>(std::clamp<long long>(sum, std::numeric_limits<int>::min(),
                                                   std::numeric_limits<int>::max()));
-}
-
-std::string Describe(const TComponent& component) {
-    std::string text = component.ClassName();
-    if (!component.Name().empty()) text += " '" + component.Name() + "'";
-    return text;
 }
 
 }  // namespace
@@ -42,13 +37,14 @@ void TControl::SetParent(TWinControl* parent) {
         for (const TControl* p = parent; p != nullptr; p = p->parent_) {
             if (p == this) {
                 throw EInvalidOperation(
-                    Describe(*this) + " cannot be placed inside " +
-                    (parent == this ? "itself" : "its own child control " + Describe(*parent)));
+                    DescribeComponent(*this) + " cannot be placed inside " +
+                    (parent == this ? "itself"
+                                    : "its own child control " + DescribeComponent(*parent)));
             }
         }
         if (parent->tearingDown_) {
-            throw EInvalidOperation(Describe(*this) + " cannot be placed inside " +
-                                    Describe(*parent) + " while that is being destroyed");
+            throw EInvalidOperation(DescribeComponent(*this) + " cannot be placed inside " +
+                                    DescribeComponent(*parent) + " while that is being destroyed");
         }
         // Entered first, so that nothing has changed if that fails.
         parent->controls_.Append(this);

@@ -3,9 +3,9 @@
 #include <elf.h>
 
 #include <algorithm>
-#include <cctype>
 #include <sstream>
 
+#include "common/ascii_text.h"
 #include "packages/elf_file.h"
 #include "packages/package_image.h"
 #include "vcl/exception.h"
@@ -14,13 +14,6 @@ namespace vcl {
 namespace {
 
 constexpr std::string_view kHeader = "vcl-package-description 1";
-
-bool IsIdentifier(std::string_view name) {
-    if (name.empty() || std::isdigit(static_cast<unsigned char>(name.front()))) return false;
-    return std::all_of(name.begin(), name.end(), [](char c) {
-        return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
-    });
-}
 
 std::vector<std::string_view> Words(std::string_view line) {
     std::vector<std::string_view> words;
@@ -89,12 +82,12 @@ TPackageDescription ParsePackageDescription(std::string_view text) {
             }
             sawUse = true;
         } else if (key == "requires") {
-            if (words.size() != 2 || !IsIdentifier(words[1])) {
+            if (words.size() != 2 || !IsAsciiIdentifier(words[1])) {
                 Fault(lineNumber, "requires takes one package name");
             }
             result.RequiredPackages.emplace_back(words[1]);
         } else if (key == "contains") {
-            if (words.size() < 2 || words.size() > 3 || !IsIdentifier(words[1])) {
+            if (words.size() < 2 || words.size() > 3 || !IsAsciiIdentifier(words[1])) {
                 Fault(lineNumber, "contains takes a unit name and an optional role");
             }
             TContainedUnit unit{std::string(words[1]), TUnitRole::Plain};

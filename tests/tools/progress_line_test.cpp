@@ -1,0 +1,103 @@
+// The progress line: on a terminal, a batch that runs longer than a second shows "COMMAND: N/M
+// images" on standard error, cleared before every record and at the end; --quiet keeps it and
+// nothing else; never when standard error is not a terminal.
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "image_fixtures.h"
+#include "tool_runner.h"
+
+namespace hgm_test {
+namespace {
+
+struct TTerminalRun {
+    int Status = -1;
+    std::string Terminal;  // what the tool wrote on standard error, a terminal
+    std::string Out;       // standard output, a file
+    std::chrono::steady_clock::duration Took{};
+};
+
+// Runs `hgm ARGS...` in `folder` with standard error on a pseudo-terminal.
+TTerminalRun RunOnTerminal(const std::filesystem::path& folder,
+                           const std::vector<std::string>& args) {
+    const std::string outPath = (folder / "stdout.txt").string();
+    std::vector<std::string> words{HGM_TOOL_PATH};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    int master = -1;
+    const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+        if (chdir(folder.c_str()) != 0 || !std::freopen(outPath.c_str(), "w", stdout) ||
+            !std::freopen("/dev/null", "r", stdin)) {
+            _exit(127);
+        }
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    TTerminalRun run;
+    if (pid < 0) return run;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = read(master, buffer, sizeof buffer);
+        if (n <= 0) break;  // EIO once the child has closed the terminal
+        run.Terminal.append(buffer, static_cast<std::size_t>(n));
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(master);
+    run.Took = std::chrono::steady_clock::now() - start;
+    run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.Out = ReadFile(folder / "stdout.txt");
+    return run;
+}
+
+TEST(ProgressLine, ALongBatchOnATerminalShowsItsProgressAndClearsIt) {
+    TTempFolder dir;
+    WriteBlankOneBitPng(dir / "big.png", 3000, 2000);
+    std::vector<std::string> images(10, "big.png");
+    const struct {
+        const char* name;
+        std::vector<std::string> options;
+        bool records;
+    } rows[] = {
+        {"text", {"colors", "-j", "1"}, true},
+        {"quiet", {"colors", "-j", "1", "--quiet"}, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::string> args = row.options;
+        args.insert(args.end(), images.begin(), images.end());
+        const TTerminalRun run = RunOnTerminal(dir.Path(), args);
+        ASSERT_EQ(run.Status, 0) << run.Terminal;
+        EXPECT_EQ(run.Out.empty(), !row.records);
+        if (run.Took < std::chrono::milliseconds(1500)) {
+            GTEST_SKIP() << "the batch took less than 1.5 s here; no progress line is due";
+        }
+        EXPECT_NE(run.Terminal.find("\r\033[Kcolors: "), std::string::npos) << run.Terminal;
+        EXPECT_NE(run.Terminal.find("/10 images"), std::string::npos) << run.Terminal;
+        EXPECT_TRUE(run.Terminal.ends_with("\r\033[K")) << "the line is cleared at the end";
+    }
+}
+
+TEST(ProgressLine, IsNeverShownOffATerminal) {
+    TTempFolder dir;
+    WriteBlankOneBitPng(dir / "big.png", 3000, 2000);
+    std::vector<std::string> args{"colors", "-j", "1"};
+    args.insert(args.end(), 8, "big.png");
+    const auto run = RunTool(dir.Path(), args);
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_EQ(run.Err, "");
+}
+
+}  // namespace
+}  // namespace hgm_test
