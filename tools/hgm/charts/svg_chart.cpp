@@ -57,7 +57,7 @@ std::vector<std::int64_t> CountTicks(std::int32_t largest, TBarScale scale) {
             ticks.push_back(p);
         }
     } else {
-        const double rough = largest / 4.0;
+        const double rough = largest / 5.0;
         const double magnitude = std::pow(10.0, std::floor(std::log10(std::max(1.0, rough))));
         double step = magnitude;
         for (const double m : {1.0, 2.0, 5.0, 10.0}) {

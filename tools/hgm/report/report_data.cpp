@@ -4,7 +4,6 @@
 
 #include "cli/csv.h"
 #include "cli/file_names.h"
-#include "cli/output_set.h"
 #include "cli/picture_io.h"
 #include "hgm/channel_stats.h"
 #include "json_writer.h"
@@ -15,7 +14,7 @@
 
 namespace hgm::cli {
 
-std::string ReportJson(std::span<const TReportEntry> entries, const std::string& folder) {
+std::string ReportJson(std::span<const TReportEntry> entries) {
     tools::TJsonWriter json;
     json.BeginArray();
     for (const TReportEntry& e : entries) {
@@ -25,7 +24,7 @@ std::string ReportJson(std::span<const TReportEntry> entries, const std::string&
             json.Key("error").String(e.Error).EndObject();
             continue;
         }
-        const std::string imageFolder = ImageOutputFolder(folder, e.Folder);
+        const std::string& imageFolder = e.Folder;
         InfoFacts facts = e.Info;
         facts.texts.Sheet.clear();
         if (facts.texts.HasPalette()) facts.sheet = JoinPath(imageFolder, "palette.png");

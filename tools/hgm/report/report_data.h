@@ -9,8 +9,9 @@
 
 namespace hgm::cli {
 
-// `folder` is the report folder, as the per-image folders are named under it.
-std::string ReportJson(std::span<const TReportEntry> entries, const std::string& folder);
+// Paths of the charts and sheets are relative to the report folder, as the page's are, so that
+// the folder can be moved whole.
+std::string ReportJson(std::span<const TReportEntry> entries);
 std::string ReportCsv(std::span<const TReportEntry> entries);
 
 inline constexpr const char* kReportCsvHeader =

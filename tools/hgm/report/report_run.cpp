@@ -54,8 +54,11 @@ void MakeThumbnails(const vcl::TBitmap& bitmap, TReportEntry& e) {
         large.AddRow(y, shared.ScanLine(y));
         small.AddRow(y, shared.ScanLine(y));
     }
-    e.Thumbnail = large.Png();
-    e.SmallThumbnail = small.Png();
+    vcl::TBitmap picture;
+    large.CopyTo(picture);
+    e.Thumbnail = EncodePicture(picture, vcl::TPictureFormat::Png);
+    small.CopyTo(picture);
+    e.SmallThumbnail = EncodePicture(picture, vcl::TPictureFormat::Png);
 }
 
 std::string AnalysisJson(const TReportEntry& e) {
@@ -152,7 +155,7 @@ int RunReport(const std::vector<std::string>& files, const TReportOptions& optio
                 e.Error = outcome.message;
             }
         });
-    WriteOutputFile(JoinPath(options.Folder, kJsonName), ReportJson(entries, options.Folder));
+    WriteOutputFile(JoinPath(options.Folder, kJsonName), ReportJson(entries));
     WriteOutputFile(JoinPath(options.Folder, kCsvName), ReportCsv(entries));
     WriteOutputFile(ReportPagePath(options), BuildReportPage(entries));
     return status;

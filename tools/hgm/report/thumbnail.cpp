@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "cli/picture_io.h"
 #include "vcl/bitmap.h"
 #include "vcl/exception.h"
 
@@ -70,18 +69,17 @@ std::vector<std::uint8_t> Thumbnail::BgrPixels() const {
     return pixels;
 }
 
-std::vector<std::uint8_t> Thumbnail::Png() const {
+void Thumbnail::CopyTo(vcl::TBitmap& bitmap) const {
     const std::vector<std::uint8_t> pixels = BgrPixels();
-    vcl::TBitmap bitmap;
-    bitmap.SetPixelFormat(vcl::pf24bit);
-    bitmap.SetWidth(width_);
-    bitmap.SetHeight(height_);
+    vcl::TBitmap made;
+    made.SetPixelFormat(vcl::pf24bit);
+    made.SetSize(width_, height_);
     const std::size_t rowBytes = static_cast<std::size_t>(width_) * 3;
     for (int y = 0; y < height_; ++y) {
-        std::memcpy(bitmap.ScanLine(y), pixels.data() + static_cast<std::size_t>(y) * rowBytes,
+        std::memcpy(made.ScanLine(y), pixels.data() + static_cast<std::size_t>(y) * rowBytes,
                     rowBytes);
     }
-    return EncodePicture(bitmap, vcl::TPictureFormat::Png);
+    bitmap.Assign(made);
 }
 
 }  // namespace hgm::cli

@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <vector>
 
+namespace vcl {
+class TBitmap;
+}
+
 namespace hgm::cli {
 
 class Thumbnail {
@@ -21,8 +25,8 @@ class Thumbnail {
     int Height() const noexcept { return height_; }
     // The thumbnail's pixels as 24-bit BGR rows, top to bottom.
     std::vector<std::uint8_t> BgrPixels() const;
-    // The thumbnail as a PNG file.
-    std::vector<std::uint8_t> Png() const;
+    // Replaces `bitmap` with the thumbnail, as pf24bit.
+    void CopyTo(vcl::TBitmap& bitmap) const;
 
   private:
     int sourceWidth_, sourceHeight_;
