@@ -42,7 +42,7 @@ figure { margin: 0; text-align: center; }
 figcaption { font-size: 0.85em; color: var(--muted); }
 img.chart, img.sheet { image-rendering: pixelated; border: 1px solid var(--line); }
 img.thumb { border: 1px solid var(--line); max-width: 96px; max-height: 96px; }
-.nopalette div { width: 260px; height: 200px; display: flex; align-items: center;
+.nopalette div { width: 160px; height: 113px; display: flex; align-items: center;
                  justify-content: center; color: var(--muted); background: var(--bg); }
 .swatch { display: inline-block; width: 1.1em; height: 1.1em; vertical-align: middle;
           border: 1px solid var(--line); margin-right: 0.4em; }

@@ -195,6 +195,9 @@ void AppendEntry(std::string& html, const TReportEntry& e, std::size_t index) {
     html += "<section class=\"picture\" id=\"" + SectionId(index) + "\">\n<h2>" +
             HtmlEscape(e.File) + "</h2>\n<div class=\"row\">\n";
     AppendFigure(html, e.Thumbnail, "thumb", "picture", e.File + ", downscaled");
+    AppendLiveChart(html, e);
+    AppendFacts(html, e);
+    html += "</div>\n<div class=\"row\">\n";
     for (std::size_t i = 0; i < kChannelNames.size(); ++i) {
         AppendFigure(html, e.Histogram.Charts[i], "chart", kChannelNames[i],
                      std::string(kChannelNames[i]) + " histogram of " + e.File);
@@ -209,8 +212,6 @@ void AppendEntry(std::string& html, const TReportEntry& e, std::size_t index) {
             "<figcaption>palette</figcaption></figure>\n";
     }
     html += "</div>\n<div class=\"row\">\n";
-    AppendLiveChart(html, e);
-    AppendFacts(html, e);
     AppendStatistics(html, e);
     AppendTopColours(html, e);
     html += "</div>\n</section>\n";
