@@ -133,7 +133,8 @@ TEST(ReportCommand, DataBesideThePageHoldsEachImagesRecords) {
     EXPECT_EQ(top[0]["color"].String, "#FF0000");
     EXPECT_EQ(top[0]["count"].Number, 6);
     EXPECT_EQ(top[2]["share"].Number, 2.0 / 12.0);
-    EXPECT_TRUE(report.Array[1]["error"].String.starts_with("cut.png: "));
+    EXPECT_FALSE(report.Array[1]["error"].String.empty());
+    EXPECT_FALSE(report.Array[1]["error"].String.starts_with("cut.png")) << "as other records";
     EXPECT_FALSE(report.Array[1].Has("info"));
     EXPECT_EQ(report.Array[2]["info"]["palette_entries"].Number, 256);
     EXPECT_EQ(report.Array[2]["info"]["sheet"].String, "pal_q/palette.png");
@@ -144,7 +145,9 @@ TEST(ReportCommand, DataBesideThePageHoldsEachImagesRecords) {
         "three.bmp,BMP,12,1," +
         std::to_string(std::filesystem::file_size(dir / "three.bmp")) + ",3,85.00,,\n";
     EXPECT_TRUE(csv.starts_with(expectedStart)) << csv;
-    EXPECT_NE(csv.find("\ncut.png,,,,,,,,cut.png: "), std::string::npos) << csv;
+    EXPECT_NE(csv.find("\ncut.png,,,,,,,," + report.Array[1]["error"].String + "\n"),
+              std::string::npos)
+        << csv;
     EXPECT_NE(csv.find("\n\"pal, \"\"q\"\".bmp\",BMP,6,4,"), std::string::npos) << csv;
     EXPECT_TRUE(csv.ends_with(",256,\n")) << csv;
 

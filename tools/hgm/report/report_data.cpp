@@ -21,7 +21,7 @@ std::string ReportJson(std::span<const TReportEntry> entries) {
         json.BeginObject();
         AddFileName(json, e.File);
         if (!e.Ok()) {
-            json.Key("error").String(e.Error).EndObject();
+            json.Key("error").String(e.Reason).EndObject();
             continue;
         }
         const std::string& imageFolder = e.Folder;
@@ -49,7 +49,7 @@ std::string ReportCsv(std::span<const TReportEntry> entries) {
     for (const TReportEntry& e : entries) {
         csv += CsvField(e.File);
         if (!e.Ok()) {
-            csv += ",,,,,,,," + CsvField(e.Error) + "\n";
+            csv += ",,,,,,,," + CsvField(e.Reason) + "\n";
             continue;
         }
         const ChannelStats bright = ComputeChannelStats(e.Histogram.Counts[3]);

@@ -14,6 +14,7 @@ struct TReportEntry {
     std::string File;    // as given on the command line
     std::string Folder;  // the image's folder inside the report folder (a single safe name)
     std::string Error;   // "FILE: reason" when any step failed; the fields below are then unset
+    std::string Reason;  // the failure without the file name, for the records' "error"
     int Width = 0;
     int Height = 0;
     THistogramOutcome Histogram;          // charts as PNG

@@ -153,6 +153,7 @@ int RunReport(const std::vector<std::string>& files, const TReportOptions& optio
                 e.File = files[i];
                 e.Folder = folders[i];
                 e.Error = outcome.message;
+                e.Reason = outcome.reason;
             }
         });
     WriteOutputFile(JoinPath(options.Folder, kJsonName), ReportJson(entries));
