@@ -1,8 +1,9 @@
-// The report page in a real browser: headless Chromium opens the pages `hgm report` writes, with
-// every request that is not for a file on this machine failing the test.
+// The report page in a real browser: headless Chromium opens the pages `hgm report` writes, and
+// the designer's view of each edition's control, with every request that is not for a file on
+// this machine failing the test.
 //
 // Run by ctest (browser.ReportPage) as
-//   node report_page_test.mjs HGM_BINARY WORK_DIR
+//   node report_page_test.mjs HGM_BINARY WORK_DIR [VCL_DESIGNER FULL_PACKAGE BASIC_PACKAGE]
 // It leaves WORK_DIR/report-screenshot.png; docs/report.png is a copy of it, refreshed by hand.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -21,7 +22,7 @@ try {
   process.exit(1);
 }
 
-const [hgm, workDir] = process.argv.slice(2);
+const [hgm, workDir, designer, fullPackage, basicPackage] = process.argv.slice(2);
 if (!hgm || !workDir) {
   console.error('usage: node report_page_test.mjs HGM_BINARY WORK_DIR');
   process.exit(2);
@@ -103,7 +104,7 @@ after(async () => {
 
 // A page whose every request is checked: file: and data: pass, anything else fails the request
 // and is recorded, as are script errors.
-async function openPage(t, folder, options = {}) {
+async function openPage(t, folder, options = {}, pagePath = join(folder, 'page', 'index.html')) {
   const context = await browser.newContext({ viewport: { width: 1100, height: 900 }, ...options });
   const page = await context.newPage();
   const problems = [];
@@ -119,7 +120,7 @@ async function openPage(t, folder, options = {}) {
   });
   page.on('requestfailed', (request) => problems.push(`failed: ${request.url()}`));
   t.after(() => context.close());
-  const url = pathToFileURL(join(folder, 'page', 'index.html')).href;
+  const url = pathToFileURL(pagePath).href;
   const started = Date.now();
   await page.goto(url, { waitUntil: 'load' });
   const elapsed = Date.now() - started;
@@ -211,13 +212,18 @@ test(`a page of ${kPictures} pictures opens within ${kOpenBoundMs} ms`, async (t
   assert.equal(rows, kPictures);
   console.log(`# ${kPictures} pictures: page opened in ${elapsed} ms`);
   assert.ok(elapsed < kOpenBoundMs, `opened in ${elapsed} ms`);
-  // Charts far down the page are drawn once scrolled to.
-  const last = page.locator('figure.live').last();
-  await last.scrollIntoViewIfNeeded();
-  await page.waitForFunction(() => {
-    const all = document.querySelectorAll('figure.live');
-    return all[all.length - 1].drawn === true;
-  });
+  // Sections far down the page get their content, and their charts are drawn, once the reader
+  // comes near: a link from the table leads there.
+  assert.ok(await page.locator('section.pending').count() > kPictures / 2);
+  const href = await page.getAttribute('#summary tbody tr:last-child a', 'href');
+  await page.click('#summary tbody tr:last-child a');
+  const last = page.locator(`section${href} figure.live`);
+  await last.waitFor();
+  await page.waitForFunction((id) =>
+    document.querySelector(`section${id} figure.live`).drawn === true, href);
+  const images = await page.locator(`section${href} img`).evaluateAll((all) =>
+    Promise.all(all.map((img) => img.decode().then(() => img.naturalWidth > 0, () => false))));
+  assert.deepEqual(images, [true, true, true, true, true]);
   assert.ok(await page.evaluate(() =>
     Array.from(document.querySelectorAll('figure.live')).filter((f) => f.drawn).length < 100),
     'only the charts in view are drawn');
@@ -235,3 +241,41 @@ test('a screenshot of the report is saved', async (t) => {
   assert.ok(statSync(file).size < 150 * 1024, 'small enough for the README');
   assert.deepEqual(problems, []);
 });
+
+const editions = [
+  { name: 'full', pkg: fullPackage, className: 'THistoGramControl', combos: 1 },
+  { name: 'basic', pkg: basicPackage, className: 'THistoGram', combos: 0 },
+];
+for (const edition of editions) {
+  test(`the designer's view of the ${edition.name} edition's control`,
+    { skip: designer ? false : 'no designer given' }, async (t) => {
+      const folder = join(workDir, `designer-${edition.name}`);
+      execFileSync(designer, ['place', edition.pkg, edition.className, '--html', folder],
+        { stdio: 'ignore' });
+      const { page, problems } = await openPage(t, folder, {}, join(folder, 'index.html'));
+      // Every control of the form is drawn with a tag naming its class and name, and each is in
+      // the tree beside it.
+      const drawn = await page.locator('.form .control').count();
+      assert.ok(drawn >= 1);
+      assert.equal(await page.locator('.form .tag').count(), drawn + 1, 'the form and its controls');
+      assert.equal(await page.locator('.tree .node').count(), drawn + 1);
+      assert.equal(await page.locator('.combo').count(), edition.combos);
+      if (edition.combos) {
+        assert.deepEqual(await page.locator('.combo .items > *').allTextContents(),
+                         ['輝度', '赤色', '緑色', '青色']);
+      }
+      // Each at the size it has on the form (a label without a caption is 0 wide), tagged with
+      // its class.
+      for (const control of await page.locator('.form .control').all()) {
+        const box = await control.boundingBox();
+        const size = await control.evaluate((e) => [e.style.width, e.style.height].map(parseFloat));
+        assert.ok(Math.abs(box.width - size[0]) <= 2 && Math.abs(box.height - size[1]) <= 2,
+                  `${JSON.stringify(box)} for ${size}`);
+        const [className, tag] = await control.evaluate((e) =>
+          [e.dataset.class, e.querySelector('.tag').textContent]);
+        assert.ok(tag.includes(className), `${tag} names ${className}`);
+      }
+      await page.screenshot({ path: join(workDir, `designer-${edition.name}.png`) });
+      assert.deepEqual(problems, []);
+    });
+}

@@ -36,6 +36,7 @@ img.mini { display: block; max-width: 40px; max-height: 40px; }
 section.picture { background: var(--card); border: 1px solid var(--line); border-radius: 6px;
                   padding: 0.8em 1em; margin-bottom: 1.2em;
                   content-visibility: auto; contain-intrinsic-size: auto 720px; }
+section.picture.pending { min-height: 640px; }
 section.picture h2 { font-size: 1.05em; margin: 0 0 0.6em 0; word-break: break-all; }
 .row { display: flex; flex-wrap: wrap; gap: 1em; align-items: flex-start; margin-bottom: 0.8em; }
 figure { margin: 0; text-align: center; }
@@ -195,8 +196,16 @@ const char* const kReportScript = R"(
     return Math.max(0, Math.min(255, Math.floor((x - LEFT) / BAR)));
   }
 
-  var figures = document.querySelectorAll('figure.live');
-  each(figures, function (figure) {
+  var chartObserver = 'IntersectionObserver' in window ?
+    new IntersectionObserver(function (entries) {
+      entries.forEach(function (entry) {
+        if (!entry.isIntersecting) return;
+        chartObserver.unobserve(entry.target);
+        draw(entry.target);
+      });
+    }, { rootMargin: '300px' }) : null;
+
+  function setUp(figure) {
     var canvas = figure.querySelector('canvas');
     var toggle = figure.querySelector('button.scale');
     toggle.addEventListener('click', function () {
@@ -210,22 +219,38 @@ const char* const kReportScript = R"(
       readout(figure, level);
     });
     canvas.addEventListener('pointerleave', function () { draw(figure); });
-  });
+    if (chartObserver) chartObserver.observe(figure); else draw(figure);
+  }
 
+  /* Sections that keep their content as text get it when the reader comes near. */
+  function fill(section) {
+    var content = section.querySelector('script.content');
+    if (!content) return;
+    content.insertAdjacentHTML('afterend', content.textContent);
+    content.remove();
+    section.classList.remove('pending');
+    each(section.querySelectorAll('figure.live'), setUp);
+  }
+
+  each(document.querySelectorAll('figure.live'), setUp);
+  var pending = document.querySelectorAll('section.pending');
   if ('IntersectionObserver' in window) {
-    var observer = new IntersectionObserver(function (entries) {
+    var sectionObserver = new IntersectionObserver(function (entries) {
       entries.forEach(function (entry) {
         if (!entry.isIntersecting) return;
-        observer.unobserve(entry.target);
-        draw(entry.target);
+        sectionObserver.unobserve(entry.target);
+        fill(entry.target);
       });
-    }, { rootMargin: '300px' });
-    each(figures, function (figure) { observer.observe(figure); });
+    }, { rootMargin: '1500px' });
+    each(pending, function (section) { sectionObserver.observe(section); });
   } else {
-    each(figures, function (figure) { draw(figure); });
+    each(pending, fill);
   }
   window.addEventListener('beforeprint', function () {
-    each(figures, function (figure) { if (!figure.drawn) draw(figure); });
+    each(document.querySelectorAll('section.pending'), fill);
+    each(document.querySelectorAll('figure.live'), function (figure) {
+      if (!figure.drawn) draw(figure);
+    });
   });
 })();
 )";

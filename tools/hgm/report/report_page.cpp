@@ -191,9 +191,9 @@ void AppendLiveChart(std::string& html, const TReportEntry& e) {
         "of a level</output></figcaption></figure>\n";
 }
 
-void AppendEntry(std::string& html, const TReportEntry& e, std::size_t index) {
-    html += "<section class=\"picture\" id=\"" + SectionId(index) + "\">\n<h2>" +
-            HtmlEscape(e.File) + "</h2>\n<div class=\"row\">\n";
+// The section's content below its heading.
+void AppendEntryBody(std::string& html, const TReportEntry& e) {
+    html += "<div class=\"row\">\n";
     AppendFigure(html, e.Thumbnail, "thumb", "picture", e.File + ", downscaled");
     AppendLiveChart(html, e);
     AppendFacts(html, e);
@@ -214,7 +214,26 @@ void AppendEntry(std::string& html, const TReportEntry& e, std::size_t index) {
     html += "</div>\n<div class=\"row\">\n";
     AppendStatistics(html, e);
     AppendTopColours(html, e);
-    html += "</div>\n</section>\n";
+    html += "</div>\n";
+}
+
+// Sections after the first kEagerSections keep their content as inert text until the page's
+// script puts it in place, as the reader scrolls near (or prints): a page of many pictures then
+// opens at once instead of building every table and figure first. The text holds no "</script"
+// since every name in it is escaped.
+constexpr std::size_t kEagerSections = 40;
+
+void AppendEntry(std::string& html, const TReportEntry& e, std::size_t index, bool eager) {
+    html += "<section class=\"picture" + std::string(eager ? "" : " pending") + "\" id=\"" +
+            SectionId(index) + "\">\n<h2>" + HtmlEscape(e.File) + "</h2>\n";
+    if (eager) {
+        AppendEntryBody(html, e);
+    } else {
+        html += "<script type=\"text/html\" class=\"content\">\n";
+        AppendEntryBody(html, e);
+        html += "</script>\n";
+    }
+    html += "</section>\n";
 }
 
 }  // namespace
@@ -236,8 +255,9 @@ std::string BuildReportPage(std::span<const TReportEntry> entries) {
             "report.json</a>, <a href=\"report.csv\">report.csv</a></p>\n</header>\n<main>\n";
     AppendSummaryTable(html, entries);
     AppendFailures(html, entries);
+    std::size_t shown = 0;
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (entries[i].Ok()) AppendEntry(html, entries[i], i);
+        if (entries[i].Ok()) AppendEntry(html, entries[i], i, shown++ < kEagerSections);
     }
     html += "</main>\n<script>";
     html += kReportScript;
