@@ -21,15 +21,15 @@ struct ChannelLook {
     vcl::TColor StripEnd;
 };
 
-ChannelLook LookOf(TChartChannel channel) noexcept {
+ChannelLook LookOf(ChartChannel channel) noexcept {
     switch (channel) {
-        case TChartChannel::Red:
+        case ChartChannel::Red:
             return {vcl::RGB(255, 0, 0), vcl::RGB(255, 0, 0)};
-        case TChartChannel::Green:
+        case ChartChannel::Green:
             return {vcl::RGB(0, 128, 0), vcl::RGB(0, 255, 0)};
-        case TChartChannel::Blue:
+        case ChartChannel::Blue:
             return {vcl::RGB(0, 0, 255), vcl::RGB(0, 0, 255)};
-        case TChartChannel::Bright:
+        case ChartChannel::Bright:
             break;
     }
     return {vcl::RGB(0, 0, 0), vcl::RGB(255, 255, 255)};
@@ -45,10 +45,10 @@ int RoundHalfEven(double value) noexcept {
 
 }  // namespace
 
-std::array<int, 256> ChartBarHeights(const TChannelCounts& counts, TBarScale scale) {
+std::array<int, 256> ChartBarHeights(const TChannelCounts& counts, BarScale scale) {
     std::array<int, 256> heights{};
     const std::int32_t largest = MaxOfCounts(counts.data(), 255);
-    if (scale == TBarScale::Logarithmic) {
+    if (scale == BarScale::Logarithmic) {
         if (largest <= 0) return heights;
         const double top = std::log1p(static_cast<double>(largest));
         for (std::size_t i = 0; i < heights.size(); ++i) {
@@ -66,7 +66,7 @@ std::array<int, 256> ChartBarHeights(const TChannelCounts& counts, TBarScale sca
     return heights;
 }
 
-void DrawChannelChart(const TChannelCounts& counts, TChartChannel channel, TBarScale scale,
+void DrawChannelChart(const TChannelCounts& counts, ChartChannel channel, BarScale scale,
                       vcl::TBitmap& result) {
     const ChannelLook look = LookOf(channel);
     vcl::TBitmap chart;

@@ -37,10 +37,10 @@ void GetHistoGram(const vcl::TBitmap& Bmp, TChannelCounts& RedCount, TChannelCou
     // chart and those after it are not delivered, and every temporary is released on the way out.
     try {
         CountChannels(Bmp, RedCount, GreenCount, BlueCount, BrightCount);
-        DrawChannelChart(RedCount, TChartChannel::Red, TBarScale::Linear, RedBmp);
-        DrawChannelChart(GreenCount, TChartChannel::Green, TBarScale::Linear, GreenBmp);
-        DrawChannelChart(BlueCount, TChartChannel::Blue, TBarScale::Linear, BlueBmp);
-        DrawChannelChart(BrightCount, TChartChannel::Bright, TBarScale::Linear, BrightBmp);
+        DrawChannelChart(RedCount, ChartChannel::Red, BarScale::Linear, RedBmp);
+        DrawChannelChart(GreenCount, ChartChannel::Green, BarScale::Linear, GreenBmp);
+        DrawChannelChart(BlueCount, ChartChannel::Blue, BarScale::Linear, BlueBmp);
+        DrawChannelChart(BrightCount, ChartChannel::Bright, BarScale::Linear, BrightBmp);
     } catch (...) {
     }
 }

@@ -13,9 +13,9 @@
 
 namespace {
 
-using hgm::TBarScale;
+using hgm::BarScale;
+using hgm::ChartChannel;
 using hgm::TChannelCounts;
-using hgm::TChartChannel;
 using histogram_test::PixelProbe;
 
 TChannelCounts CountsOf(const std::vector<std::pair<int, std::int32_t>>& entries) {
@@ -47,7 +47,7 @@ TEST_P(LogBarHeights, FollowTheLogarithmicRule) {
     const LogRow& row = GetParam();
     std::array<int, 256> expected{};
     for (const auto& [level, h] : row.heights) expected[static_cast<std::size_t>(level)] = h;
-    EXPECT_EQ(hgm::ChartBarHeights(CountsOf(row.counts), TBarScale::Logarithmic), expected);
+    EXPECT_EQ(hgm::ChartBarHeights(CountsOf(row.counts), BarScale::Logarithmic), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(, LogBarHeights, ::testing::ValuesIn(kLogRows), fixtures::CaseNameOfRow{});
@@ -55,12 +55,12 @@ INSTANTIATE_TEST_SUITE_P(, LogBarHeights, ::testing::ValuesIn(kLogRows), fixture
 TEST(ChartBarHeights, LinearIsTheWholeNumberScaleWithTiesToEven) {
     // Largest 250: scale round(2.5) = 2; 5 / 2 = 2.5 gives 2, 7 / 2 = 3.5 gives 4.
     const auto heights =
-        hgm::ChartBarHeights(CountsOf({{0, 250}, {1, 5}, {2, 7}}), TBarScale::Linear);
+        hgm::ChartBarHeights(CountsOf({{0, 250}, {1, 5}, {2, 7}}), BarScale::Linear);
     EXPECT_EQ(heights[0], 125);
     EXPECT_EQ(heights[1], 2);
     EXPECT_EQ(heights[2], 4);
     // Fewer than 51 pixels: the scale is taken as 1.
-    EXPECT_EQ(hgm::ChartBarHeights(CountsOf({{9, 3}}), TBarScale::Linear)[9], 3);
+    EXPECT_EQ(hgm::ChartBarHeights(CountsOf({{9, 3}}), BarScale::Linear)[9], 3);
 }
 
 // The logarithmic chart is GetHistoGram's chart with only the heights changed: the same frame,
@@ -68,8 +68,8 @@ TEST(ChartBarHeights, LinearIsTheWholeNumberScaleWithTiesToEven) {
 TEST(DrawChannelChart, LogarithmicChartKeepsTheLayoutOfTheLinearOne) {
     const TChannelCounts counts = CountsOf({{0, 5000}, {100, 1}, {200, 5000}});
     vcl::TBitmap linear, logarithmic;
-    hgm::DrawChannelChart(counts, TChartChannel::Green, TBarScale::Linear, linear);
-    hgm::DrawChannelChart(counts, TChartChannel::Green, TBarScale::Logarithmic, logarithmic);
+    hgm::DrawChannelChart(counts, ChartChannel::Green, BarScale::Linear, linear);
+    hgm::DrawChannelChart(counts, ChartChannel::Green, BarScale::Logarithmic, logarithmic);
     ASSERT_EQ(logarithmic.Width(), 258);
     ASSERT_EQ(logarithmic.Height(), 111);
     const PixelProbe lin(linear), log(logarithmic);

@@ -14,9 +14,9 @@
 
 namespace {
 
-using hgm::TBarScale;
+using hgm::BarScale;
+using hgm::ChartChannel;
 using hgm::TChannelCounts;
-using hgm::TChartChannel;
 using hgm::cli::SvgChart;
 
 struct DocFree {
@@ -96,7 +96,7 @@ TChannelCounts SpikeAndSmallCounts() {
 
 struct ScaleRow {
     const char* name;
-    TBarScale scale;
+    BarScale scale;
     std::vector<double> fractions;  // of the plot height, for levels 10, 20 and 200
     std::vector<std::string> countLabels;
     const char* axisTitle;
@@ -104,12 +104,12 @@ struct ScaleRow {
 
 const ScaleRow kScaleRows[] = {
     {"Linear",
-     TBarScale::Linear,
+     BarScale::Linear,
      {1.0, 1.0 / 10000, 99.0 / 10000},
      {"0", "2000", "4000", "6000", "8000", "10000"},
      "pixels"},
     {"Logarithmic",
-     TBarScale::Logarithmic,
+     BarScale::Logarithmic,
      {1.0, std::log(2.0) / std::log(10001.0), std::log(100.0) / std::log(10001.0)},
      {"0", "1", "10", "100", "1000", "10000"},
      "pixels (logarithmic)"},
@@ -120,7 +120,7 @@ class SvgChartScale : public ::testing::TestWithParam<ScaleRow> {};
 TEST_P(SvgChartScale, HasTheSizeBarsAxesAndStrip) {
     const ScaleRow& row = GetParam();
     const std::string svg =
-        SvgChart(SpikeAndSmallCounts(), TChartChannel::Green, row.scale, {640, 300}, "a <&> b");
+        SvgChart(SpikeAndSmallCounts(), ChartChannel::Green, row.scale, {640, 300}, "a <&> b");
     const Doc doc = Parse(svg);
     ASSERT_TRUE(doc) << "well-formed XML";
     const xmlNode* root = xmlDocGetRootElement(doc.get());
@@ -168,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(, SvgChartScale, ::testing::ValuesIn(kScaleRows),
 
 TEST(SvgChart, NoPixelsDrawsAxesWithoutBars) {
     const Doc doc =
-        Parse(SvgChart(TChannelCounts{}, TChartChannel::Bright, TBarScale::Logarithmic, {}, "x"));
+        Parse(SvgChart(TChannelCounts{}, ChartChannel::Bright, BarScale::Logarithmic, {}, "x"));
     ASSERT_TRUE(doc);
     const auto bars = Find(doc.get(), "path", "bars");
     ASSERT_EQ(bars.size(), 1u);

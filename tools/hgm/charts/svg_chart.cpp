@@ -23,15 +23,15 @@ struct Look {
     const char* name;
 };
 
-Look LookOf(TChartChannel channel) noexcept {
+Look LookOf(ChartChannel channel) noexcept {
     switch (channel) {
-        case TChartChannel::Red:
+        case ChartChannel::Red:
             return {"#ff0000", "#ff0000", "red"};
-        case TChartChannel::Green:
+        case ChartChannel::Green:
             return {"#008000", "#00ff00", "green"};
-        case TChartChannel::Blue:
+        case ChartChannel::Blue:
             return {"#0000ff", "#0000ff", "blue"};
-        case TChartChannel::Bright:
+        case ChartChannel::Bright:
             break;
     }
     return {"#000000", "#ffffff", "bright"};
@@ -48,10 +48,10 @@ std::string Num(double value) {
 
 // The counts at which the pixel axis is labelled: 0, round steps up to the largest count, and
 // the largest count itself.
-std::vector<std::int64_t> CountTicks(std::int32_t largest, TBarScale scale) {
+std::vector<std::int64_t> CountTicks(std::int32_t largest, BarScale scale) {
     std::vector<std::int64_t> ticks{0};
     if (largest <= 0) return ticks;
-    if (scale == TBarScale::Logarithmic) {
+    if (scale == BarScale::Logarithmic) {
         for (std::int64_t p = 1; p < largest; p *= 10) {
             if (p * 10 > largest && largest < p * 3) break;  // keep clear of the top label
             ticks.push_back(p);
@@ -75,7 +75,7 @@ std::vector<std::int64_t> CountTicks(std::int32_t largest, TBarScale scale) {
 
 }  // namespace
 
-std::string SvgChart(const TChannelCounts& counts, TChartChannel channel, TBarScale scale,
+std::string SvgChart(const TChannelCounts& counts, ChartChannel channel, BarScale scale,
                      SvgChartSize size, std::string_view title) {
     const Look look = LookOf(channel);
     const int width = std::clamp(size.width, kSmallestSvgChart.width, kLargestSvgChart.width);
@@ -85,7 +85,7 @@ std::string SvgChart(const TChannelCounts& counts, TChartChannel channel, TBarSc
     const double base = kTop + plotH;
     const double barW = plotW / 256.0;
     const std::int32_t largest = MaxOfCounts(counts.data(), 255);
-    const bool log = scale == TBarScale::Logarithmic;
+    const bool log = scale == BarScale::Logarithmic;
     const auto fraction = [&](double count) {
         if (largest <= 0 || count <= 0) return 0.0;
         return log ? std::log1p(count) / std::log1p(static_cast<double>(largest))

@@ -18,7 +18,7 @@ inline constexpr SvgChartSize kSmallestSvgChart{200, 120};
 inline constexpr SvgChartSize kLargestSvgChart{8192, 8192};
 
 // `title` names the chart for people (the <title> and the heading); it is escaped.
-std::string SvgChart(const TChannelCounts& counts, TChartChannel channel, TBarScale scale,
+std::string SvgChart(const TChannelCounts& counts, ChartChannel channel, BarScale scale,
                      SvgChartSize size, std::string_view title);
 
 }  // namespace hgm::cli

@@ -25,7 +25,7 @@ namespace {
 
 struct ChartStyle {
     std::optional<vcl::TPictureFormat> bitmap;  // unset for SVG
-    TBarScale scale = TBarScale::Linear;
+    BarScale scale = BarScale::Linear;
     SvgChartSize size;
 
     const char* Extension() const noexcept { return bitmap ? ExtensionOf(*bitmap) : "svg"; }
@@ -33,7 +33,7 @@ struct ChartStyle {
 
 ChartStyle ChartStyleOptions(const TArgs& args) {
     ChartStyle style;
-    style.scale = args.Has("--log") ? TBarScale::Logarithmic : TBarScale::Linear;
+    style.scale = args.Has("--log") ? BarScale::Logarithmic : BarScale::Linear;
     const bool svg = args.Value("--format") == "svg";
     if (!svg) style.bitmap = FormatOption(args, vcl::TPictureFormat::Bmp);
     if (const auto text = args.Value("--size")) {
@@ -50,8 +50,8 @@ ChartStyle ChartStyleOptions(const TArgs& args) {
     return style;
 }
 
-constexpr TChartChannel kChartChannels[] = {TChartChannel::Red, TChartChannel::Green,
-                                            TChartChannel::Blue, TChartChannel::Bright};
+constexpr ChartChannel kChartChannels[] = {ChartChannel::Red, ChartChannel::Green,
+                                           ChartChannel::Blue, ChartChannel::Bright};
 
 // The specified charts as they came, or the same counts drawn in the style asked for.
 std::vector<std::uint8_t> ChartFile(const THistogramOutcome& histogram, std::size_t channel,
@@ -62,7 +62,7 @@ std::vector<std::uint8_t> ChartFile(const THistogramOutcome& histogram, std::siz
                      std::string(kChannelNames[channel]) + " histogram of " + file);
         return {svg.begin(), svg.end()};
     }
-    if (style.scale == TBarScale::Linear) return histogram.Charts[channel];
+    if (style.scale == BarScale::Linear) return histogram.Charts[channel];
     vcl::TBitmap chart;
     DrawChannelChart(histogram.Counts[channel], kChartChannels[channel], style.scale, chart);
     return EncodePicture(chart, *style.bitmap);
@@ -96,7 +96,7 @@ int HistogramCommand(const TWords& words) {
                 LoadImage(file, bitmap, settings.limits, ReserveAtStart(budget, held, {1, 1, 0}))
                     .Warnings;
             // Only the specified linear bitmaps are kept as the method drew them.
-            const bool asDrawn = style.bitmap && style.scale == TBarScale::Linear;
+            const bool asDrawn = style.bitmap && style.scale == BarScale::Linear;
             const THistogramOutcome histogram =
                 RunHistogram(bitmap, root && asDrawn ? style.bitmap : std::nullopt);
             std::optional<std::array<std::string, 4>> charts;
