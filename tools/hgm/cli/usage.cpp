@@ -41,8 +41,8 @@ constexpr TUsage kUsages[] = {
      "                      charts with labelled axes and the colour-scale strip instead\n"
      "  --size WxH          size of the svg charts, 200x120 to 8192x8192 (default 516x240)\n"
      "  --log               bar heights on a logarithmic scale, round(100 ln(1+count) /\n"
-     "                      ln(1+largest)), so that one spike does not flatten the rest\n"
-     HGM_BATCH_OPTIONS
+     "                      ln(1+largest)), so that one spike does not flatten the "
+     "rest\n" HGM_BATCH_OPTIONS
      "CSV columns: file,level,red,green,blue,bright (256 rows an image).\n"},
     {"info",
      "usage: hgm info IMAGE... [-o DIR [--format bmp|png]] [--palette] [OPTIONS]\n"
