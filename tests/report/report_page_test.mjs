@@ -203,6 +203,11 @@ test('follows the dark preference and prints without its controls', async (t) =>
   assert.equal(await page.evaluate(() => getComputedStyle(document.body).backgroundColor),
                'rgb(255, 255, 255)');
   assert.equal(await page.locator('button.scale').first().isVisible(), false);
+  // Before printing every chart is drawn, on white whatever the screen's scheme.
+  await page.evaluate(() => window.dispatchEvent(new Event('beforeprint')));
+  const corners = await page.$$eval('figure.live canvas', (all) =>
+    all.map((c) => Array.from(c.getContext('2d').getImageData(1, 1, 1, 1).data).join(',')));
+  assert.deepEqual(corners, ['255,255,255,255', '255,255,255,255', '255,255,255,255']);
   assert.deepEqual(problems, []);
 });
 
@@ -227,6 +232,11 @@ test(`a page of ${kPictures} pictures opens within ${kOpenBoundMs} ms`, async (t
   assert.ok(await page.evaluate(() =>
     Array.from(document.querySelectorAll('figure.live')).filter((f) => f.drawn).length < 100),
     'only the charts in view are drawn');
+  // Printing puts every section's content in place and draws every chart.
+  await page.evaluate(() => window.dispatchEvent(new Event('beforeprint')));
+  assert.equal(await page.locator('section.pending').count(), 0);
+  assert.equal(await page.evaluate(() =>
+    Array.from(document.querySelectorAll('figure.live')).filter((f) => f.drawn).length), kPictures);
   assert.deepEqual(problems, []);
 });
 

@@ -27,7 +27,7 @@ table.summary th button { font: inherit; color: inherit; background: none; borde
 table.summary th[aria-sort=ascending] button::after { content: " \25B2"; }
 table.summary th[aria-sort=descending] button::after { content: " \25BC"; }
 table.summary td { border-bottom: 1px solid var(--line); vertical-align: middle; }
-table.summary td.file { text-align: left; word-break: break-all; }
+table.summary td.file { text-align: left; overflow-wrap: break-word; }
 img.mini { display: block; max-width: 40px; max-height: 40px; }
 .failures { border: 1px solid var(--line); background: var(--card); padding: 0.5em 1em;
             margin-bottom: 1.5em; }
@@ -54,7 +54,7 @@ figure.live button { font: inherit; margin-right: 0.6em; }
 figure.live output { font-variant-numeric: tabular-nums; }
 @media print {
   body { margin: 0; color: #000; background: #fff; }
-  :root { --fg: #000; --muted: #333; --card: #fff; --bg: #fff; --line: #999; }
+  :root { --fg: #000; --muted: #333; --card: #fff; --bg: #fff; --line: #999; --error: #a00; }
   table.summary th button::after { content: none; }
   section.picture { content-visibility: visible; break-inside: avoid; border-color: #999; }
   figure.live button, figure.live output { display: none; }
@@ -98,9 +98,13 @@ const char* const kReportScript = R"(
      the counts the figure carries, when it first comes into view. */
   var LEFT = 8, BAR = 2, TOP = 8, RGB_HEIGHT = 150, GAP = 18, BRIGHT_HEIGHT = 80;
   var names = ['red', 'green', 'blue', 'brightness'];
-  var style = getComputedStyle(document.documentElement);
-  var colour = function (name) { return style.getPropertyValue(name).trim(); };
+  var colour = function (name) {
+    return getComputedStyle(document.documentElement).getPropertyValue(name).trim();
+  };
   var look = null;
+  /* Paper is white whatever the screen's scheme. */
+  var PRINT_LOOK = { grid: '#e4e4e4', fg: '#000', card: '#fff', red: '#e00000',
+                     green: '#008a00', blue: '#0040ff', bright: '#333' };
 
   function countsOf(figure) {
     if (!figure.counts) {
@@ -246,12 +250,26 @@ const char* const kReportScript = R"(
   } else {
     each(pending, fill);
   }
+  function redrawAll(onlyDrawn) {
+    each(document.querySelectorAll('figure.live'), function (figure) {
+      if (figure.drawn || !onlyDrawn) draw(figure);
+    });
+  }
   window.addEventListener('beforeprint', function () {
     each(document.querySelectorAll('section.pending'), fill);
-    each(document.querySelectorAll('figure.live'), function (figure) {
-      if (!figure.drawn) draw(figure);
-    });
+    look = PRINT_LOOK;
+    redrawAll(false);
   });
+  window.addEventListener('afterprint', function () {
+    look = null;
+    redrawAll(true);
+  });
+  if (window.matchMedia) {
+    window.matchMedia('(prefers-color-scheme: dark)').addEventListener('change', function () {
+      look = null;
+      redrawAll(true);
+    });
+  }
 })();
 )";
 
