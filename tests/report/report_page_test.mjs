@@ -192,6 +192,11 @@ test('the scale toggle redraws the chart, the pointer reads out a level', async 
   const counts = await figure.evaluate((f) => f.dataset.counts.split(';').map((c) => c.split(',')[100]));
   assert.equal(text, `level 100: red ${counts[0]}, green ${counts[1]}, blue ${counts[2]}, ` +
                      `brightness ${counts[3]}`);
+  // The arrow keys step on from the level under the pointer.
+  await figure.locator('canvas').focus();
+  await page.keyboard.press('ArrowRight');
+  await page.keyboard.press('Shift+ArrowRight');
+  assert.match(await figure.locator('output').textContent(), /^level 117: red \d+, /);
   assert.deepEqual(problems, []);
 });
 

@@ -219,10 +219,22 @@ const char* const kReportScript = R"(
     });
     canvas.addEventListener('pointermove', function (event) {
       var level = levelAt(canvas, event);
+      figure.level = level;
       draw(figure, level);
       readout(figure, level);
     });
     canvas.addEventListener('pointerleave', function () { draw(figure); });
+    /* From the keyboard: the arrow keys step on from the level shown, with Shift by 16. */
+    canvas.addEventListener('keydown', function (event) {
+      var step = event.key === 'ArrowRight' ? 1 : event.key === 'ArrowLeft' ? -1 : 0;
+      if (!step) return;
+      event.preventDefault();
+      var level = figure.level === undefined ? (step > 0 ? -1 : 256) : figure.level;
+      level = Math.max(0, Math.min(255, level + step * (event.shiftKey ? 16 : 1)));
+      figure.level = level;
+      draw(figure, level);
+      readout(figure, level);
+    });
     if (chartObserver) chartObserver.observe(figure); else draw(figure);
   }
 

@@ -183,12 +183,13 @@ void AppendLiveChart(std::string& html, const TReportEntry& e) {
         }
     }
     html +=
-        "\"><canvas width=\"528\" height=\"264\" role=\"img\" aria-label=\"red, green and blue "
-        "histograms overlaid, the brightness histogram below, of " +
+        "\"><canvas width=\"528\" height=\"264\" tabindex=\"0\" role=\"img\" aria-label=\"red, "
+        "green and blue histograms overlaid, the brightness histogram below (arrow keys step "
+        "through the levels), of " +
         HtmlEscape(e.File) +
         "\"></canvas><figcaption><button type=\"button\" class=\"scale\" "
-        "aria-pressed=\"false\">logarithmic</button><output>point at the chart for the counts "
-        "of a level</output></figcaption></figure>\n";
+        "aria-pressed=\"false\">logarithmic</button><output aria-live=\"polite\">point at the "
+        "chart for the counts of a level</output></figcaption></figure>\n";
 }
 
 // The section's content below its heading.
