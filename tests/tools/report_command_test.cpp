@@ -173,6 +173,29 @@ TEST(ReportCommand, DataBesideThePageHoldsEachImagesRecords) {
     EXPECT_EQ(page.substr(counts, 17), "data-counts=\"6,0,");
 }
 
+// Past the first 40 pictures a section keeps its content as inert text for the page's script to
+// put in place; a name cannot end that text early.
+TEST(ReportCommand, LaterSectionsHoldTheirContentAsText) {
+    TTempFolder dir;
+    std::vector<std::string> args{"report", "-o", "out", "-q"};
+    std::filesystem::create_directories(dir / "x<");
+    for (int i = 0; i < 42; ++i) {
+        // The last is "script>.bmp" in the folder "x<".
+        const std::string name = i == 41 ? "x</script>.bmp" : "p" + std::to_string(i) + ".bmp";
+        WriteBmpFixture(dir / name, vcl::pf24bit, 0);
+        args.push_back(name);
+    }
+    ASSERT_EQ(RunTool(dir.Path(), args).Status, 0);
+    const std::string page = ReadFile(dir / "out/index.html");
+    EXPECT_EQ(Count(page, "<section class=\"picture\""), 40u);
+    EXPECT_EQ(Count(page, "<section class=\"picture pending\""), 2u);
+    EXPECT_EQ(Count(page, "<script type=\"text/html\" class=\"content\">"), 2u);
+    EXPECT_EQ(Count(page, "</script>"), 3u) << "the two sections' and the page's script";
+    EXPECT_NE(page.find("<h2>x&lt;/script&gt;.bmp</h2>\n<script type=\"text/html\""),
+              std::string::npos);
+    EXPECT_EQ(Count(page, "<figure class=\"live\""), 42u) << "every section has its chart";
+}
+
 TEST(ReportCommand, AFolderThatIsALinkIsNotFollowed) {
     TTempFolder dir;
     WritePngFixture(dir / "pic.png", TPngKind::Rgb8);
