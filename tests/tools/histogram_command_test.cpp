@@ -230,6 +230,10 @@ TEST(HistogramCommand, ChartOptionsThatDoNotFitAreRefused) {
         {"--format", "svg", "--size", "wide"},
         {"--format", "gif"},
     };
+    const char* const reasons[] = {"--size goes with --format svg",
+                                   "--size: '10x10' is not WxH from 200x120 to 8192x8192",
+                                   "--size: 'wide'", "--format: 'gif' is not bmp, png or svg"};
+    std::size_t row = 0;
     for (const auto& extra : rows) {
         std::vector<std::string> args{"histogram", "in.png", "-o", "out"};
         args.insert(args.end(), extra.begin(), extra.end());
@@ -237,6 +241,7 @@ TEST(HistogramCommand, ChartOptionsThatDoNotFitAreRefused) {
         SCOPED_TRACE(extra.back());
         EXPECT_EQ(run.Status, 2) << run.Err;
         EXPECT_TRUE(run.Err.starts_with("hgm: ")) << run.Err;
+        EXPECT_NE(run.Err.find(reasons[row++]), std::string::npos) << run.Err;
         EXPECT_FALSE(std::filesystem::exists(dir / "out"));
     }
 }

@@ -34,7 +34,11 @@ struct ChartStyle {
 ChartStyle ChartStyleOptions(const TArgs& args) {
     ChartStyle style;
     style.scale = args.Has("--log") ? BarScale::Logarithmic : BarScale::Linear;
-    const bool svg = args.Value("--format") == "svg";
+    const auto format = args.Value("--format");
+    const bool svg = format == "svg";
+    if (format && !svg && !ParseOutputFormat(*format)) {
+        throw EUsageError(args.Command(), "--format: '" + *format + "' is not bmp, png or svg");
+    }
     if (!svg) style.bitmap = FormatOption(args, vcl::TPictureFormat::Bmp);
     if (const auto text = args.Value("--size")) {
         if (!svg) throw EUsageError(args.Command(), "--size goes with --format svg");
