@@ -34,3 +34,13 @@ if [ ${#need[@]} -gt 0 ]; then
     $sudo apt-get update -qq
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${need[@]}"
 fi
+
+# The report page's browser test drives Chromium through playwright-core, installed from the npm
+# registry exactly as tests/report/package-lock.json pins it; again only when the lock changed.
+report_tests="$(dirname "$0")/tests/report"
+if [ -f "$report_tests/package-lock.json" ] &&
+    ! cmp -s "$report_tests/package-lock.json" "$report_tests/node_modules/.installed-lock.json"; then
+    echo "setup: installing the browser test's npm packages (npm ci)"
+    (cd "$report_tests" && npm ci --no-audit --no-fund --loglevel=error &&
+        cp package-lock.json node_modules/.installed-lock.json)
+fi

@@ -12,7 +12,7 @@ _hgm() {
 
     local command=${COMP_WORDS[1]} opts
     case $command in
-        histogram) opts="$batch -o --output --format" ;;
+        histogram) opts="$batch -o --output --format --size --log" ;;
         info) opts="$batch -o --output --format --palette" ;;
         colors) opts="$batch --top" ;;
         report) opts="$batch -o --output" ;;
@@ -35,7 +35,11 @@ _hgm() {
             return
             ;;
         --format)
-            COMPREPLY=($(compgen -W "bmp png" -- "$cur"))
+            if [[ $command == histogram ]]; then
+                COMPREPLY=($(compgen -W "bmp png svg" -- "$cur"))
+            else
+                COMPREPLY=($(compgen -W "bmp png" -- "$cur"))
+            fi
             return
             ;;
         --files-from)

@@ -111,8 +111,8 @@ TEST(BadInput, APictureTooLargeForItsHistogramsIsRefused) {
         EXPECT_EQ(run.Out.find("no pixels"), std::string::npos) << run.Out;
         const auto written = std::filesystem::exists(dir / "out") ? FolderEntries(dir / "out")
                                                                   : std::vector<std::string>{};
-        EXPECT_TRUE(written.empty() || written == std::vector<std::string>{"index.html"})
-            << "no chart is written";
+        const std::vector<std::string> pageAndData = {"index.html", "report.csv", "report.json"};
+        EXPECT_TRUE(written.empty() || written == pageAndData) << "no chart is written";
         std::filesystem::remove_all(dir / "out");
     }
 }

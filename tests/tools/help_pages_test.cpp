@@ -88,7 +88,8 @@ TEST(HelpPages, TheBashCompletionOffersCommandsAndValues) {
         return ReadFile(out);
     };
     EXPECT_EQ(ask("hgm co", 1), "colors ");
-    EXPECT_EQ(ask("hgm histogram --format ''", 3), "bmp png ");
+    EXPECT_EQ(ask("hgm histogram --format ''", 3), "bmp png svg ");
+    EXPECT_EQ(ask("hgm info --format ''", 3), "bmp png ") << "only histogram draws svg";
     EXPECT_EQ(ask("hgm colors --t", 2), "--top ");
 }
 

@@ -9,6 +9,7 @@
 #include "mini_json.h"
 #include "tool_runner.h"
 #include "vcl/bitmap.h"
+#include "vcl/canvas.h"
 #include "vcl/picture_file.h"
 
 namespace hgm_test {
@@ -168,6 +169,81 @@ TEST(HistogramCommand, WithoutAFolderNoChartIsDrawnToDisk) {
     EXPECT_FALSE(ParseJson(run.Out).Has("charts"));
     EXPECT_EQ(run.Out.find("charts"), std::string::npos);
     EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"in.png"});
+}
+
+}  // namespace
+}  // namespace hgm_test
+
+namespace hgm_test {
+namespace {
+
+// Pixels of the bar colour in chart column level + 1, rows 0 to 100.
+int RedBarHeight(vcl::TBitmap& chart, int level) {
+    int h = 0;
+    for (int y = 0; y <= 100; ++y) h += chart.Canvas().Pixel(level + 1, y) == vcl::TColor{0x0000FF};
+    return h;
+}
+
+// One spike and one lone pixel: the linear chart loses the pixel, the logarithmic one shows it.
+TEST(HistogramCommand, LogChartsShowSmallCountsBesideASpike) {
+    TTempFolder dir;
+    WriteRgbBmp(dir / "spike.bmp", 100, 100, [](int x, int y) -> std::uint32_t {
+        return x == 0 && y == 0 ? 0x400000 : 0xFF0000;
+    });
+    ASSERT_EQ(RunTool(dir.Path(), {"histogram", "spike.bmp", "-o", "lin"}).Status, 0);
+    const auto run =
+        RunTool(dir.Path(), {"histogram", "spike.bmp", "-o", "log", "--log", "--format", "png"});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_NE(run.Out.find("log/red.png"), std::string::npos) << run.Out;
+    vcl::TBitmap lin, log;
+    vcl::LoadPictureFromFile((dir / "lin/red.bmp").string(), lin);
+    vcl::LoadPictureFromFile((dir / "log/red.png").string(), log);
+    EXPECT_EQ(RedBarHeight(lin, 0x40), 0);
+    EXPECT_EQ(RedBarHeight(log, 0x40), 8);  // round(100 ln 2 / ln 10000)
+    EXPECT_EQ(RedBarHeight(lin, 255), 100) << "scale 100: 9999 pixels give 100";
+    EXPECT_EQ(RedBarHeight(log, 255), 100);
+}
+
+TEST(HistogramCommand, SvgChartsOfTheAskedSize) {
+    TTempFolder dir;
+    WritePngFixture(dir / "in.png", TPngKind::Rgb8);
+    const auto run = RunTool(dir.Path(), {"histogram", "in.png", "-o", "svg", "--format", "svg",
+                                          "--size", "400x200", "--json"});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(ParseJson(run.Out)["charts"]["green"].String, "svg/green.svg");
+    EXPECT_EQ(FolderEntries(dir / "svg"),
+              (std::vector<std::string>{"blue.svg", "bright.svg", "green.svg", "red.svg"}));
+    const std::string svg = ReadFile(dir / "svg/green.svg");
+    EXPECT_TRUE(
+        svg.starts_with("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"400\" "
+                        "height=\"200\""))
+        << svg.substr(0, 120);
+    EXPECT_NE(svg.find("<title>green histogram of in.png</title>"), std::string::npos);
+}
+
+TEST(HistogramCommand, ChartOptionsThatDoNotFitAreRefused) {
+    TTempFolder dir;
+    WritePngFixture(dir / "in.png", TPngKind::Rgb8);
+    const std::vector<std::vector<std::string>> rows = {
+        {"--size", "400x200"},
+        {"--format", "svg", "--size", "10x10"},
+        {"--format", "svg", "--size", "wide"},
+        {"--format", "gif"},
+    };
+    const char* const reasons[] = {"--size goes with --format svg",
+                                   "--size: '10x10' is not WxH from 200x120 to 8192x8192",
+                                   "--size: 'wide'", "--format: 'gif' is not bmp, png or svg"};
+    std::size_t row = 0;
+    for (const auto& extra : rows) {
+        std::vector<std::string> args{"histogram", "in.png", "-o", "out"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        const auto run = RunTool(dir.Path(), args);
+        SCOPED_TRACE(extra.back());
+        EXPECT_EQ(run.Status, 2) << run.Err;
+        EXPECT_TRUE(run.Err.starts_with("hgm: ")) << run.Err;
+        EXPECT_NE(run.Err.find(reasons[row++]), std::string::npos) << run.Err;
+        EXPECT_FALSE(std::filesystem::exists(dir / "out"));
+    }
 }
 
 }  // namespace

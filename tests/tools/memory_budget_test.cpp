@@ -47,10 +47,11 @@ TEST(MemoryBudgetOption, AFileThatAloneExceedsTheBudgetIsRefusedAndTheOthersGoOn
          1,
          "",
          "hgm: wide.png: needs 7 MiB, more than the memory budget of 6 MiB\n"},
+        // The report's top colours of a picture over 65536 pixels count in a 64 MiB table.
         {{"report", "--max-memory", "6M", "wide.png", "-o", "out"},
          1,
          "out/index.html\n",
-         "hgm: wide.png: needs 7 MiB, more than the memory budget of 6 MiB\n"},
+         "hgm: wide.png: needs 71 MiB, more than the memory budget of 6 MiB\n"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.args[0] + " " + row.args[2]);
@@ -67,10 +68,11 @@ TEST(MemoryBudgetOption, FilesWaitForTheBudgetInsteadOfFailing) {
     std::string expected;
     for (int i = 0; i < 8; ++i) {
         const std::string name = "p" + std::to_string(i) + ".png";
-        WriteSizedPng(dir / name, 300 + 10 * i, 200, true, static_cast<std::uint32_t>(i + 1));
+        WriteSizedPng(dir / name, 250 + 10 * i, 200, true, static_cast<std::uint32_t>(i + 1));
         files.push_back(name);
     }
-    // Each needs a little over 4 MiB: a budget of 6 MiB lets one run at a time.
+    // Each needs a little over 4 MiB: a budget of 6 MiB lets one run at a time. (At most 64000
+    // pixels, so that the report's top colours need no table of every colour.)
     for (const std::string command : {"colors", "report"}) {
         SCOPED_TRACE(command);
         std::vector<std::string> args{command, "-j", "8", "--max-memory", "6M"};

@@ -17,7 +17,8 @@ std::size_t Count(const std::string& text, const std::string& what) {
     return n;
 }
 
-// The page may reference nothing outside itself: every src is a data URI, and no URL appears.
+// The page may reference nothing outside itself: every src is a data URI, no URL appears, and
+// its one script is inline.
 void ExpectSelfContained(const std::string& page) {
     std::string text;  // the page without the base64 payloads, which may hold "//"
     for (std::size_t at = 0; at < page.size();) {
@@ -26,9 +27,11 @@ void ExpectSelfContained(const std::string& page) {
         if (data == std::string::npos) break;
         at = page.find('"', data);
     }
-    for (const char* url : {"http:", "https:", "ftp:", "file:", "//", "<script", "<link"}) {
+    for (const char* url : {"http:", "https:", "ftp:", "file:", "//", "<script ", "<link",
+                            "import(", "fetch(", "XMLHttpRequest"}) {
         EXPECT_EQ(text.find(url), std::string::npos) << url;
     }
+    EXPECT_EQ(Count(page, "<script"), 1u);
     EXPECT_EQ(Count(page, "src=\""), Count(page, "src=\"data:image/png;base64,"));
     EXPECT_EQ(Count(page, "url("), 0u);
 }
@@ -68,8 +71,9 @@ TEST(ReportCommand, PageShowsEveryImageAndEachGetsItsOwnSafeFolder) {
     EXPECT_EQ(FolderEntries(dir.Path()), before) << "nothing is written outside the folder";
 
     const auto out = dir / "work/out";
-    EXPECT_EQ(FolderEntries(out), (std::vector<std::string>{"index.html", "index.html-2", "photo",
-                                                            "pic", "pic-2", "up", "x"}));
+    EXPECT_EQ(FolderEntries(out),
+              (std::vector<std::string>{"index.html", "index.html-2", "photo", "pic", "pic-2",
+                                        "report.csv", "report.json", "up", "x"}));
     for (const char* folder : {"pic", "x"}) {
         EXPECT_EQ(FolderEntries(out / folder), kImageOutputs) << folder;
     }
@@ -91,11 +95,105 @@ TEST(ReportCommand, PageShowsEveryImageAndEachGetsItsOwnSafeFolder) {
     }
     EXPECT_EQ(page.find("x <&>"), std::string::npos) << "names are escaped";
     EXPECT_NE(page.find("../cut.png"), std::string::npos) << "the bad image is listed too";
-    EXPECT_EQ(Count(page, "data:image/png;base64,"), 6u * 4u + 2u)
-        << "four charts each, and a sheet for the two palette images";
+    EXPECT_EQ(Count(page, "data:image/png;base64,"), 6u * 6u + 2u)
+        << "two thumbnails and four charts each, and a sheet for the two palette images";
     EXPECT_EQ(Count(page, "no palette"), 4u) << "the others show no blank sheet";
     EXPECT_NE(page.find("256 Palettes"), std::string::npos);
     EXPECT_NE(page.find("6x4 Pixels"), std::string::npos);
+}
+
+// A picture of known colours: 6 red, 4 green and 2 blue pixels in a row of 12.
+void WriteThreeColourBmp(const std::filesystem::path& path) {
+    WriteRgbBmp(path, 12, 1, [](int x, int) -> std::uint32_t {
+        return x < 6 ? 0xFF0000 : x < 10 ? 0x00FF00 : 0x0000FF;
+    });
+}
+
+TEST(ReportCommand, DataBesideThePageHoldsEachImagesRecords) {
+    TTempFolder dir;
+    WriteThreeColourBmp(dir / "three.bmp");
+    WriteBmpFixture(dir / "pal, \"q\".bmp", vcl::pf8bit, 256);
+    WriteTruncatedPng(dir / "cut.png");
+    const auto run = RunTool(
+        dir.Path(), {"report", "three.bmp", "cut.png", "pal, \"q\".bmp", "-o", "out", "-j", "2"});
+    EXPECT_EQ(run.Status, 1);
+
+    const TJson report = ParseJson(ReadFile(dir / "out/report.json"));
+    ASSERT_EQ(report.Array.size(), 3u) << "one object per image, in argument order";
+    const TJson& three = report.Array[0];
+    EXPECT_EQ(three["file"].String, "three.bmp");
+    EXPECT_EQ(three["info"]["format"].String, "BMP");
+    EXPECT_EQ(three["info"]["width"].Number, 12);
+    EXPECT_EQ(three["histogram"]["red"].Array.at(255).Number, 6);
+    EXPECT_EQ(three["histogram"]["charts"]["bright"].String, "three/bright.png")
+        << "paths are relative to the report folder";
+    EXPECT_EQ(three["colors"]["colors"].Number, 3);
+    const auto& top = three["colors"]["top"].Array;
+    ASSERT_EQ(top.size(), 3u);
+    EXPECT_EQ(top[0]["color"].String, "#FF0000");
+    EXPECT_EQ(top[0]["count"].Number, 6);
+    EXPECT_EQ(top[2]["share"].Number, 2.0 / 12.0);
+    EXPECT_FALSE(report.Array[1]["error"].String.empty());
+    EXPECT_FALSE(report.Array[1]["error"].String.starts_with("cut.png")) << "as other records";
+    EXPECT_FALSE(report.Array[1].Has("info"));
+    EXPECT_EQ(report.Array[2]["info"]["palette_entries"].Number, 256);
+    EXPECT_EQ(report.Array[2]["info"]["sheet"].String, "pal_q/palette.png");
+
+    const std::string csv = ReadFile(dir / "out/report.csv");
+    const std::string expectedStart =
+        "file,format,width,height,file_bytes,colors,mean_bright,palette_entries,error\n"
+        "three.bmp,BMP,12,1," +
+        std::to_string(std::filesystem::file_size(dir / "three.bmp")) + ",3,85.00,,\n";
+    EXPECT_TRUE(csv.starts_with(expectedStart)) << csv;
+    EXPECT_NE(csv.find("\ncut.png,,,,,,,," + report.Array[1]["error"].String + "\n"),
+              std::string::npos)
+        << csv;
+    EXPECT_NE(csv.find("\n\"pal, \"\"q\"\".bmp\",BMP,6,4,"), std::string::npos) << csv;
+    EXPECT_TRUE(csv.ends_with(",256,\n")) << csv;
+
+    // The summary table: a row per readable image linking to its section, sortable values in
+    // the cells; the failure listed with its reason.
+    const std::string page = ReadFile(dir / "out/index.html");
+    EXPECT_EQ(Count(page, "<tr data-i="), 2u);
+    for (const char* id : {"img-1", "img-3"}) {
+        EXPECT_NE(page.find(std::string("<a href=\"#") + id + "\">"), std::string::npos) << id;
+        EXPECT_NE(page.find(std::string("<section class=\"picture\" id=\"") + id + "\">"),
+                  std::string::npos)
+            << id;
+    }
+    EXPECT_NE(page.find("<li id=\"img-2\">cut.png: "), std::string::npos);
+    EXPECT_NE(page.find("<td data-v=\"12\">12&times;1</td>"), std::string::npos);
+    EXPECT_NE(page.find("#FF0000</td><td>6</td><td>50.00%</td>"), std::string::npos)
+        << "the top colours with counts and shares";
+    EXPECT_NE(page.find("alt=\"thumbnail of three.bmp\""), std::string::npos);
+    EXPECT_NE(page.find("alt=\"three.bmp, downscaled\""), std::string::npos);
+    // The interactive chart's counts: red has 6 at 255 and 6 at 0 (the green and blue pixels).
+    const auto counts = page.find("data-counts=\"6,");
+    ASSERT_NE(counts, std::string::npos);
+    EXPECT_EQ(page.substr(counts, 17), "data-counts=\"6,0,");
+}
+
+// Past the first 40 pictures a section keeps its content as inert text for the page's script to
+// put in place; a name cannot end that text early.
+TEST(ReportCommand, LaterSectionsHoldTheirContentAsText) {
+    TTempFolder dir;
+    std::vector<std::string> args{"report", "-o", "out", "-q"};
+    std::filesystem::create_directories(dir / "x<");
+    for (int i = 0; i < 42; ++i) {
+        // The last is "script>.bmp" in the folder "x<".
+        const std::string name = i == 41 ? "x</script>.bmp" : "p" + std::to_string(i) + ".bmp";
+        WriteBmpFixture(dir / name, vcl::pf24bit, 0);
+        args.push_back(name);
+    }
+    ASSERT_EQ(RunTool(dir.Path(), args).Status, 0);
+    const std::string page = ReadFile(dir / "out/index.html");
+    EXPECT_EQ(Count(page, "<section class=\"picture\""), 40u);
+    EXPECT_EQ(Count(page, "<section class=\"picture pending\""), 2u);
+    EXPECT_EQ(Count(page, "<script type=\"text/html\" class=\"content\">"), 2u);
+    EXPECT_EQ(Count(page, "</script>"), 3u) << "the two sections' and the page's script";
+    EXPECT_NE(page.find("<h2>x&lt;/script&gt;.bmp</h2>\n<script type=\"text/html\""),
+              std::string::npos);
+    EXPECT_EQ(Count(page, "<figure class=\"live\""), 42u) << "every section has its chart";
 }
 
 TEST(ReportCommand, AFolderThatIsALinkIsNotFollowed) {

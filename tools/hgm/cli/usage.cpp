@@ -29,7 +29,8 @@ struct TUsage {
 
 constexpr TUsage kUsages[] = {
     {"histogram",
-     "usage: hgm histogram IMAGE... [-o DIR [--format bmp|png]] [OPTIONS]\n"
+     "usage: hgm histogram IMAGE... [-o DIR [--format bmp|png|svg] [--size WxH] [--log]]\n"
+     "                     [OPTIONS]\n"
      "Counts the red, green, blue and brightness levels of each IMAGE and prints per channel the\n"
      "lowest and highest level, mean, standard deviation (population), median, the levels that\n"
      "1, 5, 25, 75, 95 and 99% of the pixels reach, entropy in bits, and the largest count with\n"
@@ -37,7 +38,12 @@ constexpr TUsage kUsages[] = {
      "rounded to 8 bits; a palette picture is counted by its colours.\n"
      "  -o, --output DIR    write the four 258x111 charts: DIR/red.EXT, green, blue, bright;\n"
      "                      with several images DIR/NAME/red.EXT..., NAME from the file name\n"
-     "  --format bmp|png    file format of the charts (default bmp)\n" HGM_BATCH_OPTIONS
+     "  --format bmp|png|svg  file format of the charts (default bmp); svg draws vector\n"
+     "                      charts with labelled axes and the colour-scale strip instead\n"
+     "  --size WxH          size of the svg charts, 200x120 to 8192x8192 (default 516x240)\n"
+     "  --log               bar heights on a logarithmic scale, round(100 ln(1+count) /\n"
+     "                      ln(1+largest)), so that one spike does not flatten the "
+     "rest\n" HGM_BATCH_OPTIONS
      "CSV columns: file,level,red,green,blue,bright (256 rows an image).\n"},
     {"info",
      "usage: hgm info IMAGE... [-o DIR [--format bmp|png]] [--palette] [OPTIONS]\n"
@@ -75,11 +81,16 @@ constexpr TUsage kUsages[] = {
     {"report",
      "usage: hgm report IMAGE... -o DIR [OPTIONS]\n"
      "Runs histogram, info and colors on every IMAGE and writes DIR/index.html, one page that\n"
-     "shows each image's charts, palette sheet, description and colour count side by side. It\n"
-     "needs no network: the pictures are embedded in it. Each image's charts, its sheet (for a\n"
-     "picture with a palette) and analysis.json are also written into DIR/NAME, NAME from the\n"
-     "file name. Prints the page's path; --json, --ndjson and --csv print instead each image's\n"
-     "record: file and folder.\n"
+     "opens with a table of every image (thumbnail, file, format, size, distinct colours, mean\n"
+     "brightness, palette entries; a click on a heading sorts by it) and the files that could\n"
+     "not be read, then shows per image its thumbnail, a chart to explore (red, green and blue\n"
+     "overlaid, brightness below, linear or logarithmic, the counts under the pointer), the\n"
+     "four charts, palette sheet and texts, the statistics and the ten most frequent colours.\n"
+     "It needs no network: pictures, style and script are embedded in it. Beside it\n"
+     "DIR/report.json holds each image's info, histogram and colors records, DIR/report.csv a\n"
+     "summary row per image. Each image's charts, its sheet (for a picture with a palette) and\n"
+     "analysis.json are also written into DIR/NAME, NAME from the file name. Prints the page's\n"
+     "path; --json, --ndjson and --csv print instead each image's record: file and folder.\n"
      "  -o, --output DIR    folder for the page and the per-image outputs\n" HGM_BATCH_OPTIONS},
     {"demo",
      "usage: hgm demo [-o DIR] [--size WxH]\n"

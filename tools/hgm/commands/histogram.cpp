@@ -1,10 +1,12 @@
 // hgm histogram: the four channel histograms of each image with their statistics, and with -o
-// the four charts.
+// the four charts: the specified 258x111 bitmaps by default, with --log the same charts on a
+// logarithmic scale, with --format svg vector charts of --size WxH.
 #include <array>
 #include <optional>
 #include <string>
 
 #include "analysis/analyses.h"
+#include "charts/svg_chart.h"
 #include "cli/batch_command.h"
 #include "cli/common_options.h"
 #include "cli/literals.h"
@@ -12,19 +14,74 @@
 #include "cli/output_names.h"
 #include "cli/output_set.h"
 #include "cli/picture_io.h"
+#include "cli/usage_error.h"
 #include "commands/commands.h"
+#include "hgm/channel_chart.h"
 #include "records/histogram_record.h"
 #include "vcl/bitmap.h"
 
 namespace hgm::cli {
+namespace {
+
+struct ChartStyle {
+    std::optional<vcl::TPictureFormat> bitmap;  // unset for SVG
+    BarScale scale = BarScale::Linear;
+    SvgChartSize size;
+
+    const char* Extension() const noexcept { return bitmap ? ExtensionOf(*bitmap) : "svg"; }
+};
+
+ChartStyle ChartStyleOptions(const TArgs& args) {
+    ChartStyle style;
+    style.scale = args.Has("--log") ? BarScale::Logarithmic : BarScale::Linear;
+    const auto format = args.Value("--format");
+    const bool svg = format == "svg";
+    if (format && !svg && !ParseOutputFormat(*format)) {
+        throw EUsageError(args.Command(), "--format: '" + *format + "' is not bmp, png or svg");
+    }
+    if (!svg) style.bitmap = FormatOption(args, vcl::TPictureFormat::Bmp);
+    if (const auto text = args.Value("--size")) {
+        if (!svg) throw EUsageError(args.Command(), "--size goes with --format svg");
+        const auto parsed = ParseSize(*text);
+        if (!parsed || parsed->Width < kSmallestSvgChart.width ||
+            parsed->Height < kSmallestSvgChart.height || parsed->Width > kLargestSvgChart.width ||
+            parsed->Height > kLargestSvgChart.height) {
+            throw EUsageError(args.Command(),
+                              "--size: '" + *text + "' is not WxH from 200x120 to 8192x8192");
+        }
+        style.size = {parsed->Width, parsed->Height};
+    }
+    return style;
+}
+
+constexpr ChartChannel kChartChannels[] = {ChartChannel::Red, ChartChannel::Green,
+                                           ChartChannel::Blue, ChartChannel::Bright};
+
+// The specified charts as they came, or the same counts drawn in the style asked for.
+std::vector<std::uint8_t> ChartFile(const THistogramOutcome& histogram, std::size_t channel,
+                                    const ChartStyle& style, const std::string& file) {
+    if (!style.bitmap) {
+        const std::string svg =
+            SvgChart(histogram.Counts[channel], kChartChannels[channel], style.scale, style.size,
+                     std::string(kChannelNames[channel]) + " histogram of " + file);
+        return {svg.begin(), svg.end()};
+    }
+    if (style.scale == BarScale::Linear) return histogram.Charts[channel];
+    vcl::TBitmap chart;
+    DrawChannelChart(histogram.Counts[channel], kChartChannels[channel], style.scale, chart);
+    return EncodePicture(chart, *style.bitmap);
+}
+
+}  // namespace
 
 int HistogramCommand(const TWords& words) {
     auto options = BatchOptionSpecs();
-    options.insert(options.end(), {kOutputOption, kFormatOption});
+    options.insert(options.end(),
+                   {kOutputOption, kFormatOption, {"--log", "", false}, {"--size", "", true}});
     const TArgs args("histogram", options, words);
     const BatchSettings settings = BatchOptions(args);
     const auto root = OutputFolderOption(args);
-    const auto format = FormatOption(args, vcl::TPictureFormat::Bmp);
+    const ChartStyle style = ChartStyleOptions(args);
     // Several images each get a folder of their own; one writes straight into the folder.
     const std::vector<std::string> folders =
         root && settings.images.size() > 1
@@ -42,15 +99,17 @@ int HistogramCommand(const TWords& words) {
             outcome.warnings =
                 LoadImage(file, bitmap, settings.limits, ReserveAtStart(budget, held, {1, 1, 0}))
                     .Warnings;
+            // Only the specified linear bitmaps are kept as the method drew them.
+            const bool asDrawn = style.bitmap && style.scale == BarScale::Linear;
             const THistogramOutcome histogram =
-                RunHistogram(bitmap, root ? std::optional(format) : std::nullopt);
+                RunHistogram(bitmap, root && asDrawn ? style.bitmap : std::nullopt);
             std::optional<std::array<std::string, 4>> charts;
             if (root) {
                 std::vector<OutputFile> files;
                 charts.emplace();
                 for (std::size_t c = 0; c < kChannelNames.size(); ++c) {
-                    files.push_back({std::string(kChannelNames[c]) + "." + ExtensionOf(format),
-                                     histogram.Charts[c]});
+                    files.push_back({std::string(kChannelNames[c]) + "." + style.Extension(),
+                                     ChartFile(histogram, c, style, file)});
                     (*charts)[c] = JoinPath(ImageOutputFolder(*root, folders[i]), files[c].name);
                 }
                 try {

@@ -2,8 +2,11 @@
 // TReportEntry: everything the report knows about one image once its analyses have run.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "analysis/analyses.h"
+#include "hgm/top_colors.h"
+#include "records/info_record.h"
 
 namespace hgm::cli {
 
@@ -11,13 +14,20 @@ struct TReportEntry {
     std::string File;    // as given on the command line
     std::string Folder;  // the image's folder inside the report folder (a single safe name)
     std::string Error;   // "FILE: reason" when any step failed; the fields below are then unset
+    std::string Reason;  // the failure without the file name, for the records' "error"
     int Width = 0;
     int Height = 0;
-    THistogramOutcome Histogram;  // charts as PNG
-    TInfoOutcome Info;            // sheet as PNG
-    std::int32_t Colors = 0;
+    THistogramOutcome Histogram;          // charts as PNG
+    InfoFacts Info;                       // the file's facts and the four texts, the sheet as PNG
+    TopColors Colors;                     // the distinct count and the ten most frequent colours
+    std::vector<std::uint8_t> Thumbnail;  // PNG, for the image's section
+    std::vector<std::uint8_t> SmallThumbnail;  // PNG, for the summary table
 
     bool Ok() const noexcept { return Error.empty(); }
 };
+
+// Thumbnails' longest sides, in pixels.
+inline constexpr int kThumbnailSide = 96;
+inline constexpr int kSmallThumbnailSide = 40;
 
 }  // namespace hgm::cli

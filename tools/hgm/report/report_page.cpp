@@ -3,146 +3,266 @@
 #include <cstdio>
 
 #include "hgm/channel_stats.h"
+#include "html_text.h"
+#include "records/colors_record.h"
 #include "report/base64.h"
+#include "report/report_assets.h"
+#include "vcl/picture_sink.h"
 
 namespace hgm::cli {
 namespace {
 
-constexpr const char* kStyle = R"(
-body { font-family: sans-serif; margin: 1.5em; color: #222; background: #fafafa; }
-h1 { font-size: 1.4em; }
-section { background: #fff; border: 1px solid #ddd; border-radius: 6px; padding: 0.8em 1em;
-          margin-bottom: 1.2em; }
-section h2 { font-size: 1.05em; margin: 0 0 0.6em 0; word-break: break-all; }
-.row { display: flex; flex-wrap: wrap; gap: 1em; align-items: flex-start; }
-figure { margin: 0; text-align: center; }
-figcaption { font-size: 0.85em; color: #555; }
-.nopalette div { width: 260px; height: 200px; display: flex; align-items: center;
-                justify-content: center; color: #777; background: #f0f0f0; }
-img { image-rendering: pixelated; border: 1px solid #eee; }
-table { border-collapse: collapse; font-size: 0.9em; }
-td, th { padding: 0.15em 0.6em; text-align: right; }
-th { color: #555; font-weight: normal; }
-td.text { text-align: left; }
-.error { color: #a00; }
-)";
+using tools::HtmlEscape;
 
 std::string DataUri(std::span<const std::uint8_t> png) {
     return "data:image/png;base64," + Base64Encode(png);
 }
 
-void AppendFigure(std::string& html, std::span<const std::uint8_t> png, const std::string& caption,
-                  const std::string& alt) {
-    html += "<figure><img src=\"" + DataUri(png) + "\" alt=\"" + HtmlEscape(alt) +
-            "\"><figcaption>" + HtmlEscape(caption) + "</figcaption></figure>\n";
+std::string Fixed(double value, int decimals) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+std::string ByteSize(std::uint64_t bytes) {
+    if (bytes < 1024) return std::to_string(bytes) + " B";
+    if (bytes < 1024 * 1024) return Fixed(static_cast<double>(bytes) / 1024, 1) + " KiB";
+    return Fixed(static_cast<double>(bytes) / (1024.0 * 1024.0), 1) + " MiB";
+}
+
+std::string SectionId(std::size_t index) {
+    return "img-" + std::to_string(index + 1);
+}
+
+void AppendImage(std::string& html, std::span<const std::uint8_t> png, const char* cssClass,
+                 const std::string& alt) {
+    html += "<img class=\"" + std::string(cssClass) + "\" src=\"" + DataUri(png) + "\" alt=\"" +
+            HtmlEscape(alt) + "\" decoding=\"async\" loading=\"lazy\">";
+}
+
+void AppendFigure(std::string& html, std::span<const std::uint8_t> png, const char* cssClass,
+                  const std::string& caption, const std::string& alt) {
+    html += "<figure>";
+    AppendImage(html, png, cssClass, alt);
+    html += "<figcaption>" + HtmlEscape(caption) + "</figcaption></figure>\n";
+}
+
+// One cell of the summary table: what it shows, and the value it sorts by.
+void AppendCell(std::string& html, const std::string& sortValue, const std::string& shown,
+                const char* cssClass = nullptr) {
+    html += "<td";
+    if (cssClass) html += std::string(" class=\"") + cssClass + "\"";
+    html += " data-v=\"" + HtmlEscape(sortValue) + "\">" + shown + "</td>";
+}
+
+void AppendSummaryTable(std::string& html, std::span<const TReportEntry> entries) {
+    html +=
+        "<table id=\"summary\" class=\"summary\">\n<caption>Every picture; a click on a "
+        "heading sorts by it</caption>\n<thead><tr>"
+        "<th scope=\"col\" data-type=\"number\"><button type=\"button\">picture</button></th>"
+        "<th scope=\"col\" class=\"text\" data-type=\"text\"><button type=\"button\">file"
+        "</button></th>"
+        "<th scope=\"col\" class=\"text\" data-type=\"text\"><button type=\"button\">format"
+        "</button></th>"
+        "<th scope=\"col\" data-type=\"number\"><button type=\"button\">size</button></th>"
+        "<th scope=\"col\" data-type=\"number\"><button type=\"button\">file size</button></th>"
+        "<th scope=\"col\" data-type=\"number\"><button type=\"button\">distinct colours"
+        "</button></th>"
+        "<th scope=\"col\" data-type=\"number\"><button type=\"button\">mean brightness"
+        "</button></th>"
+        "<th scope=\"col\" data-type=\"number\"><button type=\"button\">palette entries"
+        "</button></th>"
+        "</tr></thead>\n<tbody>\n";
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const TReportEntry& e = entries[i];
+        if (!e.Ok()) continue;
+        const std::string index = std::to_string(i);
+        html += "<tr data-i=\"" + index + "\">";
+        std::string thumb;
+        AppendImage(thumb, e.SmallThumbnail, "mini", "thumbnail of " + e.File);
+        AppendCell(html, index, thumb);
+        AppendCell(html, e.File, "<a href=\"#" + SectionId(i) + "\">" + HtmlEscape(e.File) + "</a>",
+                   "file");
+        const std::string format = vcl::PictureFormatName(e.Info.file.Format);
+        AppendCell(html, format, HtmlEscape(format), "text");
+        const std::int64_t pixels = std::int64_t{e.Width} * e.Height;
+        AppendCell(html, std::to_string(pixels),
+                   std::to_string(e.Width) + "&times;" + std::to_string(e.Height));
+        AppendCell(html, std::to_string(e.Info.file.FileBytes), ByteSize(e.Info.file.FileBytes));
+        AppendCell(html, std::to_string(e.Colors.distinct), std::to_string(e.Colors.distinct));
+        const ChannelStats bright = ComputeChannelStats(e.Histogram.Counts[3]);
+        AppendCell(html, Fixed(bright.mean, 2), Fixed(bright.mean, 2));
+        if (e.Info.paletteSize) {
+            const std::string n = std::to_string(*e.Info.paletteSize);
+            AppendCell(html, n, n);
+        } else {
+            AppendCell(html, "-1", "none");
+        }
+        html += "</tr>\n";
+    }
+    html += "</tbody>\n</table>\n";
+}
+
+void AppendFailures(std::string& html, std::span<const TReportEntry> entries) {
+    std::string items;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].Ok()) continue;
+        items += "<li id=\"" + SectionId(i) + "\">" + HtmlEscape(entries[i].Error) + "</li>\n";
+    }
+    if (items.empty()) return;
+    html += "<section class=\"failures\">\n<h2>Not readable</h2>\n<ul>\n" + items +
+            "</ul>\n</section>\n";
 }
 
 void AppendFacts(std::string& html, const TReportEntry& e) {
     const auto row = [&](const char* name, const std::string& value) {
-        html += std::string("<tr><th>") + name + "</th><td class=\"text\">" + HtmlEscape(value) +
-                "</td></tr>\n";
+        html += std::string("<tr><th scope=\"row\" class=\"text\">") + name +
+                "</th><td class=\"text\">" + HtmlEscape(value) + "</td></tr>\n";
     };
-    html += "<table class=\"facts\">\n";
-    row("palette", e.Info.PaletteText.empty() ? "(none)" : e.Info.PaletteText);
-    row("pixels", e.Info.PixelText);
-    row("bytes", e.Info.ByteText);
-    row("bits", e.Info.BitText);
-    row("distinct colours", std::to_string(e.Colors));
+    const TInfoOutcome& texts = e.Info.texts;
+    html += "<table class=\"facts\">\n<caption>the picture</caption>\n";
+    row("format", vcl::PictureFormatName(e.Info.file.Format));
+    row("file size", ByteSize(e.Info.file.FileBytes));
+    row("palette", texts.PaletteText.empty() ? "(none)" : texts.PaletteText);
+    row("pixels", texts.PixelText);
+    row("bytes", texts.ByteText);
+    row("bits", texts.BitText);
+    row("distinct colours", std::to_string(e.Colors.distinct));
     html += "</table>\n";
 }
 
-void AppendSummary(std::string& html, const TReportEntry& e) {
+void AppendStatistics(std::string& html, const TReportEntry& e) {
     html +=
-        "<table class=\"summary\">\n<tr><th>channel</th><th>min</th><th>max</th>"
-        "<th>mean</th><th>median</th><th>peak</th><th>at level</th></tr>\n";
+        "<table class=\"stats\">\n<caption>statistics</caption>\n<tr><th scope=\"col\" "
+        "class=\"text\">channel</th><th scope=\"col\">min</th><th scope=\"col\">max</th>"
+        "<th scope=\"col\">mean</th><th scope=\"col\">stddev</th><th scope=\"col\">median</th>"
+        "<th scope=\"col\">entropy</th><th scope=\"col\">peak</th>"
+        "<th scope=\"col\">at level</th></tr>\n";
     for (std::size_t i = 0; i < kChannelNames.size(); ++i) {
         const ChannelStats s = ComputeChannelStats(e.Histogram.Counts[i]);
-        char line[256];
+        html += std::string("<tr><th scope=\"row\" class=\"text\">") + kChannelNames[i] + "</th>";
         if (s.pixels == 0) {
-            std::snprintf(line, sizeof line,
-                          "<tr><td class=\"text\">%s</td><td colspan=\"6\">"
-                          "no pixels</td></tr>\n",
-                          kChannelNames[i]);
-        } else {
-            std::snprintf(line, sizeof line,
-                          "<tr><td class=\"text\">%s</td><td>%d</td><td>%d</td><td>%.2f</td>"
-                          "<td>%d</td><td>%d</td><td>%d</td></tr>\n",
-                          kChannelNames[i], s.min, s.max, s.mean, s.median,
-                          static_cast<int>(s.peak), s.peakLevel);
+            html += "<td colspan=\"8\">no pixels</td></tr>\n";
+            continue;
         }
-        html += line;
+        for (const std::string& cell :
+             {std::to_string(s.min), std::to_string(s.max), Fixed(s.mean, 2), Fixed(s.stddev, 2),
+              std::to_string(s.median), Fixed(s.entropy, 3), std::to_string(s.peak),
+              std::to_string(s.peakLevel)}) {
+            html += "<td>" + cell + "</td>";
+        }
+        html += "</tr>\n";
     }
     html += "</table>\n";
 }
 
-void AppendEntry(std::string& html, const TReportEntry& e) {
-    html += "<section>\n<h2>" + HtmlEscape(e.File) + "</h2>\n";
-    if (!e.Ok()) {
-        html += "<p class=\"error\">" + HtmlEscape(e.Error) + "</p>\n</section>\n";
-        return;
+void AppendTopColours(std::string& html, const TReportEntry& e) {
+    html +=
+        "<table class=\"top\">\n<caption>most frequent colours</caption>\n<tr><th scope=\"col\" "
+        "class=\"text\">colour</th><th scope=\"col\">pixels</th><th scope=\"col\">share</th>"
+        "</tr>\n";
+    for (const ColorCount& c : e.Colors.top) {
+        const std::string hex = HexColor(c.rgb);
+        const double share = e.Colors.pixels == 0 ? 0.0
+                                                  : 100.0 * static_cast<double>(c.count) /
+                                                        static_cast<double>(e.Colors.pixels);
+        html += "<tr><td class=\"text\"><span class=\"swatch\" style=\"background:" + hex +
+                "\"></span>" + hex + "</td><td>" + std::to_string(c.count) + "</td><td>" +
+                Fixed(share, 2) + "%</td></tr>\n";
     }
+    html += "</table>\n";
+}
+
+void AppendLiveChart(std::string& html, const TReportEntry& e) {
+    html += "<figure class=\"live\" data-counts=\"";
+    for (std::size_t c = 0; c < e.Histogram.Counts.size(); ++c) {
+        if (c != 0) html += ';';
+        for (std::size_t level = 0; level < 256; ++level) {
+            if (level != 0) html += ',';
+            html += std::to_string(e.Histogram.Counts[c][level]);
+        }
+    }
+    html +=
+        "\"><canvas width=\"528\" height=\"264\" tabindex=\"0\" role=\"img\" aria-label=\"red, "
+        "green and blue histograms overlaid, the brightness histogram below (arrow keys step "
+        "through the levels), of " +
+        HtmlEscape(e.File) +
+        "\"></canvas><figcaption><button type=\"button\" class=\"scale\" "
+        "aria-pressed=\"false\">logarithmic</button><output aria-live=\"polite\">point at the "
+        "chart for the counts of a level</output></figcaption></figure>\n";
+}
+
+// The section's content below its heading.
+void AppendEntryBody(std::string& html, const TReportEntry& e) {
     html += "<div class=\"row\">\n";
+    AppendFigure(html, e.Thumbnail, "thumb", "picture", e.File + ", downscaled");
+    AppendLiveChart(html, e);
+    AppendFacts(html, e);
+    html += "</div>\n<div class=\"row\">\n";
     for (std::size_t i = 0; i < kChannelNames.size(); ++i) {
-        AppendFigure(html, e.Histogram.Charts[i], kChannelNames[i],
+        AppendFigure(html, e.Histogram.Charts[i], "chart", kChannelNames[i],
                      std::string(kChannelNames[i]) + " histogram of " + e.File);
     }
     // Without a palette the sheet is only resized, never painted: showing its blank pixels
     // would read as a palette of one black colour.
-    if (e.Info.PaletteText.empty()) {
+    if (e.Info.texts.HasPalette()) {
+        AppendFigure(html, e.Info.texts.Sheet, "sheet", "palette", "palette sheet of " + e.File);
+    } else {
         html +=
             "<figure class=\"nopalette\"><div>no palette</div>"
             "<figcaption>palette</figcaption></figure>\n";
-    } else {
-        AppendFigure(html, e.Info.Sheet, "palette", "palette sheet of " + e.File);
     }
-    html += "<div>\n";
-    AppendFacts(html, e);
-    AppendSummary(html, e);
-    html += "</div>\n</div>\n</section>\n";
+    html += "</div>\n<div class=\"row\">\n";
+    AppendStatistics(html, e);
+    AppendTopColours(html, e);
+    html += "</div>\n";
+}
+
+// Sections after the first kEagerSections keep their content as inert text until the page's
+// script puts it in place, as the reader scrolls near (or prints): a page of many pictures then
+// opens at once instead of building every table and figure first. The text holds no "</script"
+// since every name in it is escaped.
+constexpr std::size_t kEagerSections = 40;
+
+void AppendEntry(std::string& html, const TReportEntry& e, std::size_t index, bool eager) {
+    html += "<section class=\"picture" + std::string(eager ? "" : " pending") + "\" id=\"" +
+            SectionId(index) + "\">\n<h2>" + HtmlEscape(e.File) + "</h2>\n";
+    if (eager) {
+        AppendEntryBody(html, e);
+    } else {
+        html += "<script type=\"text/html\" class=\"content\">\n";
+        AppendEntryBody(html, e);
+        html += "</script>\n";
+    }
+    html += "</section>\n";
 }
 
 }  // namespace
 
-std::string HtmlEscape(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            case '\'':
-                out += "&#39;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
-}
-
 std::string BuildReportPage(std::span<const TReportEntry> entries) {
     std::size_t failed = 0;
     for (const auto& e : entries) failed += e.Ok() ? 0u : 1u;
+    std::string heading = "Colour report: " + std::to_string(entries.size()) +
+                          (entries.size() == 1 ? " image" : " images");
+    if (failed != 0) heading += ", " + std::to_string(failed) + " not readable";
     std::string html =
         "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-        "<title>hgm report</title>\n<style>";
-    html += kStyle;
-    html += "</style>\n</head>\n<body>\n<h1>Colour report: " + std::to_string(entries.size()) +
-            (entries.size() == 1 ? " image" : " images");
-    if (failed != 0) html += ", " + std::to_string(failed) + " not readable";
-    html += "</h1>\n";
-    for (const auto& e : entries) AppendEntry(html, e);
-    html += "</body>\n</html>\n";
+        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+        "<meta name=\"color-scheme\" content=\"light dark\">\n<title>" +
+        heading + "</title>\n<style>";
+    html += kReportStyle;
+    html += "</style>\n</head>\n<body>\n<header>\n<h1>" + heading +
+            "</h1>\n<p class=\"data\">The same results as data: <a href=\"report.json\">"
+            "report.json</a>, <a href=\"report.csv\">report.csv</a></p>\n</header>\n<main>\n";
+    AppendSummaryTable(html, entries);
+    AppendFailures(html, entries);
+    std::size_t shown = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].Ok()) AppendEntry(html, entries[i], i, shown++ < kEagerSections);
+    }
+    html += "</main>\n<script>";
+    html += kReportScript;
+    html += "</script>\n</body>\n</html>\n";
     return html;
 }
 

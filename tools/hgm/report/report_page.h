@@ -1,15 +1,17 @@
 #pragma once
-// The report's index.html: one self-contained page, every picture embedded as a data URI, no
-// script and no reference to anything outside the file.
+// The report's index.html: one self-contained page. At the top a summary table of every picture
+// (sortable, each row linking to the picture's section) and the pictures that could not be read
+// with their reasons; then a section per picture with its thumbnail, the four charts, the texts
+// and the sheet, its statistics, its ten most frequent colours and an interactive chart. Pictures
+// are embedded as data URIs, the style sheet and script inline; nothing outside the file is
+// referenced but report.json and report.csv beside it, by relative links.
 #include <span>
 #include <string>
-#include <string_view>
 
 #include "report/report_entry.h"
 
 namespace hgm::cli {
 
-std::string HtmlEscape(std::string_view text);
 std::string BuildReportPage(std::span<const TReportEntry> entries);
 
 }  // namespace hgm::cli

@@ -1,0 +1,296 @@
+// The report page in a real browser: headless Chromium opens the pages `hgm report` writes, and
+// the designer's view of each edition's control, with every request that is not for a file on
+// this machine failing the test.
+//
+// Run by ctest (browser.ReportPage) as
+//   node report_page_test.mjs HGM_BINARY WORK_DIR [VCL_DESIGNER FULL_PACKAGE BASIC_PACKAGE]
+// It leaves WORK_DIR/report-screenshot.png; docs/report.png is a copy of it, refreshed by hand.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdirSync, rmSync, writeFileSync, statSync } from 'node:fs';
+import { join } from 'node:path';
+import { pathToFileURL } from 'node:url';
+import { createRequire } from 'node:module';
+
+const require = createRequire(import.meta.url);
+let chromium;
+try {
+  ({ chromium } = require('playwright-core'));
+} catch {
+  console.error('playwright-core is not installed: run setup.sh (npm ci in tests/report)');
+  process.exit(1);
+}
+
+const [hgm, workDir, designer, fullPackage, basicPackage] = process.argv.slice(2);
+if (!hgm || !workDir) {
+  console.error('usage: node report_page_test.mjs HGM_BINARY WORK_DIR');
+  process.exit(2);
+}
+const browserPath = process.env.CHROMIUM ?? '/usr/bin/chromium';
+const kPictures = 1000;
+const kOpenBoundMs = 2000;
+
+// A 24-bit BMP of w x h pixels, colour at(x, y) = [r, g, b].
+function bmp(w, h, at) {
+  const row = Math.ceil((w * 3) / 4) * 4;
+  const size = 54 + row * h;
+  const b = Buffer.alloc(size);
+  b.write('BM', 0);
+  b.writeUInt32LE(size, 2);
+  b.writeUInt32LE(54, 10);
+  b.writeUInt32LE(40, 14);
+  b.writeInt32LE(w, 18);
+  b.writeInt32LE(h, 22);
+  b.writeUInt16LE(1, 26);
+  b.writeUInt16LE(24, 28);
+  b.writeUInt32LE(row * h, 34);
+  for (let y = 0; y < h; ++y) {
+    for (let x = 0; x < w; ++x) {
+      const [r, g, bl] = at(x, y);
+      const o = 54 + (h - 1 - y) * row + x * 3;
+      b[o] = bl;
+      b[o + 1] = g;
+      b[o + 2] = r;
+    }
+  }
+  return b;
+}
+
+function run(args, cwd) {
+  // ASan's leak check and the tool's exit status 1 for the unreadable file are expected.
+  try {
+    execFileSync(hgm, args, { cwd, stdio: ['ignore', 'ignore', 'pipe'] });
+  } catch (error) {
+    if (error.status !== 1) throw error;
+  }
+}
+
+let browser;
+const small = join(workDir, 'small');
+const large = join(workDir, 'large');
+
+before(async () => {
+  rmSync(workDir, { recursive: true, force: true });
+  mkdirSync(join(small, 'in'), { recursive: true });
+  mkdirSync(join(large, 'in'), { recursive: true });
+  // A few pictures a person would look at, and one that cannot be read.
+  run(['demo', '-o', 'in', '--size', '320x240'], small);
+  writeFileSync(join(small, 'in', 'sunset.bmp'),
+    bmp(120, 80, (x, y) => [255 - y, 120 + x, 40 + ((x * y) & 63)]));
+  writeFileSync(join(small, 'in', 'broken.png'), Buffer.from('\x89PNG\r\n\x1a\nnot a picture'));
+  run(['report', '-q', 'in/demo-photo.png', 'in/demo-palette.bmp', 'in/sunset.bmp',
+       'in/broken.png', '-o', 'page'], small);
+  // Many tiny pictures, each of its own colours.
+  const list = [];
+  for (let i = 0; i < kPictures; ++i) {
+    const name = `in/p${String(i).padStart(4, '0')}.bmp`;
+    writeFileSync(join(large, name), bmp(24, 16, (x, y) =>
+      [(i * 7 + x * 9) & 255, (i * 13 + y * 15) & 255, (i * 31) & 255]));
+    list.push(name);
+  }
+  writeFileSync(join(large, 'list.txt'), list.join('\n') + '\n');
+  run(['report', '-q', '-j', '2', '--files-from', 'list.txt', '-o', 'page'], large);
+  browser = await chromium.launch({
+    executablePath: browserPath,
+    headless: true,
+    args: ['--no-sandbox', '--disable-gpu'],
+  });
+});
+
+after(async () => {
+  await browser?.close();
+});
+
+// A page whose every request is checked: file: and data: pass, anything else fails the request
+// and is recorded, as are script errors.
+async function openPage(t, folder, options = {}, pagePath = join(folder, 'page', 'index.html')) {
+  const context = await browser.newContext({ viewport: { width: 1100, height: 900 }, ...options });
+  const page = await context.newPage();
+  const problems = [];
+  await context.route('**/*', (route) => {
+    const url = route.request().url();
+    if (url.startsWith('file:') || url.startsWith('data:')) return route.continue();
+    problems.push(`request left the machine: ${url}`);
+    return route.abort();
+  });
+  page.on('pageerror', (error) => problems.push(`script error: ${error.message}`));
+  page.on('console', (message) => {
+    if (message.type() === 'error') problems.push(`console error: ${message.text()}`);
+  });
+  page.on('requestfailed', (request) => problems.push(`failed: ${request.url()}`));
+  t.after(() => context.close());
+  const url = pathToFileURL(pagePath).href;
+  const started = Date.now();
+  await page.goto(url, { waitUntil: 'load' });
+  const elapsed = Date.now() - started;
+  return { page, problems, elapsed };
+}
+
+test('every image loads, nothing leaves the machine, no script error', async (t) => {
+  const { page, problems } = await openPage(t, small);
+  const images = await page.evaluate(async () => {
+    const all = Array.from(document.images);
+    const loaded = await Promise.all(all.map((img) => {
+      img.loading = 'eager';
+      return img.decode().then(() => img.naturalWidth > 0, () => false);
+    }));
+    return { count: all.length, loaded: loaded.filter(Boolean).length,
+             withoutAlt: all.filter((img) => !img.alt).length };
+  });
+  // Three readable pictures: two thumbnails and four charts each, one palette sheet.
+  assert.equal(images.count, 3 * 6 + 1);
+  assert.equal(images.loaded, images.count);
+  assert.equal(images.withoutAlt, 0);
+  const failures = await page.locator('.failures li').allTextContents();
+  assert.equal(failures.length, 1);
+  assert.match(failures[0], /^in\/broken\.png: /);
+  const headers = await page.evaluate(() =>
+    Array.from(document.querySelectorAll('table')).every((table) => table.querySelector('th')));
+  assert.ok(headers, 'every table has headers');
+  assert.deepEqual(problems, []);
+});
+
+test('a click on a heading sorts the rows, a second reverses them', async (t) => {
+  const { page, problems } = await openPage(t, small);
+  const column = async (index) => page.$$eval('#summary tbody tr',
+    (rows, i) => rows.map((row) => row.cells[i].dataset.v), index);
+  const colours = 5;  // distinct colours
+  await page.click('#summary th:nth-child(6) button');
+  const ascending = (await column(colours)).map(Number);
+  assert.deepEqual(ascending, [...ascending].sort((a, b) => a - b));
+  assert.equal(await page.getAttribute('#summary th:nth-child(6)', 'aria-sort'), 'ascending');
+  await page.click('#summary th:nth-child(6) button');
+  assert.deepEqual((await column(colours)).map(Number), [...ascending].reverse());
+  await page.click('#summary th:nth-child(2) button');
+  const files = await column(1);
+  assert.deepEqual(files, [...files].sort((a, b) => a.localeCompare(b)));
+  // Each row links to its picture's section.
+  const href = await page.getAttribute('#summary tbody tr:first-child a', 'href');
+  assert.equal(await page.locator(`section${href}`).count(), 1);
+  assert.deepEqual(problems, []);
+});
+
+test('the scale toggle redraws the chart, the pointer reads out a level', async (t) => {
+  const { page, problems } = await openPage(t, small);
+  const figure = page.locator('figure.live').first();
+  await figure.scrollIntoViewIfNeeded();
+  await page.waitForFunction(() => document.querySelector('figure.live').drawn === true);
+  const pixels = () => figure.locator('canvas').evaluate((c) => c.toDataURL());
+  const linear = await pixels();
+  await figure.locator('button.scale').click();
+  assert.equal(await figure.locator('button.scale').getAttribute('aria-pressed'), 'true');
+  const logarithmic = await pixels();
+  assert.notEqual(logarithmic, linear);
+  await figure.locator('button.scale').click();
+  assert.equal(await pixels(), linear);
+
+  const box = await figure.locator('canvas').boundingBox();
+  // Level 100 lies at 8 + 2 * 100 canvas pixels from the left.
+  await page.mouse.move(box.x + (8 + 2 * 100 + 1) * box.width / 528, box.y + box.height / 2);
+  const text = await figure.locator('output').textContent();
+  const counts = await figure.evaluate((f) => f.dataset.counts.split(';').map((c) => c.split(',')[100]));
+  assert.equal(text, `level 100: red ${counts[0]}, green ${counts[1]}, blue ${counts[2]}, ` +
+                     `brightness ${counts[3]}`);
+  // The arrow keys step on from the level under the pointer.
+  await figure.locator('canvas').focus();
+  await page.keyboard.press('ArrowRight');
+  await page.keyboard.press('Shift+ArrowRight');
+  assert.match(await figure.locator('output').textContent(), /^level 117: red \d+, /);
+  assert.deepEqual(problems, []);
+});
+
+test('follows the dark preference and prints without its controls', async (t) => {
+  const { page, problems } = await openPage(t, small, { colorScheme: 'dark' });
+  const background = await page.evaluate(() => getComputedStyle(document.body).backgroundColor);
+  assert.equal(background, 'rgb(21, 23, 26)');
+  await page.emulateMedia({ media: 'print', colorScheme: 'dark' });
+  assert.equal(await page.evaluate(() => getComputedStyle(document.body).backgroundColor),
+               'rgb(255, 255, 255)');
+  assert.equal(await page.locator('button.scale').first().isVisible(), false);
+  // Before printing every chart is drawn, on white whatever the screen's scheme.
+  await page.evaluate(() => window.dispatchEvent(new Event('beforeprint')));
+  const corners = await page.$$eval('figure.live canvas', (all) =>
+    all.map((c) => Array.from(c.getContext('2d').getImageData(1, 1, 1, 1).data).join(',')));
+  assert.deepEqual(corners, ['255,255,255,255', '255,255,255,255', '255,255,255,255']);
+  assert.deepEqual(problems, []);
+});
+
+test(`a page of ${kPictures} pictures opens within ${kOpenBoundMs} ms`, async (t) => {
+  const { page, problems, elapsed } = await openPage(t, large);
+  const rows = await page.locator('#summary tbody tr').count();
+  assert.equal(rows, kPictures);
+  console.log(`# ${kPictures} pictures: page opened in ${elapsed} ms`);
+  assert.ok(elapsed < kOpenBoundMs, `opened in ${elapsed} ms`);
+  // Sections far down the page get their content, and their charts are drawn, once the reader
+  // comes near: a link from the table leads there.
+  assert.ok(await page.locator('section.pending').count() > kPictures / 2);
+  const href = await page.getAttribute('#summary tbody tr:last-child a', 'href');
+  await page.click('#summary tbody tr:last-child a');
+  const last = page.locator(`section${href} figure.live`);
+  await last.waitFor();
+  await page.waitForFunction((id) =>
+    document.querySelector(`section${id} figure.live`).drawn === true, href);
+  const images = await page.locator(`section${href} img`).evaluateAll((all) =>
+    Promise.all(all.map((img) => img.decode().then(() => img.naturalWidth > 0, () => false))));
+  assert.deepEqual(images, [true, true, true, true, true]);
+  assert.ok(await page.evaluate(() =>
+    Array.from(document.querySelectorAll('figure.live')).filter((f) => f.drawn).length < 100),
+    'only the charts in view are drawn');
+  // Printing puts every section's content in place and draws every chart.
+  await page.evaluate(() => window.dispatchEvent(new Event('beforeprint')));
+  assert.equal(await page.locator('section.pending').count(), 0);
+  assert.equal(await page.evaluate(() =>
+    Array.from(document.querySelectorAll('figure.live')).filter((f) => f.drawn).length), kPictures);
+  assert.deepEqual(problems, []);
+});
+
+test('a screenshot of the report is saved', async (t) => {
+  const { page, problems } = await openPage(t, small, { viewport: { width: 1100, height: 820 } });
+  const figure = page.locator('figure.live').first();
+  await page.waitForFunction(() => document.querySelector('figure.live').drawn === true);
+  await figure.scrollIntoViewIfNeeded();
+  await page.evaluate(() => window.scrollTo(0, 0));
+  const file = join(workDir, 'report-screenshot.png');
+  await page.screenshot({ path: file });
+  assert.ok(statSync(file).size < 150 * 1024, 'small enough for the README');
+  assert.deepEqual(problems, []);
+});
+
+const editions = [
+  { name: 'full', pkg: fullPackage, className: 'THistoGramControl', combos: 1 },
+  { name: 'basic', pkg: basicPackage, className: 'THistoGram', combos: 0 },
+];
+for (const edition of editions) {
+  test(`the designer's view of the ${edition.name} edition's control`,
+    { skip: designer ? false : 'no designer given' }, async (t) => {
+      const folder = join(workDir, `designer-${edition.name}`);
+      execFileSync(designer, ['place', edition.pkg, edition.className, '--html', folder],
+        { stdio: 'ignore' });
+      const { page, problems } = await openPage(t, folder, {}, join(folder, 'index.html'));
+      // Every control of the form is drawn with a tag naming its class and name, and each is in
+      // the tree beside it.
+      const drawn = await page.locator('.form .control').count();
+      assert.ok(drawn >= 1);
+      assert.equal(await page.locator('.form .tag').count(), drawn + 1, 'the form and its controls');
+      assert.equal(await page.locator('.tree .node').count(), drawn + 1);
+      assert.equal(await page.locator('.combo').count(), edition.combos);
+      if (edition.combos) {
+        assert.deepEqual(await page.locator('.combo .items > *').allTextContents(),
+                         ['輝度', '赤色', '緑色', '青色']);
+      }
+      // Each at the size it has on the form (a label without a caption is 0 wide), tagged with
+      // its class.
+      for (const control of await page.locator('.form .control').all()) {
+        const box = await control.boundingBox();
+        const size = await control.evaluate((e) => [e.style.width, e.style.height].map(parseFloat));
+        assert.ok(Math.abs(box.width - size[0]) <= 2 && Math.abs(box.height - size[1]) <= 2,
+                  `${JSON.stringify(box)} for ${size}`);
+        const [className, tag] = await control.evaluate((e) =>
+          [e.dataset.class, e.querySelector('.tag').textContent]);
+        assert.ok(tag.includes(className), `${tag} names ${className}`);
+      }
+      await page.screenshot({ path: join(workDir, `designer-${edition.name}.png`) });
+      assert.deepEqual(problems, []);
+    });
+}

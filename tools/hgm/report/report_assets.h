@@ -1,0 +1,11 @@
+#pragma once
+// The report page's style sheet and script, written inline into the page: the page loads
+// nothing from anywhere else.
+namespace hgm::cli {
+
+extern const char* const kReportStyle;
+// Sorting of the summary table and the interactive charts. It holds no "//" (the page's tests
+// look for URLs), so its comments are block comments.
+extern const char* const kReportScript;
+
+}  // namespace hgm::cli

@@ -1,0 +1,67 @@
+#include "report/report_data.h"
+
+#include <cstdio>
+
+#include "cli/csv.h"
+#include "cli/file_names.h"
+#include "cli/picture_io.h"
+#include "hgm/channel_stats.h"
+#include "json_writer.h"
+#include "records/colors_record.h"
+#include "records/histogram_record.h"
+#include "records/info_record.h"
+#include "vcl/picture_sink.h"
+
+namespace hgm::cli {
+
+std::string ReportJson(std::span<const TReportEntry> entries) {
+    tools::TJsonWriter json;
+    json.BeginArray();
+    for (const TReportEntry& e : entries) {
+        json.BeginObject();
+        AddFileName(json, e.File);
+        if (!e.Ok()) {
+            json.Key("error").String(e.Reason).EndObject();
+            continue;
+        }
+        const std::string& imageFolder = e.Folder;
+        InfoFacts facts = e.Info;
+        facts.texts.Sheet.clear();
+        if (facts.texts.HasPalette()) facts.sheet = JoinPath(imageFolder, "palette.png");
+        json.Key("info");
+        InfoRecord(e.File, std::move(facts)).WriteJson(json);
+        std::array<std::string, 4> charts;
+        for (std::size_t i = 0; i < charts.size(); ++i) {
+            charts[i] = JoinPath(imageFolder, std::string(kChannelNames[i]) + ".png");
+        }
+        json.Key("histogram");
+        HistogramRecord(e.File, e.Width, e.Height, e.Histogram.Counts, charts).WriteJson(json);
+        json.Key("colors");
+        ColorsRecord(e.File, e.Colors).WriteJson(json);
+        json.EndObject();
+    }
+    json.EndArray();
+    return json.Text() + "\n";
+}
+
+std::string ReportCsv(std::span<const TReportEntry> entries) {
+    std::string csv = std::string(kReportCsvHeader) + "\n";
+    for (const TReportEntry& e : entries) {
+        csv += CsvField(e.File);
+        if (!e.Ok()) {
+            csv += ",,,,,,,," + CsvField(e.Reason) + "\n";
+            continue;
+        }
+        const ChannelStats bright = ComputeChannelStats(e.Histogram.Counts[3]);
+        char mean[32];
+        std::snprintf(mean, sizeof mean, "%.2f", bright.mean);
+        csv += "," + std::string(vcl::PictureFormatName(e.Info.file.Format)) + "," +
+               std::to_string(e.Width) + "," + std::to_string(e.Height) + "," +
+               std::to_string(e.Info.file.FileBytes) + "," + std::to_string(e.Colors.distinct) +
+               "," + (bright.pixels == 0 ? std::string() : std::string(mean)) + "," +
+               (e.Info.paletteSize ? std::to_string(*e.Info.paletteSize) : std::string()) + ",\n";
+    }
+    return csv;
+}
+
+}  // namespace hgm::cli

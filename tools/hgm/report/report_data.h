@@ -1,0 +1,20 @@
+#pragma once
+// The report's data beside its page: report.json, an array with one object per image holding
+// its info, histogram and colors records (or its error), and report.csv, one summary row per
+// image.
+#include <span>
+#include <string>
+
+#include "report/report_entry.h"
+
+namespace hgm::cli {
+
+// Paths of the charts and sheets are relative to the report folder, as the page's are, so that
+// the folder can be moved whole.
+std::string ReportJson(std::span<const TReportEntry> entries);
+std::string ReportCsv(std::span<const TReportEntry> entries);
+
+inline constexpr const char* kReportCsvHeader =
+    "file,format,width,height,file_bytes,colors,mean_bright,palette_entries,error";
+
+}  // namespace hgm::cli
