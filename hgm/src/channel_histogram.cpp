@@ -90,12 +90,20 @@ void GetHistoGram(const vcl::TBitmap& Bmp, TChannelCounts& RedCount, TChannelCou
     // chart and those after it are not delivered, and every temporary is released on the way out.
     try {
         CountChannels(Bmp, RedCount, GreenCount, BlueCount, BrightCount);
-        DrawChart(RedCount, {vcl::RGB(255, 0, 0), vcl::RGB(255, 0, 0)}, RedBmp);
-        DrawChart(GreenCount, {vcl::RGB(0, 128, 0), vcl::RGB(0, 255, 0)}, GreenBmp);
-        DrawChart(BlueCount, {vcl::RGB(0, 0, 255), vcl::RGB(0, 0, 255)}, BlueBmp);
-        DrawChart(BrightCount, {vcl::RGB(0, 0, 0), vcl::RGB(255, 255, 255)}, BrightBmp);
+        DrawHistogramCharts(RedCount, GreenCount, BlueCount, BrightCount, RedBmp, GreenBmp, BlueBmp,
+                            BrightBmp);
     } catch (...) {
     }
+}
+
+void DrawHistogramCharts(const TChannelCounts& RedCount, const TChannelCounts& GreenCount,
+                         const TChannelCounts& BlueCount, const TChannelCounts& BrightCount,
+                         vcl::TBitmap& RedBmp, vcl::TBitmap& GreenBmp, vcl::TBitmap& BlueBmp,
+                         vcl::TBitmap& BrightBmp) {
+    DrawChart(RedCount, {vcl::RGB(255, 0, 0), vcl::RGB(255, 0, 0)}, RedBmp);
+    DrawChart(GreenCount, {vcl::RGB(0, 128, 0), vcl::RGB(0, 255, 0)}, GreenBmp);
+    DrawChart(BlueCount, {vcl::RGB(0, 0, 255), vcl::RGB(0, 0, 255)}, BlueBmp);
+    DrawChart(BrightCount, {vcl::RGB(0, 0, 0), vcl::RGB(255, 255, 255)}, BrightBmp);
 }
 
 std::int32_t MaxOfCounts(const std::int32_t* Values, int High) noexcept {

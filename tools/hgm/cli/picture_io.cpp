@@ -65,6 +65,18 @@ vcl::TPictureReport LoadImage(const std::string& path, vcl::TBitmap& bitmap,
     }
 }
 
+hgm::PictureAnalysis AnalyzeImage(const std::string& path, const hgm::AnalysisOptions& options,
+                                  const PictureStart& onStart) {
+    try {
+        const auto stream = OpenInput(path, StandardInputLimit(options.limits));
+        return hgm::AnalyzeStream(*stream, path, options, onStart);
+    } catch (const vcl::Exception& e) {
+        throw vcl::EInvalidGraphic(FileErrorText(path, e));
+    } catch (const std::bad_alloc&) {
+        throw vcl::EInvalidGraphic(path + ": not enough memory to decode the picture");
+    }
+}
+
 std::string FileErrorText(const std::string& path, const std::exception& error) {
     if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) {
         return vcl::Exception("not enough memory to process this image", path).what();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "hgm/picture_analysis.h"
 #include "vcl/image_limits.h"
 #include "vcl/picture_file.h"
 
@@ -25,6 +26,11 @@ using PictureStart = std::function<void(const vcl::TPictureLayout& layout)>;
 // returns what the file holds besides its pixels. Failures raise with "PATH: reason".
 vcl::TPictureReport LoadImage(const std::string& path, vcl::TBitmap& bitmap,
                               const vcl::TImageLimits& limits, const PictureStart& onStart = {});
+
+// Analyses the image `path` names (as LoadImage reads it) band by band through the unit's plain
+// API, never holding the whole picture. Failures raise with "PATH: reason".
+hgm::PictureAnalysis AnalyzeImage(const std::string& path, const hgm::AnalysisOptions& options,
+                                  const PictureStart& onStart = {});
 
 // The most bytes standard input may hold for these limits: a picture of the most pixels stored
 // raw at 16 bits in four channels, and room for what a file holds besides.

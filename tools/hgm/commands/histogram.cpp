@@ -13,8 +13,8 @@
 #include "cli/output_set.h"
 #include "cli/picture_io.h"
 #include "commands/commands.h"
+#include "hgm/picture_analysis.h"
 #include "records/histogram_record.h"
-#include "vcl/bitmap.h"
 
 namespace hgm::cli {
 
@@ -31,19 +31,20 @@ int HistogramCommand(const TWords& words) {
             ? ImageFolderNames(settings.images, {}, *root, settings.mode == OutputMode::Quiet)
             : std::vector<std::string>(settings.images.size());
     MemoryBudget budget(settings.memoryBudget);
+    AnalysisOptions analysis;
+    analysis.limits = settings.limits;
 
     return RunRecords(
         settings, "histogram", HistogramRecord::CsvHeader(),
         [&](std::size_t i, const std::string& file) {
             Outcome outcome;
             outcome.file = file;
-            MemoryBudget::Reservation held;  // outlives the bitmap
-            vcl::TBitmap bitmap;
-            outcome.warnings =
-                LoadImage(file, bitmap, settings.limits, ReserveAtStart(budget, held, {1, 1, 0}))
-                    .Warnings;
-            const THistogramOutcome histogram =
-                RunHistogram(bitmap, root ? std::optional(format) : std::nullopt);
+            MemoryBudget::Reservation held;  // outlives the analysis
+            PictureAnalysis result =
+                AnalyzeImage(file, analysis, ReserveStreamingAtStart(budget, held, 0));
+            outcome.warnings = std::move(result.warnings);
+            const THistogramOutcome histogram = HistogramFromCounts(
+                NarrowCounts(result.counts), root ? std::optional(format) : std::nullopt);
             std::optional<std::array<std::string, 4>> charts;
             if (root) {
                 std::vector<OutputFile> files;
@@ -64,8 +65,8 @@ int HistogramCommand(const TWords& words) {
                     return failure;
                 }
             }
-            outcome.record = std::make_unique<HistogramRecord>(
-                file, bitmap.Width(), bitmap.Height(), histogram.Counts, std::move(charts));
+            outcome.record = std::make_unique<HistogramRecord>(file, result.width, result.height,
+                                                               histogram.Counts, std::move(charts));
             return outcome;
         });
 }
