@@ -138,6 +138,19 @@ int AnalysisSink::TakeFreeSlot(Band& band) noexcept {
     return band.nextFree < count ? band.nextFree++ : -1;
 }
 
+void AnalysisSink::ReleaseTarget(int y) noexcept {
+    Band& band = bands_[current_];
+    if (band.targeted == 0) return;
+    for (std::size_t s = 0; s < band.slots.size(); ++s) {
+        if (band.slots[s] == Slot::Targeted && band.ys[s] == y) {
+            band.slots[s] = Slot::Free;
+            --band.targeted;
+            band.nextFree = std::min(band.nextFree, static_cast<int>(s));
+            return;
+        }
+    }
+}
+
 std::uint8_t* AnalysisSink::RowTarget(int y) {
     if (!convert_ || !convert_->IsBgr() || bands_[current_].slots.empty()) return nullptr;
     Band& band = bands_[current_];
@@ -171,6 +184,7 @@ void AnalysisSink::Rows(int y, int count, const std::uint8_t* first, std::ptrdif
             }
         }
         if (slot < 0) {
+            ReleaseTarget(y + i);
             slot = TakeFreeSlot(*band);
             if (slot < 0) {
                 // Every free slot is promised to rows the decoder still holds: count this one
@@ -199,6 +213,7 @@ void AnalysisSink::InPlace(int y, int count, const std::uint8_t* first, std::ptr
     std::vector<const std::uint8_t*> rows(static_cast<std::size_t>(count));
     std::vector<int> ys(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
+        ReleaseTarget(y + i);
         rows[static_cast<std::size_t>(i)] = first + stride * i;
         ys[static_cast<std::size_t>(i)] = y + i;
     }

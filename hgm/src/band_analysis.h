@@ -73,6 +73,9 @@ class AnalysisSink final : public vcl::TPictureSink {
     };
 
     int TakeFreeSlot(Band& band) noexcept;
+    // A decoder that asked for row y's target and delivers the row from memory of its own has
+    // given the slot up (it found too few targets for its band, say).
+    void ReleaseTarget(int y) noexcept;
     std::uint8_t* SlotRow(Band& band, int slot) noexcept {
         return band.pixels.data() + slotBytes_ * static_cast<std::size_t>(slot);
     }
