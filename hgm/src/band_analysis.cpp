@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -20,6 +21,7 @@ constexpr int kInPlaceRows = 8;
 }  // namespace
 
 struct BandWorker::State {
+    bool inline_ = false;  // no thread could be started: jobs run in Post
     std::mutex mutex;
     std::condition_variable changed;
     std::function<void()> job;
@@ -50,7 +52,7 @@ struct BandWorker::State {
 };
 
 BandWorker::~BandWorker() {
-    if (!state_) return;
+    if (!state_ || state_->inline_) return;
     {
         std::unique_lock lock(state_->mutex);
         state_->changed.wait(lock, [this] { return !state_->busy; });
@@ -62,8 +64,18 @@ BandWorker::~BandWorker() {
 
 void BandWorker::Post(std::function<void()> job) {
     if (!state_) {
-        state_ = std::make_unique<State>();
-        state_->thread = std::thread([s = state_.get()] { s->Run(); });
+        auto state = std::make_unique<State>();
+        try {
+            state->thread = std::thread([s = state.get()] { s->Run(); });
+        } catch (const std::system_error&) {
+            // Threads are refused (a process limit, say): the bands are counted in turn here.
+            state->inline_ = true;
+        }
+        state_ = std::move(state);
+    }
+    if (state_->inline_) {
+        job();
+        return;
     }
     Wait();
     {
@@ -75,7 +87,7 @@ void BandWorker::Post(std::function<void()> job) {
 }
 
 void BandWorker::Wait() {
-    if (!state_) return;
+    if (!state_ || state_->inline_) return;
     std::unique_lock lock(state_->mutex);
     state_->changed.wait(lock, [this] { return !state_->busy; });
     if (state_->failure) std::rethrow_exception(std::exchange(state_->failure, nullptr));

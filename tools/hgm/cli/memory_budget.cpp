@@ -127,7 +127,10 @@ std::uint64_t StreamingPeakBytes(const vcl::TPictureLayout& layout, std::uint64_
     constexpr std::uint64_t kBandBytes = std::uint64_t{512} << 10;
     const std::uint64_t row = std::max(PictureBytes(layout.BitCount(), layout.Width, 1),
                                        PictureBytes(24, layout.Width, 1));
-    const std::uint64_t band = std::max(kBandBytes, SaturatingMultiply(row, 2));
+    // A band holds no more than the picture.
+    const std::uint64_t band =
+        std::min(std::max(kBandBytes, SaturatingMultiply(row, 2)),
+                 SaturatingMultiply(row, static_cast<std::uint64_t>(std::max(layout.Height, 0))));
     return SaturatingAdd(SaturatingMultiply(band, 4), SaturatingAdd(kScratchBytes, tableBytes));
 }
 

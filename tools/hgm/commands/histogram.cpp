@@ -15,8 +15,27 @@
 #include "commands/commands.h"
 #include "hgm/picture_analysis.h"
 #include "records/histogram_record.h"
+#include "vcl/exception.h"
+#include "vcl/pixel_format.h"
 
 namespace hgm::cli {
+namespace {
+
+// The bitmap limit GetHistoGram's 24-bit working copy meets. The bands need no such copy, but a
+// picture the method cannot count gets no histograms here either, so that the command's numbers
+// are always the method's.
+constexpr std::size_t kMaxBitmapBytes = (std::size_t{1} << 32) - 1;
+
+void RefuseWhatTheMethodRefuses(const vcl::TPictureLayout& layout) {
+    if (!vcl::CheckedImageBytes(24, layout.Width, layout.Height, kMaxBitmapBytes)) {
+        throw vcl::EOutOfMemory(
+            "a bitmap of " + std::to_string(layout.Width) + "x" + std::to_string(layout.Height) +
+            " pixels at 24 bits per pixel would need more than " + std::to_string(kMaxBitmapBytes) +
+            " bytes, the limit for one bitmap");
+    }
+}
+
+}  // namespace
 
 int HistogramCommand(const TWords& words) {
     auto options = BatchOptionSpecs();
@@ -40,8 +59,12 @@ int HistogramCommand(const TWords& words) {
             Outcome outcome;
             outcome.file = file;
             MemoryBudget::Reservation held;  // outlives the analysis
+            const auto reserve = ReserveStreamingAtStart(budget, held, 0);
             PictureAnalysis result =
-                AnalyzeImage(file, analysis, ReserveStreamingAtStart(budget, held, 0));
+                AnalyzeImage(file, analysis, [&reserve](const vcl::TPictureLayout& layout) {
+                    RefuseWhatTheMethodRefuses(layout);
+                    reserve(layout);
+                });
             outcome.warnings = std::move(result.warnings);
             const THistogramOutcome histogram = HistogramFromCounts(
                 NarrowCounts(result.counts), root ? std::optional(format) : std::nullopt);
