@@ -219,8 +219,9 @@ void AnalysisSink::Rows(int y, int count, const std::uint8_t* first, std::ptrdif
     }
 }
 
-// The decoder's own BGR888 rows, valid during this call only: the worker tallies them while this
-// thread marks their colours, and both are done before the call returns.
+// The decoder's own BGR888 rows, valid during this call only: the worker counts the first half
+// (and every row into the colour counter, which is too large to have twice) while this thread
+// counts the second half into tables of its own; both are done before the call returns.
 void AnalysisSink::InPlace(int y, int count, const std::uint8_t* first, std::ptrdiff_t stride) {
     std::vector<const std::uint8_t*> rows(static_cast<std::size_t>(count));
     std::vector<int> ys(static_cast<std::size_t>(count));
@@ -229,9 +230,37 @@ void AnalysisSink::InPlace(int y, int count, const std::uint8_t* first, std::ptr
         rows[static_cast<std::size_t>(i)] = first + stride * i;
         ys[static_cast<std::size_t>(i)] = y + i;
     }
-    worker_.Post([&] { CountRows(rows, ys, true, false); });
-    CountRows(rows, ys, false, true);
+    const auto half = static_cast<std::ptrdiff_t>(count / 2);
+    const std::vector<const std::uint8_t*> mine(rows.begin() + half, rows.end());
+    worker_.Post([this, &rows, half] {
+        const std::vector<const std::uint8_t*> theirs(rows.begin(), rows.begin() + half);
+        if (tally_) {
+            for (const std::uint8_t* row : theirs) tally_->AddBgrRow(row, width_);
+        }
+        const auto rowAt = [&](int i) { return rows[static_cast<std::size_t>(i)]; };
+        if (set_) set_->AddRows(rowAt, width_, static_cast<int>(half));
+        if (counter_) counter_->AddRows(rowAt, width_, static_cast<int>(rows.size()));
+    });
+    try {
+        CountHalfHere(mine);
+        if (observer_) observer_(rows, ys, width_);
+    } catch (...) {
+        worker_.Wait();  // the worker reads these rows: they must outlive its job
+        throw;
+    }
     worker_.Wait();
+}
+
+void AnalysisSink::CountHalfHere(const std::vector<const std::uint8_t*>& rows) {
+    if (tally_) {
+        if (!tallyHere_) tallyHere_ = std::make_unique<ChannelTally>();
+        for (const std::uint8_t* row : rows) tallyHere_->AddBgrRow(row, width_);
+    }
+    if (set_) {
+        if (!setHere_) setHere_ = std::make_unique<ColorSet>();
+        setHere_->AddRows([&rows](int i) { return rows[static_cast<std::size_t>(i)]; }, width_,
+                          static_cast<int>(rows.size()));
+    }
 }
 
 void AnalysisSink::Flush() {
@@ -275,6 +304,7 @@ void AnalysisSink::End() {
     if (options_.counts) {
         std::array<TChannelCounts, 4> narrow{};
         if (tally_) tally_->AddTo(narrow[0], narrow[1], narrow[2], narrow[3]);
+        if (tallyHere_) tallyHere_->AddTo(narrow[0], narrow[1], narrow[2], narrow[3]);
         for (std::size_t c = 0; c < 4; ++c) {
             for (std::size_t level = 0; level < 256; ++level) {
                 result_.counts[c][level] = static_cast<std::uint32_t>(narrow[c][level]);
@@ -288,6 +318,7 @@ void AnalysisSink::End() {
             result_.distinct = top.distinct;
             if (options_.topColors > 0) result_.top = std::move(top.top);
         } else if (set_) {
+            if (setHere_) set_->Merge(*setHere_);
             result_.distinct = set_->Count();
         } else {
             result_.distinct = 0;  // an empty picture

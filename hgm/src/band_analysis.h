@@ -84,6 +84,8 @@ class AnalysisSink final : public vcl::TPictureSink {
     void CountHere(const std::vector<const std::uint8_t*>& rows, const std::vector<int>& ys);
     void CountRows(const std::vector<const std::uint8_t*>& rows, const std::vector<int>& ys,
                    bool tally, bool colours);
+    // Half the rows of a band counted here into tables of this thread's own.
+    void CountHalfHere(const std::vector<const std::uint8_t*>& rows);
     void InPlace(int y, int count, const std::uint8_t* first, std::ptrdiff_t stride);
 
     AnalysisOptions options_;
@@ -96,6 +98,9 @@ class AnalysisSink final : public vcl::TPictureSink {
     std::unique_ptr<ChannelTally> tally_;
     std::unique_ptr<ColorSet> set_;
     std::unique_ptr<ColorCounter> counter_;
+    // This thread's tables for bands counted in place, added to the worker's at the end.
+    std::unique_ptr<ChannelTally> tallyHere_;
+    std::unique_ptr<ColorSet> setHere_;
     Band bands_[2];
     int current_ = 0;
     std::vector<std::uint8_t> scratch_;  // one converted row, for rows counted here

@@ -57,6 +57,12 @@ ColorSet::ColorSet()
     if (!bits_) throw vcl::EOutOfMemory("not enough memory for the colour set (2 MiB)");
 }
 
+void ColorSet::Merge(const ColorSet& other) noexcept {
+    std::uint64_t* const mine = bits_.get();
+    const std::uint64_t* const theirs = other.bits_.get();
+    for (std::size_t i = 0; i < kWords; ++i) mine[i] |= theirs[i];
+}
+
 std::int32_t ColorSet::Count() const noexcept {
     return CountOnes(bits_.get(), kWords);
 }

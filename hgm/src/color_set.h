@@ -31,6 +31,9 @@ class ColorSet {
                     [bits](std::uint32_t k) { bits[k >> 6] |= std::uint64_t{1} << (k & 63); });
     }
 
+    // Marks every colour `other` has marked.
+    void Merge(const ColorSet& other) noexcept;
+
     // The number of colours marked.
     std::int32_t Count() const noexcept;
 

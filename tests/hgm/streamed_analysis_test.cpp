@@ -130,6 +130,10 @@ std::vector<Case> Cases() {
         {"bmp 24 bit bottom-up 1001x300", [] { return Bmp(1001, 300, 24, 0xF3); }},
         {"bmp 24 bit top-down 333x421", [] { return Bmp(333, 421, 24, 0xFF, {}, 0, true); }},
         {"bmp 24 bit rows wider than a band 90000x3", [] { return Bmp(90000, 3, 24, 0x7F); }},
+        // Rows without padding are counted where the file holds them, in bands of their own.
+        {"bmp 24 bit in place bottom-up 1000x700", [] { return Bmp(1000, 700, 24, 0xFF); }},
+        {"bmp 24 bit in place top-down 1000x301",
+         [] { return Bmp(1000, 301, 24, 0xFF, {}, 0, true); }},
         // Rows converted on their way into the bands.
         {"bmp 32 bit 500x300", [] { return Bmp(500, 300, 32, 0xFF); }},
         {"bmp 16 bit 555 401x333", [] { return Bmp(401, 333, 16, 0xFF); }},
