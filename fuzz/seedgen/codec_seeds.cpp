@@ -1,12 +1,12 @@
 // Writes the PNG and JPEG readers' seed corpora: one small file per colour type, depth, interlace
 // and colour space, made with libpng's and libjpeg's writers through the tests' fixture code.
 // Build and run with fuzz/seedgen/make_codec_seeds.sh.
+#include <lcms2.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
-
-#include <lcms2.h>
 
 #include "codec_fixtures.h"
 
@@ -63,8 +63,8 @@ struct JpegExtras {
     Bytes profile;
 };
 
-Bytes Jpeg(int components, J_COLOR_SPACE input, J_COLOR_SPACE stored, bool adobe,
-           bool progressive, const JpegExtras& extras = {}) {
+Bytes Jpeg(int components, J_COLOR_SPACE input, J_COLOR_SPACE stored, bool adobe, bool progressive,
+           const JpegExtras& extras = {}) {
     codectest::JpegFixture fixture;
     fixture.width = 16;
     fixture.height = 12;

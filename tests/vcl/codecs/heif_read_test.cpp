@@ -17,8 +17,9 @@
 #include "vcl/picture_file.h"
 
 // x265, the HEVC encoder that makes the fixtures, leaks one block per encoder it opens.
+// NOLINTNEXTLINE(readability-identifier-naming): the sanitizer runtime looks for this name.
 extern "C" const char* __lsan_default_suppressions();
-extern "C" const char* __lsan_default_suppressions() {
+extern "C" const char* __lsan_default_suppressions() {  // NOLINT(readability-identifier-naming)
     return "leak:libx265.so\n";
 }
 

@@ -20,7 +20,7 @@ constexpr std::size_t kHeadBytes = 18;
 // Extents of an item kept for its data; the rest are skipped.
 constexpr std::size_t kKeptExtents = 4;
 
-// Big-endian reads within a span; once one would leave it, every later read gives 0 and ok() is
+// Big-endian reads within a span; once one would leave it, every later read gives 0 and Ok() is
 // false.
 class Reader {
   public:
@@ -42,7 +42,7 @@ class Reader {
         }
         at_ += static_cast<std::size_t>(bytes);
     }
-    bool ok() const noexcept { return ok_; }
+    bool Ok() const noexcept { return ok_; }
     std::span<const std::uint8_t> Rest() const { return ok_ ? data_.subspan(at_) : data_.last(0); }
 
   private:
@@ -71,7 +71,7 @@ std::vector<Box> Boxes(std::span<const std::uint8_t> data) {
         } else if (size == 0) {
             size = data.size() - at;
         }
-        if (!header.ok() || size < headerBytes || size > data.size() - at) break;
+        if (!header.Ok() || size < headerBytes || size > data.size() - at) break;
         boxes.push_back({type, data.subspan(at + static_cast<std::size_t>(headerBytes),
                                             static_cast<std::size_t>(size - headerBytes))});
         at += static_cast<std::size_t>(size);
@@ -93,7 +93,7 @@ std::map<std::uint32_t, std::uint32_t> ItemTypes(std::span<const std::uint8_t> i
     const auto version = r.Get(1);
     r.Skip(3);
     r.Get(version == 0 ? 2 : 4);  // the entry count; the boxes that follow say it again
-    if (!r.ok()) return types;
+    if (!r.Ok()) return types;
     for (const Box& infe : Boxes(r.Rest())) {
         if (infe.type != FourCc("infe")) continue;
         Reader e(infe.body);
@@ -103,7 +103,7 @@ std::map<std::uint32_t, std::uint32_t> ItemTypes(std::span<const std::uint8_t> i
         const auto id = static_cast<std::uint32_t>(e.Get(infeVersion == 2 ? 2 : 4));
         e.Skip(2);  // protection index
         const auto type = static_cast<std::uint32_t>(e.Get(4));
-        if (e.ok()) types[id] = type;
+        if (e.Ok()) types[id] = type;
     }
     return types;
 }
@@ -134,7 +134,7 @@ std::map<std::uint32_t, Location> ItemLocations(std::span<const std::uint8_t> il
     }
     const std::uint64_t count = r.Get(version < 2 ? 2 : 4);
     // Each item takes at least 6 bytes, so a lying count ends with the data.
-    for (std::uint64_t i = 0; i < count && r.ok(); ++i) {
+    for (std::uint64_t i = 0; i < count && r.Ok(); ++i) {
         const auto id = static_cast<std::uint32_t>(r.Get(version < 2 ? 2 : 4));
         Location location;
         if (version >= 1) location.method = static_cast<int>(r.Get(2) & 15);
@@ -149,7 +149,7 @@ std::map<std::uint32_t, Location> ItemLocations(std::span<const std::uint8_t> il
             location.extents.push_back({base + offset, length});
         }
         r.Skip((extents - kept) * (indexSize + offsetSize + lengthSize));
-        if (r.ok()) locations[id] = std::move(location);
+        if (r.Ok()) locations[id] = std::move(location);
     }
     return locations;
 }
@@ -183,7 +183,7 @@ std::optional<HeifDerivedSize> DerivedSize(std::uint32_t type, std::span<const s
     HeifDerivedSize size;
     size.width = r.Get(sideBytes);
     size.height = r.Get(sideBytes);
-    if (!r.ok()) return std::nullopt;
+    if (!r.Ok()) return std::nullopt;
     return size;
 }
 
