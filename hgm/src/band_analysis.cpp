@@ -51,6 +51,13 @@ struct BandWorker::State {
     }
 };
 
+BandWorker::BandWorker(bool thread) {
+    if (!thread) {
+        state_ = std::make_unique<State>();
+        state_->inline_ = true;
+    }
+}
+
 BandWorker::~BandWorker() {
     if (!state_ || state_->inline_) return;
     {
@@ -96,7 +103,10 @@ void BandWorker::Wait() {
 AnalysisSink::AnalysisSink(const AnalysisOptions& options,
                            std::function<void(const vcl::TPictureLayout&)> onStart,
                            BandObserver observer)
-    : options_(options), onStart_(std::move(onStart)), observer_(std::move(observer)) {}
+    : options_(options),
+      onStart_(std::move(onStart)),
+      observer_(std::move(observer)),
+      worker_(options.secondThread) {}
 
 AnalysisSink::~AnalysisSink() {
     try {

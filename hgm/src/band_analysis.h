@@ -24,7 +24,8 @@ namespace hgm::detail {
 // One job at a time on a thread of its own, started with the first job.
 class BandWorker {
   public:
-    BandWorker() = default;
+    // Without a thread, each job runs in Post.
+    explicit BandWorker(bool thread = true);
     ~BandWorker();
     BandWorker(const BandWorker&) = delete;
     BandWorker& operator=(const BandWorker&) = delete;

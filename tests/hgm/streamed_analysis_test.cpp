@@ -115,6 +115,10 @@ TEST_P(StreamedAnalysis, EqualsTheMethodsOnTheWholeBitmap) {
         }
     }
     EXPECT_EQ(streamed.distinct, hgm::GetRGBCount(bitmap));
+    levels.secondThread = false;
+    const hgm::PictureAnalysis alone = hgm::AnalyzeBytes(file, "picture", levels);
+    EXPECT_EQ(alone.counts, streamed.counts) << "counted on one thread";
+    EXPECT_EQ(alone.distinct, streamed.distinct) << "counted on one thread";
     EXPECT_EQ(ranked.distinct, top.distinct);
     EXPECT_EQ(ranked.top, top.top);
 }

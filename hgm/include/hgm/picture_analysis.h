@@ -43,6 +43,9 @@ struct AnalysisOptions {
     bool distinct = false;       // the number of distinct colours
     std::size_t topColors = 0;   // this many most frequent colours (0: none; implies distinct)
     vcl::TImageLimits limits{};  // what a file may declare before it is refused
+    // Count on a second thread while the decoder produces the next band. A program that analyses
+    // several pictures at once on threads of its own gains nothing from it and may turn it off.
+    bool secondThread = true;
 };
 
 struct PictureAnalysis {

@@ -1,5 +1,6 @@
 // hgm colors: the number of distinct colours of each image, and with --top N its N most frequent
 // colours with their pixel counts.
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -48,6 +49,8 @@ int ColorsCommand(const TWords& words) {
     analysis.distinct = true;
     analysis.topColors = top.value_or(0);
     analysis.limits = settings.limits;
+    // Several files at once keep the cores busy already.
+    analysis.secondThread = std::min<std::size_t>(settings.jobs, settings.images.size()) <= 1;
 
     return RunRecords(
         settings, "colors", ColorsRecord::CsvHeader(top.has_value()),

@@ -1,5 +1,6 @@
 // hgm histogram: the four channel histograms of each image with their statistics, and with -o
 // the four charts.
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string>
@@ -52,6 +53,8 @@ int HistogramCommand(const TWords& words) {
     MemoryBudget budget(settings.memoryBudget);
     AnalysisOptions analysis;
     analysis.limits = settings.limits;
+    // Several files at once keep the cores busy already.
+    analysis.secondThread = std::min<std::size_t>(settings.jobs, settings.images.size()) <= 1;
 
     return RunRecords(
         settings, "histogram", HistogramRecord::CsvHeader(),
