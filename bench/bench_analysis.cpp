@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "color_set.h"
 #include "hgm/channel_histogram.h"
 #include "hgm/picture_analysis.h"
 #include "hgm/rgb_count.h"
@@ -121,6 +122,34 @@ void BM_BothStreamed(benchmark::State& state) {
     Streamed(state, true, true);
 }
 BENCHMARK(BM_BothStreamed)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Counting the bits of the full colour set: the CPU's population count (chosen at run time where
+// the CPU has it) against the portable loop.
+void CountBits(benchmark::State& state, bool portable) {
+    std::vector<std::uint64_t> words(hgm::detail::ColorSet::kWords);
+    std::uint64_t x = 88172645463325252u;
+    for (auto& w : words) {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        w = x;
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(portable
+                                     ? hgm::detail::CountOnesPortable(words.data(), words.size())
+                                     : hgm::detail::CountOnes(words.data(), words.size()));
+    }
+}
+
+void BM_CountSetBits(benchmark::State& state) {
+    CountBits(state, false);
+}
+BENCHMARK(BM_CountSetBits)->Unit(benchmark::kMicrosecond);
+
+void BM_CountSetBitsPortable(benchmark::State& state) {
+    CountBits(state, true);
+}
+BENCHMARK(BM_CountSetBitsPortable)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
