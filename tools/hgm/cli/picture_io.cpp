@@ -65,6 +65,18 @@ vcl::TPictureReport LoadImage(const std::string& path, vcl::TBitmap& bitmap,
     }
 }
 
+void DecodeImage(const std::string& path, vcl::TPictureSink& sink,
+                 const vcl::TImageLimits& limits) {
+    try {
+        const auto stream = OpenInput(path, StandardInputLimit(limits));
+        vcl::DecodePicture(*stream, sink, limits);
+    } catch (const vcl::Exception& e) {
+        throw vcl::EInvalidGraphic(FileErrorText(path, e));
+    } catch (const std::bad_alloc&) {
+        throw vcl::EInvalidGraphic(path + ": not enough memory to decode the picture");
+    }
+}
+
 hgm::PictureAnalysis AnalyzeImage(const std::string& path, const hgm::AnalysisOptions& options,
                                   const PictureStart& onStart) {
     try {

@@ -27,6 +27,10 @@ using PictureStart = std::function<void(const vcl::TPictureLayout& layout)>;
 vcl::TPictureReport LoadImage(const std::string& path, vcl::TBitmap& bitmap,
                               const vcl::TImageLimits& limits, const PictureStart& onStart = {});
 
+// Decodes the image `path` names (as LoadImage reads it) into `sink`, which must have seen the
+// whole picture (End) when this returns. Failures raise with "PATH: reason".
+void DecodeImage(const std::string& path, vcl::TPictureSink& sink, const vcl::TImageLimits& limits);
+
 // Analyses the image `path` names (as LoadImage reads it) band by band through the unit's plain
 // API, never holding the whole picture. Failures raise with "PATH: reason".
 hgm::PictureAnalysis AnalyzeImage(const std::string& path, const hgm::AnalysisOptions& options,
