@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "codecs/png_fast.h"
+#include "fuzz_target.h"
 #include "picture_recorder.h"
 #include "vcl/exception.h"
 #include "vcl/memory_stream.h"
