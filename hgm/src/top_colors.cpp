@@ -17,7 +17,6 @@ namespace hgm {
 namespace {
 
 using detail::ColorCounter;
-constexpr std::size_t kBlocks = ColorCounter::kBlocks;
 constexpr std::size_t kBlockSize = std::size_t{1} << ColorCounter::kBlockBits;
 
 // Better: more pixels, or as many and a lower colour value.
