@@ -113,6 +113,21 @@ void BM_GetHistoGramFlat(benchmark::State& state) {
 }
 BENCHMARK(BM_GetHistoGramFlat)->Unit(benchmark::kMillisecond);
 
+// The four charts alone, drawn from counts of a photo-like spread.
+void BM_DrawCharts(benchmark::State& state) {
+    hgm::TChannelCounts counts{};
+    for (int v = 0; v < 256; ++v) {
+        counts[static_cast<std::size_t>(v)] = 20000 + 180 * ((v * 37) % 101);
+    }
+    vcl::TBitmap charts[4];
+    for (auto _ : state) {
+        hgm::DrawHistogramCharts(counts, counts, counts, counts, charts[0], charts[1], charts[2],
+                                 charts[3]);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_DrawCharts)->Unit(benchmark::kMicrosecond);
+
 void BM_MakeGradation(benchmark::State& state) {
     vcl::TBitmap target;
     target.SetPixelFormat(vcl::pf24bit);

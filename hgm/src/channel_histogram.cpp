@@ -37,12 +37,20 @@ void GetHistoGram(const vcl::TBitmap& Bmp, TChannelCounts& RedCount, TChannelCou
     // chart and those after it are not delivered, and every temporary is released on the way out.
     try {
         CountChannels(Bmp, RedCount, GreenCount, BlueCount, BrightCount);
-        DrawChannelChart(RedCount, ChartChannel::Red, BarScale::Linear, RedBmp);
-        DrawChannelChart(GreenCount, ChartChannel::Green, BarScale::Linear, GreenBmp);
-        DrawChannelChart(BlueCount, ChartChannel::Blue, BarScale::Linear, BlueBmp);
-        DrawChannelChart(BrightCount, ChartChannel::Bright, BarScale::Linear, BrightBmp);
+        DrawHistogramCharts(RedCount, GreenCount, BlueCount, BrightCount, RedBmp, GreenBmp, BlueBmp,
+                            BrightBmp);
     } catch (...) {
     }
+}
+
+void DrawHistogramCharts(const TChannelCounts& RedCount, const TChannelCounts& GreenCount,
+                         const TChannelCounts& BlueCount, const TChannelCounts& BrightCount,
+                         vcl::TBitmap& RedBmp, vcl::TBitmap& GreenBmp, vcl::TBitmap& BlueBmp,
+                         vcl::TBitmap& BrightBmp) {
+    DrawChannelChart(RedCount, ChartChannel::Red, BarScale::Linear, RedBmp);
+    DrawChannelChart(GreenCount, ChartChannel::Green, BarScale::Linear, GreenBmp);
+    DrawChannelChart(BlueCount, ChartChannel::Blue, BarScale::Linear, BlueBmp);
+    DrawChannelChart(BrightCount, ChartChannel::Bright, BarScale::Linear, BrightBmp);
 }
 
 std::int32_t MaxOfCounts(const std::int32_t* Values, int High) noexcept {

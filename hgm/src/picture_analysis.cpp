@@ -3,9 +3,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "hgm/rgb_count.h"
-#include "histogram_tally.h"
-#include "vcl/bitmap.h"
+#include "band_analysis.h"
 #include "vcl/exception.h"
 #include "vcl/memory_stream.h"
 #include "vcl/picture_file.h"
@@ -14,52 +12,35 @@
 namespace hgm {
 namespace {
 
-// The counts as GetHistoGram makes them, by the same tally, on a 24-bit copy of the picture.
-void CountLevels(const vcl::TBitmap& bitmap, PictureAnalysis& result) {
-    vcl::TBitmap rows;
-    rows.Assign(bitmap);
-    rows.SetPixelFormat(vcl::pf24bit);
-    detail::ChannelTally tally;
-    for (int y = 0; y < rows.Height(); ++y) tally.AddBgrRow(rows.ScanLine(y), rows.Width());
-    std::array<TChannelCounts, 4> narrow{};
-    tally.AddTo(narrow[0], narrow[1], narrow[2], narrow[3]);
-    for (std::size_t c = 0; c < 4; ++c) {
-        for (std::size_t level = 0; level < 256; ++level) {
-            result.counts[c][level] = static_cast<std::uint32_t>(narrow[c][level]);
-        }
-        result.stats[c] = ComputeLevelStats(result.counts[c]);
+PictureAnalysis Finished(detail::AnalysisSink& sink) {
+    if (!sink.Complete()) {
+        throw vcl::EInvalidGraphic("the decoder stopped before the picture was complete");
     }
-}
-
-PictureAnalysis AnalyzeBitmap(const vcl::TBitmap& bitmap, vcl::TPictureReport report,
-                              const AnalysisOptions& options) {
-    PictureAnalysis result;
-    result.facts = std::move(report.Facts);
-    result.warnings = std::move(report.Warnings);
-    result.width = bitmap.Width();
-    result.height = bitmap.Height();
-    result.pixels =
-        static_cast<std::uint64_t>(result.width) * static_cast<std::uint64_t>(result.height);
-    if (options.counts) CountLevels(bitmap, result);
-    if (options.topColors > 0) {
-        TopColors top = FindTopColors(bitmap, options.topColors);
-        result.distinct = top.distinct;
-        result.top = std::move(top.top);
-    } else if (options.distinct) {
-        result.distinct = GetRGBCount(bitmap);
-    }
-    return result;
+    return sink.Take();
 }
 
 }  // namespace
 
 PictureAnalysis AnalyzeFile(const std::string& path, const AnalysisOptions& options) {
-    vcl::TBitmap bitmap;
-    vcl::TPictureReport report = vcl::LoadPictureFromFile(path, bitmap, options.limits);
+    detail::AnalysisSink sink(options);
     try {
-        return AnalyzeBitmap(bitmap, std::move(report), options);
+        vcl::DecodePictureFile(path, sink, options.limits);
+        return Finished(sink);
     } catch (vcl::Exception& e) {
         e.SetFileName(path);
+        throw;
+    }
+}
+
+PictureAnalysis AnalyzeStream(vcl::TStream& stream, const std::string& name,
+                              const AnalysisOptions& options,
+                              const std::function<void(const vcl::TPictureLayout&)>& onStart) {
+    detail::AnalysisSink sink(options, onStart);
+    try {
+        vcl::DecodePicture(stream, sink, options.limits);
+        return Finished(sink);
+    } catch (vcl::Exception& e) {
+        e.SetFileName(name);
         throw;
     }
 }
@@ -68,10 +49,7 @@ PictureAnalysis AnalyzeBytes(std::span<const std::uint8_t> bytes, const std::str
                              const AnalysisOptions& options) {
     try {
         vcl::TMemoryStream stream(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
-        vcl::TBitmap bitmap;
-        vcl::TPictureReport report = vcl::ReadPicture(stream, bitmap, options.limits);
-        report.Facts.FileBytes = bytes.size();
-        return AnalyzeBitmap(bitmap, std::move(report), options);
+        return AnalyzeStream(stream, name, options);
     } catch (vcl::Exception& e) {
         e.SetFileName(name);
         throw;
@@ -90,27 +68,36 @@ PictureAnalysis AnalyzePixels(const PixelView& view, const AnalysisOptions& opti
         throw std::invalid_argument(
             "a pixel view's rows are at least width * channels bytes apart");
     }
-    vcl::TBitmap bitmap;
-    bitmap.SetPixelFormat(vcl::pf24bit);
-    bitmap.SetSize(view.width, view.height);
+    vcl::TPictureFacts facts;
+    facts.Width = view.width;
+    facts.Height = view.height;
+    facts.ColorType = view.channels == 1   ? vcl::TColorType::Grey
+                      : view.channels == 4 ? vcl::TColorType::RgbAlpha
+                                           : vcl::TColorType::Rgb;
+    facts.Alpha = view.channels == 4;
+    vcl::TPictureLayout layout;
+    layout.Format = vcl::pf24bit;
+    layout.Width = view.width;
+    layout.Height = view.height;
+
+    detail::AnalysisSink sink(options);
+    sink.Begin(facts, layout);
+    std::vector<std::uint8_t> own(layout.RowBytes());
     for (int y = 0; y < view.height; ++y) {
         const std::uint8_t* in = view.data + view.stride * y;
-        std::uint8_t* out = bitmap.ScanLine(y);
+        std::uint8_t* const target = sink.RowTarget(y);
+        std::uint8_t* out = target != nullptr ? target : own.data();
+        std::uint8_t* const row = out;
         for (int x = 0; x < view.width; ++x, in += view.channels, out += 3) {
             const bool grey = view.channels == 1;
             out[0] = grey ? in[0] : in[2];
             out[1] = grey ? in[0] : in[1];
             out[2] = in[0];
         }
+        sink.Rows(y, 1, row, 0);
     }
-    vcl::TPictureReport report;
-    report.Facts.Width = view.width;
-    report.Facts.Height = view.height;
-    report.Facts.ColorType = view.channels == 1   ? vcl::TColorType::Grey
-                             : view.channels == 4 ? vcl::TColorType::RgbAlpha
-                                                  : vcl::TColorType::Rgb;
-    report.Facts.Alpha = view.channels == 4;
-    return AnalyzeBitmap(bitmap, std::move(report), options);
+    sink.End();
+    return sink.Take();
 }
 
 }  // namespace hgm

@@ -41,25 +41,25 @@ inline void VisitPairs(const std::uint8_t* a, const std::uint8_t* b, const std::
     visit(ld);
 }
 
-// Calls visit(key) for every pixel of a pf24bit bitmap, through the const rows so that no pixels
-// are copied. Order does not matter to a count: four bands of rows are walked side by side, so
-// that neighbouring pixels, which tend to share a colour, land on different table entries one
-// after another. One update waiting for the last to the same entry made the walk several times
-// slower.
+// Calls visit(key) for every pixel of BGR888 rows, row y at rowAt(y) (the const rows of a pf24bit
+// bitmap, or a band of rows), so that no pixels are copied. Order does not matter to a count: four
+// bands of rows are walked side by side, so that neighbouring pixels, which tend to share a colour,
+// land on different table entries one after another. One update waiting for the last to the same
+// entry made the walk several times slower.
 //
 // ahead(key) is called, on the pixel kAhead pixels further along each band's row, before the
 // visits of each step, so that a visitor whose table does not fit the caches can ask for the
 // entry it will need early (the pixels near a row's end get no such call).
 inline constexpr int kAhead = 16;
 
-template <class Visit, class Ahead>
-void WalkKeys(const vcl::TBitmap& copy, int width, int height, Visit&& visit, Ahead&& ahead) {
+template <class RowAt, class Visit, class Ahead>
+void WalkKeyRows(const RowAt& rowAt, int width, int height, Visit&& visit, Ahead&& ahead) {
     const int band = height / 4;
     for (int y = 0; y < band; ++y) {
-        const std::uint8_t* a = copy.ScanLine(y);
-        const std::uint8_t* b = copy.ScanLine(y + band);
-        const std::uint8_t* c = copy.ScanLine(y + 2 * band);
-        const std::uint8_t* d = copy.ScanLine(y + 3 * band);
+        const std::uint8_t* a = rowAt(y);
+        const std::uint8_t* b = rowAt(y + band);
+        const std::uint8_t* c = rowAt(y + 2 * band);
+        const std::uint8_t* d = rowAt(y + 3 * band);
         int x = 0;
         // While another pixel follows, a 4-byte load of the last one stays inside the row. All
         // eight keys are read before the first visit, which could otherwise alias the pixels.
@@ -83,11 +83,21 @@ void WalkKeys(const vcl::TBitmap& copy, int width, int height, Visit&& visit, Ah
         }
     }
     for (int y = 4 * band; y < height; ++y) {
-        const std::uint8_t* p = copy.ScanLine(y);
+        const std::uint8_t* p = rowAt(y);
         int x = 0;
         for (; x + 1 < width; ++x, p += 3) visit(Key4(p));
         visit(Key3(p));
     }
+}
+
+template <class RowAt, class Visit>
+void WalkKeyRows(const RowAt& rowAt, int width, int height, Visit&& visit) {
+    WalkKeyRows(rowAt, width, height, visit, [](std::uint32_t) {});
+}
+
+template <class Visit, class Ahead>
+void WalkKeys(const vcl::TBitmap& copy, int width, int height, Visit&& visit, Ahead&& ahead) {
+    WalkKeyRows([&copy](int y) { return copy.ScanLine(y); }, width, height, visit, ahead);
 }
 
 template <class Visit>

@@ -9,26 +9,15 @@
 #include <string>
 #include <utility>
 
-#include "pixel_keys.h"
+#include "color_counter.h"
 #include "vcl/exception.h"
 #include "vcl/pixel_format.h"
 
 namespace hgm {
 namespace {
 
-// Up to this many pixels sorting the colours costs less than the table's pages.
-constexpr std::uint64_t kSortPixels = 65536;
-
-// One 8-bit counter per colour, in colour order: 16 MiB, of which only the pages of colours
-// that occur are ever touched. A counter that wraps adds 256 to the colour's entry in a second,
-// 32-bit table, which only colours of 256 pixels and more touch at all. Counters of 32 bits
-// would have been simpler, but four times the memory made the walk miss the caches so often
-// that it took more than twice as long.
-constexpr std::size_t kColors = std::size_t{1} << 24;
-// The tables are read in blocks; a block marks in `wrapped` when any of its counters wrapped.
-constexpr int kBlockBits = 12;
-constexpr std::size_t kBlocks = kColors >> kBlockBits;
-constexpr std::size_t kBlockSize = std::size_t{1} << kBlockBits;
+using detail::ColorCounter;
+constexpr std::size_t kBlockSize = std::size_t{1} << ColorCounter::kBlockBits;
 
 // Better: more pixels, or as many and a lower colour value.
 bool Better(const ColorCount& a, const ColorCount& b) noexcept {
@@ -65,26 +54,6 @@ class Leaders {
     std::vector<ColorCount> heap_;
 };
 
-TopColors BySorting(const vcl::TBitmap& copy, int width, int height, std::size_t n) {
-    std::vector<std::uint32_t> keys(static_cast<std::size_t>(width) *
-                                    static_cast<std::size_t>(height));
-    std::uint32_t* out = keys.data();
-    detail::WalkKeys(copy, width, height, [&out](std::uint32_t k) { *out++ = k; });
-    std::sort(keys.begin(), keys.end());
-    TopColors result;
-    result.pixels = keys.size();
-    Leaders leaders(n);
-    for (std::size_t i = 0; i < keys.size();) {
-        std::size_t j = i + 1;
-        while (j < keys.size() && keys[j] == keys[i]) ++j;
-        leaders.Offer({keys[i], j - i});
-        ++result.distinct;
-        i = j;
-    }
-    result.top = std::move(leaders).Take();
-    return result;
-}
-
 // Eight counters at once, as one word.
 constexpr std::uint64_t kLowBits = 0x0101010101010101u;
 constexpr std::uint64_t kHighBits = 0x8080808080808080u;
@@ -109,52 +78,56 @@ bool AnyByteAtLeast(std::uint64_t word, std::uint64_t floor) noexcept {
     return false;
 }
 
-// A hint that the counter will be written soon; the walk misses the caches more than it computes.
-inline void Prefetch(const std::uint8_t* p) noexcept {
-#if defined(__GNUC__)
-    __builtin_prefetch(p, 1);
-#else
-    (void)p;
-#endif
-}
+}  // namespace
 
-struct FreeDeleter {
-    void operator()(void* p) const noexcept { std::free(p); }
-};
+namespace detail {
 
-template <class T>
-std::unique_ptr<T[], FreeDeleter> ZeroedTable(const char* what) {
+ColorCounter::ColorCounter(std::uint64_t pixels) {
+    if (pixels > std::numeric_limits<std::uint32_t>::max()) {
+        // A 32-bit counter could wrap; no picture within the pixel limit comes near this.
+        throw vcl::EOutOfMemory("too many pixels to count colours (" + std::to_string(pixels) +
+                                ")");
+    }
+    if (pixels <= kSortPixels) {
+        keys_.reserve(static_cast<std::size_t>(pixels));
+        return;
+    }
     // calloc, not a vector: fresh memory from the system is zero already, so no page is written
     // before a colour of it occurs.
-    std::unique_ptr<T[], FreeDeleter> table(static_cast<T*>(std::calloc(kColors, sizeof(T))));
-    if (!table) throw vcl::EOutOfMemory(std::string("not enough memory for the ") + what);
-    return table;
+    low_.reset(static_cast<std::uint8_t*>(std::calloc(kColors, 1)));
+    if (!low_) throw vcl::EOutOfMemory("not enough memory for the colour counters (16 MiB)");
+    high_.reset(static_cast<std::uint32_t*>(std::calloc(kColors, sizeof(std::uint32_t))));
+    if (!high_) throw vcl::EOutOfMemory("not enough memory for the colour counters' carries");
+    wrapped_ = std::make_unique<std::array<std::uint8_t, kBlocks>>();
 }
 
-TopColors ByTable(const vcl::TBitmap& copy, int width, int height, std::size_t n) {
-    const auto low = ZeroedTable<std::uint8_t>("colour counters (16 MiB)");
-    const auto high = ZeroedTable<std::uint32_t>("colour counters' carries");
-    std::array<std::uint8_t, kBlocks> wrapped{};
-    {
-        std::uint8_t* const counts = low.get();
-        std::uint32_t* const carries = high.get();
-        std::uint8_t* const marks = wrapped.data();
-        detail::WalkKeys(
-            copy, width, height,
-            [=](std::uint32_t k) {
-                if (++counts[k] == 0) [[unlikely]] {
-                    ++carries[k];
-                    marks[k >> kBlockBits] = 1;
-                }
-            },
-            [=](std::uint32_t k) { Prefetch(counts + k); });
-    }
+TopColors ColorCounter::Finish(std::size_t n) {
+    TopColors result = low_ ? FinishTable(n) : FinishSorted(n);
+    result.pixels = added_;
+    return result;
+}
 
+TopColors ColorCounter::FinishSorted(std::size_t n) {
+    std::sort(keys_.begin(), keys_.end());
     TopColors result;
-    result.pixels = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
     Leaders leaders(n);
-    const std::uint8_t* const counts = low.get();
-    const std::uint32_t* const carries = high.get();
+    for (std::size_t i = 0; i < keys_.size();) {
+        std::size_t j = i + 1;
+        while (j < keys_.size() && keys_[j] == keys_[i]) ++j;
+        leaders.Offer({keys_[i], j - i});
+        ++result.distinct;
+        i = j;
+    }
+    result.top = std::move(leaders).Take();
+    return result;
+}
+
+TopColors ColorCounter::FinishTable(std::size_t n) {
+    TopColors result;
+    Leaders leaders(n);
+    const std::uint8_t* const counts = low_.get();
+    const std::uint32_t* const carries = high_.get();
+    const std::array<std::uint8_t, kBlocks>& wrapped = *wrapped_;
     for (std::size_t block = 0; block < kBlocks; ++block) {
         const std::size_t first = block * kBlockSize;
         if (wrapped[block] != 0) {
@@ -186,7 +159,7 @@ TopColors ByTable(const vcl::TBitmap& copy, int width, int height, std::size_t n
     return result;
 }
 
-}  // namespace
+}  // namespace detail
 
 TopColors FindTopColors(const vcl::TBitmap& bitmap, std::size_t n) {
     vcl::TBitmap copy;
@@ -196,13 +169,10 @@ TopColors FindTopColors(const vcl::TBitmap& bitmap, std::size_t n) {
     const int height = copy.Height();
     if (width <= 0 || height <= 0) return {};
     const std::uint64_t pixels = std::uint64_t(width) * std::uint64_t(height);
-    if (pixels > std::numeric_limits<std::uint32_t>::max()) {
-        // A 32-bit counter could wrap; no picture within the pixel limit comes near this.
-        throw vcl::EOutOfMemory("too many pixels to count colours (" + std::to_string(pixels) +
-                                ")");
-    }
-    if (pixels <= kSortPixels) return BySorting(std::as_const(copy), width, height, n);
-    return ByTable(std::as_const(copy), width, height, n);
+    ColorCounter counter(pixels);
+    const vcl::TBitmap& rows = std::as_const(copy);  // reading must not unshare the pixels
+    counter.AddRows([&rows](int y) { return rows.ScanLine(y); }, width, height);
+    return counter.Finish(n);
 }
 
 }  // namespace hgm

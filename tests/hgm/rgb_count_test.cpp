@@ -172,9 +172,8 @@ TEST_P(RGBCountOneLevelApart, IsAnotherColour) {
 INSTANTIATE_TEST_SUITE_P(, RGBCountOneLevelApart, ::testing::ValuesIn(OneLevelApart()),
                          fixtures::CaseNameOfRow());
 
-// Memory is held to 4 bytes a pixel up to the 2 MiB of a full colour set: sorted keys up to 16K
-// pixels, then a smaller set walked once per part of the colour space, one walk from 512K
-// pixels on. Both sides of each step.
+// Sorted keys up to 16K pixels, then one walk over the full colour set; both sides of the step,
+// and sizes around the steps of earlier versions.
 std::vector<CountCase> PictureSizes() {
     std::vector<CountCase> cases;
     const std::pair<int, int> sizes[] = {{128, 128},  {16385, 1},  {201, 199}, {640, 480},

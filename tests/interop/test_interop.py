@@ -355,3 +355,23 @@ def test_decodes_as_the_reference_does(row, tmp_path):
             cut.write_bytes(data[: int(len(data) * share)])
             with pytest.raises(RuntimeError):
                 decode_ours(cut)
+
+
+@pytest.mark.parametrize("row", [row.param for row in ROWS])
+def test_streamed_analysis_equals_the_whole_bitmaps(row, tmp_path):
+    """Counts, distinct colours and top colours made band by band equal the unit's methods on
+    the whole decoded bitmap, for every writer's variant (palettes, grey, 16-bit, alpha,
+    interlacing, bottom-up and top-down rows, compressed BMPs)."""
+    tool = os.environ.get("ANALYSIS_CHECK")
+    if not tool:
+        pytest.skip("ANALYSIS_CHECK names no analysis_check program")
+    for program in row.needs:
+        if shutil.which(program) is None:
+            pytest.skip(f"{program} is not installed")
+    png, pnm = pictures.save_source(row.source, tmp_path)
+    out = tmp_path / f"picture.{row.ext}"
+    row.write(png, pnm, out)
+    done = subprocess.run([tool, str(out)], capture_output=True, timeout=60)
+    if done.returncode == 2 and b"cannot be read yet" in done.stderr:
+        pytest.xfail(done.stderr.decode(errors="replace").strip())
+    assert done.returncode == 0, (done.stdout + done.stderr).decode(errors="replace")

@@ -75,7 +75,9 @@ const DynamicRow kDynamicRows[] = {
     {"PltRelocationsMoved", DT_JMPREL, 9, 0x04, "relocation"},
     {"PltRelocationKindLost", DT_PLTREL, 0, 0x04, "procedure linkage relocations"},
     {"InitMovedWithinTheCode", DT_INIT, 9, 0x08, ".init"},
-    {"InitArrayMoved", DT_INIT_ARRAY, 8, 0x08, ".init_array"},
+    // Moved 8 bytes, the array either leaves the writable segments or no longer matches its
+    // section, depending on where the linker put it: both refusals name an array.
+    {"InitArrayMoved", DT_INIT_ARRAY, 8, 0x08, "array"},
     {"RelativeCountTooLarge", DT_RELACOUNT, 10, 0x01, "relative relocations"},
     {"VersionNeedsMisaligned", DT_VERNEED, 8, 0x10, "version need"},
     {"UnknownTag", DT_RUNPATH, 7, 0x40, "unknown tag"},

@@ -20,6 +20,8 @@ TEST(MemoryBudgetOption, AFileThatAloneExceedsTheBudgetIsRefusedAndTheOthersGoOn
     WritePngFixture(dir / "small.png", TPngKind::Rgb8);  // 6x4: the 4 MiB of scratch, nearly
     WriteSizedPng(dir / "wide.png", 1024, 1024, false);  // 3 MiB of pixels beside it
     WriteBmpFixture(dir / "palette.bmp", vcl::pf8bit, 16);
+    // Analysed in bands, a picture needs its rows' width rather than its size: 1.2 MB rows.
+    WriteSizedPng(dir / "long.png", 200000, 2, false);
     struct Row {
         std::vector<std::string> args;
         int status;
@@ -27,10 +29,10 @@ TEST(MemoryBudgetOption, AFileThatAloneExceedsTheBudgetIsRefusedAndTheOthersGoOn
         std::string err;
     };
     const Row rows[] = {
-        {{"colors", "--max-memory", "6M", "small.png", "wide.png", "palette.bmp"},
+        {{"colors", "--max-memory", "6M", "small.png", "long.png", "palette.bmp"},
          1,
          "2\tsmall.png\n2\tpalette.bmp\n",
-         "hgm: wide.png: needs 7 MiB, more than the memory budget of 6 MiB\n"},
+         "hgm: long.png: needs 9 MiB, more than the memory budget of 6 MiB\n"},
         {{"colors", "--max-memory", "7M", "small.png", "wide.png"},
          0,
          "2\tsmall.png\n1\twide.png\n",
@@ -39,14 +41,14 @@ TEST(MemoryBudgetOption, AFileThatAloneExceedsTheBudgetIsRefusedAndTheOthersGoOn
          1,
          "",
          "hgm: small.png: needs 5 MiB, more than the memory budget of 0 MiB\n"},
-        {{"histogram", "--max-memory", "6M", "wide.png", "-o", "out"},
+        {{"histogram", "--max-memory", "6M", "long.png", "-o", "out"},
          1,
          "",
-         "hgm: wide.png: needs 7 MiB, more than the memory budget of 6 MiB\n"},
-        {{"info", "--max-memory", "6M", "wide.png", "-o", "out"},
+         "hgm: long.png: needs 9 MiB, more than the memory budget of 6 MiB\n"},
+        {{"info", "--max-memory", "6M", "long.png", "-o", "out"},
          1,
          "",
-         "hgm: wide.png: needs 7 MiB, more than the memory budget of 6 MiB\n"},
+         "hgm: long.png: needs 9 MiB, more than the memory budget of 6 MiB\n"},
         // The report's top colours of a picture over 65536 pixels count in a 64 MiB table.
         {{"report", "--max-memory", "6M", "wide.png", "-o", "out"},
          1,

@@ -7,12 +7,16 @@
 // the distinct count is GetRGBCount's; brightness is (R + G + B) div 3, alpha is not analysed,
 // 16-bit samples are rounded to 8 bits, and a palette picture is counted by its colours.
 //
+// The picture is never held whole: the decoder's rows are counted in bands on a second thread
+// while the decoder produces the next band, so memory is a few bands and the tables.
+//
 // Failures raise the toolkit's exceptions: vcl::EInvalidGraphic naming the file ("FILE: reason")
 // for a picture that cannot be read, vcl::EOutOfMemory when memory runs out, and
 // std::invalid_argument for a pixel view that does not describe a picture.
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -22,6 +26,10 @@
 #include "hgm/top_colors.h"
 #include "vcl/image_limits.h"
 #include "vcl/picture_sink.h"
+
+namespace vcl {
+class TStream;
+}
 
 namespace hgm {
 
@@ -35,6 +43,9 @@ struct AnalysisOptions {
     bool distinct = false;       // the number of distinct colours
     std::size_t topColors = 0;   // this many most frequent colours (0: none; implies distinct)
     vcl::TImageLimits limits{};  // what a file may declare before it is refused
+    // Count on a second thread while the decoder produces the next band. A program that analyses
+    // several pictures at once on threads of its own gains nothing from it and may turn it off.
+    bool secondThread = true;
 };
 
 struct PictureAnalysis {
@@ -55,6 +66,13 @@ PictureAnalysis AnalyzeFile(const std::string& path, const AnalysisOptions& opti
 // A picture file held in memory; `name` is the file name used in messages.
 PictureAnalysis AnalyzeBytes(std::span<const std::uint8_t> bytes, const std::string& name,
                              const AnalysisOptions& options = {});
+
+// A picture read from a stream from its position on; `name` is the file name used in messages.
+// `onStart` is called once the header is read and before any pixel is decoded (to wait for
+// memory, or to refuse the picture by raising).
+PictureAnalysis AnalyzeStream(vcl::TStream& stream, const std::string& name,
+                              const AnalysisOptions& options = {},
+                              const std::function<void(const vcl::TPictureLayout&)>& onStart = {});
 
 // Pixels an application holds, read in place: `channels` is 1 (grey), 3 (R, G, B) or 4 (R, G,
 // B, A; alpha is ignored), one byte each; rows are `stride` bytes apart (at least width *

@@ -36,6 +36,30 @@ THistogramOutcome RunHistogram(const vcl::TBitmap& bitmap,
     return outcome;
 }
 
+THistogramOutcome HistogramFromCounts(const std::array<TChannelCounts, 4>& counts,
+                                      std::optional<vcl::TPictureFormat> chartFormat) {
+    THistogramOutcome outcome;
+    outcome.Counts = counts;
+    if (!chartFormat) return outcome;
+    std::array<vcl::TBitmap, 4> charts;
+    DrawHistogramCharts(counts[0], counts[1], counts[2], counts[3], charts[0], charts[1], charts[2],
+                        charts[3]);
+    for (std::size_t i = 0; i < charts.size(); ++i) {
+        outcome.Charts[i] = EncodePicture(charts[i], *chartFormat);
+    }
+    return outcome;
+}
+
+std::array<TChannelCounts, 4> NarrowCounts(const std::array<LevelCounts, 4>& counts) noexcept {
+    std::array<TChannelCounts, 4> narrow{};
+    for (std::size_t c = 0; c < 4; ++c) {
+        for (std::size_t level = 0; level < 256; ++level) {
+            narrow[c][level] = static_cast<std::int32_t>(counts[c][level]);
+        }
+    }
+    return narrow;
+}
+
 TInfoOutcome RunInfo(const vcl::TBitmap& bitmap, std::optional<vcl::TPictureFormat> sheetFormat) {
     THistoGram analyser(nullptr);
     TInfoOutcome outcome;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "hgm/channel_histogram.h"
+#include "hgm/picture_analysis.h"
 #include "vcl/picture_file.h"
 
 namespace vcl {
@@ -17,7 +18,7 @@ class TBitmap;
 
 namespace hgm::cli {
 
-inline constexpr std::array<const char*, 4> kChannelNames = {"red", "green", "blue", "bright"};
+using hgm::kChannelNames;
 
 struct THistogramOutcome {
     std::array<TChannelCounts, 4> Counts{};           // red, green, blue, bright
@@ -31,6 +32,13 @@ struct TInfoOutcome {
     // The specified method paints a sheet only for a palette, and says so by this text.
     bool HasPalette() const noexcept { return !PaletteText.empty(); }
 };
+
+// The charts of counts made elsewhere (a picture analysed in bands), drawn as GetHistoGram draws
+// them.
+THistogramOutcome HistogramFromCounts(const std::array<TChannelCounts, 4>& counts,
+                                      std::optional<vcl::TPictureFormat> chartFormat);
+// The four counts of a streamed analysis in the specified method's arrays.
+std::array<TChannelCounts, 4> NarrowCounts(const std::array<LevelCounts, 4>& counts) noexcept;
 
 THistogramOutcome RunHistogram(const vcl::TBitmap& bitmap,
                                std::optional<vcl::TPictureFormat> chartFormat);

@@ -13,6 +13,7 @@
 #include "cli/standard_input.h"
 #include "vcl/exception.h"
 #include "vcl/file_stream.h"
+#include "vcl/mapped_file.h"
 #include "vcl/memory_stream.h"
 #include "vcl/stream.h"
 
@@ -90,6 +91,14 @@ std::unique_ptr<vcl::TStream> OpenInput(const std::string& path, std::uint64_t m
         ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     }
     RunInputs().Add(info);
+    // Mapped, the file's rows can be analysed where they lie; a file that cannot be mapped is
+    // read as before.
+    if (const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0); copy >= 0) {
+        try {
+            return std::make_unique<vcl::TMappedFileStream>(copy, path);
+        } catch (const vcl::Exception&) {
+        }
+    }
     return stream;
 }
 

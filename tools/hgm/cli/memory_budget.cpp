@@ -121,6 +121,26 @@ std::function<void(const vcl::TPictureLayout&)> ReserveAtStart(MemoryBudget& bud
     };
 }
 
+std::uint64_t StreamingPeakBytes(const vcl::TPictureLayout& layout, std::uint64_t tableBytes) {
+    // Two bands of the analysis and the decoder's own, each of at least two rows of the wider
+    // of the decoded and the 24-bit row.
+    constexpr std::uint64_t kBandBytes = std::uint64_t{512} << 10;
+    const std::uint64_t row = std::max(PictureBytes(layout.BitCount(), layout.Width, 1),
+                                       PictureBytes(24, layout.Width, 1));
+    // A band holds no more than the picture.
+    const std::uint64_t band =
+        std::min(std::max(kBandBytes, SaturatingMultiply(row, 2)),
+                 SaturatingMultiply(row, static_cast<std::uint64_t>(std::max(layout.Height, 0))));
+    return SaturatingAdd(SaturatingMultiply(band, 4), SaturatingAdd(kScratchBytes, tableBytes));
+}
+
+std::function<void(const vcl::TPictureLayout&)> ReserveStreamingAtStart(
+    MemoryBudget& budget, MemoryBudget::Reservation& held, std::uint64_t tableBytes) {
+    return [&budget, &held, tableBytes](const vcl::TPictureLayout& layout) {
+        held = budget.Reserve(StreamingPeakBytes(layout, tableBytes));
+    };
+}
+
 std::optional<std::uint64_t> ParseMemorySize(std::string_view text) {
     std::size_t digits = 0;
     while (digits < text.size() && std::isdigit(static_cast<unsigned char>(text[digits]))) {

@@ -78,6 +78,14 @@ inline constexpr std::uint64_t kScratchBytes = std::uint64_t{4} << 20;
 // 24-bit already, since it is then shared).
 std::uint64_t ExpectedPeakBytes(const vcl::TPictureLayout& layout, PeakShape shape);
 
+// The expected peak of a picture analysed in bands (AnalyzeImage): a few bands of rows, the
+// decoder's and the analysis's, whatever the picture's height, beside the scratch and tables.
+std::uint64_t StreamingPeakBytes(const vcl::TPictureLayout& layout, std::uint64_t tableBytes);
+
+// For AnalyzeImage's PictureStart: reserves StreamingPeakBytes into `held`.
+std::function<void(const vcl::TPictureLayout&)> ReserveStreamingAtStart(
+    MemoryBudget& budget, MemoryBudget::Reservation& held, std::uint64_t tableBytes);
+
 // For LoadImage's PictureStart: reserves the picture's expected peak into `held` (waiting, or
 // raising for a picture larger than the budget).
 std::function<void(const vcl::TPictureLayout&)> ReserveAtStart(MemoryBudget& budget,

@@ -44,6 +44,12 @@ std::atomic<bool> repairsFail{false};
 
 }  // namespace
 
+void RefuseRepairsIfStrict(const std::vector<std::string>& warnings) {
+    if (repairsFail.load() && !warnings.empty()) {
+        throw vcl::EInvalidGraphic(warnings.front() + " (a repaired fault, refused with --strict)");
+    }
+}
+
 void SetRepairsFail(bool fail) noexcept {
     repairsFail.store(fail);
 }
@@ -63,13 +69,36 @@ vcl::TPictureReport LoadImage(const std::string& path, vcl::TBitmap& bitmap,
         if (!sink.Result().Complete()) {
             throw vcl::EInvalidGraphic("the decoder stopped before the picture was complete");
         }
-        const auto& warnings = sink.Result().Warnings();
-        if (repairsFail.load() && !warnings.empty()) {
-            throw vcl::EInvalidGraphic(warnings.front() +
-                                       " (a repaired fault, refused with --strict)");
-        }
+        RefuseRepairsIfStrict(sink.Result().Warnings());
         bitmap.Assign(sink.Result().Bitmap());
         return {sink.Result().Facts(), sink.Result().Warnings()};
+    } catch (const vcl::Exception& e) {
+        throw vcl::EInvalidGraphic(FileErrorText(path, e));
+    } catch (const std::bad_alloc&) {
+        throw vcl::EInvalidGraphic(path + ": not enough memory to decode the picture");
+    }
+}
+
+void DecodeImage(const std::string& path, vcl::TPictureSink& sink, const vcl::TImageLimits& limits,
+                 const std::function<const std::vector<std::string>&()>& warnings) {
+    try {
+        const auto stream = OpenInput(path, StandardInputLimit(limits));
+        vcl::DecodePicture(*stream, sink, limits);
+        RefuseRepairsIfStrict(warnings());
+    } catch (const vcl::Exception& e) {
+        throw vcl::EInvalidGraphic(FileErrorText(path, e));
+    } catch (const std::bad_alloc&) {
+        throw vcl::EInvalidGraphic(path + ": not enough memory to decode the picture");
+    }
+}
+
+hgm::PictureAnalysis AnalyzeImage(const std::string& path, const hgm::AnalysisOptions& options,
+                                  const PictureStart& onStart) {
+    try {
+        const auto stream = OpenInput(path, StandardInputLimit(options.limits));
+        hgm::PictureAnalysis result = hgm::AnalyzeStream(*stream, path, options, onStart);
+        RefuseRepairsIfStrict(result.warnings);
+        return result;
     } catch (const vcl::Exception& e) {
         throw vcl::EInvalidGraphic(FileErrorText(path, e));
     } catch (const std::bad_alloc&) {

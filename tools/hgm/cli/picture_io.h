@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "hgm/picture_analysis.h"
 #include "vcl/image_limits.h"
 #include "vcl/picture_file.h"
 
@@ -30,6 +31,17 @@ vcl::TPictureReport LoadImage(const std::string& path, vcl::TBitmap& bitmap,
 // "PATH: reason (a repaired fault, refused with --strict)", instead of becoming a warning. Set
 // once, before the batch starts.
 void SetRepairsFail(bool fail) noexcept;
+
+// Decodes the image `path` names (as LoadImage reads it) into `sink`, which must have seen the
+// whole picture (End) when this returns; `warnings` gives the faults the sink was told of, for
+// --strict. Failures raise with "PATH: reason".
+void DecodeImage(const std::string& path, vcl::TPictureSink& sink, const vcl::TImageLimits& limits,
+                 const std::function<const std::vector<std::string>&()>& warnings);
+
+// Analyses the image `path` names (as LoadImage reads it) band by band through the unit's plain
+// API, never holding the whole picture. Failures raise with "PATH: reason".
+hgm::PictureAnalysis AnalyzeImage(const std::string& path, const hgm::AnalysisOptions& options,
+                                  const PictureStart& onStart = {});
 
 // The most bytes standard input may hold for these limits: a picture of the most pixels stored
 // raw at 16 bits in four channels, and room for what a file holds besides.

@@ -1,5 +1,6 @@
 // hgm colors: the number of distinct colours of each image, and with --top N its N most frequent
 // colours with their pixel counts.
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,9 +12,9 @@
 #include "cli/picture_io.h"
 #include "cli/usage_error.h"
 #include "commands/commands.h"
+#include "hgm/picture_analysis.h"
 #include "hgm/top_colors.h"
 #include "records/colors_record.h"
-#include "vcl/bitmap.h"
 
 namespace hgm::cli {
 namespace {
@@ -42,22 +43,29 @@ int ColorsCommand(const TWords& words) {
     const auto top = TopOption(args);
     MemoryBudget budget(settings.memoryBudget);
     // The count's colour set is scratch; the top colours may count in a table of every colour.
-    const PeakShape peak{1, 1, top ? kTopTableBytes : 0};
+    const std::uint64_t tables = top ? kTopTableBytes : 0;
+    AnalysisOptions analysis;
+    analysis.counts = false;
+    analysis.distinct = true;
+    analysis.topColors = top.value_or(0);
+    analysis.limits = settings.limits;
+    // Several files at once keep the cores busy already.
+    analysis.secondThread = std::min<std::size_t>(settings.jobs, settings.images.size()) <= 1;
 
     return RunRecords(
         settings, "colors", ColorsRecord::CsvHeader(top.has_value()),
         [&](std::size_t, const std::string& file) {
             Outcome outcome;
             outcome.file = file;
-            MemoryBudget::Reservation held;  // outlives the bitmap
-            vcl::TBitmap bitmap;
-            outcome.warnings =
-                LoadImage(file, bitmap, settings.limits, ReserveAtStart(budget, held, peak))
-                    .Warnings;
+            MemoryBudget::Reservation held;  // outlives the analysis
+            PictureAnalysis result =
+                AnalyzeImage(file, analysis, ReserveStreamingAtStart(budget, held, tables));
+            outcome.warnings = std::move(result.warnings);
             if (top) {
-                outcome.record = std::make_unique<ColorsRecord>(file, FindTopColors(bitmap, *top));
+                outcome.record = std::make_unique<ColorsRecord>(
+                    file, TopColors{result.pixels, result.distinct.value_or(0), result.top});
             } else {
-                outcome.record = std::make_unique<ColorsRecord>(file, RunColors(bitmap));
+                outcome.record = std::make_unique<ColorsRecord>(file, result.distinct.value_or(0));
             }
             return outcome;
         });

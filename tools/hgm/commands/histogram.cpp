@@ -1,9 +1,11 @@
 // hgm histogram: the four channel histograms of each image with their statistics, and with -o
 // the four charts: the specified 258x111 bitmaps by default, with --log the same charts on a
 // logarithmic scale, with --format svg vector charts of --size WxH.
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "analysis/analyses.h"
 #include "charts/svg_chart.h"
@@ -17,8 +19,11 @@
 #include "cli/usage_error.h"
 #include "commands/commands.h"
 #include "hgm/channel_chart.h"
+#include "hgm/picture_analysis.h"
 #include "records/histogram_record.h"
 #include "vcl/bitmap.h"
+#include "vcl/exception.h"
+#include "vcl/pixel_format.h"
 
 namespace hgm::cli {
 namespace {
@@ -72,6 +77,20 @@ std::vector<std::uint8_t> ChartFile(const THistogramOutcome& histogram, std::siz
     return EncodePicture(chart, *style.bitmap);
 }
 
+// The bitmap limit GetHistoGram's 24-bit working copy meets. The bands need no such copy, but a
+// picture the method cannot count gets no histograms here either, so that the command's numbers
+// are always the method's.
+constexpr std::size_t kMaxBitmapBytes = (std::size_t{1} << 32) - 1;
+
+void RefuseWhatTheMethodRefuses(const vcl::TPictureLayout& layout) {
+    if (!vcl::CheckedImageBytes(24, layout.Width, layout.Height, kMaxBitmapBytes)) {
+        throw vcl::EOutOfMemory(
+            "a bitmap of " + std::to_string(layout.Width) + "x" + std::to_string(layout.Height) +
+            " pixels at 24 bits per pixel would need more than " + std::to_string(kMaxBitmapBytes) +
+            " bytes, the limit for one bitmap");
+    }
+}
+
 }  // namespace
 
 int HistogramCommand(const TWords& words) {
@@ -88,21 +107,28 @@ int HistogramCommand(const TWords& words) {
             ? ImageFolderNames(settings.images, {}, *root, settings.mode == OutputMode::Quiet)
             : std::vector<std::string>(settings.images.size());
     MemoryBudget budget(settings.memoryBudget);
+    AnalysisOptions analysis;
+    analysis.limits = settings.limits;
+    // Several files at once keep the cores busy already.
+    analysis.secondThread = std::min<std::size_t>(settings.jobs, settings.images.size()) <= 1;
 
     return RunRecords(
         settings, "histogram", HistogramRecord::CsvHeader(),
         [&](std::size_t i, const std::string& file) {
             Outcome outcome;
             outcome.file = file;
-            MemoryBudget::Reservation held;  // outlives the bitmap
-            vcl::TBitmap bitmap;
-            outcome.warnings =
-                LoadImage(file, bitmap, settings.limits, ReserveAtStart(budget, held, {1, 1, 0}))
-                    .Warnings;
-            // Only the specified linear bitmaps are kept as the method drew them.
+            MemoryBudget::Reservation held;  // outlives the analysis
+            const auto reserve = ReserveStreamingAtStart(budget, held, 0);
+            PictureAnalysis result =
+                AnalyzeImage(file, analysis, [&reserve](const vcl::TPictureLayout& layout) {
+                    RefuseWhatTheMethodRefuses(layout);
+                    reserve(layout);
+                });
+            outcome.warnings = std::move(result.warnings);
+            // Only the specified linear bitmaps are kept as the method draws them.
             const bool asDrawn = style.bitmap && style.scale == BarScale::Linear;
-            const THistogramOutcome histogram =
-                RunHistogram(bitmap, root && asDrawn ? style.bitmap : std::nullopt);
+            const THistogramOutcome histogram = HistogramFromCounts(
+                NarrowCounts(result.counts), root && asDrawn ? style.bitmap : std::nullopt);
             std::optional<std::array<std::string, 4>> charts;
             if (root) {
                 std::vector<OutputFile> files;
@@ -123,8 +149,8 @@ int HistogramCommand(const TWords& words) {
                     return failure;
                 }
             }
-            outcome.record = std::make_unique<HistogramRecord>(
-                file, bitmap.Width(), bitmap.Height(), histogram.Counts, std::move(charts));
+            outcome.record = std::make_unique<HistogramRecord>(file, result.width, result.height,
+                                                               histogram.Counts, std::move(charts));
             return outcome;
         });
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "analysis/analyses.h"
+#include "analysis/info_sink.h"
 #include "cli/batch_command.h"
 #include "cli/common_options.h"
 #include "cli/literals.h"
@@ -13,10 +14,10 @@
 #include "cli/output_set.h"
 #include "cli/picture_io.h"
 #include "commands/commands.h"
-#include "hgm/palette_usage.h"
 #include "records/info_record.h"
 #include "vcl/bitmap.h"
 #include "vcl/color.h"
+#include "vcl/exception.h"
 #include "vcl/icc_profile.h"
 #include "vcl/palette.h"
 
@@ -27,9 +28,9 @@ bool IsPaletteFormat(vcl::TPixelFormat format) noexcept {
     return format == vcl::pf1bit || format == vcl::pf4bit || format == vcl::pf8bit;
 }
 
-std::vector<PaletteUse> PaletteWithUse(const vcl::TBitmap& bitmap) {
+std::vector<PaletteUse> PaletteWithUse(const vcl::TBitmap& bitmap,
+                                       const std::vector<std::uint64_t>& counts) {
     const auto entries = bitmap.PaletteEntries();
-    const auto counts = CountPaletteIndices(bitmap);
     std::vector<PaletteUse> palette;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const vcl::TColor c = vcl::ToColor(entries[i]);
@@ -61,20 +62,25 @@ int InfoCommand(const TWords& words) {
         settings, "info", InfoRecord::CsvHeader(), [&](std::size_t i, const std::string& file) {
             Outcome outcome;
             outcome.file = file;
-            MemoryBudget::Reservation held;  // outlives the bitmap
-            vcl::TBitmap bitmap;
-            const vcl::TPictureReport report =
-                LoadImage(file, bitmap, settings.limits, ReserveAtStart(budget, held, {1, 0, 0}));
-            outcome.warnings = report.Warnings;
+            MemoryBudget::Reservation held;  // outlives the picture's description
+            InfoSink sink(withPalette, ReserveStreamingAtStart(budget, held, 0));
+            DecodeImage(file, sink, settings.limits,
+                        [&sink]() -> const std::vector<std::string>& { return sink.Warnings(); });
+            if (!sink.Complete()) {
+                throw vcl::EInvalidGraphic(file +
+                                           ": the decoder stopped before the picture was complete");
+            }
+            const vcl::TBitmap& bitmap = sink.Description();
+            outcome.warnings = sink.Warnings();
             InfoFacts facts;
-            facts.file = report.Facts;
-            facts.icc = vcl::IccProfileDescription(report.Facts.IccProfile);
+            facts.file = sink.Facts();
+            facts.icc = vcl::IccProfileDescription(sink.Facts().IccProfile);
             facts.texts = RunInfo(bitmap, root ? std::optional(format) : std::nullopt);
             // The count the palette text states, as a number.
             if (facts.texts.HasPalette()) facts.paletteSize = bitmap.ColorsUsed();
             facts.paletteAsked = withPalette;
             if (withPalette && IsPaletteFormat(bitmap.PixelFormat())) {
-                facts.palette = PaletteWithUse(bitmap);
+                facts.palette = PaletteWithUse(bitmap, sink.PaletteCounts());
             }
             if (root && facts.texts.HasPalette()) {
                 const std::string name = std::string("palette.") + ExtensionOf(format);

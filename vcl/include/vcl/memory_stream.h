@@ -21,6 +21,7 @@ class TMemoryStream : public TStream {
     std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
     std::int64_t Size() override { return static_cast<std::int64_t>(data_.size()); }
     void SetSize(std::int64_t size) override;
+    std::span<const std::uint8_t> Contents() noexcept override { return data_; }
 
     // Reserves room so that writing up to `capacity` bytes allocates nothing more.
     void SetCapacity(std::size_t capacity);
@@ -42,6 +43,7 @@ class TBytesStream : public TStream {
     std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
     std::int64_t Size() override { return static_cast<std::int64_t>(bytes_.size()); }
     void SetSize(std::int64_t size) override;  // raises EStreamError
+    std::span<const std::uint8_t> Contents() noexcept override { return bytes_; }
 
   private:
     std::span<const std::uint8_t> bytes_;

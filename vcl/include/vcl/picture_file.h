@@ -55,6 +55,11 @@ TPictureReport ReadPicture(TStream& stream, TBitmap& bitmap, const TImageLimits&
 TPictureReport LoadPictureFromFile(const std::string& path, TBitmap& bitmap,
                                    const TImageLimits& limits = {});
 
+// DecodePicture from a file, whose failures are all EInvalidGraphic naming it, as for
+// LoadPictureFromFile.
+void DecodePictureFile(const std::string& path, TPictureSink& sink,
+                       const TImageLimits& limits = {});
+
 // Standard input and other pipes, whose size is known only at their end: everything `fd` holds
 // from its position on, read into memory for DecodePicture or ReadPicture. More than `maxBytes`
 // is refused with EInvalidGraphic before more is held; failures name the input as `name` ("-"

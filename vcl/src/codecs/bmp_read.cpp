@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,52 @@ void DeliverRows(TStream& stream, const bmp::BmpHeader& h, TPictureSink& sink) {
     }
 }
 
+// Rows of a stream whose bytes lie in memory (a mapped file) are handed over where they lie, in
+// bands, and given back to the system once delivered: no copy and no read of the pixels. A band
+// whose row padding is not zero is copied instead, with the padding cleared as above.
+bool DeliverInPlace(TStream& stream, std::int64_t pixelStart, const bmp::BmpHeader& h,
+                    TPictureSink& sink) {
+    const std::span<const std::uint8_t> all = stream.Contents();
+    const auto start = static_cast<std::uint64_t>(pixelStart);
+    if (all.empty() || pixelStart < 0 || start > all.size() || all.size() - start < h.pixelBytes) {
+        return false;
+    }
+    constexpr std::size_t kBandBytes = std::size_t{1} << 20;
+    const std::size_t used =
+        (static_cast<std::size_t>(h.width) * static_cast<std::size_t>(h.bitCount) + 7) / 8;
+    const int bandRows = static_cast<int>(
+        std::clamp<std::size_t>(kBandBytes / h.rowBytes, 1, static_cast<std::size_t>(h.height)));
+    const std::uint8_t* const pixels = all.data() + start;
+    const auto stride = static_cast<std::ptrdiff_t>(h.rowBytes);
+    RowSlots copies(sink, h.rowBytes);
+    for (int i = 0; i < h.height; i += bandRows) {
+        const int count = std::min(bandRows, h.height - i);
+        const std::uint8_t* const band = pixels + stride * i;  // file rows i .. i + count - 1
+        bool clean = true;
+        for (int r = 0; r < count && clean && used < h.rowBytes; ++r) {
+            const std::uint8_t* pad = band + stride * r + used;
+            clean =
+                std::all_of(pad, pad + (h.rowBytes - used), [](std::uint8_t b) { return b == 0; });
+        }
+        if (clean && h.topDown) {
+            sink.Rows(i, count, band, stride);
+        } else if (clean) {
+            sink.Rows(h.height - i - count, count, band + stride * (count - 1), -stride);
+        } else {
+            for (int r = 0; r < count; ++r) {
+                const int y = h.topDown ? i + r : h.height - 1 - (i + r);
+                std::uint8_t* row = copies.Row(y);
+                std::memcpy(row, band + stride * r, used);
+                std::memset(row + used, 0, h.rowBytes - used);
+                copies.Deliver(y);
+            }
+        }
+        stream.Release(start + h.rowBytes * static_cast<std::uint64_t>(i),
+                       start + h.rowBytes * static_cast<std::uint64_t>(i + count));
+    }
+    return true;
+}
+
 void DeliverRle(TStream& stream, std::int64_t pixelStart, const bmp::BmpHeader& h,
                 TPictureSink& sink) {
     const bool rle4 = h.compression == bmp::kBiRle4;
@@ -122,7 +169,7 @@ void DecodeBmp(TStream& stream, TPictureSink& sink, const TImageLimits& limits) 
     for (const std::string& warning : h.warnings) sink.Warning(warning);
     if (h.Rle()) {
         DeliverRle(stream, pixelStart, h, sink);
-    } else {
+    } else if (!DeliverInPlace(stream, pixelStart, h, sink)) {
         stream.SetPosition(pixelStart);
         DeliverRows(stream, h, sink);
     }

@@ -258,6 +258,20 @@ TPictureReport LoadPictureFromFile(const std::string& path, TBitmap& bitmap,
     }
 }
 
+void DecodePictureFile(const std::string& path, TPictureSink& sink, const TImageLimits& limits) {
+    try {
+        TFileStream stream(path, TFileMode::OpenRead);
+        DecodePicture(stream, sink, limits);
+    } catch (EInvalidGraphic& e) {
+        e.SetFileName(path);
+        throw;
+    } catch (const Exception& e) {
+        throw EInvalidGraphic(e.Reason(), e.FileName().value_or(path));
+    } catch (const std::bad_alloc&) {
+        throw EInvalidGraphic("not enough memory to decode the picture", path);
+    }
+}
+
 // Saving raises what the writer or the file raises (EInvalidGraphic for a picture the form
 // cannot hold, the stream errors for the file), naming the file.
 void SavePictureToFile(const TBitmap& bitmap, const std::string& path, TPictureFormat format) {

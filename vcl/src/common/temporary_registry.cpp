@@ -24,12 +24,14 @@ constexpr int kSlotCount = 2048;
 
 struct Slot {
     std::atomic<int> state{kFree};
-    char path[PATH_MAX];
+    char path[PATH_MAX]{};
 };
 
 static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs lock-free atomics");
 
-Slot slots[kSlotCount];
+// constinit: initialised at compile time into zero pages. A table set up at start-up instead
+// would write 8 MB of pages before main, in every process.
+constinit Slot slots[kSlotCount];
 // Where to start looking for a free slot; only a hint, so relaxed order is enough.
 std::atomic<int> nextHint{0};
 

@@ -16,6 +16,19 @@ void FillImageRect(BitmapImage& image, TRect rect, TColor color) {
     image.MakeUnique();
     RowEncoder encoder(image.Layout());
     const std::uint32_t value = encoder.Value(color);
+    if (x1 - x0 == 1 && image.BitCount >= 16 && image.BitCount % 8 == 0) {
+        // A column one pixel wide (a chart's bar, a vertical line): its bytes stored directly,
+        // which is most of the time of drawing a chart.
+        const auto size = static_cast<std::size_t>(image.BitCount / 8);
+        const std::size_t at = size * static_cast<std::size_t>(x0);
+        for (int y = y0; y < y1; ++y) {
+            std::uint8_t* const pixel = image.OwnRow(y) + at;
+            for (std::size_t k = 0; k < size; ++k) {
+                pixel[k] = static_cast<std::uint8_t>(value >> (8 * k));
+            }
+        }
+        return;
+    }
     for (int y = y0; y < y1; ++y) FillPixelValues(image.OwnRow(y), x0, x1, value, image.BitCount);
 }
 

@@ -133,29 +133,30 @@ void FillPixelValues(std::uint8_t* row, int x0, int x1, std::uint32_t value,
             std::memset(row + x0, static_cast<int>(value & 0xFFu),
                         static_cast<std::size_t>(x1 - x0));
             break;
-        case 16: {
-            const auto lo = static_cast<std::uint8_t>(value),
-                       hi = static_cast<std::uint8_t>(value >> 8);
-            for (int x = x0; x < x1; ++x) {
-                row[2 * x] = lo;
-                row[2 * x + 1] = hi;
+        case 16:
+        case 24:
+        case 32: {
+            // One pixel written, then the filled part copied onto what follows it, doubling each
+            // time: a few copies of the whole span rather than a store per byte.
+            const auto size = static_cast<std::size_t>(bitCount / 8);
+            std::uint8_t* const first = row + size * static_cast<std::size_t>(x0);
+            const std::size_t total = size * static_cast<std::size_t>(x1 - x0);
+            const std::uint8_t pixel[4] = {
+                static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
+                static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
+            if (std::all_of(pixel + 1, pixel + size,
+                            [&](std::uint8_t b) { return b == pixel[0]; })) {
+                std::memset(first, pixel[0], total);
+                break;
+            }
+            std::memcpy(first, pixel, size);
+            for (std::size_t done = size; done < total;) {
+                const std::size_t step = std::min(done, total - done);
+                std::memcpy(first + done, first, step);
+                done += step;
             }
             break;
         }
-        case 24: {
-            const auto b = static_cast<std::uint8_t>(value),
-                       g = static_cast<std::uint8_t>(value >> 8),
-                       r = static_cast<std::uint8_t>(value >> 16);
-            for (int x = x0; x < x1; ++x) {
-                row[3 * x] = b;
-                row[3 * x + 1] = g;
-                row[3 * x + 2] = r;
-            }
-            break;
-        }
-        case 32:
-            for (int x = x0; x < x1; ++x) std::memcpy(row + 4 * x, &value, 4);
-            break;
         default:
             break;
     }

@@ -1,0 +1,340 @@
+#include "band_analysis.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "vcl/exception.h"
+
+namespace hgm::detail {
+namespace {
+
+// Bands of about this many bytes: two of them and the tables stay far below a picture, and a
+// band is long enough that handing it over costs nothing measurable.
+constexpr std::size_t kBandBytes = std::size_t{512} << 10;
+// A decoder's own 24-bit rows are counted where they are from this many rows in one call.
+constexpr int kInPlaceRows = 8;
+
+}  // namespace
+
+struct BandWorker::State {
+    bool inline_ = false;  // no thread could be started: jobs run in Post
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::function<void()> job;
+    std::exception_ptr failure;
+    bool busy = false;
+    bool stop = false;
+    std::thread thread;
+
+    void Run() {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            changed.wait(lock, [this] { return busy || stop; });
+            if (!busy) return;
+            std::function<void()> next = std::move(job);
+            lock.unlock();
+            std::exception_ptr raised;
+            try {
+                next();
+            } catch (...) {
+                raised = std::current_exception();
+            }
+            lock.lock();
+            if (raised && !failure) failure = raised;
+            busy = false;
+            changed.notify_all();
+        }
+    }
+};
+
+BandWorker::BandWorker(bool thread) {
+    if (!thread) {
+        state_ = std::make_unique<State>();
+        state_->inline_ = true;
+    }
+}
+
+BandWorker::~BandWorker() {
+    if (!state_ || state_->inline_) return;
+    {
+        std::unique_lock lock(state_->mutex);
+        state_->changed.wait(lock, [this] { return !state_->busy; });
+        state_->stop = true;
+    }
+    state_->changed.notify_all();
+    state_->thread.join();
+}
+
+void BandWorker::Post(std::function<void()> job) {
+    if (!state_) {
+        auto state = std::make_unique<State>();
+        try {
+            state->thread = std::thread([s = state.get()] { s->Run(); });
+        } catch (const std::system_error&) {
+            // Threads are refused (a process limit, say): the bands are counted in turn here.
+            state->inline_ = true;
+        }
+        state_ = std::move(state);
+    }
+    if (state_->inline_) {
+        job();
+        return;
+    }
+    Wait();
+    {
+        const std::lock_guard lock(state_->mutex);
+        state_->job = std::move(job);
+        state_->busy = true;
+    }
+    state_->changed.notify_all();
+}
+
+void BandWorker::Wait() {
+    if (!state_ || state_->inline_) return;
+    std::unique_lock lock(state_->mutex);
+    state_->changed.wait(lock, [this] { return !state_->busy; });
+    if (state_->failure) std::rethrow_exception(std::exchange(state_->failure, nullptr));
+}
+
+AnalysisSink::AnalysisSink(const AnalysisOptions& options,
+                           std::function<void(const vcl::TPictureLayout&)> onStart,
+                           BandObserver observer)
+    : options_(options),
+      onStart_(std::move(onStart)),
+      observer_(std::move(observer)),
+      worker_(options.secondThread) {}
+
+AnalysisSink::~AnalysisSink() {
+    try {
+        worker_.Wait();
+    } catch (...) {
+        // A picture that failed is dropped whole; its worker's fault adds nothing to that.
+    }
+}
+
+void AnalysisSink::Begin(const vcl::TPictureFacts& facts, const vcl::TPictureLayout& layout) {
+    if (layout.Format == vcl::pfDevice) {
+        throw vcl::EInvalidGraphic("a decoder delivered device-dependent rows");
+    }
+    if (onStart_) onStart_(layout);
+    result_.facts = facts;
+    result_.width = layout.Width;
+    result_.height = layout.Height;
+    result_.pixels =
+        static_cast<std::uint64_t>(layout.Width) * static_cast<std::uint64_t>(layout.Height);
+    width_ = layout.Width;
+    convert_ = std::make_unique<vcl::TBgrRows>(layout);
+    // 24-bit rows are written by the decoder into the band, so a slot is one of its rows.
+    slotBytes_ = convert_->IsBgr() ? layout.RowBytes() : static_cast<std::size_t>(width_) * 3;
+    if (width_ <= 0 || layout.Height <= 0) return;
+
+    if (options_.counts) tally_ = std::make_unique<ChannelTally>();
+    // Few pixels sort their keys; the colour set costs its 2 MiB whatever the picture.
+    const bool counter = options_.topColors > 0 ||
+                         (options_.distinct && result_.pixels <= ColorCounter::kSortPixels);
+    if (counter) {
+        counter_ = std::make_unique<ColorCounter>(result_.pixels);
+    } else if (options_.distinct) {
+        set_ = std::make_unique<ColorSet>();
+    }
+    const int rows =
+        static_cast<int>(std::clamp<std::size_t>(kBandBytes / std::max<std::size_t>(slotBytes_, 1),
+                                                 1, static_cast<std::size_t>(layout.Height)));
+    for (Band& band : bands_) {
+        band.pixels.assign(slotBytes_ * static_cast<std::size_t>(rows), 0);
+        band.slots.assign(static_cast<std::size_t>(rows), Slot::Free);
+        band.ys.assign(static_cast<std::size_t>(rows), 0);
+    }
+    scratch_.assign(static_cast<std::size_t>(width_) * 3, 0);
+}
+
+int AnalysisSink::TakeFreeSlot(Band& band) noexcept {
+    const int count = static_cast<int>(band.slots.size());
+    while (band.nextFree < count &&
+           band.slots[static_cast<std::size_t>(band.nextFree)] != Slot::Free)
+        ++band.nextFree;
+    return band.nextFree < count ? band.nextFree++ : -1;
+}
+
+void AnalysisSink::ReleaseTarget(int y) noexcept {
+    Band& band = bands_[current_];
+    if (band.targeted == 0) return;
+    for (std::size_t s = 0; s < band.slots.size(); ++s) {
+        if (band.slots[s] == Slot::Targeted && band.ys[s] == y) {
+            band.slots[s] = Slot::Free;
+            --band.targeted;
+            band.nextFree = std::min(band.nextFree, static_cast<int>(s));
+            return;
+        }
+    }
+}
+
+std::uint8_t* AnalysisSink::RowTarget(int y) {
+    if (!convert_ || !convert_->IsBgr() || bands_[current_].slots.empty()) return nullptr;
+    Band& band = bands_[current_];
+    const int slot = TakeFreeSlot(band);
+    if (slot < 0) return nullptr;
+    band.slots[static_cast<std::size_t>(slot)] = Slot::Targeted;
+    band.ys[static_cast<std::size_t>(slot)] = y;
+    ++band.targeted;
+    return SlotRow(band, slot);
+}
+
+void AnalysisSink::Rows(int y, int count, const std::uint8_t* first, std::ptrdiff_t stride) {
+    if (!convert_ || count <= 0 || width_ <= 0) return;
+    Band* band = &bands_[current_];
+    const std::uint8_t* const begin = band->pixels.data();
+    const std::uint8_t* const end = begin + band->pixels.size();
+    if (convert_->IsBgr() && count >= kInPlaceRows && (first < begin || first >= end)) {
+        InPlace(y, count, first, stride);
+        return;
+    }
+    for (int i = 0; i < count; ++i) {
+        band = &bands_[current_];
+        const std::uint8_t* row = first + stride * i;
+        const std::uint8_t* const own = band->pixels.data();
+        int slot = -1;
+        if (row >= own && row < own + band->pixels.size()) {
+            const auto at = static_cast<std::size_t>(row - own);
+            if (at % slotBytes_ == 0 && band->slots[at / slotBytes_] == Slot::Targeted) {
+                slot = static_cast<int>(at / slotBytes_);
+                --band->targeted;
+            }
+        }
+        if (slot < 0) {
+            ReleaseTarget(y + i);
+            slot = TakeFreeSlot(*band);
+            if (slot < 0) {
+                // Every free slot is promised to rows the decoder still holds: count this one
+                // here, between bands.
+                worker_.Wait();
+                const std::uint8_t* bgr = row;
+                if (!convert_->IsBgr()) {
+                    convert_->Convert(row, scratch_.data());
+                    bgr = scratch_.data();
+                }
+                CountHere({bgr}, {y + i});
+                continue;
+            }
+            convert_->Convert(row, SlotRow(*band, slot));
+        }
+        band->slots[static_cast<std::size_t>(slot)] = Slot::Filled;
+        band->ys[static_cast<std::size_t>(slot)] = y + i;
+        ++band->filled;
+        if (band->filled == static_cast<int>(band->slots.size())) Flush();
+    }
+}
+
+// The decoder's own BGR888 rows, valid during this call only: the worker counts the first half
+// (and every row into the colour counter, which is too large to have twice) while this thread
+// counts the second half into tables of its own; both are done before the call returns.
+void AnalysisSink::InPlace(int y, int count, const std::uint8_t* first, std::ptrdiff_t stride) {
+    std::vector<const std::uint8_t*> rows(static_cast<std::size_t>(count));
+    std::vector<int> ys(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        ReleaseTarget(y + i);
+        rows[static_cast<std::size_t>(i)] = first + stride * i;
+        ys[static_cast<std::size_t>(i)] = y + i;
+    }
+    const auto half = static_cast<std::ptrdiff_t>(count / 2);
+    const std::vector<const std::uint8_t*> mine(rows.begin() + half, rows.end());
+    worker_.Post([this, &rows, half] {
+        const std::vector<const std::uint8_t*> theirs(rows.begin(), rows.begin() + half);
+        if (tally_) {
+            for (const std::uint8_t* row : theirs) tally_->AddBgrRow(row, width_);
+        }
+        const auto rowAt = [&](int i) { return rows[static_cast<std::size_t>(i)]; };
+        if (set_) set_->AddRows(rowAt, width_, static_cast<int>(half));
+        if (counter_) counter_->AddRows(rowAt, width_, static_cast<int>(rows.size()));
+    });
+    try {
+        CountHalfHere(mine);
+        if (observer_) observer_(rows, ys, width_);
+    } catch (...) {
+        worker_.Wait();  // the worker reads these rows: they must outlive its job
+        throw;
+    }
+    worker_.Wait();
+}
+
+void AnalysisSink::CountHalfHere(const std::vector<const std::uint8_t*>& rows) {
+    if (tally_) {
+        if (!tallyHere_) tallyHere_ = std::make_unique<ChannelTally>();
+        for (const std::uint8_t* row : rows) tallyHere_->AddBgrRow(row, width_);
+    }
+    if (set_) {
+        if (!setHere_) setHere_ = std::make_unique<ColorSet>();
+        setHere_->AddRows([&rows](int i) { return rows[static_cast<std::size_t>(i)]; }, width_,
+                          static_cast<int>(rows.size()));
+    }
+}
+
+void AnalysisSink::Flush() {
+    Band& full = bands_[current_];
+    worker_.Wait();  // the other band is free again
+    current_ = 1 - current_;
+    Band& next = bands_[current_];
+    std::fill(next.slots.begin(), next.slots.end(), Slot::Free);
+    next.filled = next.targeted = next.nextFree = 0;
+
+    auto rows = std::make_shared<std::vector<const std::uint8_t*>>();
+    auto ys = std::make_shared<std::vector<int>>();
+    for (std::size_t s = 0; s < full.slots.size(); ++s) {
+        if (full.slots[s] != Slot::Filled) continue;
+        rows->push_back(SlotRow(full, static_cast<int>(s)));
+        ys->push_back(full.ys[s]);
+    }
+    worker_.Post([this, rows, ys] { CountRows(*rows, *ys, true, true); });
+}
+
+void AnalysisSink::CountHere(const std::vector<const std::uint8_t*>& rows,
+                             const std::vector<int>& ys) {
+    CountRows(rows, ys, true, true);
+}
+
+void AnalysisSink::CountRows(const std::vector<const std::uint8_t*>& rows,
+                             const std::vector<int>& ys, bool tally, bool colours) {
+    const auto rowAt = [&rows](int i) { return rows[static_cast<std::size_t>(i)]; };
+    const int height = static_cast<int>(rows.size());
+    if (tally && tally_) {
+        for (const std::uint8_t* row : rows) tally_->AddBgrRow(row, width_);
+    }
+    if (colours && set_) set_->AddRows(rowAt, width_, height);
+    if (colours && counter_) counter_->AddRows(rowAt, width_, height);
+    if (colours && observer_) observer_(rows, ys, width_);
+}
+
+void AnalysisSink::End() {
+    if (convert_ && bands_[current_].filled > 0) Flush();
+    worker_.Wait();
+    if (options_.counts) {
+        std::array<TChannelCounts, 4> narrow{};
+        if (tally_) tally_->AddTo(narrow[0], narrow[1], narrow[2], narrow[3]);
+        if (tallyHere_) tallyHere_->AddTo(narrow[0], narrow[1], narrow[2], narrow[3]);
+        for (std::size_t c = 0; c < 4; ++c) {
+            for (std::size_t level = 0; level < 256; ++level) {
+                result_.counts[c][level] = static_cast<std::uint32_t>(narrow[c][level]);
+            }
+            result_.stats[c] = ComputeLevelStats(result_.counts[c]);
+        }
+    }
+    if (options_.topColors > 0 || options_.distinct) {
+        if (counter_) {
+            TopColors top = counter_->Finish(options_.topColors);
+            result_.distinct = top.distinct;
+            if (options_.topColors > 0) result_.top = std::move(top.top);
+        } else if (set_) {
+            if (setHere_) set_->Merge(*setHere_);
+            result_.distinct = set_->Count();
+        } else {
+            result_.distinct = 0;  // an empty picture
+        }
+    }
+    complete_ = true;
+}
+
+}  // namespace hgm::detail

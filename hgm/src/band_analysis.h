@@ -1,0 +1,112 @@
+#pragma once
+// AnalysisSink: the analyses of hgm/picture_analysis.h fed by a decoder band by band, never
+// holding the whole picture. Rows are turned into BGR888 bands (the decoder writes 24-bit rows
+// straight into them) and each full band goes to a second thread, which counts it with the
+// same tally and colour tables the whole-bitmap methods use, while the decoder fills the next.
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "color_counter.h"
+#include "color_set.h"
+#include "hgm/picture_analysis.h"
+#include "histogram_tally.h"
+#include "vcl/bgr_rows.h"
+#include "vcl/picture_sink.h"
+
+namespace hgm::detail {
+
+// One job at a time on a thread of its own, started with the first job.
+class BandWorker {
+  public:
+    // Without a thread, each job runs in Post.
+    explicit BandWorker(bool thread = true);
+    ~BandWorker();
+    BandWorker(const BandWorker&) = delete;
+    BandWorker& operator=(const BandWorker&) = delete;
+
+    // Waits for the job before, then starts this one.
+    void Post(std::function<void()> job);
+    // Waits for the job in hand; rethrows what it raised.
+    void Wait();
+
+  private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+// Called with each band of BGR888 rows as it is counted (rows in delivery order, each with its
+// y), on the analysing thread; for consumers that reduce the picture as it streams.
+using BandObserver = std::function<void(const std::vector<const std::uint8_t*>& rows,
+                                        const std::vector<int>& ys, int width)>;
+
+class AnalysisSink final : public vcl::TPictureSink {
+  public:
+    AnalysisSink(const AnalysisOptions& options,
+                 std::function<void(const vcl::TPictureLayout&)> onStart = {},
+                 BandObserver observer = {});
+    ~AnalysisSink() override;
+
+    void Begin(const vcl::TPictureFacts& facts, const vcl::TPictureLayout& layout) override;
+    std::uint8_t* RowTarget(int y) override;
+    void Rows(int y, int count, const std::uint8_t* first, std::ptrdiff_t stride) override;
+    void End() override;
+    void Warning(const std::string& reason) override { result_.warnings.push_back(reason); }
+
+    bool Complete() const noexcept { return complete_; }
+    // The analysis, once Complete().
+    PictureAnalysis Take() { return std::move(result_); }
+
+  private:
+    enum class Slot : std::uint8_t { Free, Targeted, Filled };
+    struct Band {
+        std::vector<std::uint8_t> pixels;
+        std::vector<Slot> slots;
+        std::vector<int> ys;
+        int filled = 0;
+        int targeted = 0;
+        int nextFree = 0;
+    };
+
+    int TakeFreeSlot(Band& band) noexcept;
+    // A decoder that asked for row y's target and delivers the row from memory of its own has
+    // given the slot up (it found too few targets for its band, say).
+    void ReleaseTarget(int y) noexcept;
+    std::uint8_t* SlotRow(Band& band, int slot) noexcept {
+        return band.pixels.data() + slotBytes_ * static_cast<std::size_t>(slot);
+    }
+    void Flush();
+    // Counts rows on the calling thread, the worker idle.
+    void CountHere(const std::vector<const std::uint8_t*>& rows, const std::vector<int>& ys);
+    void CountRows(const std::vector<const std::uint8_t*>& rows, const std::vector<int>& ys,
+                   bool tally, bool colours);
+    // Half the rows of a band counted here into tables of this thread's own.
+    void CountHalfHere(const std::vector<const std::uint8_t*>& rows);
+    void InPlace(int y, int count, const std::uint8_t* first, std::ptrdiff_t stride);
+
+    AnalysisOptions options_;
+    std::function<void(const vcl::TPictureLayout&)> onStart_;
+    BandObserver observer_;
+    PictureAnalysis result_;
+    int width_ = 0;
+    std::size_t slotBytes_ = 0;
+    std::unique_ptr<vcl::TBgrRows> convert_;
+    std::unique_ptr<ChannelTally> tally_;
+    std::unique_ptr<ColorSet> set_;
+    std::unique_ptr<ColorCounter> counter_;
+    // This thread's tables for bands counted in place, added to the worker's at the end.
+    std::unique_ptr<ChannelTally> tallyHere_;
+    std::unique_ptr<ColorSet> setHere_;
+    Band bands_[2];
+    int current_ = 0;
+    std::vector<std::uint8_t> scratch_;  // one converted row, for rows counted here
+    BandWorker worker_;
+    bool complete_ = false;
+};
+
+}  // namespace hgm::detail

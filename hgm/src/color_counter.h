@@ -1,0 +1,84 @@
+#pragma once
+// ColorCounter: every colour's pixel count, fed rows in any order and any number of bands, then
+// asked for the distinct count and the most frequent colours. FindTopColors feeds it a whole
+// bitmap, the streaming analyses their bands; the counts are the same either way.
+//
+// Up to kSortPixels pixels the keys are kept and sorted (4 bytes a pixel). Above it one 8-bit
+// counter per colour, in colour order: 16 MiB, of which only the pages of colours that occur are
+// ever touched. A counter that wraps adds 256 to the colour's entry in a second, 32-bit table,
+// which only colours of 256 pixels and more touch at all. Counters of 32 bits would have been
+// simpler, but four times the memory made the walk miss the caches so often that it took more
+// than twice as long.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "hgm/top_colors.h"
+#include "pixel_keys.h"
+
+namespace hgm::detail {
+
+class ColorCounter {
+  public:
+    static constexpr std::uint64_t kSortPixels = 65536;
+    static constexpr std::size_t kColors = std::size_t{1} << 24;
+    // The tables are read in blocks; a block marks in `wrapped` when any of its counters wrapped.
+    static constexpr int kBlockBits = 12;
+    static constexpr std::size_t kBlocks = kColors >> kBlockBits;
+
+    // For a picture of `pixels` pixels (rows beyond them are not counted right). Raises
+    // vcl::EOutOfMemory when the tables cannot be had or a 32-bit count could wrap.
+    explicit ColorCounter(std::uint64_t pixels);
+
+    template <class RowAt>
+    void AddRows(const RowAt& rowAt, int width, int height) {
+        if (width <= 0 || height <= 0) return;
+        added_ += static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
+        if (!low_) {
+            WalkKeyRows(rowAt, width, height, [this](std::uint32_t k) { keys_.push_back(k); });
+            return;
+        }
+        std::uint8_t* const counts = low_.get();
+        std::uint32_t* const carries = high_.get();
+        std::uint8_t* const marks = wrapped_->data();
+        WalkKeyRows(
+            rowAt, width, height,
+            [=](std::uint32_t k) {
+                if (++counts[k] == 0) [[unlikely]] {
+                    ++carries[k];
+                    marks[k >> kBlockBits] = 1;
+                }
+            },
+            [=](std::uint32_t k) { Prefetch(counts + k); });
+    }
+
+    // The distinct count and the n most frequent colours of what was added.
+    TopColors Finish(std::size_t n);
+
+  private:
+    // A hint that the counter will be written soon; the walk misses the caches more than it
+    // computes.
+    static void Prefetch(const std::uint8_t* p) noexcept {
+#if defined(__GNUC__)
+        __builtin_prefetch(p, 1);
+#else
+        (void)p;
+#endif
+    }
+    struct Free {
+        void operator()(void* p) const noexcept { std::free(p); }
+    };
+    TopColors FinishSorted(std::size_t n);
+    TopColors FinishTable(std::size_t n);
+
+    std::uint64_t added_ = 0;
+    std::vector<std::uint32_t> keys_;
+    std::unique_ptr<std::uint8_t[], Free> low_;
+    std::unique_ptr<std::uint32_t[], Free> high_;
+    std::unique_ptr<std::array<std::uint8_t, kBlocks>> wrapped_;
+};
+
+}  // namespace hgm::detail
