@@ -4,8 +4,11 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <string>
 
 #include "text.h"
+#include "vcl/icc_profile.h"
 
 namespace py = pybind11;
 
@@ -100,8 +103,11 @@ py::dict InfoRecord(const std::string& file, const PictureInfo& info, bool withP
     py::dict record;
     record["file"] = FileText(file);
     AddFacts(record, info.facts);
-    // Profiles are not read yet, so there is no description to give (as the tool prints).
-    record["icc"] = py::none();
+    record["transparent_index"] = info.facts.TransparentIndex
+                                      ? py::object(py::int_(*info.facts.TransparentIndex))
+                                      : py::none();
+    const std::optional<std::string> icc = vcl::IccProfileDescription(info.facts.IccProfile);
+    record["icc"] = icc ? py::object(py::str(*icc)) : py::none();
     record["frames"] = info.facts.Frames;
     record["palette_entries"] =
         info.paletteEntries ? py::object(py::int_(*info.paletteEntries)) : py::none();

@@ -67,7 +67,7 @@ TEST_P(DynamicByte, IsRefusedBeforeTheLoaderSeesIt) {
 // Each of these crashed the dynamic loader, or the package once loaded, before it was checked.
 const DynamicRow kDynamicRows[] = {
     {"FirstEntryEndsTheSection", DT_NEEDED, 0, 0x01, "names no string table"},
-    {"StringTableOutsideTheFile", DT_STRTAB, 10, 0x40,
+    {"StringTableOutsideTheFile", DT_STRTAB, 13, 0x40,
      "the dynamic string table does not lie within the file's loaded segments"},
     {"SymbolTableMisaligned", DT_SYMTAB, 8, 0x08, "symbol"},
     {"HashTableMisaligned", DT_HASH, 8, 0x10, "the symbol table is empty"},

@@ -42,13 +42,13 @@ class StartingSink final : public vcl::TPictureSink {
 
 std::atomic<bool> repairsFail{false};
 
-}  // namespace
-
 void RefuseRepairsIfStrict(const std::vector<std::string>& warnings) {
     if (repairsFail.load() && !warnings.empty()) {
         throw vcl::EInvalidGraphic(warnings.front() + " (a repaired fault, refused with --strict)");
     }
 }
+
+}  // namespace
 
 void SetRepairsFail(bool fail) noexcept {
     repairsFail.store(fail);
