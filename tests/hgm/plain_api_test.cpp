@@ -300,7 +300,7 @@ struct ViewFailure {
     }
 };
 
-const std::uint8_t someBytes[64] = {};
+const std::uint8_t kSomeBytes[64] = {};
 
 class PlainApiViewFailure : public testing::TestWithParam<ViewFailure> {};
 
@@ -310,10 +310,10 @@ TEST_P(PlainApiViewFailure, IsAnInvalidArgument) {
 
 INSTANTIATE_TEST_SUITE_P(Views, PlainApiViewFailure,
                          testing::Values(ViewFailure{"no data", {nullptr, 2, 2, 6, 3}},
-                                         ViewFailure{"no width", {someBytes, 0, 2, 6, 3}},
-                                         ViewFailure{"negative height", {someBytes, 2, -1, 6, 3}},
-                                         ViewFailure{"two channels", {someBytes, 2, 2, 4, 2}},
-                                         ViewFailure{"rows overlap", {someBytes, 2, 2, 5, 3}}),
+                                         ViewFailure{"no width", {kSomeBytes, 0, 2, 6, 3}},
+                                         ViewFailure{"negative height", {kSomeBytes, 2, -1, 6, 3}},
+                                         ViewFailure{"two channels", {kSomeBytes, 2, 2, 4, 2}},
+                                         ViewFailure{"rows overlap", {kSomeBytes, 2, 2, 5, 3}}),
                          [](const auto& row) { return fixtures::CaseName(row.param.name); });
 
 }  // namespace
