@@ -8,15 +8,16 @@
 #include <filesystem>
 #include <fstream>
 
+#include "temp_folder.h"
+
 namespace hgm::cli {
 namespace {
 
 namespace fs = std::filesystem;
 
 TEST(InputRegistry, AnOutputIsAnInputByAnyNameThatReachesTheSameFile) {
-    std::string pattern = (fs::temp_directory_path() / "inputs-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    const fs::path dir = pattern;
+    const fixtures::TempFolder folder("inputs");
+    const fs::path& dir = folder.Path();
     std::ofstream(dir / "picture.bmp") << "input";
     std::ofstream(dir / "other.bmp") << "other";
     fs::create_directory(dir / "sub");
@@ -58,7 +59,6 @@ TEST(InputRegistry, AnOutputIsAnInputByAnyNameThatReachesTheSameFile) {
     EXPECT_FALSE(byDescriptor.IsInput("../other.bmp"));
 
     fs::current_path(cwd);
-    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "temp_folder.h"
 #include "vcl/atomic_file.h"
 #include "vcl/exception.h"
 #include "vcl/stream.h"
@@ -26,13 +27,6 @@ class AtomicFileSetTest : public ::testing::Test {
     std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
 
   protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "atomic-set-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     // Every entry of the folder with its contents ("<folder>" for folders).
     std::map<std::string, std::string> Listing() const {
         std::map<std::string, std::string> entries;
@@ -53,7 +47,8 @@ class AtomicFileSetTest : public ::testing::Test {
         }
     }
 
-    fs::path dir_;
+    fixtures::TempFolder folder_{"atomic-set"};
+    const fs::path& dir_ = folder_.Path();
 };
 
 const std::map<std::string, std::string> kOldSet = {
