@@ -1,6 +1,6 @@
 // The one identifier rule and case folding that component names, enumeration members and package
 // descriptions share: ASCII only, so a locale never changes what a name is.
-#include "common/ascii_text.h"
+#include "vcl/ascii_text.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +37,8 @@ TEST(AsciiText, CaseFoldsOnlyAsciiLetters) {
     for (const auto& row : rows) {
         EXPECT_EQ(vcl::EqualsIgnoringAsciiCase(row.a, row.b), row.equal) << row.a << " " << row.b;
     }
+    EXPECT_EQ(vcl::LowerAsciiText("Photo.PNG"), "photo.png");
+    EXPECT_EQ(vcl::LowerAsciiText("[@]\xC9"), "[@]\xC9");
 }
 
 TEST(AsciiText, TheLocaleChangesNothing) {
@@ -45,6 +47,7 @@ TEST(AsciiText, TheLocaleChangesNothing) {
     if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr) GTEST_SKIP() << "no C.UTF-8 locale";
     EXPECT_FALSE(vcl::IsAsciiIdentifier("\xC3\xA9"));
     EXPECT_TRUE(vcl::EqualsIgnoringAsciiCase("Ab", "aB"));
+    EXPECT_EQ(vcl::LowerAsciiText("\xC3\x89T\xC3\x89"), "\xC3\x89t\xC3\x89");
     std::setlocale(LC_CTYPE, saved.c_str());
 }
 

@@ -5,6 +5,8 @@
 #include <limits>
 #include <string>
 
+#include "vcl/ascii_text.h"
+
 namespace hgm::cli {
 namespace {
 
@@ -20,13 +22,6 @@ std::optional<std::uint32_t> ParseHex(std::string_view digits) {
         value = (value << 4) | static_cast<std::uint32_t>(d);
     }
     return value;
-}
-
-std::string Lower(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
 }
 
 }  // namespace
@@ -66,7 +61,7 @@ std::optional<TSize> ParseSize(std::string_view text) {
 }
 
 std::optional<vcl::TPictureFormat> ParseOutputFormat(std::string_view text) {
-    const std::string name = Lower(text);
+    const std::string name = vcl::LowerAsciiText(text);
     if (name == "bmp") return vcl::TPictureFormat::Bmp;
     if (name == "png") return vcl::TPictureFormat::Png;
     return std::nullopt;

@@ -8,6 +8,7 @@
 #include <limits>
 #include <string>
 
+#include "vcl/ascii_text.h"
 #include "vcl/exception.h"
 #include "vcl/pixel_format.h"
 
@@ -151,16 +152,13 @@ std::optional<std::uint64_t> ParseMemorySize(std::string_view text) {
     for (std::size_t i = 0; i < digits; ++i) {
         value = value * 10 + static_cast<std::uint64_t>(text[i] - '0');
     }
-    std::string suffix;
-    for (const char c : text.substr(digits)) {
-        suffix += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
+    const std::string suffix = vcl::LowerAsciiText(text.substr(digits));
     int shift = -1;
-    if (suffix.empty() || suffix == "B") shift = 0;
-    const char units[] = {'K', 'M', 'G'};
+    if (suffix.empty() || suffix == "b") shift = 0;
+    const char units[] = {'k', 'm', 'g'};
     for (int i = 0; i < 3; ++i) {
         const std::string unit(1, units[i]);
-        if (suffix == unit || suffix == unit + "B" || suffix == unit + "IB") shift = 10 * (i + 1);
+        if (suffix == unit || suffix == unit + "b" || suffix == unit + "ib") shift = 10 * (i + 1);
     }
     if (shift < 0) return std::nullopt;
     if (value == 0 || value > (kMax >> shift)) return std::nullopt;

@@ -5,18 +5,12 @@
 
 #include "cli/console.h"
 #include "cli/picture_io.h"
+#include "vcl/ascii_text.h"
 
 namespace hgm::cli {
 namespace {
 
 constexpr std::size_t kMaxNameLength = 64;
-
-std::string Lower(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
-}
 
 }  // namespace
 
@@ -45,14 +39,14 @@ std::string SafeBaseName(std::string_view path) {
 }
 
 TOutputNamer::TOutputNamer(std::initializer_list<std::string_view> reserved) {
-    for (const auto name : reserved) used_.insert(Lower(name));
+    for (const auto name : reserved) used_.insert(vcl::LowerAsciiText(name));
 }
 
 std::string TOutputNamer::Claim(std::string_view path, std::string* wanted) {
     const std::string base = SafeBaseName(path);
     if (wanted != nullptr) *wanted = base;
     std::string candidate = base;
-    for (int n = 2; !used_.insert(Lower(candidate)).second; ++n) {
+    for (int n = 2; !used_.insert(vcl::LowerAsciiText(candidate)).second; ++n) {
         candidate = base + "-" + std::to_string(n);
     }
     return candidate;

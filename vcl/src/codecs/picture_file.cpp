@@ -14,6 +14,7 @@
 #include "codecs/bitmap_sink.h"
 #include "codecs/decoder_support.h"
 #include "codecs/decoders.h"
+#include "vcl/ascii_text.h"
 #include "vcl/atomic_file.h"
 #include "vcl/bitmap.h"
 #include "vcl/bmp.h"
@@ -188,9 +189,7 @@ std::optional<TPictureFormat> PictureFormatForFileName(const std::string& path) 
     const std::size_t slash = path.rfind('/');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
         return std::nullopt;
-    std::string ext = path.substr(dot + 1);
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string ext = LowerAsciiText(std::string_view(path).substr(dot + 1));
     if (ext == "bmp") return TPictureFormat::Bmp;
     if (ext == "png") return TPictureFormat::Png;
     if (ext == "jpg" || ext == "jpeg") return TPictureFormat::Jpeg;

@@ -1,4 +1,4 @@
-#include "common/ascii_text.h"
+#include "vcl/ascii_text.h"
 
 #include <algorithm>
 
@@ -11,6 +11,12 @@ bool IsAsciiIdentifier(std::string_view name) noexcept {
     const auto digit = [](char c) { return c >= '0' && c <= '9'; };
     if (name.empty() || !letter(name.front())) return false;
     return std::all_of(name.begin(), name.end(), [&](char c) { return letter(c) || digit(c); });
+}
+
+std::string LowerAsciiText(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = LowerAscii(c);
+    return out;
 }
 
 bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) noexcept {

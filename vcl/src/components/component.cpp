@@ -5,8 +5,8 @@
 #include <atomic>
 #include <utility>
 
-#include "common/ascii_text.h"
 #include "components/component_description.h"
+#include "vcl/ascii_text.h"
 #include "vcl/destruction_hook.h"
 
 namespace vcl {

@@ -5,7 +5,7 @@
 #include <limits>
 #include <string>
 
-#include "common/ascii_text.h"
+#include "vcl/ascii_text.h"
 #include "vcl/exception.h"
 
 namespace vcl {

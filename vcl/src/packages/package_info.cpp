@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <sstream>
 
-#include "common/ascii_text.h"
 #include "packages/elf_file.h"
 #include "packages/package_image.h"
+#include "vcl/ascii_text.h"
 #include "vcl/exception.h"
 
 namespace vcl {
