@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -76,6 +78,45 @@ TEST(ComponentList, EmptiedAndClearedSlots) {
     EXPECT_TRUE(list.Empty());
     list.Append(&b);
     EXPECT_EQ(list[0], &b);
+}
+
+// Teardown as owners and parents do it: a destructor that frees a later sibling, one that adds
+// an entry, and an entry already being destroyed elsewhere.
+struct Node;
+using NodeList = vcl::TComponentList<Node>;
+struct Node {
+    int id;
+    std::vector<int>& destroyed;
+    std::function<void()> onDestroy;
+    ~Node() {
+        destroyed.push_back(id);
+        if (onDestroy) onDestroy();
+    }
+};
+
+TEST(ComponentList, DestroyEachClearsTheSlotBeforeTheDestructorRuns) {
+    std::vector<int> destroyed;
+    std::vector<int> detached;
+    NodeList list;
+    for (int id = 0; id < 3; ++id) list.Append(new Node{id, destroyed, {}});
+    const std::unique_ptr<Node> dying(new Node{3, destroyed, {}});  // freed after the list
+    list.Append(dying.get());
+    list[0]->onDestroy = [&] {
+        const std::size_t at = list.Find(list[2]);
+        ASSERT_EQ(at, 2u);
+        delete std::exchange(list.Slot(at), nullptr);
+    };
+    list[1]->onDestroy = [&] {
+        EXPECT_EQ(list[1], nullptr) << "the slot is cleared first";
+        list.Append(new Node{9, destroyed, {}});
+    };
+    list.DestroyEach([&](Node* node) {
+        detached.push_back(node->id);
+        return node->id != 3;
+    });
+    EXPECT_EQ(detached, (std::vector<int>{0, 1, 3, 9}));
+    EXPECT_EQ(destroyed, (std::vector<int>{0, 2, 1, 9}));
+    EXPECT_TRUE(list.Empty());
 }
 
 }  // namespace

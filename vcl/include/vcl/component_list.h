@@ -7,6 +7,7 @@
 // was found and works outward.
 #include <algorithm>
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 namespace vcl {
@@ -47,6 +48,20 @@ class TComponentList {
         } else {
             items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(head_ + index));
         }
+    }
+
+    // The one teardown of an owner's or a parent's entries: each in order, its slot cleared
+    // before `detach(item)` runs and before it is deleted, re-reading the size, since a
+    // destructor may free a sibling (its slot turns null, and it is skipped) or add an entry
+    // (torn down in turn). `detach` returns false for an entry already being destroyed, which is
+    // then not deleted again. The list is empty afterwards.
+    template <class Detach>
+    void DestroyEach(Detach detach) noexcept {
+        for (std::size_t i = 0; i < Size(); ++i) {
+            T* const item = std::exchange(Slot(i), nullptr);
+            if (item != nullptr && detach(item)) delete item;
+        }
+        Clear();
     }
 
     void Clear() noexcept {

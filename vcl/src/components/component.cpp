@@ -135,16 +135,11 @@ void TComponent::Detach(TComponent& component) noexcept {
 void TComponent::DestroyComponents() noexcept {
     if (destroying_) return;
     destroying_ = true;
-    // By index, re-reading the size: a destructor may free a sibling (its slot turns null) or
-    // create a component here (it is appended and freed in turn).
-    for (std::size_t i = 0; i < components_.Size(); ++i) {
-        TComponent* const component = std::exchange(components_.Slot(i), nullptr);
-        if (component == nullptr) continue;
+    components_.DestroyEach([this](TComponent* component) {
         component->owner_ = nullptr;
         Notification(component, opRemove);
-        if (!component->beingDestroyed_) delete component;
-    }
-    components_.Clear();
+        return !component->beingDestroyed_;
+    });
     destroying_ = false;
 }
 

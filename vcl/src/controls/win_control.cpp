@@ -14,15 +14,10 @@ TWinControl::TWinControl(TComponent* owner) : TControl(owner) {}
 TWinControl::~TWinControl() {
     BeginDestruction();
     tearingDown_ = true;
-    // As in owner teardown: by index, clearing the slot first, since a child's destructor may
-    // free a sibling.
-    for (std::size_t i = 0; i < controls_.Size(); ++i) {
-        TControl* const child = std::exchange(controls_.Slot(i), nullptr);
-        if (child == nullptr) continue;
+    controls_.DestroyEach([](TControl* child) {
         child->parent_ = nullptr;
-        if (!child->BeingDestroyed()) delete child;
-    }
-    controls_.Clear();
+        return !child->BeingDestroyed();
+    });
 }
 
 TControl* TWinControl::Controls(int index) const {
