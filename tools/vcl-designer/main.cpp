@@ -47,8 +47,9 @@ void WritePage(const std::filesystem::path& folder, const std::string& page) {
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error || !std::filesystem::is_directory(folder)) {
-        throw vcl::EFCreateError(folder.string() + ": cannot make the folder" +
-                                 (error ? ": " + error.message() : std::string()));
+        throw vcl::EFCreateError(
+            "cannot make the folder" + (error ? ": " + error.message() : std::string()),
+            folder.string());
     }
     vcl::ReplaceFileAtomically((folder / "index.html").string(), page);
 }

@@ -1,13 +1,20 @@
 // Failures carry their file as data: named once by the layer that knows it, composed by what().
 #include "vcl/exception.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
+#include "temp_folder.h"
+#include "vcl/atomic_file.h"
 #include "vcl/bitmap.h"
 #include "vcl/file_stream.h"
+#include "vcl/mapped_file.h"
+#include "vcl/package_info.h"
 #include "vcl/picture_file.h"
 
 namespace {
@@ -42,6 +49,68 @@ TEST(Exception, ARethrownFailureKeepsItsTypeAndGainsTheFile) {
         return;
     }
     ADD_FAILURE() << "the type was lost";
+}
+
+// The refusals of the mapped file, the file set and the package reader: the file is data, the
+// reason does not repeat it, and what() names it once.
+TEST(Exception, RefusalsAboutAFileCarryItAsData) {
+    const fixtures::TempFolder dir;
+    const std::string picture = (dir / "picture.bmp").string();
+    {
+        vcl::TFileStream create(picture, vcl::TFileMode::Create);
+        create.WriteBuffer("BM", 2);
+    }
+    const auto mapped = [&](const std::function<void(vcl::TMappedFileStream&)>& use) {
+        vcl::TMappedFileStream stream(::open(picture.c_str(), O_RDONLY | O_CLOEXEC), picture);
+        use(stream);
+    };
+    const struct {
+        const char* what;
+        std::function<void()> fail;
+        std::string file;
+        std::string reasonStart;
+    } rows[] = {
+        {"mapping a folder",
+         [&] {
+             vcl::TMappedFileStream(::open(dir.Path().c_str(), O_RDONLY | O_CLOEXEC),
+                                    dir.Path().string());
+         },
+         dir.Path().string(), "cannot map the file: "},
+        {"writing to a mapped file",
+         [&] { mapped([](vcl::TMappedFileStream& s) { s.Write("x", 1); }); }, picture,
+         "cannot write 1 bytes"},
+        {"seeking before a mapped file's start",
+         [&] {
+             mapped([](vcl::TMappedFileStream& s) { s.Seek(-1, vcl::TSeekOrigin::Beginning); });
+         },
+         picture, "seek to an invalid position"},
+        {"resizing a mapped file", [&] { mapped([](vcl::TMappedFileStream& s) { s.SetSize(0); }); },
+         picture, "cannot resize a file opened for reading"},
+        {"one file twice in a set",
+         [&] {
+             vcl::TAtomicFileSet set;
+             set.Add(picture, "a");
+             set.Add(picture, "b");
+         },
+         picture, "named twice among the files written together"},
+        {"a package that is no shared object",
+         [&] {
+             vcl::ReadPackageBytes({'B', 'M', 0, 0}, picture);
+         },
+         picture, "not a package: "},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        try {
+            row.fail();
+            ADD_FAILURE() << "no refusal";
+        } catch (const vcl::Exception& e) {
+            EXPECT_EQ(e.FileName(), row.file);
+            EXPECT_EQ(e.Reason().rfind(row.reasonStart, 0), 0u) << e.Reason();
+            EXPECT_EQ(e.Reason().find(row.file), std::string::npos) << e.Reason();
+            EXPECT_EQ(std::string(e.what()), row.file + ": " + e.Reason());
+        }
+    }
 }
 
 // A pipe opened by name cannot seek; every layer's message names it exactly once.

@@ -21,7 +21,7 @@ namespace hgm::cli {
 namespace {
 
 [[noreturn]] void Refuse(const std::string& path, const std::string& reason) {
-    throw vcl::EFOpenError(path + ": " + reason);
+    throw vcl::EFOpenError(reason, path);
 }
 
 std::string TypeReason(const struct stat& info) {

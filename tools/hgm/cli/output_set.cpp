@@ -22,7 +22,7 @@ std::vector<RefusedOutput> WriteImageOutputs(const std::string& root, const std:
     const std::string folder = ImageOutputFolder(root, subfolder);
     std::error_code ec;
     if (!subfolder.empty() && std::filesystem::is_symlink(folder, ec)) {
-        throw vcl::EFCreateError(folder + ": is a symbolic link; outputs do not follow it");
+        throw vcl::EFCreateError("is a symbolic link; outputs do not follow it", folder);
     }
     EnsureFolder(folder);
     vcl::TAtomicFileSet set;
@@ -37,7 +37,7 @@ std::vector<RefusedOutput> WriteImageOutputs(const std::string& root, const std:
             set.Add(path,
                     std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
         } catch (const std::exception& e) {
-            throw vcl::EFCreateError(FileErrorText(path, e));
+            RaiseNamed<vcl::EFCreateError>(path, e);
         }
     }
     set.Commit();  // its failures name the file whose rename failed

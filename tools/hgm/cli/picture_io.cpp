@@ -19,6 +19,8 @@ namespace hgm::cli {
 
 namespace {
 
+constexpr const char* kInputNotReplaced = "is an input of this run, not replaced";
+
 // Passes the decoder's pictures to a bitmap, first letting the caller act on the header.
 class StartingSink final : public vcl::TPictureSink {
   public:
@@ -73,9 +75,9 @@ vcl::TPictureReport LoadImage(const std::string& path, vcl::TBitmap& bitmap,
         bitmap.Assign(sink.Result().Bitmap());
         return {sink.Result().Facts(), sink.Result().Warnings()};
     } catch (const vcl::Exception& e) {
-        throw vcl::EInvalidGraphic(FileErrorText(path, e));
+        RaiseNamed<vcl::EInvalidGraphic>(path, e);
     } catch (const std::bad_alloc&) {
-        throw vcl::EInvalidGraphic(path + ": not enough memory to decode the picture");
+        throw vcl::EInvalidGraphic("not enough memory to decode the picture", path);
     }
 }
 
@@ -86,9 +88,9 @@ void DecodeImage(const std::string& path, vcl::TPictureSink& sink, const vcl::TI
         vcl::DecodePicture(*stream, sink, limits);
         RefuseRepairsIfStrict(warnings());
     } catch (const vcl::Exception& e) {
-        throw vcl::EInvalidGraphic(FileErrorText(path, e));
+        RaiseNamed<vcl::EInvalidGraphic>(path, e);
     } catch (const std::bad_alloc&) {
-        throw vcl::EInvalidGraphic(path + ": not enough memory to decode the picture");
+        throw vcl::EInvalidGraphic("not enough memory to decode the picture", path);
     }
 }
 
@@ -100,35 +102,38 @@ hgm::PictureAnalysis AnalyzeImage(const std::string& path, const hgm::AnalysisOp
         RefuseRepairsIfStrict(result.warnings);
         return result;
     } catch (const vcl::Exception& e) {
-        throw vcl::EInvalidGraphic(FileErrorText(path, e));
+        RaiseNamed<vcl::EInvalidGraphic>(path, e);
     } catch (const std::bad_alloc&) {
-        throw vcl::EInvalidGraphic(path + ": not enough memory to decode the picture");
+        throw vcl::EInvalidGraphic("not enough memory to decode the picture", path);
+    }
+}
+
+vcl::Exception NamedFailure(const std::string& path, const std::exception& error) {
+    if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) {
+        return vcl::Exception("not enough memory to process this image", path);
+    }
+    const auto* known = dynamic_cast<const vcl::Exception*>(&error);
+    vcl::Exception named = known != nullptr ? *known : vcl::Exception(error.what());
+    named.SetFileName(path);
+    return named;
+}
+
+vcl::Exception NamedFailure(const std::string& path, const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return NamedFailure(path, e);
+    } catch (...) {
+        return vcl::Exception("unexpected failure", path);
     }
 }
 
 std::string FileErrorText(const std::string& path, const std::exception& error) {
-    if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) {
-        return vcl::Exception("not enough memory to process this image", path).what();
-    }
-    const auto* known = dynamic_cast<const vcl::Exception*>(&error);
-    // A message made before the toolkit's exceptions carried their file may name it already.
-    if (known == nullptr || !known->FileName()) {
-        const std::string message = error.what();
-        if (message.rfind(path + ": ", 0) == 0) return message;
-    }
-    vcl::Exception named = known != nullptr ? *known : vcl::Exception(error.what());
-    named.SetFileName(path);
-    return named.what();
+    return NamedFailure(path, error).what();
 }
 
 std::string FileErrorText(const std::string& path, const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return FileErrorText(path, e);
-    } catch (...) {
-        return path + ": unexpected failure";
-    }
+    return NamedFailure(path, error).what();
 }
 
 std::vector<std::uint8_t> EncodePicture(const vcl::TBitmap& bitmap, vcl::TPictureFormat format) {
@@ -143,18 +148,18 @@ std::vector<std::uint8_t> EncodePicture(const vcl::TBitmap& bitmap, vcl::TPictur
 }
 
 void WriteOutputFile(const std::string& path, std::span<const std::uint8_t> contents) {
-    if (RunInputs().IsInput(path)) throw vcl::EFCreateError(InputNotReplacedText(path));
+    if (RunInputs().IsInput(path)) throw vcl::EFCreateError(kInputNotReplaced, path);
     try {
         vcl::ReplaceFileAtomically(
             path,
             std::string_view(reinterpret_cast<const char*>(contents.data()), contents.size()));
     } catch (const std::exception& e) {
-        throw vcl::EFCreateError(FileErrorText(path, e));
+        RaiseNamed<vcl::EFCreateError>(path, e);
     }
 }
 
 std::string InputNotReplacedText(const std::string& path) {
-    return path + ": is an input of this run, not replaced";
+    return vcl::Exception(kInputNotReplaced, path).what();
 }
 
 void WriteOutputFile(const std::string& path, const std::string& contents) {
@@ -167,8 +172,10 @@ void EnsureFolder(const std::string& path) {
     std::error_code ec;
     std::filesystem::create_directories(path, ec);
     if (ec || !std::filesystem::is_directory(path, ec)) {
-        throw vcl::EFCreateError(path + ": cannot create the output folder" +
-                                 (ec ? " (" + ec.message() + ")" : ": a file of that name exists"));
+        throw vcl::EFCreateError(
+            "cannot create the output folder" +
+                (ec ? " (" + ec.message() + ")" : ": a file of that name exists"),
+            path);
     }
 }
 

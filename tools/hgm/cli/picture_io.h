@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "hgm/picture_analysis.h"
+#include "vcl/exception.h"
 #include "vcl/image_limits.h"
 #include "vcl/picture_file.h"
 
@@ -47,15 +48,26 @@ hgm::PictureAnalysis AnalyzeImage(const std::string& path, const hgm::AnalysisOp
 // raw at 16 bits in four channels, and room for what a file holds besides.
 std::uint64_t StandardInputLimit(const vcl::TImageLimits& limits) noexcept;
 
-// "FILE: reason" for a failure about `path`, without naming the file twice when the toolkit's
-// message already starts with it.
+// A failure about `path` as the toolkit's exception, naming the file a layer named (the innermost
+// is right about it), else `path`; what() is "FILE: reason".
+vcl::Exception NamedFailure(const std::string& path, const std::exception& error);
+vcl::Exception NamedFailure(const std::string& path, const std::exception_ptr& error);
+
+// Raises the failure again as an E that carries its file as NamedFailure names it.
+template <class E>
+[[noreturn]] void RaiseNamed(const std::string& path, const std::exception& error) {
+    const vcl::Exception named = NamedFailure(path, error);
+    throw E(named.Reason(), named.FileName().value_or(path));
+}
+
+// NamedFailure's what(), "FILE: reason".
 std::string FileErrorText(const std::string& path, const std::exception& error);
 std::string FileErrorText(const std::string& path, const std::exception_ptr& error);
 
 std::vector<std::uint8_t> EncodePicture(const vcl::TBitmap& bitmap, vcl::TPictureFormat format);
 
-// Failures raise EFCreateError whose message starts with "PATH: "; an output that is an input of
-// this run (RunInputs) is refused so: InputNotReplacedText(PATH).
+// Failures raise EFCreateError naming the file; an output that is an input of this run
+// (RunInputs) is refused so: InputNotReplacedText(PATH).
 void WriteOutputFile(const std::string& path, std::span<const std::uint8_t> contents);
 void WriteOutputFile(const std::string& path, const std::string& contents);
 

@@ -11,10 +11,10 @@ namespace hgm::cli {
 Outcome FailedOutcome(const std::string& file, const std::exception_ptr& error) {
     Outcome outcome;
     outcome.file = file;
-    outcome.message = FileErrorText(file, error);
-    const std::string prefix = file + ": ";
-    outcome.reason = outcome.message.rfind(prefix, 0) == 0 ? outcome.message.substr(prefix.size())
-                                                           : outcome.message;
+    const vcl::Exception named = NamedFailure(file, error);
+    outcome.message = named.what();
+    // A failure about another file (an output, say) keeps that file's name in the reason.
+    outcome.reason = named.FileName() == file ? named.Reason() : outcome.message;
     return outcome;
 }
 

@@ -66,7 +66,7 @@ std::vector<std::uint8_t> ReadStandardInput(std::uint64_t maxBytes) {
 std::vector<std::uint8_t> ReadWholeFile(const std::string& path, std::uint64_t maxBytes) {
     const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (file.Get() < 0) {
-        throw vcl::EFOpenError(path + ": cannot open: " + std::strerror(errno));
+        throw vcl::EFOpenError(std::string("cannot open: ") + std::strerror(errno), path);
     }
     return ReadAll(file.Get(), maxBytes, path);
 }

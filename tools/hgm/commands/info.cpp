@@ -67,8 +67,8 @@ int InfoCommand(const TWords& words) {
             DecodeImage(file, sink, settings.limits,
                         [&sink]() -> const std::vector<std::string>& { return sink.Warnings(); });
             if (!sink.Complete()) {
-                throw vcl::EInvalidGraphic(file +
-                                           ": the decoder stopped before the picture was complete");
+                throw vcl::EInvalidGraphic("the decoder stopped before the picture was complete",
+                                           file);
             }
             const vcl::TBitmap& bitmap = sink.Description();
             outcome.warnings = sink.Warnings();

@@ -245,7 +245,7 @@ void TAtomicFileSet::Add(const std::string& path, const std::function<void(TStre
     try {
         for (const auto& member : members_) {
             if (member->file.Target() == path) {
-                throw EFCreateError(path + ": named twice among the files written together");
+                throw EFCreateError("named twice among the files written together", path);
             }
         }
         auto member = std::make_unique<Member>(path);
@@ -272,7 +272,7 @@ void TAtomicFileSet::Commit() {
         struct stat existing {};
         const std::string& target = member->file.Target();
         if (::lstat(target.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) {
-            throw EFCreateError(target + ": cannot replace the file: " + SystemReason(EISDIR));
+            throw EFCreateError("cannot replace the file: " + SystemReason(EISDIR), target);
         }
     }
     for (auto& member : members) member->file.Rename();

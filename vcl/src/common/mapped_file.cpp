@@ -32,8 +32,9 @@ TMappedFileStream::TMappedFileStream(int fd, std::string path) : path_(std::move
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0) {
         const int error = errno;
         ::close(fd);
-        throw EFOpenError(path_ + ": cannot map the file: " +
-                          (error != 0 ? std::strerror(error) : "not a regular file"));
+        throw EFOpenError(std::string("cannot map the file: ") +
+                              (error != 0 ? std::strerror(error) : "not a regular file"),
+                          path_);
     }
     size_ = static_cast<std::size_t>(info.st_size);
     if (size_ > 0) {
@@ -41,7 +42,7 @@ TMappedFileStream::TMappedFileStream(int fd, std::string path) : path_(std::move
         if (at == MAP_FAILED) {
             const int error = errno;
             ::close(fd);
-            throw EFOpenError(path_ + ": cannot map the file: " + std::strerror(error));
+            throw EFOpenError(std::string("cannot map the file: ") + std::strerror(error), path_);
         }
         data_ = static_cast<const std::uint8_t*>(at);
         ::madvise(at, size_, MADV_SEQUENTIAL);
@@ -67,8 +68,8 @@ std::size_t TMappedFileStream::Read(void* buffer, std::size_t count) {
 
 std::size_t TMappedFileStream::Write(const void*, std::size_t count) {
     if (count == 0) return 0;
-    throw EWriteError(path_ + ": cannot write " + std::to_string(count) +
-                      " bytes to a file opened for reading");
+    throw EWriteError(
+        "cannot write " + std::to_string(count) + " bytes to a file opened for reading", path_);
 }
 
 std::int64_t TMappedFileStream::Seek(std::int64_t offset, TSeekOrigin origin) {
@@ -77,8 +78,9 @@ std::int64_t TMappedFileStream::Seek(std::int64_t offset, TSeekOrigin origin) {
     if (origin == TSeekOrigin::End) base = static_cast<std::int64_t>(size_);
     if ((offset < 0 && base + offset < 0) ||
         (offset > 0 && base > std::numeric_limits<std::int64_t>::max() - offset)) {
-        throw EStreamError(path_ + ": seek to an invalid position (offset " +
-                           std::to_string(offset) + " from " + std::to_string(base) + ")");
+        throw EStreamError("seek to an invalid position (offset " + std::to_string(offset) +
+                               " from " + std::to_string(base) + ")",
+                           path_);
     }
     position_ = static_cast<std::size_t>(base + offset);
     readUpTo_ = std::min(readUpTo_, position_);
@@ -86,8 +88,8 @@ std::int64_t TMappedFileStream::Seek(std::int64_t offset, TSeekOrigin origin) {
 }
 
 void TMappedFileStream::SetSize(std::int64_t size) {
-    throw EStreamError(path_ + ": cannot resize a file opened for reading to " +
-                       std::to_string(size) + " bytes");
+    throw EStreamError(
+        "cannot resize a file opened for reading to " + std::to_string(size) + " bytes", path_);
 }
 
 void TMappedFileStream::Release(std::uint64_t begin, std::uint64_t end) noexcept {

@@ -46,14 +46,16 @@ void Reserve(const TPackageFileInfo& info) {
                              std::any_of(loaded.entries.begin(), loaded.entries.end(),
                                          [&](const LoadedEntry& e) { return e.name == required; });
         if (!present) {
-            throw EPackageError(file + ": cannot load package " + d.Name() +
-                                ": it requires package " + required + ", which is not loaded");
+            throw EPackageError("cannot load package " + d.Name() + ": it requires package " +
+                                    required + ", which is not loaded",
+                                file);
         }
     }
     for (const LoadedEntry& other : loaded.entries) {
         if (other.name == d.Name()) {
-            throw EPackageError(file + ": cannot load package " + d.Name() +
-                                ": a package of that name is already loaded from " + other.file);
+            throw EPackageError("cannot load package " + d.Name() +
+                                    ": a package of that name is already loaded from " + other.file,
+                                file);
         }
         for (const TContainedUnit& unit : d.ContainedUnits) {
             if (unit.Role == TUnitRole::StartUp) continue;
@@ -61,10 +63,11 @@ void Reserve(const TPackageFileInfo& info) {
                 other.units.begin(), other.units.end(),
                 [&](const auto& u) { return u.Role != TUnitRole::StartUp && u.Name == unit.Name; });
             if (clash) {
-                throw EPackageError(file + ": cannot load package " + d.Name() +
-                                    ": it contains unit " + unit.Name +
-                                    ", which is also contained in the loaded package " +
-                                    other.name + " (" + other.file + ")");
+                throw EPackageError("cannot load package " + d.Name() + ": it contains unit " +
+                                        unit.Name +
+                                        ", which is also contained in the loaded package " +
+                                        other.name + " (" + other.file + ")",
+                                    file);
             }
         }
     }
@@ -104,10 +107,11 @@ void CheckRegistrationUnits(const TPackageFileInfo& info) {
         const std::string_view unit =
             std::string_view(e.Name).substr(0, e.Name.size() - kSuffix.size());
         if (unit.find('.') != std::string_view::npos || Contains(info.Description, unit)) continue;
-        throw EPackageError(info.File.string() + ": cannot load package " +
-                            info.Description.Name() + ": it registers through " + e.Name +
-                            ", but its description contains no unit " + std::string(unit) +
-                            " (it contains " + UnitList(info.Description) + ")");
+        throw EPackageError("cannot load package " + info.Description.Name() +
+                                ": it registers through " + e.Name +
+                                ", but its description contains no unit " + std::string(unit) +
+                                " (it contains " + UnitList(info.Description) + ")",
+                            info.File.string());
     }
 }
 
@@ -118,8 +122,8 @@ TPackageFileInfo ReadLoadable(const std::filesystem::path& file) {
     try {
         elf::CheckLoadable(image);
     } catch (const elf::FormatError& error) {
-        throw EPackageError(file.string() + ": cannot load package " + info.Description.Name() +
-                            ": " + error.what());
+        throw EPackageError("cannot load package " + info.Description.Name() + ": " + error.what(),
+                            file.string());
     }
     CheckRegistrationUnits(info);
     return info;
@@ -136,13 +140,15 @@ TPackage::TPackage(const std::filesystem::path& file) : info_(ReadLoadable(file)
         handle_ = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (handle_ == nullptr) {
             const char* reason = ::dlerror();
-            throw EPackageError(fileName + ": cannot load package " + Name() + ": " +
-                                (reason != nullptr ? reason : "the loader refused it"));
+            throw EPackageError("cannot load package " + Name() + ": " +
+                                    (reason != nullptr ? reason : "the loader refused it"),
+                                fileName);
         }
         const auto initialize = reinterpret_cast<EntryProc>(Symbol("Initialize"));
         if (initialize == nullptr || Symbol("Finalize") == nullptr) {
-            throw EPackageError(fileName + ": package " + Name() +
-                                " has no load and unload entries (Initialize, Finalize)");
+            throw EPackageError(
+                "package " + Name() + " has no load and unload entries (Initialize, Finalize)",
+                fileName);
         }
         // The same base address that the package's start-up code enters in the module list.
         Dl_info where{};
@@ -153,8 +159,8 @@ TPackage::TPackage(const std::filesystem::path& file) : info_(ReadLoadable(file)
             initialize();
         } catch (const std::exception& error) {
             // What the package's units raise knows nothing of the file they came from.
-            throw EPackageError(fileName + ": package " + Name() +
-                                " failed to initialize: " + error.what());
+            throw EPackageError("package " + Name() + " failed to initialize: " + error.what(),
+                                fileName);
         }
     } catch (...) {
         if (handle_ != nullptr) ::dlclose(std::exchange(handle_, nullptr));
@@ -209,17 +215,18 @@ void TPackage::Register() const {
             reg();
         } catch (const EComponentError& error) {
             // The palette's refusal does not know which package asked; the host must say.
-            throw EComponentError(fileName + ": package " + Name() + ", unit " + unit.Name + ": " +
-                                  error.what());
+            throw EComponentError("package " + Name() + ", unit " + unit.Name + ": " + error.what(),
+                                  fileName);
         }
         // What a unit registers belongs to the units the package says it contains.
         for (const TClass* c : PaletteClasses()) {
             if (before.contains(c) || Contains(info_.Description, c->UnitName())) continue;
             UnregisterModuleClasses(instance_);
-            throw EPackageError(fileName + ": package " + Name() + ", unit " + unit.Name +
-                                ": it registers class " + c->ClassName() + " of unit " +
-                                c->UnitName() + ", which its description does not contain (" +
-                                UnitList(info_.Description) + ")");
+            throw EPackageError("package " + Name() + ", unit " + unit.Name +
+                                    ": it registers class " + c->ClassName() + " of unit " +
+                                    c->UnitName() + ", which its description does not contain (" +
+                                    UnitList(info_.Description) + ")",
+                                fileName);
         }
     }
 }

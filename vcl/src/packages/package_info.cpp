@@ -158,13 +158,12 @@ TPackageFileInfo Describe(const elf::File& image, const std::filesystem::path& f
 // A reader's fault in the file, or in the description, refused as "FILE: not a package".
 template <typename Step>
 auto NotAPackage(const std::filesystem::path& file, Step step) {
-    const std::string prefix = file.string() + ": not a package: ";
     try {
         return step();
     } catch (const elf::FormatError& error) {
-        throw EPackageError(prefix + error.what());
+        throw EPackageError(std::string("not a package: ") + error.what(), file.string());
     } catch (const EPackageError& error) {
-        throw EPackageError(prefix + error.what());
+        throw EPackageError("not a package: " + error.Reason(), file.string());
     }
 }
 
