@@ -389,9 +389,9 @@ TEST(GifRead, LyingAndDamagedFilesAreRefused) {
         {"the pixel limit", RawGif(30, 20, 1, 1, 1, 0, kOnePixel),
          "30x20 pixels, more than the limit of 599", vcl::TImageLimits{599}},
         {"a huge frame", RawGif(1, 1, 1, 60000, 60000, 0, kOnePixel),
-         "60000x60000 pixels, more than the limit"},
+         "the first GIF frame declares 60000x60000 pixels, more than the limit of 268435456"},
         {"a frame larger than its data", RawGif(1, 1, 1, 10000, 10000, 0, kOnePixel),
-         "too few for that picture"},
+         "the first GIF frame declares 10000x10000 pixels but only "},
         // clear, 1, then 7 while the next free code is 6; then end.
         {"an LZW code out of range",
          RawGif(4, 1, 1, 4, 1, 0, {0xCC, 0x0B}),

@@ -11,9 +11,13 @@
 namespace vcl {
 namespace {
 
-std::string Declares(TPictureFormat format, std::uint64_t width, std::uint64_t height) {
-    return std::string("the ") + PictureFormatName(format) + " header declares " +
-           std::to_string(width) + "x" + std::to_string(height) + " pixels";
+std::string Declares(std::string_view subject, std::uint64_t width, std::uint64_t height) {
+    return std::string(subject) + " declares " + std::to_string(width) + "x" +
+           std::to_string(height) + " pixels";
+}
+
+std::string HeaderOf(TPictureFormat format) {
+    return std::string("the ") + PictureFormatName(format) + " header";
 }
 
 }  // namespace
@@ -68,15 +72,28 @@ std::vector<std::uint8_t> ReadRest(TStream& stream, std::uint64_t maxBytes) {
     }
 }
 
-void CheckPictureSize(TPictureFormat format, std::uint64_t width, std::uint64_t height,
-                      int bitsPerPixel, const TImageLimits& limits) {
+void CheckPixelLimit(std::string_view subject, std::uint64_t width, std::uint64_t height,
+                     const TImageLimits& limits) {
     // Checked one side at a time first, so that the product cannot overflow.
     const bool over =
         (width != 0 && height > limits.MaxPixels / width) || width * height > limits.MaxPixels;
     if (over) {
-        throw EInvalidGraphic(Declares(format, width, height) + ", more than the limit of " +
+        throw EInvalidGraphic(Declares(subject, width, height) + ", more than the limit of " +
                               std::to_string(limits.MaxPixels));
     }
+}
+
+void CheckDataCanHold(std::string_view subject, std::uint64_t width, std::uint64_t height,
+                      std::uint64_t minimumBytes, std::optional<std::uint64_t> bytesLeft) {
+    if (!bytesLeft || minimumBytes <= *bytesLeft) return;
+    throw EInvalidGraphic(Declares(subject, width, height) + " but only " +
+                          std::to_string(*bytesLeft) +
+                          " bytes of the file follow it, too few for that picture");
+}
+
+void CheckPictureSize(TPictureFormat format, std::uint64_t width, std::uint64_t height,
+                      int bitsPerPixel, const TImageLimits& limits) {
+    CheckPixelLimit(HeaderOf(format), width, height, limits);
     if (width > static_cast<std::uint64_t>(INT32_MAX) ||
         !BytesPerRow(bitsPerPixel, static_cast<int>(width))) {
         throw EInvalidGraphic(std::string("the ") + PictureFormatName(format) +
@@ -84,16 +101,14 @@ void CheckPictureSize(TPictureFormat format, std::uint64_t width, std::uint64_t 
                               " pixels, too wide for a bitmap");
     }
     if (height > static_cast<std::uint64_t>(INT32_MAX)) {
-        throw EInvalidGraphic(Declares(format, width, height) + ", too tall for a bitmap");
+        throw EInvalidGraphic(Declares(HeaderOf(format), width, height) +
+                              ", too tall for a bitmap");
     }
 }
 
 void CheckDataCanHold(TPictureFormat format, std::uint64_t width, std::uint64_t height,
                       std::uint64_t minimumBytes, TStream& stream) {
-    const auto left = BytesLeft(stream);
-    if (!left || minimumBytes <= *left) return;
-    throw EInvalidGraphic(Declares(format, width, height) + " but only " + std::to_string(*left) +
-                          " bytes of the file follow it, too few for that picture");
+    CheckDataCanHold(HeaderOf(format), width, height, minimumBytes, BytesLeft(stream));
 }
 
 BufferedReader::BufferedReader(TStream& stream, std::uint64_t limit)

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "vcl/image_limits.h"
@@ -39,6 +40,13 @@ void CheckPictureSize(TPictureFormat format, std::uint64_t width, std::uint64_t 
 // such a picture, exceeds the bytes left. A stream that cannot tell its size is not checked.
 void CheckDataCanHold(TPictureFormat format, std::uint64_t width, std::uint64_t height,
                       std::uint64_t minimumBytes, TStream& stream);
+
+// The same two rules for a part of a picture that `subject` names ("the first GIF frame"), with
+// the bytes left as the decoder knows them (nullopt: not checked).
+void CheckPixelLimit(std::string_view subject, std::uint64_t width, std::uint64_t height,
+                     const TImageLimits& limits);
+void CheckDataCanHold(std::string_view subject, std::uint64_t width, std::uint64_t height,
+                      std::uint64_t minimumBytes, std::optional<std::uint64_t> bytesLeft);
 
 // Reads at most `limit` bytes of a stream from its position on, through a buffer of its own, for
 // decoders that take a few bytes at a time. Large reads go straight to the caller's memory.

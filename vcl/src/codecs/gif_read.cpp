@@ -13,6 +13,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "codecs/decoder_support.h"
@@ -76,17 +77,13 @@ bool SkipPixels(GifFileType* gif) {
 void CheckFrame(const GifImageDesc& desc, const GifSource& source, const TImageLimits& limits) {
     const auto width = static_cast<std::uint64_t>(std::max(desc.Width, 0));
     const auto height = static_cast<std::uint64_t>(std::max(desc.Height, 0));
-    const std::string declares = "the first GIF frame declares " + std::to_string(width) + "x" +
-                                 std::to_string(height) + " pixels";
-    if (width * height > limits.MaxPixels) {
-        throw EInvalidGraphic(declares + ", more than the limit of " +
-                              std::to_string(limits.MaxPixels));
-    }
-    const auto left = source.BytesLeft();
-    if (left && width * height > (*left + 1) * kMostPixelsPerByte) {
-        throw EInvalidGraphic(declares + " but only " + std::to_string(*left) +
-                              " bytes of the file follow it, too few for that picture");
-    }
+    constexpr std::string_view kSubject = "the first GIF frame";
+    CheckPixelLimit(kSubject, width, height, limits);
+    // The bytes its codes need, less the one that may end the data.
+    const std::uint64_t pixels = width * height;
+    const std::uint64_t minimumBytes =
+        pixels == 0 ? 0 : (pixels + kMostPixelsPerByte - 1) / kMostPixelsPerByte - 1;
+    CheckDataCanHold(kSubject, width, height, minimumBytes, source.BytesLeft());
 }
 
 // The first pass: every block is read, no pixel is decompressed.
