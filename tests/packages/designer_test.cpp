@@ -14,8 +14,8 @@
 namespace packages_test {
 namespace {
 
+using hgm_test::Json;
 using hgm_test::ParseJson;
-using hgm_test::TJson;
 
 ChildResult Designer(std::vector<std::string> args) {
     args.insert(args.begin(), kDesigner);
@@ -43,13 +43,13 @@ TEST(Designer, EachEditionPutsExactlyItsOneClassOnThePage) {
     }
 }
 
-std::vector<std::string> StringsOf(const TJson& array) {
+std::vector<std::string> StringsOf(const Json& array) {
     std::vector<std::string> out;
-    for (const TJson& item : array.Array) out.push_back(item.String);
+    for (const Json& item : array.Array) out.push_back(item.String);
     return out;
 }
 
-void ExpectNothingLeft(const TJson& record) {
+void ExpectNothingLeft(const Json& record) {
     EXPECT_EQ(record["leftAfterUnload"]["modules"].Number, 0);
     EXPECT_EQ(record["leftAfterUnload"]["liveComponents"].Number, 0);
 }
@@ -58,7 +58,7 @@ TEST(Designer, JsonPaletteReportsNothingLeftAfterUnload) {
     const ChildResult r = Designer({"--json", "palette", kHgmBasic});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     ASSERT_EQ(r.out.back(), '\n');
-    const TJson record = ParseJson(r.out);
+    const Json record = ParseJson(r.out);
     ASSERT_EQ(record["packages"].Array.size(), 1u);
     EXPECT_EQ(record["packages"].Array[0]["file"].String, kHgmBasic);
     EXPECT_EQ(record["packages"].Array[0]["package"].String, "hgmbasic");
@@ -102,14 +102,14 @@ TEST(Designer, PlacesTheRegisteredClassOnAFormAndLeavesNothing) {
 TEST(Designer, JsonPlaceGivesTheTreeWithComboBoxItems) {
     const ChildResult r = Designer({"place", "--json", kHgmPanel, "THistoGramControl"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    const TJson record = ParseJson(r.out);
+    const Json record = ParseJson(r.out);
     EXPECT_EQ(record["package"].String, kHgmPanel);
     EXPECT_EQ(record["placed"].String, "THistoGramControl");
-    const TJson& form = record["form"];
+    const Json& form = record["form"];
     EXPECT_EQ(form["class"].String, "TForm");
-    EXPECT_EQ(form["owner"].Kind, TJson::TKind::Null);
+    EXPECT_EQ(form["owner"].Kind, Json::Type::Null);
     ASSERT_EQ(form["components"].Array.size(), 1u);
-    const TJson& control = form["components"].Array[0];
+    const Json& control = form["components"].Array[0];
     EXPECT_EQ(control["name"].String, "HistoGramControl1");
     EXPECT_EQ(control["parent"].String, "Form1: TForm");
     EXPECT_EQ(control["width"].Number, 300);
@@ -118,7 +118,7 @@ TEST(Designer, JsonPlaceGivesTheTreeWithComboBoxItems) {
     EXPECT_EQ(StringsOf(control["controls"]),
               (std::vector<std::string>{"TImage", "TLabel", "TComboBox"}));
     ASSERT_EQ(control["components"].Array.size(), 3u);
-    const TJson& box = control["components"].Array[2];
+    const Json& box = control["components"].Array[2];
     EXPECT_EQ(box["class"].String, "TComboBox");
     EXPECT_EQ(StringsOf(box["items"]), (std::vector<std::string>{"輝度", "赤色", "緑色", "青色"}));
     ExpectNothingLeft(record);
@@ -133,20 +133,20 @@ TEST(Designer, InfoShowsTheDescriptionWithoutLoading) {
                 "  hgmpanel.@PackageLoad\n", "  HGM.THistoGram  (version VCLTYPEINFO)\n"});
     const ChildResult json = Designer({"info", "--json", kHgmBasic});
     ASSERT_EQ(json.exitCode, 0) << json.err;
-    const TJson record = ParseJson(json.out);
+    const Json record = ParseJson(json.out);
     EXPECT_EQ(record["package"].String, "hgmbasic");
     EXPECT_EQ(StringsOf(record["requires"]), std::vector<std::string>{"vcl30"});
     std::vector<std::string> units;
-    for (const TJson& unit : record["contains"].Array) {
+    for (const Json& unit : record["contains"].Array) {
         units.push_back(unit["name"].String + " " + unit["role"].String);
     }
     EXPECT_EQ(units, (std::vector<std::string>{"hgmbasic main", "HGM unit", "VclInit startup"}));
     EXPECT_TRUE(record["designTime"].Bool);
-    EXPECT_EQ(record["runTime"].Kind, TJson::TKind::Bool);
+    EXPECT_EQ(record["runTime"].Kind, Json::Type::Bool);
     EXPECT_FALSE(record["runTime"].Bool);
     EXPECT_EQ(record["exports"].Array.size(), 20u);
     int typeInfos = 0;
-    for (const TJson& e : record["exports"].Array) {
+    for (const Json& e : record["exports"].Array) {
         if (!e["default"].Bool) {
             ++typeInfos;
             EXPECT_EQ(e["version"].String, "VCLTYPEINFO") << e["name"].String;
@@ -228,7 +228,7 @@ TEST(Designer, RefusesWithTheFileAndTheFault) {
 TEST(Designer, JsonRefusalIsAnErrorRecord) {
     const ChildResult r = Designer({"--json", "palette", kVcl30});
     EXPECT_EQ(r.exitCode, 1);
-    const TJson record = ParseJson(r.out);
+    const Json record = ParseJson(r.out);
     EXPECT_EQ(record["error"].String,
               kVcl30 + ": not a package: it carries no package description");
 

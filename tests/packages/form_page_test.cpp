@@ -21,8 +21,8 @@
 namespace packages_test {
 namespace {
 
+using hgm_test::Json;
 using hgm_test::ParseJson;
-using hgm_test::TJson;
 
 struct DocumentDeleter {
     void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
@@ -97,7 +97,7 @@ const xmlNode* ChildWithClass(const xmlNode* node, const std::string& cls) {
     return nullptr;
 }
 
-std::string Label(const TJson& component) {
+std::string Label(const Json& component) {
     const std::string& name = component["name"].String;
     const std::string& cls = component["class"].String;
     return name.empty() ? cls : name + ": " + cls;
@@ -105,7 +105,7 @@ std::string Label(const TJson& component) {
 
 // The drawn element of a component: its own tag, its bounds, and those of its child controls
 // drawn inside it, in the order of the record.
-void ExpectDrawn(const xmlNode* element, const TJson& component, bool isForm) {
+void ExpectDrawn(const xmlNode* element, const Json& component, bool isForm) {
     const std::string label = Label(component);
     SCOPED_TRACE(label);
     EXPECT_EQ(Attribute(element, "data-class"), component["class"].String);
@@ -129,9 +129,9 @@ void ExpectDrawn(const xmlNode* element, const TJson& component, bool isForm) {
     for (const xmlNode* c : Children(element)) {
         if (HasClass(c, "control")) drawnChildren.push_back(c);
     }
-    std::vector<const TJson*> childControls;
-    for (const TJson& owned : component["components"].Array) {
-        if (owned.Has("parent") && owned["parent"].Kind == TJson::TKind::String &&
+    std::vector<const Json*> childControls;
+    for (const Json& owned : component["components"].Array) {
+        if (owned.Has("parent") && owned["parent"].Kind == Json::Type::String &&
             owned["parent"].String == label) {
             childControls.push_back(&owned);
         }
@@ -143,7 +143,7 @@ void ExpectDrawn(const xmlNode* element, const TJson& component, bool isForm) {
 }
 
 // The tree beside the form: one item per component, nested as the owners nest.
-void ExpectTree(const xmlNode* item, const TJson& component) {
+void ExpectTree(const xmlNode* item, const Json& component) {
     SCOPED_TRACE(Label(component));
     ASSERT_TRUE(IsElement(item, "li"));
     const xmlNode* node = ChildWithClass(item, "node");
@@ -185,7 +185,7 @@ TEST_P(FormPage, DrawsTheRecordedFormAndItsTree) {
     const ChildResult json =
         RunChild({kDesigner, "--json", "place", edition.package, edition.className});
     ASSERT_EQ(json.exitCode, 0) << json.err;
-    const TJson form = ParseJson(json.out)["form"];
+    const Json form = ParseJson(json.out)["form"];
 
     std::vector<std::string> files;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {

@@ -52,7 +52,7 @@ std::vector<int> Levels(const Picture& p, int channel) {
     return levels;
 }
 
-void ExpectStats(const TJson& stats, const std::vector<int>& levels) {
+void ExpectStats(const Json& stats, const std::vector<int>& levels) {
     const double n = static_cast<double>(levels.size());
     double sum = 0;
     for (const int v : levels) sum += v;
@@ -89,7 +89,7 @@ void ExpectStats(const TJson& stats, const std::vector<int>& levels) {
 }
 
 TEST(AnalysisNumbers, HistogramStatisticsAreThoseOfThePixels) {
-    TTempFolder dir;
+    fixtures::TempFolder dir;
     std::vector<std::string> args{"histogram", "--json"};
     for (const auto& p : kPictures) {
         WriteRgbBmp(dir / (std::string(p.name) + ".bmp"), p.width, p.height, p.rgbAt);
@@ -97,13 +97,13 @@ TEST(AnalysisNumbers, HistogramStatisticsAreThoseOfThePixels) {
     }
     const auto run = RunTool(dir.Path(), args);
     ASSERT_EQ(run.Status, 0) << run.Err;
-    const TJson records = ParseJson(run.Out);
+    const Json records = ParseJson(run.Out);
     ASSERT_EQ(records.Array.size(), std::size(kPictures));
     const char* channels[] = {"red", "green", "blue", "bright"};
     for (std::size_t i = 0; i < std::size(kPictures); ++i) {
         const Picture& p = kPictures[i];
         SCOPED_TRACE(p.name);
-        const TJson& record = records.Array[i];
+        const Json& record = records.Array[i];
         EXPECT_EQ(record["pixels"].Number, p.width * p.height);
         for (int c = 0; c < 4; ++c) {
             SCOPED_TRACE(channels[c]);
@@ -118,17 +118,17 @@ TEST(AnalysisNumbers, HistogramStatisticsAreThoseOfThePixels) {
         }
     }
     // Known answers, spelt out: the ramp's red runs over every level twice.
-    const TJson& ramp = records.Array[2]["stats"]["red"];
+    const Json& ramp = records.Array[2]["stats"]["red"];
     EXPECT_EQ(ramp["mean"].Number, 127.5);
     EXPECT_EQ(ramp["entropy"].Number, 8);
     EXPECT_EQ(ramp["median"].Number, 127);
-    const TJson& two = records.Array[1]["stats"]["red"];  // 4 pixels of 255, 10 of 16
+    const Json& two = records.Array[1]["stats"]["red"];  // 4 pixels of 255, 10 of 16
     EXPECT_EQ(two["median"].Number, 16);
     EXPECT_EQ(two["p75"].Number, 255);
 }
 
 TEST(AnalysisNumbers, TopColoursAreTheTallysHead) {
-    TTempFolder dir;
+    fixtures::TempFolder dir;
     std::vector<std::string> args{"colors", "--json", "--top", "3"};
     for (const auto& p : kPictures) {
         WriteRgbBmp(dir / (std::string(p.name) + ".bmp"), p.width, p.height, p.rgbAt);
@@ -136,7 +136,7 @@ TEST(AnalysisNumbers, TopColoursAreTheTallysHead) {
     }
     const auto run = RunTool(dir.Path(), args);
     ASSERT_EQ(run.Status, 0) << run.Err;
-    const TJson records = ParseJson(run.Out);
+    const Json records = ParseJson(run.Out);
     for (std::size_t i = 0; i < std::size(kPictures); ++i) {
         const Picture& p = kPictures[i];
         SCOPED_TRACE(p.name);
@@ -147,7 +147,7 @@ TEST(AnalysisNumbers, TopColoursAreTheTallysHead) {
         std::vector<std::pair<int, std::uint32_t>> order;  // (-count, rgb) sorts best first
         for (const auto& [rgb, count] : tally) order.emplace_back(-count, rgb);
         std::sort(order.begin(), order.end());
-        const TJson& record = records.Array[i];
+        const Json& record = records.Array[i];
         EXPECT_EQ(record["colors"].Number, static_cast<double>(tally.size()));
         const auto& top = record["top"].Array;
         ASSERT_EQ(top.size(), std::min<std::size_t>(3, tally.size()));

@@ -12,12 +12,12 @@
 namespace hgm_test {
 namespace {
 
-struct TBadFile {
+struct BadFile {
     const char* Name;
     std::function<void(const std::filesystem::path&)> Make;  // null: the file does not exist
 };
 
-const TBadFile kBadFiles[] = {
+const BadFile kBadFiles[] = {
     {"missing.png", nullptr},
     {"cut.png", WriteTruncatedPng},
     {"huge.bmp", [](const auto& p) { WriteLyingBmp(p, 40000, 40000); }},
@@ -39,7 +39,7 @@ TEST(BadInput, EveryCommandNamesTheFileExitsOneAndWritesNothing) {
         for (const auto& command : commands) {
             SCOPED_TRACE(std::string(bad.Name) + " " + command[0] + " " +
                          (command.size() > 1 ? command.back() : ""));
-            TTempFolder dir;
+            fixtures::TempFolder dir;
             if (bad.Make) bad.Make(dir / bad.Name);
             const auto before = FolderEntries(dir.Path());
             std::vector<std::string> args = command;
@@ -56,7 +56,7 @@ TEST(BadInput, EveryCommandNamesTheFileExitsOneAndWritesNothing) {
                 EXPECT_EQ(run.Out, "");
             } else {
                 // The failure is a record too, with the reason stderr gives after the name.
-                const TJson record = ParseJson(run.Out);
+                const Json record = ParseJson(run.Out);
                 EXPECT_EQ(record.Object.size(), 2u);
                 EXPECT_EQ(record["file"].String, bad.Name);
                 EXPECT_EQ("hgm: " + std::string(bad.Name) + ": " + record["error"].String + "\n",
@@ -67,20 +67,20 @@ TEST(BadInput, EveryCommandNamesTheFileExitsOneAndWritesNothing) {
 }
 
 TEST(BadInput, TheFaultIsNamedPlainly) {
-    struct TRow {
+    struct Row {
         const char* File;
         std::vector<std::string> Extra;
         std::vector<const char*> AnyOf;  // the reason mentions one of these
     };
-    const TRow rows[] = {
+    const Row rows[] = {
         {"missing.png", {}, {"No such file", "not exist", "cannot open"}},
         {"huge.bmp", {}, {"limit", "too large", "exceeds", "pixel data"}},
         {"ok.png", {"--max-pixels", "10"}, {"limit", "too large", "exceeds"}},
     };
     for (const auto& row : rows) {
-        TTempFolder dir;
+        fixtures::TempFolder dir;
         WriteLyingBmp(dir / "huge.bmp", 40000, 40000);
-        WritePngFixture(dir / "ok.png", TPngKind::Rgb8);
+        WritePngFixture(dir / "ok.png", PngKind::Rgb8);
         std::vector<std::string> args{"colors", row.File};
         args.insert(args.end(), row.Extra.begin(), row.Extra.end());
         const auto run = RunTool(dir.Path(), args);
@@ -94,7 +94,7 @@ TEST(BadInput, TheFaultIsNamedPlainly) {
 // Within the pixel limit it is given, but too large for the histograms' 24-bit working copy (over
 // 4 GiB): the histograms are refused with the reason, not delivered as empty charts of no pixels.
 TEST(BadInput, APictureTooLargeForItsHistogramsIsRefused) {
-    TTempFolder dir;
+    fixtures::TempFolder dir;
     WriteBlankOneBitPng(dir / "vast.png", 65536, 22000);
     const std::vector<std::vector<std::string>> commands = {
         {"histogram", "vast.png", "-o", "out"},
@@ -118,10 +118,10 @@ TEST(BadInput, APictureTooLargeForItsHistogramsIsRefused) {
 }
 
 TEST(BadInput, EarlierOutputsSurviveAFailureAndAreReplacedWholeOnSuccess) {
-    TTempFolder dir;
+    fixtures::TempFolder dir;
     WriteTruncatedPng(dir / "cut.png");
-    WritePngFixture(dir / "ok.png", TPngKind::Rgb8);
-    WritePngFixture(dir / "palette.png", TPngKind::Palette8);  // a sheet is written for a palette
+    WritePngFixture(dir / "ok.png", PngKind::Rgb8);
+    WritePngFixture(dir / "palette.png", PngKind::Palette8);  // a sheet is written for a palette
     const char* outputs[] = {"red.bmp", "green.bmp", "blue.bmp", "bright.bmp", "palette.bmp"};
     for (const char* name : outputs) WriteFile(dir / name, "old contents");
 
@@ -139,8 +139,8 @@ TEST(BadInput, EarlierOutputsSurviveAFailureAndAreReplacedWholeOnSuccess) {
 }
 
 TEST(BadInput, AnOutputThatCannotBeWrittenIsNamed) {
-    TTempFolder dir;
-    WritePngFixture(dir / "ok.png", TPngKind::Rgb8);
+    fixtures::TempFolder dir;
+    WritePngFixture(dir / "ok.png", PngKind::Rgb8);
     WriteFile(dir / "taken", "a file where the output folder should be");
     const auto histogram = RunTool(dir.Path(), {"histogram", "ok.png", "-o", "taken"});
     EXPECT_EQ(histogram.Status, 1);
@@ -153,8 +153,8 @@ TEST(BadInput, AnOutputThatCannotBeWrittenIsNamed) {
 }
 
 TEST(BadInput, ResultsThatCannotBePrintedAreAFailure) {
-    TTempFolder dir;
-    WritePngFixture(dir / "ok.png", TPngKind::Rgb8);
+    fixtures::TempFolder dir;
+    WritePngFixture(dir / "ok.png", PngKind::Rgb8);
     const auto run = RunTool(dir.Path(), {"colors", "ok.png"}, "/dev/full");
     EXPECT_EQ(run.Status, 1);
     EXPECT_TRUE(run.Err.starts_with("hgm: standard output: ")) << run.Err;
@@ -198,12 +198,12 @@ TEST(BadInput, StrictTurnsRepairedFaultsIntoFailures) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        TTempFolder dir;
+        fixtures::TempFolder dir;
         WriteRepairableJpeg(dir / "stray.jpg");
         const auto run = RunTool(dir.Path(), row.args);
         EXPECT_EQ(run.Status, row.status);
         EXPECT_EQ(run.Err, row.err);
-        const TJson record = ParseJson(run.Out);
+        const Json record = ParseJson(run.Out);
         EXPECT_EQ(record.Has("error"), row.status != 0) << run.Out;
         EXPECT_EQ(std::filesystem::exists(dir / "out"), row.status == 0 && row.args[0] != "colors");
     }

@@ -9,7 +9,7 @@ namespace {
 constexpr const char* kCommands[] = {"histogram", "info", "colors", "gradient", "report", "demo"};
 
 TEST(Cli, VersionAndHelp) {
-    TTempFolder dir;
+    fixtures::TempFolder dir;
     const auto version = RunTool(dir.Path(), {"--version"});
     EXPECT_EQ(version.Status, 0);
     EXPECT_TRUE(version.Out.starts_with("hgm ") && version.Out.ends_with("\n")) << version.Out;
@@ -30,12 +30,12 @@ TEST(Cli, VersionAndHelp) {
 }
 
 TEST(Cli, WrongArgumentsPrintTheReasonAndWhereToReadMore) {
-    struct TRow {
+    struct Row {
         std::vector<std::string> Args;
         const char* Reason;
         const char* Pointer;  // the one line after the reason
     };
-    const TRow rows[] = {
+    const Row rows[] = {
         {{}, "no command given", "See 'hgm --help'."},
         {{"paint"}, "unknown command 'paint'", "See 'hgm --help'."},
         {{"histogram"}, "missing IMAGE", "See 'hgm histogram --help'."},
@@ -86,7 +86,7 @@ TEST(Cli, WrongArgumentsPrintTheReasonAndWhereToReadMore) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.Reason);
-        TTempFolder dir;
+        fixtures::TempFolder dir;
         const auto run = RunTool(dir.Path(), row.Args);
         EXPECT_EQ(run.Status, 2);
         const auto newline = run.Err.find('\n');
@@ -102,7 +102,7 @@ TEST(Cli, WrongArgumentsPrintTheReasonAndWhereToReadMore) {
 }
 
 TEST(Cli, DoubleDashTakesANameThatStartsWithADash) {
-    TTempFolder dir;
+    fixtures::TempFolder dir;
     const auto run = RunTool(dir.Path(), {"colors", "--", "-odd.png"});
     EXPECT_EQ(run.Status, 1);
     EXPECT_TRUE(run.Err.starts_with("hgm: -odd.png: ")) << run.Err;

@@ -12,7 +12,7 @@ namespace hgm_test {
 namespace {
 
 // Fixtures of known colour counts: each PNG kind holds two colours, a flat JPEG one.
-std::vector<std::pair<std::string, int>> MakeBatch(const TTempFolder& dir) {
+std::vector<std::pair<std::string, int>> MakeBatch(const fixtures::TempFolder& dir) {
     std::vector<std::pair<std::string, int>> batch;
     for (const auto& png : kPngFixtures) {
         const std::string name = std::string(png.Name) + ".png";
@@ -27,7 +27,7 @@ std::vector<std::pair<std::string, int>> MakeBatch(const TTempFolder& dir) {
 }
 
 TEST(ColorsCommand, PrintsCountTabFileInArgumentOrderWhateverTheThreads) {
-    TTempFolder dir;
+    fixtures::TempFolder dir;
     const auto once = MakeBatch(dir);
     std::vector<std::pair<std::string, int>> batch;
     for (int i = 0; i < 4; ++i) batch.insert(batch.end(), once.rbegin(), once.rend());
@@ -45,13 +45,13 @@ TEST(ColorsCommand, PrintsCountTabFileInArgumentOrderWhateverTheThreads) {
 }
 
 TEST(ColorsCommand, JsonIsAnArrayOfFileAndColorsInOrder) {
-    TTempFolder dir;
+    fixtures::TempFolder dir;
     const auto batch = MakeBatch(dir);
     std::vector<std::string> args{"colors", "--json", "-j4"};
     for (const auto& item : batch) args.push_back(item.first);
     const auto run = RunTool(dir.Path(), args);
     ASSERT_EQ(run.Status, 0) << run.Err;
-    const TJson json = ParseJson(run.Out);
+    const Json json = ParseJson(run.Out);
     ASSERT_EQ(json.Array.size(), batch.size());
     for (std::size_t i = 0; i < batch.size(); ++i) {
         EXPECT_EQ(json.Array[i].Object.size(), 2u);
@@ -61,11 +61,11 @@ TEST(ColorsCommand, JsonIsAnArrayOfFileAndColorsInOrder) {
 }
 
 TEST(ColorsCommand, FileNamesThatNeedEscapingStayValidJson) {
-    struct TRow {
+    struct Row {
         std::string Name;
         std::string Parsed;  // what the JSON string must read back as
     };
-    const TRow rows[] = {
+    const Row rows[] = {
         {"quote\"back\\slash.png", "quote\"back\\slash.png"},
         {"tab\tnew\nline.png", "tab\tnew\nline.png"},
         {"bell\x07"
@@ -75,8 +75,8 @@ TEST(ColorsCommand, FileNamesThatNeedEscapingStayValidJson) {
         {"gr\xC3\xBC\xC3\x9F \xE2\x82\xAC.png", "gr\xC3\xBC\xC3\x9F \xE2\x82\xAC.png"},
         {"bad\xFFutf8.png", "bad\xEF\xBF\xBDutf8.png"},
     };
-    TTempFolder dir;
-    WritePngFixture(dir / "src.png", TPngKind::Rgb8);
+    fixtures::TempFolder dir;
+    WritePngFixture(dir / "src.png", PngKind::Rgb8);
     std::vector<std::string> args{"colors", "--json"};
     for (const auto& row : rows) {
         std::filesystem::copy_file(dir / "src.png", dir / row.Name);
@@ -89,7 +89,7 @@ TEST(ColorsCommand, FileNamesThatNeedEscapingStayValidJson) {
         EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 && c != '\n')
             << "raw control character in JSON";
     }
-    const TJson json = ParseJson(run.Out);
+    const Json json = ParseJson(run.Out);
     ASSERT_EQ(json.Array.size(), std::size(rows));
     for (std::size_t i = 0; i < std::size(rows); ++i) {
         EXPECT_EQ(json.Array[i]["file"].String, rows[i].Parsed);
@@ -97,8 +97,8 @@ TEST(ColorsCommand, FileNamesThatNeedEscapingStayValidJson) {
 }
 
 TEST(ColorsCommand, ABadFileIsReportedAndTheOthersGoOn) {
-    TTempFolder dir;
-    WritePngFixture(dir / "a.png", TPngKind::Rgb8);
+    fixtures::TempFolder dir;
+    WritePngFixture(dir / "a.png", PngKind::Rgb8);
     WriteTruncatedPng(dir / "cut.png");
     WriteJpegFixture(dir / "b.jpg", true);
     for (const bool json : {false, true}) {
@@ -110,7 +110,7 @@ TEST(ColorsCommand, ABadFileIsReportedAndTheOthersGoOn) {
         EXPECT_NE(run.Err.find("\nhgm: cut.png: "), std::string::npos) << run.Err;
         EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 2) << run.Err;
         if (json) {
-            const TJson parsed = ParseJson(run.Out);
+            const Json parsed = ParseJson(run.Out);
             ASSERT_EQ(parsed.Array.size(), 4u);
             EXPECT_EQ(parsed.Array[0]["colors"].Number, 2);
             EXPECT_EQ(parsed.Array[1]["file"].String, "missing.png");

@@ -10,15 +10,15 @@
 namespace hgm_test {
 namespace {
 
-struct TPicture {
+struct Picture {
     int Width = 0, Height = 0;
     vcl::TColor TopLeft = 0, TopRight = 0, BottomLeft = 0;
 };
 
-TPicture Load(const std::filesystem::path& path) {
+Picture Load(const std::filesystem::path& path) {
     vcl::TBitmap bitmap;
     vcl::LoadPictureFromFile(path.string(), bitmap);
-    TPicture p{bitmap.Width(), bitmap.Height()};
+    Picture p{bitmap.Width(), bitmap.Height()};
     p.TopLeft = bitmap.Canvas().Pixel(0, 0);
     p.TopRight = bitmap.Canvas().Pixel(p.Width - 1, 0);
     p.BottomLeft = bitmap.Canvas().Pixel(0, p.Height - 1);
@@ -26,13 +26,13 @@ TPicture Load(const std::filesystem::path& path) {
 }
 
 TEST(GradientCommand, WritesTheFormatOfTheExtensionInTheBandDirection) {
-    struct TRow {
+    struct Row {
         std::vector<std::string> Args;
         const char* File;
         const char* Magic;
         bool Horizontal;
     };
-    const TRow rows[] = {
+    const Row rows[] = {
         {{"300x20", "#FF0000", "#0000FF", "-o", "g.bmp"}, "g.bmp", "BM", false},
         {{"300x20", "#FF0000", "#0000FF", "-o", "g.PNG"}, "g.PNG", "\x89PNG", false},
         {{"40X300", "$000000FF", "$00FF0000", "--horizontal", "-o", "h.png"},
@@ -42,14 +42,14 @@ TEST(GradientCommand, WritesTheFormatOfTheExtensionInTheBandDirection) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.File);
-        TTempFolder dir;
+        fixtures::TempFolder dir;
         std::vector<std::string> args{"gradient"};
         args.insert(args.end(), row.Args.begin(), row.Args.end());
         const auto run = RunTool(dir.Path(), args);
         ASSERT_EQ(run.Status, 0) << run.Err;
         EXPECT_EQ(run.Out, "");
         EXPECT_EQ(ReadFile(dir / row.File).substr(0, std::string(row.Magic).size()), row.Magic);
-        const TPicture p = Load(dir / row.File);
+        const Picture p = Load(dir / row.File);
         EXPECT_EQ(p.Width, row.Horizontal ? 40 : 300);
         EXPECT_EQ(p.Height, row.Horizontal ? 300 : 20);
         EXPECT_EQ(p.TopLeft, vcl::clRed) << "the first band has the start colour";
@@ -59,7 +59,7 @@ TEST(GradientCommand, WritesTheFormatOfTheExtensionInTheBandDirection) {
 }
 
 TEST(GradientCommand, WebAndColourValueNotationsAgree) {
-    TTempFolder dir;
+    fixtures::TempFolder dir;
     ASSERT_EQ(
         RunTool(dir.Path(), {"gradient", "255x8", "#102030", "#A0B0C0", "-o", "a.bmp"}).Status, 0);
     ASSERT_EQ(
@@ -70,11 +70,11 @@ TEST(GradientCommand, WebAndColourValueNotationsAgree) {
 }
 
 TEST(GradientCommand, MalformedArgumentsPrintTheReasonAndWriteNothing) {
-    struct TRow {
+    struct Row {
         std::vector<std::string> Args;
         const char* Reason;
     };
-    const TRow rows[] = {
+    const Row rows[] = {
         {{"10x10", "#12345", "#000000", "-o", "g.bmp"}, "colour '#12345'"},
         {{"10x10", "#000000", "red", "-o", "g.bmp"}, "colour 'red'"},
         {{"10x10", "#GG0000", "#000000", "-o", "g.bmp"}, "colour '#GG0000'"},
@@ -94,7 +94,7 @@ TEST(GradientCommand, MalformedArgumentsPrintTheReasonAndWriteNothing) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.Reason);
-        TTempFolder dir;
+        fixtures::TempFolder dir;
         std::vector<std::string> args{"gradient"};
         args.insert(args.end(), row.Args.begin(), row.Args.end());
         const auto run = RunTool(dir.Path(), args);

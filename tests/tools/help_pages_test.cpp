@@ -37,7 +37,7 @@ std::set<std::string> OptionsOf(const std::string& usage) {
 
 // What the bash completion offers after `hgm COMMAND -`.
 std::set<std::string> BashOffers(const std::string& command) {
-    TTempFolder dir;
+    fixtures::TempFolder dir;
     WriteFile(dir / "ask.sh", "source '" + (kDocs / "completion/hgm.bash").string() +
                                   "'\nCOMP_WORDS=(hgm " + command +
                                   " -)\nCOMP_CWORD=2\n_hgm\nprintf '%s\\n' \"${COMPREPLY[@]}\"\n");
@@ -59,7 +59,7 @@ std::string InRoff(const std::string& option) {
 TEST(HelpPages, EveryOptionIsInTheManualPageAndTheCompletions) {
     const std::string manual = ReadFile(kDocs / "hgm.1");
     const std::string zsh = ReadFile(kDocs / "completion/_hgm");
-    TTempFolder dir;
+    fixtures::TempFolder dir;
     for (const char* command : kCommands) {
         SCOPED_TRACE(command);
         const auto usage = RunTool(dir.Path(), {command, "--help"});
@@ -77,7 +77,7 @@ TEST(HelpPages, EveryOptionIsInTheManualPageAndTheCompletions) {
 }
 
 TEST(HelpPages, TheBashCompletionOffersCommandsAndValues) {
-    TTempFolder dir;
+    fixtures::TempFolder dir;
     const auto ask = [&](const std::string& words, int current) {
         WriteFile(dir / "ask.sh", "source '" + (kDocs / "completion/hgm.bash").string() +
                                       "'\nCOMP_WORDS=(" + words +

@@ -15,27 +15,27 @@
 namespace hgm_test {
 namespace {
 
-struct TLevels {
+struct Levels {
     int Red, Green, Blue;
 };
 
 // The two colours each PNG fixture holds (left half, right half).
-struct TPngExpectation {
-    TPngKind Kind;
-    TLevels Left, Right;
+struct PngExpectation {
+    PngKind Kind;
+    Levels Left, Right;
 };
-constexpr TPngExpectation kPngColours[] = {
-    {TPngKind::Palette8, {10, 20, 30}, {200, 100, 50}},
-    {TPngKind::Palette2, {10, 20, 30}, {200, 100, 50}},
-    {TPngKind::Grey8, {30, 30, 30}, {200, 200, 200}},
-    {TPngKind::Grey16, {30, 30, 30}, {200, 200, 200}},
-    {TPngKind::Rgb8, {30, 50, 70}, {200, 160, 120}},
-    {TPngKind::Rgba8, {30, 50, 70}, {200, 160, 120}},
-    {TPngKind::Rgb16, {30, 50, 70}, {200, 160, 120}},
-    {TPngKind::Interlaced, {30, 50, 70}, {200, 160, 120}},
+constexpr PngExpectation kPngColours[] = {
+    {PngKind::Palette8, {10, 20, 30}, {200, 100, 50}},
+    {PngKind::Palette2, {10, 20, 30}, {200, 100, 50}},
+    {PngKind::Grey8, {30, 30, 30}, {200, 200, 200}},
+    {PngKind::Grey16, {30, 30, 30}, {200, 200, 200}},
+    {PngKind::Rgb8, {30, 50, 70}, {200, 160, 120}},
+    {PngKind::Rgba8, {30, 50, 70}, {200, 160, 120}},
+    {PngKind::Rgb16, {30, 50, 70}, {200, 160, 120}},
+    {PngKind::Interlaced, {30, 50, 70}, {200, 160, 120}},
 };
 
-std::vector<int> NonZeroLevels(const TJson& counts) {
+std::vector<int> NonZeroLevels(const Json& counts) {
     std::vector<int> levels;
     for (std::size_t i = 0; i < counts.Array.size(); ++i) {
         if (counts.Array[i].Number != 0) levels.push_back(static_cast<int>(i));
@@ -44,16 +44,17 @@ std::vector<int> NonZeroLevels(const TJson& counts) {
 }
 
 // Runs `histogram FILE -o charts --json` and checks the shape every input must give.
-TJson HistogramJson(const TTempFolder& dir, const std::string& file, int width, int height) {
+Json HistogramJson(const fixtures::TempFolder& dir, const std::string& file, int width,
+                   int height) {
     const auto run = RunTool(dir.Path(), {"histogram", file, "-o", "charts", "--json"});
     EXPECT_EQ(run.Status, 0) << run.Err;
     EXPECT_EQ(run.Err, "");
-    TJson json = ParseJson(run.Out);
+    Json json = ParseJson(run.Out);
     EXPECT_EQ(json["file"].String, file);
     EXPECT_EQ(json["width"].Number, width);
     EXPECT_EQ(json["height"].Number, height);
     for (const char* channel : {"red", "green", "blue", "bright"}) {
-        const TJson& counts = json[channel];
+        const Json& counts = json[channel];
         EXPECT_EQ(counts.Array.size(), 256u) << channel;
         double total = 0;
         for (const auto& n : counts.Array) total += n.Number;
@@ -71,9 +72,9 @@ TJson HistogramJson(const TTempFolder& dir, const std::string& file, int width, 
 TEST(HistogramCommand, PngOfEveryKindCountsEachChannelAtItsOwnLevels) {
     for (const auto& row : kPngColours) {
         SCOPED_TRACE(static_cast<int>(row.Kind));
-        TTempFolder dir;
+        fixtures::TempFolder dir;
         WritePngFixture(dir / "in.png", row.Kind);
-        const TJson json = HistogramJson(dir, "in.png", 6, 4);
+        const Json json = HistogramJson(dir, "in.png", 6, 4);
         const auto expect = [&](const char* channel, int left, int right) {
             std::vector<int> levels{left, right};
             std::sort(levels.begin(), levels.end());
@@ -94,31 +95,31 @@ TEST(HistogramCommand, BmpOfEveryBitDepthAndJpegGiveFullCounts) {
                                          vcl::pf16bit, vcl::pf24bit, vcl::pf32bit};
     for (const auto format : formats) {
         SCOPED_TRACE(static_cast<int>(format));
-        TTempFolder dir;
+        fixtures::TempFolder dir;
         WriteBmpFixture(dir / "in.bmp", format);
-        const TJson json = HistogramJson(dir, "in.bmp", 6, 4);
+        const Json json = HistogramJson(dir, "in.bmp", 6, 4);
         EXPECT_EQ(NonZeroLevels(json["bright"]).size(), 2u);  // black and white halves
     }
     for (const bool grey : {true, false}) {
-        TTempFolder dir;
+        fixtures::TempFolder dir;
         WriteJpegFixture(dir / "in.jpg", grey);
-        const TJson json = HistogramJson(dir, "in.jpg", 16, 16);
+        const Json json = HistogramJson(dir, "in.jpg", 16, 16);
         EXPECT_EQ(NonZeroLevels(json["red"]).size(), 1u) << "a flat JPEG decodes to one level";
     }
 }
 
 TEST(HistogramCommand, SummaryNamesEveryChannelAndChartsGoToTheFolderAsked) {
-    struct TRow {
+    struct Row {
         std::vector<std::string> Extra;
         const char* Extension;
         const char* Magic;
     };
-    const TRow rows[] = {{{}, "bmp", "BM"},
-                         {{"--format", "png"}, "png", "\x89PNG"},
-                         {{"--format=PNG"}, "png", "\x89PNG"}};
+    const Row rows[] = {{{}, "bmp", "BM"},
+                        {{"--format", "png"}, "png", "\x89PNG"},
+                        {{"--format=PNG"}, "png", "\x89PNG"}};
     for (const auto& row : rows) {
-        TTempFolder dir;
-        WritePngFixture(dir / "in.png", TPngKind::Rgb8);
+        fixtures::TempFolder dir;
+        WritePngFixture(dir / "in.png", PngKind::Rgb8);
         std::vector<std::string> args{"histogram", "in.png", "-o", "."};
         args.insert(args.end(), row.Extra.begin(), row.Extra.end());
         const auto run = RunTool(dir.Path(), args);
@@ -137,11 +138,11 @@ TEST(HistogramCommand, SummaryNamesEveryChannelAndChartsGoToTheFolderAsked) {
 }
 
 TEST(HistogramCommand, SeveralImagesWriteTheirChartsIntoFoldersOfTheirOwn) {
-    TTempFolder dir;
+    fixtures::TempFolder dir;
     std::filesystem::create_directories(dir / "b");
-    WritePngFixture(dir / "pic.png", TPngKind::Rgb8);
-    WritePngFixture(dir / "b/Pic.jpg.png", TPngKind::Grey8);
-    WritePngFixture(dir / "b/pic.bmp", TPngKind::Palette8);
+    WritePngFixture(dir / "pic.png", PngKind::Rgb8);
+    WritePngFixture(dir / "b/Pic.jpg.png", PngKind::Grey8);
+    WritePngFixture(dir / "b/pic.bmp", PngKind::Palette8);
     const auto run = RunTool(dir.Path(), {"histogram", "pic.png", "b/Pic.jpg.png", "b/pic.bmp",
                                           "-o", "out", "--format", "png", "--ndjson"});
     ASSERT_EQ(run.Status, 0) << run.Err;
@@ -162,8 +163,8 @@ TEST(HistogramCommand, SeveralImagesWriteTheirChartsIntoFoldersOfTheirOwn) {
 }
 
 TEST(HistogramCommand, WithoutAFolderNoChartIsDrawnToDisk) {
-    TTempFolder dir;
-    WritePngFixture(dir / "in.png", TPngKind::Rgb8);
+    fixtures::TempFolder dir;
+    WritePngFixture(dir / "in.png", PngKind::Rgb8);
     const auto run = RunTool(dir.Path(), {"histogram", "in.png", "--json", "--format", "png"});
     ASSERT_EQ(run.Status, 0) << run.Err;
     EXPECT_FALSE(ParseJson(run.Out).Has("charts"));
@@ -186,7 +187,7 @@ int RedBarHeight(vcl::TBitmap& chart, int level) {
 
 // One spike and one lone pixel: the linear chart loses the pixel, the logarithmic one shows it.
 TEST(HistogramCommand, LogChartsShowSmallCountsBesideASpike) {
-    TTempFolder dir;
+    fixtures::TempFolder dir;
     WriteRgbBmp(dir / "spike.bmp", 100, 100, [](int x, int y) -> std::uint32_t {
         return x == 0 && y == 0 ? 0x400000 : 0xFF0000;
     });
@@ -205,8 +206,8 @@ TEST(HistogramCommand, LogChartsShowSmallCountsBesideASpike) {
 }
 
 TEST(HistogramCommand, SvgChartsOfTheAskedSize) {
-    TTempFolder dir;
-    WritePngFixture(dir / "in.png", TPngKind::Rgb8);
+    fixtures::TempFolder dir;
+    WritePngFixture(dir / "in.png", PngKind::Rgb8);
     const auto run = RunTool(dir.Path(), {"histogram", "in.png", "-o", "svg", "--format", "svg",
                                           "--size", "400x200", "--json"});
     ASSERT_EQ(run.Status, 0) << run.Err;
@@ -222,8 +223,8 @@ TEST(HistogramCommand, SvgChartsOfTheAskedSize) {
 }
 
 TEST(HistogramCommand, ChartOptionsThatDoNotFitAreRefused) {
-    TTempFolder dir;
-    WritePngFixture(dir / "in.png", TPngKind::Rgb8);
+    fixtures::TempFolder dir;
+    WritePngFixture(dir / "in.png", PngKind::Rgb8);
     const std::vector<std::vector<std::string>> rows = {
         {"--size", "400x200"},
         {"--format", "svg", "--size", "10x10"},

@@ -141,7 +141,7 @@ TEST(HostileFiles, CostNoMoreThanTheirPictureOrAreRefusedAtOnce) {
         {"scans.jpg", ArithmeticJpeg(0xCA, 2048, 999), 0, "more than 100 scans"},
         {"wide.png", WidePng(std::uint32_t{1} << 20), 0, "too wide for this reader"},
     };
-    TTempFolder dir;
+    fixtures::TempFolder dir;
     WriteFile(dir / "tiny.bmp", BlankRleBmp(1));
     const long baseline = RunMeasured(dir.Path(), {"colors", "tiny.bmp"}).maxRssKiB;
     for (const auto& row : rows) {

@@ -20,13 +20,13 @@ namespace {
 constexpr int kWidth = 6;
 constexpr int kHeight = 4;
 
-struct TFileCloser {
+struct FileCloser {
     void operator()(std::FILE* f) const noexcept { std::fclose(f); }
 };
-using TFile = std::unique_ptr<std::FILE, TFileCloser>;
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
-TFile OpenForWriting(const std::filesystem::path& path) {
-    TFile file(std::fopen(path.c_str(), "wb"));
+FilePtr OpenForWriting(const std::filesystem::path& path) {
+    FilePtr file(std::fopen(path.c_str(), "wb"));
     if (!file) throw std::runtime_error("cannot create " + path.string());
     return file;
 }
@@ -70,8 +70,8 @@ void WriteBmpFixture(const std::filesystem::path& path, vcl::TPixelFormat format
     vcl::WriteBmp(bitmap, stream);
 }
 
-void WritePngFixture(const std::filesystem::path& path, TPngKind kind) {
-    TFile file = OpenForWriting(path);
+void WritePngFixture(const std::filesystem::path& path, PngKind kind) {
+    FilePtr file = OpenForWriting(path);
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     if (setjmp(png_jmpbuf(png))) {
@@ -83,30 +83,30 @@ void WritePngFixture(const std::filesystem::path& path, TPngKind kind) {
     int depth = 8;
     int channels = 3;
     switch (kind) {
-        case TPngKind::Palette8:
+        case PngKind::Palette8:
             colorType = PNG_COLOR_TYPE_PALETTE, channels = 1;
             break;
-        case TPngKind::Palette2:
+        case PngKind::Palette2:
             colorType = PNG_COLOR_TYPE_PALETTE, depth = 2, channels = 1;
             break;
-        case TPngKind::Grey8:
+        case PngKind::Grey8:
             colorType = PNG_COLOR_TYPE_GRAY, channels = 1;
             break;
-        case TPngKind::Grey16:
+        case PngKind::Grey16:
             colorType = PNG_COLOR_TYPE_GRAY, depth = 16, channels = 1;
             break;
-        case TPngKind::Rgba8:
+        case PngKind::Rgba8:
             colorType = PNG_COLOR_TYPE_RGB_ALPHA, channels = 4;
             break;
-        case TPngKind::Rgb16:
+        case PngKind::Rgb16:
             depth = 16;
             break;
-        case TPngKind::Rgb8:
-        case TPngKind::Interlaced:
+        case PngKind::Rgb8:
+        case PngKind::Interlaced:
             break;
     }
     png_set_IHDR(png, info, kWidth, kHeight, depth, colorType,
-                 kind == TPngKind::Interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+                 kind == PngKind::Interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_color palette[3] = {{10, 20, 30}, {200, 100, 50}, {0, 0, 0}};
     if (colorType == PNG_COLOR_TYPE_PALETTE) png_set_PLTE(png, info, palette, 3);
@@ -150,7 +150,7 @@ void WritePngFixture(const std::filesystem::path& path, TPngKind kind) {
 }
 
 void WriteJpegFixture(const std::filesystem::path& path, bool grey) {
-    TFile file = OpenForWriting(path);
+    FilePtr file = OpenForWriting(path);
     jpeg_compress_struct cinfo;
     jpeg_error_mgr jerr;
     cinfo.err = jpeg_std_error(&jerr);
@@ -175,7 +175,7 @@ void WriteJpegFixture(const std::filesystem::path& path, bool grey) {
 }
 
 void WriteBlankOneBitPng(const std::filesystem::path& path, int width, int height) {
-    TFile file = OpenForWriting(path);
+    FilePtr file = OpenForWriting(path);
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     if (setjmp(png_jmpbuf(png))) {
@@ -198,7 +198,7 @@ void WriteBlankOneBitPng(const std::filesystem::path& path, int width, int heigh
 }
 
 void WriteTruncatedPng(const std::filesystem::path& path) {
-    WritePngFixture(path, TPngKind::Rgb8);
+    WritePngFixture(path, PngKind::Rgb8);
     const std::string whole = ReadFile(path);
     WriteFile(path, whole.substr(0, whole.size() - 30));  // into the IDAT chunk, IEND gone
 }

@@ -21,20 +21,20 @@ void WriteRgbBmp(const std::filesystem::path& path, int width, int height,
 void WriteBmpFixture(const std::filesystem::path& path, vcl::TPixelFormat format,
                      int paletteSize = 2);
 
-enum class TPngKind { Palette8, Palette2, Grey8, Grey16, Rgb8, Rgba8, Rgb16, Interlaced };
-struct TPngFixture {
-    TPngKind Kind;
+enum class PngKind { Palette8, Palette2, Grey8, Grey16, Rgb8, Rgba8, Rgb16, Interlaced };
+struct NamedPngKind {
+    PngKind Kind;
     const char* Name;
 };
-inline constexpr TPngFixture kPngFixtures[] = {
-    {TPngKind::Palette8, "palette8"}, {TPngKind::Palette2, "palette2"},
-    {TPngKind::Grey8, "grey8"},       {TPngKind::Grey16, "grey16"},
-    {TPngKind::Rgb8, "rgb8"},         {TPngKind::Rgba8, "rgba8"},
-    {TPngKind::Rgb16, "rgb16"},       {TPngKind::Interlaced, "interlaced"},
+inline constexpr NamedPngKind kPngFixtures[] = {
+    {PngKind::Palette8, "palette8"}, {PngKind::Palette2, "palette2"},
+    {PngKind::Grey8, "grey8"},       {PngKind::Grey16, "grey16"},
+    {PngKind::Rgb8, "rgb8"},         {PngKind::Rgba8, "rgba8"},
+    {PngKind::Rgb16, "rgb16"},       {PngKind::Interlaced, "interlaced"},
 };
 // A 6x4 PNG of that kind with exactly two colours, left half and right half; palette kinds
 // carry a palette of 3 entries.
-void WritePngFixture(const std::filesystem::path& path, TPngKind kind);
+void WritePngFixture(const std::filesystem::path& path, PngKind kind);
 
 // A 16x16 JPEG of one flat colour (grey or RGB), which decodes to a single colour.
 void WriteJpegFixture(const std::filesystem::path& path, bool grey);

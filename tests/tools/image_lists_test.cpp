@@ -15,11 +15,11 @@ class ImageLists : public testing::Test {
   protected:
     void SetUp() override {
         std::filesystem::create_directories(dir_ / "sub dir");
-        WritePngFixture(dir_ / "a.png", TPngKind::Rgb8);
+        WritePngFixture(dir_ / "a.png", PngKind::Rgb8);
         WriteJpegFixture(dir_ / "sub dir/b.jpg", true);
         WriteBmpFixture(dir_ / "c.bmp", vcl::pf1bit);
     }
-    TTempFolder dir_;
+    fixtures::TempFolder dir_;
 };
 
 // Every way of giving the same three names, each with the arguments that come first.
@@ -53,7 +53,7 @@ TEST_F(ImageLists, ListsInFilesAndOnStandardInputGiveTheSameRecords) {
 }
 
 TEST_F(ImageLists, ANewlineListKeepsNamesWithSpacesAndANulListNamesWithNewlines) {
-    WritePngFixture(dir_ / "line\nbreak.png", TPngKind::Rgb8);
+    WritePngFixture(dir_ / "line\nbreak.png", PngKind::Rgb8);
     WriteFile(dir_ / "nul.txt", std::string("line\nbreak.png\0", 15));
     const auto run = RunTool(dir_.Path(), {"colors", "--json", "--files-from", "nul.txt", "-0"});
     EXPECT_EQ(run.Status, 0) << run.Err;
@@ -81,7 +81,7 @@ TEST_F(ImageLists, StandardInputIsAnImageForEveryCommand) {
         EXPECT_EQ(colors.Out, "2\tc.bmp\n12\t#000000\t50.00%\n2\t-\n12\t#1E3246\t50.00%\n");
 
         const auto info = run({"info", "-", "--json"});
-        const TJson record = ParseJson(info.Out);
+        const Json record = ParseJson(info.Out);
         EXPECT_EQ(record["file"].String, "-");
         EXPECT_EQ(record["format"].String, "PNG");
         EXPECT_EQ(record["file_bytes"].Number, static_cast<double>(bytes.size()));
@@ -90,7 +90,7 @@ TEST_F(ImageLists, StandardInputIsAnImageForEveryCommand) {
         EXPECT_EQ(ParseJson(histogram.Out)["charts"]["red"].String, "charts/red.bmp");
 
         const auto report = run({"report", "a.png", "-", "-o", "rep", "--json"});
-        const TJson entries = ParseJson(report.Out);
+        const Json entries = ParseJson(report.Out);
         EXPECT_EQ(entries.Array[1]["file"].String, "-");
         EXPECT_EQ(entries.Array[1]["folder"].String, "rep/stdin");
         EXPECT_TRUE(std::filesystem::exists(dir_ / "rep/stdin/red.png"));

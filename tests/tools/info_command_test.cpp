@@ -20,11 +20,11 @@ namespace {
 
 // Runs `info --json FILE -o out` and checks what every input must give: the facts the toolkit
 // reads from the file, typed, and the sheet exactly when the picture has a palette.
-TJson ExpectInfo(const TTempFolder& dir, const std::string& file, const std::string& palette,
-                 const std::string& pixels, const std::string& bits) {
+Json ExpectInfo(const fixtures::TempFolder& dir, const std::string& file,
+                const std::string& palette, const std::string& pixels, const std::string& bits) {
     const auto run = RunTool(dir.Path(), {"info", file, "--json", "-o", "out"});
     EXPECT_EQ(run.Status, 0) << run.Err;
-    TJson json = ParseJson(run.Out);
+    Json json = ParseJson(run.Out);
     vcl::TBitmap bitmap;
     const auto report = vcl::LoadPictureFromFile((dir / file).string(), bitmap);
     const auto& facts = report.Facts;
@@ -35,9 +35,9 @@ TJson ExpectInfo(const TTempFolder& dir, const std::string& file, const std::str
     EXPECT_EQ(json["height"].Number, facts.Height);
     EXPECT_EQ(json["color_type"].String, vcl::ColorTypeName(facts.ColorType));
     EXPECT_EQ(json["bits_per_sample"].Number, facts.BitsPerSample);
-    EXPECT_EQ(json["alpha"].Kind, TJson::TKind::Bool);
+    EXPECT_EQ(json["alpha"].Kind, Json::Type::Bool);
     EXPECT_EQ(json["alpha"].Bool, facts.Alpha);
-    EXPECT_EQ(json["icc"].Kind, TJson::TKind::Null);
+    EXPECT_EQ(json["icc"].Kind, Json::Type::Null);
     EXPECT_EQ(json["frames"].Number, facts.Frames);
     EXPECT_EQ(json["texts"]["palette"].String, palette);
     EXPECT_EQ(json["texts"]["pixels"].String, pixels);
@@ -45,8 +45,8 @@ TJson ExpectInfo(const TTempFolder& dir, const std::string& file, const std::str
     EXPECT_EQ(json["texts"]["bits"].String, bits);
     EXPECT_FALSE(json.Has("palette")) << "only with --palette";
     if (palette.empty()) {
-        EXPECT_EQ(json["palette_entries"].Kind, TJson::TKind::Null);
-        EXPECT_EQ(json["sheet"].Kind, TJson::TKind::Null);
+        EXPECT_EQ(json["palette_entries"].Kind, Json::Type::Null);
+        EXPECT_EQ(json["sheet"].Kind, Json::Type::Null);
         EXPECT_FALSE(std::filesystem::exists(dir / "out")) << "no sheet without a palette";
     } else {
         EXPECT_EQ(std::to_string(static_cast<int>(json["palette_entries"].Number)) + " Palettes",
@@ -61,13 +61,13 @@ TJson ExpectInfo(const TTempFolder& dir, const std::string& file, const std::str
 }
 
 TEST(InfoCommand, BmpOfEveryBitDepthIsDescribed) {
-    struct TRow {
+    struct Row {
         vcl::TPixelFormat Format;
         int PaletteSize;
         const char* Palette;
         const char* Bits;
     };
-    const TRow rows[] = {
+    const Row rows[] = {
         {vcl::pf1bit, 2, "2 Palettes", "1 BitsPerPixel"},
         {vcl::pf4bit, 16, "16 Palettes", "4 BitsPerPixel"},
         {vcl::pf8bit, 256, "256 Palettes", "8 BitsPerPixel"},
@@ -78,48 +78,48 @@ TEST(InfoCommand, BmpOfEveryBitDepthIsDescribed) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.Bits);
-        TTempFolder dir;
+        fixtures::TempFolder dir;
         WriteBmpFixture(dir / "in.bmp", row.Format, row.PaletteSize);
-        const TJson json = ExpectInfo(dir, "in.bmp", row.Palette, "6x4 Pixels", row.Bits);
+        const Json json = ExpectInfo(dir, "in.bmp", row.Palette, "6x4 Pixels", row.Bits);
         EXPECT_EQ(json["format"].String, "BMP");
     }
 }
 
 TEST(InfoCommand, PngAndJpegKindsAreDescribed) {
-    struct TRow {
-        TPngKind Kind;
+    struct Row {
+        PngKind Kind;
         const char* Palette;
         const char* Bits;
     };
-    const TRow rows[] = {
-        {TPngKind::Palette8, "3 Palettes", "8 BitsPerPixel"},
-        {TPngKind::Palette2, "3 Palettes", "4 BitsPerPixel"},
-        {TPngKind::Grey8, "", "24 BitsPerPixel"},
-        {TPngKind::Grey16, "", "24 BitsPerPixel"},
-        {TPngKind::Rgb8, "", "24 BitsPerPixel"},
-        {TPngKind::Rgba8, "", "32 BitsPerPixel"},
-        {TPngKind::Rgb16, "", "24 BitsPerPixel"},
-        {TPngKind::Interlaced, "", "24 BitsPerPixel"},
+    const Row rows[] = {
+        {PngKind::Palette8, "3 Palettes", "8 BitsPerPixel"},
+        {PngKind::Palette2, "3 Palettes", "4 BitsPerPixel"},
+        {PngKind::Grey8, "", "24 BitsPerPixel"},
+        {PngKind::Grey16, "", "24 BitsPerPixel"},
+        {PngKind::Rgb8, "", "24 BitsPerPixel"},
+        {PngKind::Rgba8, "", "32 BitsPerPixel"},
+        {PngKind::Rgb16, "", "24 BitsPerPixel"},
+        {PngKind::Interlaced, "", "24 BitsPerPixel"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(static_cast<int>(row.Kind));
-        TTempFolder dir;
+        fixtures::TempFolder dir;
         WritePngFixture(dir / "in.png", row.Kind);
-        const TJson json = ExpectInfo(dir, "in.png", row.Palette, "6x4 Pixels", row.Bits);
+        const Json json = ExpectInfo(dir, "in.png", row.Palette, "6x4 Pixels", row.Bits);
         EXPECT_EQ(json["format"].String, "PNG");
-        if (row.Kind == TPngKind::Rgba8) {
+        if (row.Kind == PngKind::Rgba8) {
             EXPECT_TRUE(json["alpha"].Bool) << "the file has alpha";
         }
     }
-    TTempFolder dir;
+    fixtures::TempFolder dir;
     WriteJpegFixture(dir / "in.jpg", false);
     EXPECT_EQ(ExpectInfo(dir, "in.jpg", "", "16x16 Pixels", "24 BitsPerPixel")["format"].String,
               "JPEG");
 }
 
 TEST(InfoCommand, TextLabelsEveryLine) {
-    TTempFolder dir;
-    WritePngFixture(dir / "in.png", TPngKind::Palette8);
+    fixtures::TempFolder dir;
+    WritePngFixture(dir / "in.png", PngKind::Palette8);
     const auto run = RunTool(dir.Path(), {"info", "in.png"});
     ASSERT_EQ(run.Status, 0) << run.Err;
     const std::string size = std::to_string(std::filesystem::file_size(dir / "in.png"));
@@ -147,13 +147,13 @@ TEST(InfoCommand, TextLabelsEveryLine) {
 
 // Entries 0 and 1 hold the left and right halves (12 pixels each); entry 2 is unused.
 TEST(InfoCommand, PaletteListsEveryEntryWithItsPixels) {
-    TTempFolder dir;
-    WritePngFixture(dir / "in.png", TPngKind::Palette8);
-    WritePngFixture(dir / "rgb.png", TPngKind::Rgb8);
+    fixtures::TempFolder dir;
+    WritePngFixture(dir / "in.png", PngKind::Palette8);
+    WritePngFixture(dir / "rgb.png", PngKind::Rgb8);
     const auto run = RunTool(dir.Path(), {"info", "in.png", "rgb.png", "--palette", "--json"});
     ASSERT_EQ(run.Status, 0) << run.Err;
-    const TJson json = ParseJson(run.Out);
-    const TJson& palette = json.Array[0]["palette"];
+    const Json json = ParseJson(run.Out);
+    const Json& palette = json.Array[0]["palette"];
     ASSERT_EQ(palette.Array.size(), 3u);
     const char* colors[] = {"#0A141E", "#C86432"};
     for (std::size_t i = 0; i < 2; ++i) {
@@ -162,7 +162,7 @@ TEST(InfoCommand, PaletteListsEveryEntryWithItsPixels) {
         EXPECT_EQ(palette.Array[i]["count"].Number, 12);
     }
     EXPECT_EQ(palette.Array[2]["count"].Number, 0);
-    EXPECT_EQ(json.Array[1]["palette"].Kind, TJson::TKind::Null) << "a picture without one";
+    EXPECT_EQ(json.Array[1]["palette"].Kind, Json::Type::Null) << "a picture without one";
 
     const auto text = RunTool(dir.Path(), {"info", "in.png", "--palette"});
     EXPECT_NE(text.Out.find("\nindex 0          #0A141E 12 pixels\n"), std::string::npos)
@@ -170,21 +170,21 @@ TEST(InfoCommand, PaletteListsEveryEntryWithItsPixels) {
 }
 
 TEST(InfoCommand, SeveralImagesWriteTheirSheetsIntoFoldersOfTheirOwn) {
-    TTempFolder dir;
+    fixtures::TempFolder dir;
     std::filesystem::create_directories(dir / "a");
-    WritePngFixture(dir / "pic.png", TPngKind::Palette8);
-    WritePngFixture(dir / "a/pic.png", TPngKind::Palette2);
-    WritePngFixture(dir / "rgb.png", TPngKind::Rgb8);
+    WritePngFixture(dir / "pic.png", PngKind::Palette8);
+    WritePngFixture(dir / "a/pic.png", PngKind::Palette2);
+    WritePngFixture(dir / "rgb.png", PngKind::Rgb8);
     const auto run = RunTool(dir.Path(), {"info", "pic.png", "a/pic.png", "rgb.png", "-o", "out",
                                           "--format", "png", "--json"});
     ASSERT_EQ(run.Status, 0) << run.Err;
     EXPECT_EQ(run.Err,
               "hgm: a/pic.png: note: its outputs go to out/pic-2, since the name pic is "
               "taken\n");
-    const TJson json = ParseJson(run.Out);
+    const Json json = ParseJson(run.Out);
     EXPECT_EQ(json.Array[0]["sheet"].String, "out/pic/palette.png");
     EXPECT_EQ(json.Array[1]["sheet"].String, "out/pic-2/palette.png");
-    EXPECT_EQ(json.Array[2]["sheet"].Kind, TJson::TKind::Null);
+    EXPECT_EQ(json.Array[2]["sheet"].Kind, Json::Type::Null);
     EXPECT_EQ(FolderEntries(dir / "out"), (std::vector<std::string>{"pic", "pic-2"}));
     EXPECT_EQ(ReadFile(dir / "out/pic-2/palette.png").substr(0, 4), "\x89PNG");
 }
@@ -227,7 +227,7 @@ TEST(InfoCommand, IccIsTheEmbeddedProfilesDescription) {
         {"profile.jpg", codectest::EncodeJpeg(jpeg), "Fixture Wide Gamut"},
         {"damaged.jpg", codectest::EncodeJpeg(cut), nullptr},
     };
-    TTempFolder dir;
+    fixtures::TempFolder dir;
     std::vector<std::string> args{"info", "--json"};
     for (const auto& row : rows) {
         std::ofstream(dir / row.name, std::ios::binary)
@@ -236,13 +236,13 @@ TEST(InfoCommand, IccIsTheEmbeddedProfilesDescription) {
         args.push_back(row.name);
     }
     const auto run = RunTool(dir.Path(), args);
-    const TJson json = ParseJson(run.Out);
+    const Json json = ParseJson(run.Out);
     ASSERT_EQ(json.Array.size(), std::size(rows)) << run.Err;
     for (std::size_t i = 0; i < std::size(rows); ++i) {
         SCOPED_TRACE(rows[i].name);
-        const TJson& icc = json.Array[i]["icc"];
+        const Json& icc = json.Array[i]["icc"];
         if (rows[i].icc == nullptr) {
-            EXPECT_EQ(icc.Kind, TJson::TKind::Null);
+            EXPECT_EQ(icc.Kind, Json::Type::Null);
         } else {
             EXPECT_EQ(icc.String, rows[i].icc);
         }
@@ -271,18 +271,18 @@ TEST(InfoCommand, TheTransparentIndexOfAGifIsReported) {
         codectest::GifBytes file;
         std::optional<int> index;
     } rows[] = {{"clear.gif", gif(2), 2}, {"solid.gif", gif(std::nullopt), std::nullopt}};
-    TTempFolder dir;
+    fixtures::TempFolder dir;
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         WriteFile(dir / row.name, std::string(row.file.begin(), row.file.end()));
-        const TJson json = ParseJson(RunTool(dir.Path(), {"info", row.name, "--json"}).Out);
+        const Json json = ParseJson(RunTool(dir.Path(), {"info", row.name, "--json"}).Out);
         const std::string text = RunTool(dir.Path(), {"info", row.name}).Out;
         if (row.index) {
             EXPECT_EQ(json["transparent_index"].Number, *row.index);
             EXPECT_TRUE(json["alpha"].Bool);
             EXPECT_NE(text.find("\ntransparent      index 2\n"), std::string::npos) << text;
         } else {
-            EXPECT_EQ(json["transparent_index"].Kind, TJson::TKind::Null);
+            EXPECT_EQ(json["transparent_index"].Kind, Json::Type::Null);
             EXPECT_NE(text.find("\ntransparent      none\n"), std::string::npos) << text;
         }
     }

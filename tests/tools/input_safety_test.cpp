@@ -63,7 +63,7 @@ TEST(InputSafety, InputsThatAreNotRegularFilesAreRefusedWithoutBlocking) {
             SCOPED_TRACE(std::string(kind.name) + " " + command[0]);
             fixtures::TempFolder dir;
             kind.make(dir / kind.name);
-            WritePngFixture(dir / "good.png", TPngKind::Rgb8);
+            WritePngFixture(dir / "good.png", PngKind::Rgb8);
             std::vector<std::string> args = command;
             args.push_back(kind.name);
             if (command[0] == "colors" || command[0] == "report") args.push_back("good.png");
@@ -85,7 +85,7 @@ TEST(InputSafety, ASocketIsRefusedToo) {
     fixtures::TempFolder dir;
     SocketFile socket(dir / "socket.png");
     ASSERT_TRUE(socket.Ok());
-    WritePngFixture(dir / "good.png", TPngKind::Rgb8);
+    WritePngFixture(dir / "good.png", PngKind::Rgb8);
     const ToolOutcome run = RunToolWith(Options(dir.Path(), {"colors", "socket.png", "good.png"}),
                                         std::chrono::seconds(20));
     EXPECT_EQ(run.shellStatus, 1);
@@ -95,7 +95,7 @@ TEST(InputSafety, ASocketIsRefusedToo) {
 
 TEST(InputSafety, StandardInputIsReadWhenAskedForAsDash) {
     fixtures::TempFolder dir;
-    WritePngFixture(dir / "good.png", TPngKind::Rgb8);
+    WritePngFixture(dir / "good.png", PngKind::Rgb8);
     const std::string picture = ReadFile(dir / "good.png");
     ToolOptions piped = Options(dir.Path(), {"colors", "-"});
     piped.stdinBytes = picture;
@@ -116,8 +116,7 @@ TEST(InputSafety, ALowProcessLimitRunsWithTheThreadsThatStart) {
     if (::geteuid() == 0 && !user) GTEST_SKIP() << "root without an unprivileged user to run as";
     fixtures::TempFolder dir;
     fs::permissions(dir.Path(), fs::perms::all);
-    for (const char* name : {"a.png", "b.png", "c.png"})
-        WritePngFixture(dir / name, TPngKind::Rgb8);
+    for (const char* name : {"a.png", "b.png", "c.png"}) WritePngFixture(dir / name, PngKind::Rgb8);
     WriteSizedPng(dir / "d.png", 40, 30, true);
     for (const auto& entry : fs::directory_iterator(dir.Path())) {
         fs::permissions(entry.path(), fs::perms::all);

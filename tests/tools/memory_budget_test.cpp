@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 
 TEST(MemoryBudgetOption, AFileThatAloneExceedsTheBudgetIsRefusedAndTheOthersGoOn) {
     fixtures::TempFolder dir;
-    WritePngFixture(dir / "small.png", TPngKind::Rgb8);  // 6x4: the 4 MiB of scratch, nearly
+    WritePngFixture(dir / "small.png", PngKind::Rgb8);   // 6x4: the 4 MiB of scratch, nearly
     WriteSizedPng(dir / "wide.png", 1024, 1024, false);  // 3 MiB of pixels beside it
     WriteBmpFixture(dir / "palette.bmp", vcl::pf8bit, 16);
     // Analysed in bands, a picture needs its rows' width rather than its size: 1.2 MB rows.

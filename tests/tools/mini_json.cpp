@@ -6,12 +6,12 @@
 namespace hgm_test {
 namespace {
 
-class TParser {
+class Parser {
   public:
-    explicit TParser(const std::string& text) : text_(text) {}
+    explicit Parser(const std::string& text) : text_(text) {}
 
-    TJson Document() {
-        TJson value = Value();
+    Json Document() {
+        Json value = Value();
         SkipSpace();
         if (at_ != text_.size()) Fail("text after the value");
         return value;
@@ -41,14 +41,14 @@ class TParser {
         return false;
     }
 
-    TJson Value() {
+    Json Value() {
         SkipSpace();
         if (at_ >= text_.size()) Fail("unexpected end");
-        TJson v;
+        Json v;
         const char c = text_[at_];
         if (c == '{') {
             ++at_;
-            v.Kind = TJson::TKind::Object;
+            v.Kind = Json::Type::Object;
             if (Take('}')) return v;
             do {
                 SkipSpace();
@@ -59,24 +59,24 @@ class TParser {
             Expect('}');
         } else if (c == '[') {
             ++at_;
-            v.Kind = TJson::TKind::Array;
+            v.Kind = Json::Type::Array;
             if (Take(']')) return v;
             do v.Array.push_back(Value());
             while (Take(','));
             Expect(']');
         } else if (c == '"') {
-            v.Kind = TJson::TKind::String;
+            v.Kind = Json::Type::String;
             v.String = StringLiteral();
         } else if (TakeWord("true") || TakeWord("false")) {
-            v.Kind = TJson::TKind::Bool;
+            v.Kind = Json::Type::Bool;
             v.Bool = text_[at_ - 1] == 'e' && text_[at_ - 2] == 'u';
         } else if (TakeWord("null")) {
-            v.Kind = TJson::TKind::Null;
+            v.Kind = Json::Type::Null;
         } else {
             const char* start = text_.c_str() + at_;
             char* end = nullptr;
             if (!(c == '-' || (c >= '0' && c <= '9'))) Fail("unexpected character");
-            v.Kind = TJson::TKind::Number;
+            v.Kind = Json::Type::Number;
             v.Number = std::strtod(start, &end);
             at_ += static_cast<std::size_t>(end - start);
         }
@@ -152,14 +152,14 @@ class TParser {
 
 }  // namespace
 
-const TJson& TJson::operator[](const std::string& key) const {
+const Json& Json::operator[](const std::string& key) const {
     const auto it = Object.find(key);
     if (it == Object.end()) throw std::runtime_error("JSON: no key " + key);
     return it->second;
 }
 
-TJson ParseJson(const std::string& text) {
-    return TParser(text).Document();
+Json ParseJson(const std::string& text) {
+    return Parser(text).Document();
 }
 
 }  // namespace hgm_test

@@ -8,18 +8,18 @@
 
 namespace hgm_test {
 
-struct TJson {
-    enum class TKind { Null, Bool, Number, String, Array, Object } Kind = TKind::Null;
+struct Json {
+    enum class Type { Null, Bool, Number, String, Array, Object } Kind = Type::Null;
     bool Bool = false;
     double Number = 0;
     std::string String;
-    std::vector<TJson> Array;
-    std::map<std::string, TJson> Object;
+    std::vector<Json> Array;
+    std::map<std::string, Json> Object;
 
-    const TJson& operator[](const std::string& key) const;  // throws when missing
+    const Json& operator[](const std::string& key) const;  // throws when missing
     bool Has(const std::string& key) const { return Object.count(key) != 0; }
 };
 
-TJson ParseJson(const std::string& text);
+Json ParseJson(const std::string& text);
 
 }  // namespace hgm_test

@@ -30,11 +30,11 @@ TEST(FileNamesInOutput, JsonRecordsCarryTheExactBytesOfNamesThatAreNotUtf8) {
     fixtures::TempFolder dir;
     const std::string latin1 = "caf\xe9.png";  // "café" in Latin-1: not UTF-8
     const std::string utf8 = "caf\xc3\xa9.png";
-    WritePngFixture(dir / latin1, TPngKind::Rgb8);
-    WritePngFixture(dir / utf8, TPngKind::Rgb8);
+    WritePngFixture(dir / latin1, PngKind::Rgb8);
+    WritePngFixture(dir / utf8, PngKind::Rgb8);
     const ToolOutcome run = RunToolWith(Options(dir.Path(), {"colors", "--json", latin1, utf8}));
     ASSERT_EQ(run.shellStatus, 0) << run.err;
-    const TJson records = ParseJson(run.out);
+    const Json records = ParseJson(run.out);
     ASSERT_EQ(records.Array.size(), 2u);
     EXPECT_EQ(records.Array[0]["file"].String, "caf\xef\xbf\xbd.png") << "readable";
     EXPECT_EQ(records.Array[0]["file_name_bytes"].String, "Y2Fm6S5wbmc=") << "base64 of the bytes";
@@ -46,8 +46,8 @@ TEST(FileNamesInOutput, ControlCharactersInNamesAreEscapedInTextOutput) {
     fixtures::TempFolder dir;
     const std::string twoLines = "two\nlines.png";
     const std::string colour = "\x1b[31mred.png";
-    WritePngFixture(dir / twoLines, TPngKind::Rgb8);
-    WritePngFixture(dir / colour, TPngKind::Rgb8);
+    WritePngFixture(dir / twoLines, PngKind::Rgb8);
+    WritePngFixture(dir / colour, PngKind::Rgb8);
     struct Row {
         std::vector<std::string> args;
         const char* out;

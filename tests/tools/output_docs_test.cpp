@@ -108,7 +108,7 @@ TEST(OutputDocs, EveryExampleIsWhatTheToolPrints) {
         std::string shown;
         for (const auto& word : example.args) shown += word + " ";
         SCOPED_TRACE(shown);
-        TTempFolder dir;
+        fixtures::TempFolder dir;
         WriteSamples(dir.Path());
         const auto run = RunTool(dir.Path(), example.args, "", example.stdinFile);
         EXPECT_TRUE(Matches(run.Out, example.expected)) << "prints:\n"

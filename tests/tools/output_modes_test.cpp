@@ -81,7 +81,7 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 // A record the tool printed for a.png or b.png, which hold two colours each, in 6x4 pixels.
-void ExpectRecord(const CommandCase& c, const TJson& record, const std::string& file) {
+void ExpectRecord(const CommandCase& c, const Json& record, const std::string& file) {
     EXPECT_EQ(record["file"].String, file);
     std::set<std::string> keys;
     for (const auto& [key, value] : record.Object) keys.insert(key);
@@ -91,7 +91,7 @@ void ExpectRecord(const CommandCase& c, const TJson& record, const std::string& 
             std::set<std::string> statKeys;
             for (const auto& [key, value] : record["stats"][channel].Object) {
                 statKeys.insert(key);
-                EXPECT_EQ(value.Kind, TJson::TKind::Number) << key;
+                EXPECT_EQ(value.Kind, Json::Type::Number) << key;
             }
             EXPECT_EQ(statKeys, kStatsKeys);
         }
@@ -101,8 +101,8 @@ void ExpectRecord(const CommandCase& c, const TJson& record, const std::string& 
         EXPECT_EQ(record["colors"].Number, 2);
     }
     if (c.jsonKeys.count("file_bytes")) {
-        EXPECT_EQ(record["file_bytes"].Kind, TJson::TKind::Number);
-        EXPECT_EQ(record["width"].Kind, TJson::TKind::Number);
+        EXPECT_EQ(record["file_bytes"].Kind, Json::Type::Number);
+        EXPECT_EQ(record["width"].Kind, Json::Type::Number);
     }
 }
 
@@ -116,8 +116,8 @@ class OutputModes : public testing::TestWithParam<CommandCase> {};
 
 TEST_P(OutputModes, OneImage) {
     const CommandCase& c = GetParam();
-    TTempFolder dir;
-    WritePngFixture(dir / "a.png", TPngKind::Rgb8);
+    fixtures::TempFolder dir;
+    WritePngFixture(dir / "a.png", PngKind::Rgb8);
     const auto before = FolderEntries(dir.Path());
     const auto run = [&](const char* mode) {
         auto args = c.args;
@@ -153,10 +153,10 @@ TEST_P(OutputModes, OneImage) {
 
 TEST_P(OutputModes, SeveralImagesWithOneFailing) {
     const CommandCase& c = GetParam();
-    TTempFolder dir;
-    WritePngFixture(dir / "a.png", TPngKind::Rgb8);
+    fixtures::TempFolder dir;
+    WritePngFixture(dir / "a.png", PngKind::Rgb8);
     WriteTruncatedPng(dir / "cut.png");
-    WritePngFixture(dir / "b.png", TPngKind::Palette8);
+    WritePngFixture(dir / "b.png", PngKind::Palette8);
     const auto before = FolderEntries(dir.Path());
     const auto run = [&](const char* mode) {
         auto args = c.args;
@@ -171,7 +171,7 @@ TEST_P(OutputModes, SeveralImagesWithOneFailing) {
             << "no file without -o";
         return result;
     };
-    const auto reason = [](const TRunResult& r) {
+    const auto reason = [](const RunResult& r) {
         return r.Err.substr(std::string("hgm: cut.png: ").size(),
                             r.Err.size() - std::string("hgm: cut.png: ").size() - 1);
     };
@@ -185,8 +185,8 @@ TEST_P(OutputModes, SeveralImagesWithOneFailing) {
     }
 
     const auto json = run("--json");
-    const TJson array = ParseJson(json.Out);
-    ASSERT_EQ(array.Kind, TJson::TKind::Array);
+    const Json array = ParseJson(json.Out);
+    ASSERT_EQ(array.Kind, Json::Type::Array);
     ASSERT_EQ(array.Array.size(), 3u);
     ExpectRecord(c, array.Array[0], "a.png");
     EXPECT_EQ(array.Array[1].Object.size(), 2u);
@@ -215,7 +215,7 @@ INSTANTIATE_TEST_SUITE_P(Commands, OutputModes, testing::ValuesIn(Commands()),
                          [](const auto& param) { return std::string(param.param.name); });
 
 TEST(OutputModesEdges, AnEmptyListGivesAnEmptyArrayAndAHeader) {
-    TTempFolder dir;
+    fixtures::TempFolder dir;
     WriteFile(dir / "list.txt", "\n\n");
     EXPECT_EQ(RunTool(dir.Path(), {"colors", "--files-from", "list.txt", "--json"}).Out, "[]\n");
     EXPECT_EQ(RunTool(dir.Path(), {"colors", "--files-from", "list.txt", "--csv"}).Out,
@@ -226,16 +226,16 @@ TEST(OutputModesEdges, AnEmptyListGivesAnEmptyArrayAndAHeader) {
 }
 
 TEST(OutputModesEdges, CsvQuotesNamesThatNeedIt) {
-    TTempFolder dir;
-    WritePngFixture(dir / "a,\"b\".png", TPngKind::Rgb8);
+    fixtures::TempFolder dir;
+    WritePngFixture(dir / "a,\"b\".png", PngKind::Rgb8);
     const auto run = RunTool(dir.Path(), {"colors", "--csv", "a,\"b\".png"});
     EXPECT_EQ(run.Out, "file,colors\n\"a,\"\"b\"\".png\",2\n");
 }
 
 TEST(OutputModesEdges, TextRecordsOfSeveralImagesAreSetApart) {
-    TTempFolder dir;
-    WritePngFixture(dir / "a.png", TPngKind::Rgb8);
-    WritePngFixture(dir / "b.png", TPngKind::Rgb8);
+    fixtures::TempFolder dir;
+    WritePngFixture(dir / "a.png", PngKind::Rgb8);
+    WritePngFixture(dir / "b.png", PngKind::Rgb8);
     const auto info = RunTool(dir.Path(), {"info", "a.png", "b.png"});
     EXPECT_NE(info.Out.find("sheet            none\n\nfile             b.png\n"), std::string::npos)
         << info.Out;

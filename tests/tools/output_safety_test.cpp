@@ -41,7 +41,7 @@ TEST(OutputSafety, NoOutputReplacesAnInputOfTheSameRun) {
          {"./palette.bmp"},
          {}},
         {"histogram of a picture named like a chart",
-         [](const fixtures::TempFolder& dir) { WritePngFixture(dir / "red.png", TPngKind::Rgb8); },
+         [](const fixtures::TempFolder& dir) { WritePngFixture(dir / "red.png", PngKind::Rgb8); },
          {"histogram", "red.png", "--format", "png", "-o", "."},
          std::nullopt,
          {"red.png"},
@@ -89,7 +89,7 @@ TEST(OutputSafety, NoOutputReplacesAnInputOfTheSameRun) {
         {"a report over a picture inside its own output folder",
          [](const fixtures::TempFolder& dir) {
              fs::create_directories(dir / "out/red");
-             WritePngFixture(dir / "out/red/red.png", TPngKind::Rgb8);
+             WritePngFixture(dir / "out/red/red.png", PngKind::Rgb8);
          },
          {"report", "out/red/red.png", "-o", "out"},
          std::nullopt,
@@ -125,18 +125,18 @@ TEST(OutputSafety, NoOutputReplacesAnInputOfTheSameRun) {
 
 TEST(OutputSafety, TheRecordListsOnlyTheOutputsWritten) {
     fixtures::TempFolder dir;
-    WritePngFixture(dir / "red.png", TPngKind::Palette8);
+    WritePngFixture(dir / "red.png", PngKind::Palette8);
     const ToolOutcome histogram = RunToolWith(
         Options(dir.Path(), {"histogram", "red.png", "--format", "png", "-o", ".", "--json"}));
     EXPECT_EQ(histogram.shellStatus, 1);
-    const TJson charts = ParseJson(histogram.out)["charts"];
-    EXPECT_EQ(charts["red"].Kind, TJson::TKind::Null);
+    const Json charts = ParseJson(histogram.out)["charts"];
+    EXPECT_EQ(charts["red"].Kind, Json::Type::Null);
     EXPECT_EQ(charts["green"].String, "./green.png");
     fs::rename(dir / "red.png", dir / "palette.png");
     const ToolOutcome info = RunToolWith(
         Options(dir.Path(), {"info", "palette.png", "-o", ".", "--format", "png", "--json"}));
     EXPECT_EQ(info.shellStatus, 1);
-    EXPECT_EQ(ParseJson(info.out)["sheet"].Kind, TJson::TKind::Null);
+    EXPECT_EQ(ParseJson(info.out)["sheet"].Kind, Json::Type::Null);
 }
 
 TEST(OutputSafety, ARunWithoutSuchAClashWritesEverythingAndSucceeds) {

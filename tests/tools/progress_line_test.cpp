@@ -17,7 +17,7 @@
 namespace hgm_test {
 namespace {
 
-struct TTerminalRun {
+struct TerminalRun {
     int Status = -1;
     std::string Terminal;  // what the tool wrote on standard error, a terminal
     std::string Out;       // standard output, a file
@@ -25,8 +25,8 @@ struct TTerminalRun {
 };
 
 // Runs `hgm ARGS...` in `folder` with standard error on a pseudo-terminal.
-TTerminalRun RunOnTerminal(const std::filesystem::path& folder,
-                           const std::vector<std::string>& args) {
+TerminalRun RunOnTerminal(const std::filesystem::path& folder,
+                          const std::vector<std::string>& args) {
     const std::string outPath = (folder / "stdout.txt").string();
     std::vector<std::string> words{HGM_TOOL_PATH};
     words.insert(words.end(), args.begin(), args.end());
@@ -44,7 +44,7 @@ TTerminalRun RunOnTerminal(const std::filesystem::path& folder,
         execv(argv[0], argv.data());
         _exit(127);
     }
-    TTerminalRun run;
+    TerminalRun run;
     if (pid < 0) return run;
     char buffer[4096];
     for (;;) {
@@ -62,7 +62,7 @@ TTerminalRun RunOnTerminal(const std::filesystem::path& folder,
 }
 
 TEST(ProgressLine, ALongBatchOnATerminalShowsItsProgressAndClearsIt) {
-    TTempFolder dir;
+    fixtures::TempFolder dir;
     WriteBlankOneBitPng(dir / "big.png", 3000, 2000);
     std::vector<std::string> images(10, "big.png");
     const struct {
@@ -77,7 +77,7 @@ TEST(ProgressLine, ALongBatchOnATerminalShowsItsProgressAndClearsIt) {
         SCOPED_TRACE(row.name);
         std::vector<std::string> args = row.options;
         args.insert(args.end(), images.begin(), images.end());
-        const TTerminalRun run = RunOnTerminal(dir.Path(), args);
+        const TerminalRun run = RunOnTerminal(dir.Path(), args);
         ASSERT_EQ(run.Status, 0) << run.Terminal;
         EXPECT_EQ(run.Out.empty(), !row.records);
         if (run.Took < std::chrono::milliseconds(1500)) {
@@ -90,7 +90,7 @@ TEST(ProgressLine, ALongBatchOnATerminalShowsItsProgressAndClearsIt) {
 }
 
 TEST(ProgressLine, IsNeverShownOffATerminal) {
-    TTempFolder dir;
+    fixtures::TempFolder dir;
     WriteBlankOneBitPng(dir / "big.png", 3000, 2000);
     std::vector<std::string> args{"colors", "-j", "1"};
     args.insert(args.end(), 8, "big.png");

@@ -42,16 +42,16 @@ const std::vector<std::string> kOutputsWithoutSheet = {"analysis.json", "blue.pn
                                                        "green.png", "red.png"};
 
 TEST(ReportCommand, PageShowsEveryImageAndEachGetsItsOwnSafeFolder) {
-    TTempFolder dir;
+    fixtures::TempFolder dir;
     std::filesystem::create_directories(dir / "a");
     std::filesystem::create_directories(dir / "b");
-    WritePngFixture(dir / "a/pic.png", TPngKind::Palette8);
-    WritePngFixture(dir / "b/pic.png", TPngKind::Rgb8);
+    WritePngFixture(dir / "a/pic.png", PngKind::Palette8);
+    WritePngFixture(dir / "b/pic.png", PngKind::Rgb8);
     WriteJpegFixture(dir / "photo.jpg", false);
     WriteBmpFixture(dir / "x <&>.bmp", vcl::pf8bit, 256);
-    WritePngFixture(dir / "index.html.png", TPngKind::Grey8);
+    WritePngFixture(dir / "index.html.png", PngKind::Grey8);
     WriteTruncatedPng(dir / "cut.png");
-    WritePngFixture(dir / "up.png", TPngKind::Rgb8);
+    WritePngFixture(dir / "up.png", PngKind::Rgb8);
     std::filesystem::create_directories(dir / "work");
     const auto before = FolderEntries(dir.Path());
 
@@ -81,7 +81,7 @@ TEST(ReportCommand, PageShowsEveryImageAndEachGetsItsOwnSafeFolder) {
     for (const char* folder : {"pic-2", "photo", "up", "index.html-2"}) {
         EXPECT_EQ(FolderEntries(out / folder), kOutputsWithoutSheet) << folder;
     }
-    const TJson analysis = ParseJson(ReadFile(out / "x/analysis.json"));
+    const Json analysis = ParseJson(ReadFile(out / "x/analysis.json"));
     EXPECT_EQ(analysis["file"].String, "../x <&>.bmp");
     EXPECT_EQ(analysis["palette"].String, "256 Palettes");
     EXPECT_EQ(analysis["colors"].Number, 2);
@@ -110,7 +110,7 @@ void WriteThreeColourBmp(const std::filesystem::path& path) {
 }
 
 TEST(ReportCommand, DataBesideThePageHoldsEachImagesRecords) {
-    TTempFolder dir;
+    fixtures::TempFolder dir;
     WriteThreeColourBmp(dir / "three.bmp");
     WriteBmpFixture(dir / "pal, \"q\".bmp", vcl::pf8bit, 256);
     WriteTruncatedPng(dir / "cut.png");
@@ -118,9 +118,9 @@ TEST(ReportCommand, DataBesideThePageHoldsEachImagesRecords) {
         dir.Path(), {"report", "three.bmp", "cut.png", "pal, \"q\".bmp", "-o", "out", "-j", "2"});
     EXPECT_EQ(run.Status, 1);
 
-    const TJson report = ParseJson(ReadFile(dir / "out/report.json"));
+    const Json report = ParseJson(ReadFile(dir / "out/report.json"));
     ASSERT_EQ(report.Array.size(), 3u) << "one object per image, in argument order";
-    const TJson& three = report.Array[0];
+    const Json& three = report.Array[0];
     EXPECT_EQ(three["file"].String, "three.bmp");
     EXPECT_EQ(three["info"]["format"].String, "BMP");
     EXPECT_EQ(three["info"]["width"].Number, 12);
@@ -176,7 +176,7 @@ TEST(ReportCommand, DataBesideThePageHoldsEachImagesRecords) {
 // Past the first 40 pictures a section keeps its content as inert text for the page's script to
 // put in place; a name cannot end that text early.
 TEST(ReportCommand, LaterSectionsHoldTheirContentAsText) {
-    TTempFolder dir;
+    fixtures::TempFolder dir;
     std::vector<std::string> args{"report", "-o", "out", "-q"};
     std::filesystem::create_directories(dir / "x<");
     for (int i = 0; i < 42; ++i) {
@@ -197,8 +197,8 @@ TEST(ReportCommand, LaterSectionsHoldTheirContentAsText) {
 }
 
 TEST(ReportCommand, AFolderThatIsALinkIsNotFollowed) {
-    TTempFolder dir;
-    WritePngFixture(dir / "pic.png", TPngKind::Rgb8);
+    fixtures::TempFolder dir;
+    WritePngFixture(dir / "pic.png", PngKind::Rgb8);
     std::filesystem::create_directories(dir / "out");
     std::filesystem::create_directories(dir / "elsewhere");
     std::filesystem::create_directory_symlink("../elsewhere", dir / "out/pic");
@@ -209,7 +209,7 @@ TEST(ReportCommand, AFolderThatIsALinkIsNotFollowed) {
 }
 
 TEST(ReportCommand, SameResultsOnOneThreadAndOnMany) {
-    TTempFolder dir;
+    fixtures::TempFolder dir;
     std::vector<std::string> args{"report"};
     for (std::size_t i = 0; i < 12; ++i) {
         const std::string name = "img" + std::to_string(i) + ".png";
@@ -230,7 +230,7 @@ TEST(ReportCommand, SameResultsOnOneThreadAndOnMany) {
 }
 
 TEST(DemoCommand, GeneratesSamplesAndPrintsThePathOfTheirReport) {
-    TTempFolder dir;
+    fixtures::TempFolder dir;
     const auto run = RunTool(dir.Path(), {"demo", "-o", "demo-out"});
     ASSERT_EQ(run.Status, 0) << run.Err;
     EXPECT_EQ(run.Out, "demo-out/index.html\n");
@@ -239,10 +239,10 @@ TEST(DemoCommand, GeneratesSamplesAndPrintsThePathOfTheirReport) {
     EXPECT_NE(page.find("demo-out/demo-photo.png"), std::string::npos);
     EXPECT_NE(page.find("demo-out/demo-palette.bmp"), std::string::npos);
     EXPECT_NE(page.find("64 Palettes"), std::string::npos);
-    const TJson photo = ParseJson(ReadFile(dir / "demo-out/demo-photo/analysis.json"));
+    const Json photo = ParseJson(ReadFile(dir / "demo-out/demo-photo/analysis.json"));
     EXPECT_EQ(photo["pixels"].String, "640x480 Pixels");
     EXPECT_GT(photo["colors"].Number, 10000) << "photo-like: many distinct colours";
-    const TJson palette = ParseJson(ReadFile(dir / "demo-out/demo-palette/analysis.json"));
+    const Json palette = ParseJson(ReadFile(dir / "demo-out/demo-palette/analysis.json"));
     EXPECT_EQ(palette["colors"].Number, 64);
 }
 

@@ -20,9 +20,9 @@ namespace hgm_test {
 namespace {
 
 // Runs the tool; standard input is `stdinPath`, or the read end `pipeIn` of a pipe when >= 0.
-TRunResult Run(const std::filesystem::path& folder, const std::vector<std::string>& args,
-               const std::string& stdoutPath, const std::string& stdinPath, int pipeIn,
-               const std::function<void()>& whileRunning) {
+RunResult Run(const std::filesystem::path& folder, const std::vector<std::string>& args,
+              const std::string& stdoutPath, const std::string& stdinPath, int pipeIn,
+              const std::function<void()>& whileRunning) {
     const std::filesystem::path capture = std::filesystem::path(folder).concat(".capture");
     std::filesystem::create_directories(capture);
     const std::string outPath = (capture / "out").string();
@@ -57,7 +57,7 @@ TRunResult Run(const std::filesystem::path& folder, const std::vector<std::strin
     int wstatus = 0;
     while (waitpid(pid, &wstatus, 0) < 0) {
     }
-    TRunResult result;
+    RunResult result;
     result.Status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
     result.Out = ReadFile(outPath);
     result.Err = ReadFile(errPath);
@@ -67,13 +67,13 @@ TRunResult Run(const std::filesystem::path& folder, const std::vector<std::strin
 
 }  // namespace
 
-TRunResult RunTool(const std::filesystem::path& folder, const std::vector<std::string>& args,
-                   const std::string& stdoutPath, const std::string& stdinPath) {
+RunResult RunTool(const std::filesystem::path& folder, const std::vector<std::string>& args,
+                  const std::string& stdoutPath, const std::string& stdinPath) {
     return Run(folder, args, stdoutPath, stdinPath, -1, {});
 }
 
-TRunResult RunToolPiped(const std::filesystem::path& folder, const std::vector<std::string>& args,
-                        const std::string& input) {
+RunResult RunToolPiped(const std::filesystem::path& folder, const std::vector<std::string>& args,
+                       const std::string& input) {
     std::signal(SIGPIPE, SIG_IGN);  // a tool that stops reading must not stop the test
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");

@@ -9,7 +9,7 @@
 
 namespace hgm_test {
 
-struct TRunResult {
+struct RunResult {
     int Status = -1;  // the exit status; -1 when the process did not exit normally
     std::string Out;
     std::string Err;
@@ -18,15 +18,12 @@ struct TRunResult {
 // Runs `hgm ARGS...` with `folder` as its working directory. Standard output goes to
 // `stdoutPath` instead of being captured when one is given; standard input comes from
 // `stdinPath` (relative to `folder`), or is empty.
-TRunResult RunTool(const std::filesystem::path& folder, const std::vector<std::string>& args,
-                   const std::string& stdoutPath = "", const std::string& stdinPath = "");
+RunResult RunTool(const std::filesystem::path& folder, const std::vector<std::string>& args,
+                  const std::string& stdoutPath = "", const std::string& stdinPath = "");
 
 // The same with `input` written into a pipe on standard input, as `cat FILE | hgm ...` gives it.
-TRunResult RunToolPiped(const std::filesystem::path& folder, const std::vector<std::string>& args,
-                        const std::string& input);
-
-// The tool tests' name for the shared temporary folder.
-using TTempFolder = fixtures::TempFolder;
+RunResult RunToolPiped(const std::filesystem::path& folder, const std::vector<std::string>& args,
+                       const std::string& input);
 
 std::string ReadFile(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, const std::string& contents);
