@@ -17,17 +17,17 @@ namespace {
 
 using namespace hgm::cli;
 
-struct TCommand {
+struct CommandEntry {
     std::string_view Name;
-    int (*Run)(const TWords&);
+    int (*Run)(const Words&);
 };
 
-constexpr TCommand kCommands[] = {
+constexpr CommandEntry kCommands[] = {
     {"histogram", HistogramCommand}, {"info", InfoCommand},     {"colors", ColorsCommand},
     {"gradient", GradientCommand},   {"report", ReportCommand}, {"demo", DemoCommand},
 };
 
-bool AsksForHelp(const TWords& args) {
+bool AsksForHelp(const Words& args) {
     for (const auto& word : args) {
         if (word == "--") return false;
         if (word == "--help" || word == "-h") return true;
@@ -61,7 +61,7 @@ int UsageFailure(const std::string& command, const std::string& reason) {
 
 int main(int argc, char** argv) {
     vcl::RemoveTemporariesOnSignals();
-    const TWords words(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const Words words(argv + (argc > 0 ? 1 : 0), argv + argc);
     if (words.empty()) return UsageFailure("", "no command given");
     const std::string& name = words[0];
     if (name == "--version" || name == "version") {
@@ -75,13 +75,13 @@ int main(int argc, char** argv) {
         }
         return PrintHelp(usage != nullptr ? usage : ToolUsage());
     }
-    const TWords args(words.begin() + 1, words.end());
+    const Words args(words.begin() + 1, words.end());
     for (const auto& command : kCommands) {
         if (command.Name != name) continue;
         if (AsksForHelp(args)) return PrintHelp(CommandUsage(name));
         try {
             return StandardOutputStatus(command.Run(args));
-        } catch (const EUsageError& e) {
+        } catch (const UsageError& e) {
             return UsageFailure(e.Command(), e.what());
         } catch (const std::exception& e) {
             EndProgress();

@@ -7,13 +7,13 @@
 
 namespace hgm::cli {
 
-TArgs::TArgs(std::string command, const std::vector<TOptionSpec>& options,
-             const std::vector<std::string>& args)
+Args::Args(std::string command, const std::vector<OptionSpec>& options,
+           const std::vector<std::string>& args)
     : command_(std::move(command)) {
-    const std::vector<TOptionSpec>& specs = options;
-    auto record = [&](const TOptionSpec& spec, std::string value) {
+    const std::vector<OptionSpec>& specs = options;
+    auto record = [&](const OptionSpec& spec, std::string value) {
         if (!values_.emplace(spec.Long, std::move(value)).second) {
-            throw EUsageError(command_, "option " + spec.Long + " given twice");
+            throw UsageError(command_, "option " + spec.Long + " given twice");
         }
     };
     bool optionsEnded = false;
@@ -39,22 +39,22 @@ TArgs::TArgs(std::string command, const std::vector<TOptionSpec>& options,
             name = word.substr(0, 2);  // "-j4" is "-j 4"
             inlineValue = word.substr(2);
         }
-        const auto spec = std::find_if(specs.begin(), specs.end(), [&](const TOptionSpec& s) {
+        const auto spec = std::find_if(specs.begin(), specs.end(), [&](const OptionSpec& s) {
             return isLong ? s.Long == name : (!s.Short.empty() && s.Short == name);
         });
         if (spec == specs.end()) {
-            throw EUsageError(command_, "unknown option " + word);
+            throw UsageError(command_, "unknown option " + word);
         }
         if (!spec->TakesValue) {
             if (inlineValue) {
-                throw EUsageError(command_, "option " + spec->Long + " takes no value");
+                throw UsageError(command_, "option " + spec->Long + " takes no value");
             }
             record(*spec, "");
             continue;
         }
         if (!inlineValue) {
             if (i + 1 >= args.size()) {
-                throw EUsageError(command_, "option " + name + " needs a value");
+                throw UsageError(command_, "option " + name + " needs a value");
             }
             inlineValue = args[++i];
         }
@@ -62,18 +62,18 @@ TArgs::TArgs(std::string command, const std::vector<TOptionSpec>& options,
     }
 }
 
-std::optional<std::string> TArgs::Value(const std::string& longName) const {
+std::optional<std::string> Args::Value(const std::string& longName) const {
     const auto it = values_.find(longName);
     if (it == values_.end()) return std::nullopt;
     return it->second;
 }
 
-void TArgs::RequirePositional(std::size_t min, std::size_t max, const std::string& what) const {
+void Args::RequirePositional(std::size_t min, std::size_t max, const std::string& what) const {
     if (positional_.size() < min) {
-        throw EUsageError(command_, "missing " + what);
+        throw UsageError(command_, "missing " + what);
     }
     if (positional_.size() > max) {
-        throw EUsageError(command_, "unexpected argument " + positional_[max]);
+        throw UsageError(command_, "unexpected argument " + positional_[max]);
     }
 }
 

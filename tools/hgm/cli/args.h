@@ -1,5 +1,5 @@
 #pragma once
-// TArgs: a hand-written parser for one command's arguments. Options are declared up front so that
+// Args: a hand-written parser for one command's arguments. Options are declared up front so that
 // a misspelt one is refused instead of being taken for a file name.
 #include <map>
 #include <optional>
@@ -8,26 +8,26 @@
 
 namespace hgm::cli {
 
-struct TOptionSpec {
+struct OptionSpec {
     std::string Long;   // "--format"
     std::string Short;  // "-o", or empty
     bool TakesValue = false;
 };
 
-class TArgs {
+class Args {
   public:
     // Parses `args` (the words after the command name) for `command`. Accepts "-o DIR", "-oDIR",
     // "--format png", "--format=png", flags, and "--" before names that start with '-'. Raises
-    // EUsageError for an unknown option, a missing value, or an option given twice.
-    TArgs(std::string command, const std::vector<TOptionSpec>& options,
-          const std::vector<std::string>& args);
+    // UsageError for an unknown option, a missing value, or an option given twice.
+    Args(std::string command, const std::vector<OptionSpec>& options,
+         const std::vector<std::string>& args);
 
     bool Has(const std::string& longName) const { return values_.count(longName) != 0; }
     std::optional<std::string> Value(const std::string& longName) const;
     const std::vector<std::string>& Positional() const noexcept { return positional_; }
     const std::string& Command() const noexcept { return command_; }
 
-    // Raises EUsageError unless the number of positional arguments lies in [min, max].
+    // Raises UsageError unless the number of positional arguments lies in [min, max].
     void RequirePositional(std::size_t min, std::size_t max, const std::string& what) const;
 
   private:

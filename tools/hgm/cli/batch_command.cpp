@@ -13,7 +13,7 @@
 
 namespace hgm::cli {
 
-BatchSettings BatchOptions(const TArgs& args) {
+BatchSettings BatchOptions(const Args& args) {
     BatchSettings settings;
     settings.mode = OutputModeOption(args);
     settings.limits = LimitsOption(args);
@@ -25,7 +25,7 @@ BatchSettings BatchOptions(const TArgs& args) {
     return settings;
 }
 
-std::vector<TOptionSpec> BatchOptionSpecs() {
+std::vector<OptionSpec> BatchOptionSpecs() {
     return {kJobsOption, kFilesFromOption, kNullOption,      kJsonOption,      kNdjsonOption,
             kCsvOption,  kQuietOption,     kMaxPixelsOption, kMaxMemoryOption, kStrictOption};
 }

@@ -24,10 +24,10 @@ struct BatchSettings {
 
 // IMAGE... and --files-from, -j, the output mode, --max-pixels, --max-memory and --strict (which
 // it passes on to LoadImage through SetRepairsFail).
-BatchSettings BatchOptions(const TArgs& args);
+BatchSettings BatchOptions(const Args& args);
 
-// The options every batch command declares, for TArgs.
-std::vector<TOptionSpec> BatchOptionSpecs();
+// The options every batch command declares, for Args.
+std::vector<OptionSpec> BatchOptionSpecs();
 
 // The failure of writing an image's outputs: named by the output, not by the image.
 Outcome OutputFailure(const std::string& file, const std::exception& error);

@@ -9,25 +9,25 @@
 
 namespace hgm::cli {
 
-vcl::TImageLimits LimitsOption(const TArgs& args) {
+vcl::TImageLimits LimitsOption(const Args& args) {
     vcl::TImageLimits limits;
     if (const auto text = args.Value("--max-pixels")) {
         const auto value = ParseCount(*text, 1, std::numeric_limits<std::int32_t>::max());
         if (!value) {
-            throw EUsageError(args.Command(), "--max-pixels: '" + *text +
-                                                  "' is not a whole number from 1 to 2147483647");
+            throw UsageError(args.Command(), "--max-pixels: '" + *text +
+                                                 "' is not a whole number from 1 to 2147483647");
         }
         limits.MaxPixels = *value;
     }
     return limits;
 }
 
-unsigned JobsOption(const TArgs& args) {
+unsigned JobsOption(const Args& args) {
     if (const auto text = args.Value("--jobs")) {
         const auto value = ParseCount(*text, 1, 256);
         if (!value) {
-            throw EUsageError(args.Command(),
-                              "-j: '" + *text + "' is not a number of threads from 1 to 256");
+            throw UsageError(args.Command(),
+                             "-j: '" + *text + "' is not a number of threads from 1 to 256");
         }
         return static_cast<unsigned>(*value);
     }
@@ -35,31 +35,31 @@ unsigned JobsOption(const TArgs& args) {
     return cores == 0 ? 1 : cores;
 }
 
-std::uint64_t MemoryBudgetOption(const TArgs& args) {
+std::uint64_t MemoryBudgetOption(const Args& args) {
     if (const auto text = args.Value("--max-memory")) {
         const auto value = ParseMemorySize(*text);
         if (!value) {
-            throw EUsageError(args.Command(),
-                              "--max-memory: '" + *text + "' is not a size such as 512M or 2G");
+            throw UsageError(args.Command(),
+                             "--max-memory: '" + *text + "' is not a size such as 512M or 2G");
         }
         return *value;
     }
     return DefaultMemoryBudget();
 }
 
-std::optional<std::string> OutputFolderOption(const TArgs& args) {
+std::optional<std::string> OutputFolderOption(const Args& args) {
     auto folder = args.Value("--output");
     if (folder && folder->empty()) {
-        throw EUsageError(args.Command(), "-o: the folder name is empty");
+        throw UsageError(args.Command(), "-o: the folder name is empty");
     }
     return folder;
 }
 
-vcl::TPictureFormat FormatOption(const TArgs& args, vcl::TPictureFormat fallback) {
+vcl::TPictureFormat FormatOption(const Args& args, vcl::TPictureFormat fallback) {
     if (const auto text = args.Value("--format")) {
         const auto format = ParseOutputFormat(*text);
         if (!format) {
-            throw EUsageError(args.Command(), "--format: '" + *text + "' is neither bmp nor png");
+            throw UsageError(args.Command(), "--format: '" + *text + "' is neither bmp nor png");
         }
         return *format;
     }

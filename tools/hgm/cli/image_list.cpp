@@ -34,24 +34,24 @@ std::vector<std::string> SplitList(std::string_view text, char separator) {
 
 }  // namespace
 
-std::vector<std::string> ImageArguments(const TArgs& args) {
+std::vector<std::string> ImageArguments(const Args& args) {
     std::vector<std::string> images = args.Positional();
     const auto list = args.Value("--files-from");
     if (args.Has("--null") && !list) {
-        throw EUsageError(args.Command(), "--null applies to --files-from, which is missing");
+        throw UsageError(args.Command(), "--null applies to --files-from, which is missing");
     }
-    if (!list && images.empty()) throw EUsageError(args.Command(), "missing IMAGE");
+    if (!list && images.empty()) throw UsageError(args.Command(), "missing IMAGE");
     if (list) {
-        if (list->empty()) throw EUsageError(args.Command(), "--files-from: the name is empty");
+        if (list->empty()) throw UsageError(args.Command(), "--files-from: the name is empty");
         const std::string text = ReadList(*list);  // a list that cannot be read is a file error
         const auto names = SplitList(text, args.Has("--null") ? '\0' : '\n');
         images.insert(images.end(), names.begin(), names.end());
     }
     const auto readers = std::count(images.begin(), images.end(), "-") + (list == "-" ? 1 : 0);
     if (readers > 1) {
-        throw EUsageError(args.Command(),
-                          "standard input can be read once: name '-' once, as an image or as "
-                          "the list of --files-from");
+        throw UsageError(args.Command(),
+                         "standard input can be read once: name '-' once, as an image or as "
+                         "the list of --files-from");
     }
     return images;
 }

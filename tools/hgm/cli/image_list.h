@@ -9,12 +9,12 @@
 
 namespace hgm::cli {
 
-inline const TOptionSpec kFilesFromOption{"--files-from", "", true};
-inline const TOptionSpec kNullOption{"--null", "-0", false};
+inline const OptionSpec kFilesFromOption{"--files-from", "", true};
+inline const OptionSpec kNullOption{"--null", "-0", false};
 
-// Raises EUsageError when there is no image at all (unless a list was given, which may be
+// Raises UsageError when there is no image at all (unless a list was given, which may be
 // empty), when --null comes without --files-from and when standard input is asked for twice;
 // vcl::EStreamError naming the list when it cannot be read.
-std::vector<std::string> ImageArguments(const TArgs& args);
+std::vector<std::string> ImageArguments(const Args& args);
 
 }  // namespace hgm::cli

@@ -50,14 +50,14 @@ std::optional<std::uint64_t> ParseCount(std::string_view text, std::uint64_t min
     return value;
 }
 
-std::optional<TSize> ParseSize(std::string_view text) {
+std::optional<ImageSize> ParseSize(std::string_view text) {
     const auto x = text.find_first_of("xX");
     if (x == std::string_view::npos) return std::nullopt;
     constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<int>::max());
     const auto w = ParseCount(text.substr(0, x), 1, kMax);
     const auto h = ParseCount(text.substr(x + 1), 1, kMax);
     if (!w || !h) return std::nullopt;
-    return TSize{static_cast<int>(*w), static_cast<int>(*h)};
+    return ImageSize{static_cast<int>(*w), static_cast<int>(*h)};
 }
 
 std::optional<vcl::TPictureFormat> ParseOutputFormat(std::string_view text) {

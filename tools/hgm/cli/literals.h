@@ -13,12 +13,12 @@ namespace hgm::cli {
 // "#RRGGBB" (as on the web) or a colour literal "$00BBGGRR" of one to eight hex digits.
 std::optional<vcl::TColor> ParseColor(std::string_view text);
 
-struct TSize {
+struct ImageSize {
     int Width = 0;
     int Height = 0;
 };
 // "WxH" with both sides whole numbers from 1 to 2^31 - 1 ("X" is accepted too).
-std::optional<TSize> ParseSize(std::string_view text);
+std::optional<ImageSize> ParseSize(std::string_view text);
 
 // A decimal whole number within [min, max], digits only.
 std::optional<std::uint64_t> ParseCount(std::string_view text, std::uint64_t min,

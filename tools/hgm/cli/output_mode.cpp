@@ -7,7 +7,7 @@
 
 namespace hgm::cli {
 
-OutputMode OutputModeOption(const TArgs& args) {
+OutputMode OutputModeOption(const Args& args) {
     struct Choice {
         const char* option;
         OutputMode mode;
@@ -24,8 +24,8 @@ OutputMode OutputModeOption(const TArgs& args) {
         mode = choice.mode;
     }
     if (given.size() > 1) {
-        throw EUsageError(args.Command(),
-                          given[0] + " and " + given[1] + " cannot be combined: choose one output");
+        throw UsageError(args.Command(),
+                         given[0] + " and " + given[1] + " cannot be combined: choose one output");
     }
     return mode;
 }

@@ -7,12 +7,12 @@ namespace hgm::cli {
 
 enum class OutputMode { Text, Json, Ndjson, Csv, Quiet };
 
-inline const TOptionSpec kJsonOption{"--json", "", false};
-inline const TOptionSpec kNdjsonOption{"--ndjson", "", false};
-inline const TOptionSpec kCsvOption{"--csv", "", false};
-inline const TOptionSpec kQuietOption{"--quiet", "-q", false};
+inline const OptionSpec kJsonOption{"--json", "", false};
+inline const OptionSpec kNdjsonOption{"--ndjson", "", false};
+inline const OptionSpec kCsvOption{"--csv", "", false};
+inline const OptionSpec kQuietOption{"--quiet", "-q", false};
 
-// Raises EUsageError when more than one of the four is given.
-OutputMode OutputModeOption(const TArgs& args);
+// Raises UsageError when more than one of the four is given.
+OutputMode OutputModeOption(const Args& args);
 
 }  // namespace hgm::cli

@@ -38,11 +38,11 @@ std::string SafeBaseName(std::string_view path) {
     return name.empty() ? "image" : name;
 }
 
-TOutputNamer::TOutputNamer(std::initializer_list<std::string_view> reserved) {
+OutputNamer::OutputNamer(std::initializer_list<std::string_view> reserved) {
     for (const auto name : reserved) used_.insert(vcl::LowerAsciiText(name));
 }
 
-std::string TOutputNamer::Claim(std::string_view path, std::string* wanted) {
+std::string OutputNamer::Claim(std::string_view path, std::string* wanted) {
     const std::string base = SafeBaseName(path);
     if (wanted != nullptr) *wanted = base;
     std::string candidate = base;
@@ -55,7 +55,7 @@ std::string TOutputNamer::Claim(std::string_view path, std::string* wanted) {
 std::vector<std::string> ImageFolderNames(const std::vector<std::string>& images,
                                           std::initializer_list<std::string_view> reserved,
                                           const std::string& root, bool quiet) {
-    TOutputNamer namer(reserved);
+    OutputNamer namer(reserved);
     std::vector<std::string> names;
     names.reserve(images.size());
     for (const auto& image : images) {

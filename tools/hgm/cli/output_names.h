@@ -1,5 +1,5 @@
 #pragma once
-// TOutputNamer: folder names for the per-image outputs of a report, derived from each image's
+// OutputNamer: folder names for the per-image outputs of a report, derived from each image's
 // file name. A derived name is one plain path component (letters, digits, '-', '_', '.', never
 // starting with '.'), so it cannot leave the output folder; names that collide within a batch,
 // ignoring case, get "-2", "-3", ... appended.
@@ -15,10 +15,10 @@ namespace hgm::cli {
 // "stdin" for standard input, "-").
 std::string SafeBaseName(std::string_view path);
 
-class TOutputNamer {
+class OutputNamer {
   public:
     // Names that must never be handed out (compared ignoring case), such as the page's own.
-    explicit TOutputNamer(std::initializer_list<std::string_view> reserved = {});
+    explicit OutputNamer(std::initializer_list<std::string_view> reserved = {});
     // A name for `path` that no earlier claim has; `wanted`, when given, receives the name it
     // would have had without the others.
     std::string Claim(std::string_view path, std::string* wanted = nullptr);

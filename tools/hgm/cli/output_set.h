@@ -14,7 +14,7 @@ struct OutputFile {
 };
 
 // The folder an image's outputs go to: `root` itself, or `root/subfolder` when a batch gives each
-// image a folder of its own (a safe name from TOutputNamer).
+// image a folder of its own (a safe name from OutputNamer).
 std::string ImageOutputFolder(const std::string& root, const std::string& subfolder);
 
 // An output left out because writing it would replace an input of this run.

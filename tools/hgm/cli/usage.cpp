@@ -3,7 +3,7 @@
 namespace hgm::cli {
 namespace {
 
-struct TUsage {
+struct Usage {
     std::string_view Command;
     const char* Text;
 };
@@ -27,7 +27,7 @@ struct TUsage {
     "read prints 'hgm: FILE: reason' on standard error (in JSON also {\"file\", \"error\"})\n"   \
     "and the others go on; the exit status is then 1.\n"
 
-constexpr TUsage kUsages[] = {
+constexpr Usage kUsages[] = {
     {"histogram",
      "usage: hgm histogram IMAGE... [-o DIR [--format bmp|png|svg] [--size WxH] [--log]]\n"
      "                     [OPTIONS]\n"

@@ -1,14 +1,14 @@
 #pragma once
-// EUsageError: a command line the tool cannot act on. It carries the command whose usage to show.
+// UsageError: a command line the tool cannot act on. It carries the command whose usage to show.
 #include <string>
 
 #include "vcl/exception.h"
 
 namespace hgm::cli {
 
-class EUsageError : public vcl::Exception {
+class UsageError : public vcl::Exception {
   public:
-    EUsageError(std::string command, const std::string& message)
+    UsageError(std::string command, const std::string& message)
         : vcl::Exception(message), command_(std::move(command)) {}
     const std::string& Command() const noexcept { return command_; }
 

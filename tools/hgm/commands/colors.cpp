@@ -22,23 +22,23 @@ namespace {
 constexpr std::uint64_t kMostTop = std::uint64_t{1} << 24;  // every colour there can be
 constexpr std::uint64_t kTopTableBytes = kMostTop * 4;      // a 32-bit count for each
 
-std::optional<std::size_t> TopOption(const TArgs& args) {
+std::optional<std::size_t> TopOption(const Args& args) {
     const auto text = args.Value("--top");
     if (!text) return std::nullopt;
     const auto value = ParseCount(*text, 1, kMostTop);
     if (!value) {
-        throw EUsageError(args.Command(),
-                          "--top: '" + *text + "' is not a number of colours from 1 to 16777216");
+        throw UsageError(args.Command(),
+                         "--top: '" + *text + "' is not a number of colours from 1 to 16777216");
     }
     return static_cast<std::size_t>(*value);
 }
 
 }  // namespace
 
-int ColorsCommand(const TWords& words) {
+int ColorsCommand(const Words& words) {
     auto options = BatchOptionSpecs();
     options.push_back({"--top", "", true});
-    const TArgs args("colors", options, words);
+    const Args args("colors", options, words);
     const BatchSettings settings = BatchOptions(args);
     const auto top = TopOption(args);
     MemoryBudget budget(settings.memoryBudget);

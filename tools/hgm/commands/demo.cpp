@@ -13,23 +13,23 @@
 
 namespace hgm::cli {
 
-int DemoCommand(const TWords& words) {
-    const TArgs args("demo", {kOutputOption, {"--size", "", true}, kJobsOption}, words);
+int DemoCommand(const Words& words) {
+    const Args args("demo", {kOutputOption, {"--size", "", true}, kJobsOption}, words);
     args.RequirePositional(0, 0, "");
-    TSize size{640, 480};
+    ImageSize size{640, 480};
     if (const auto text = args.Value("--size")) {
         const auto parsed = ParseSize(*text);
         if (!parsed ||
             static_cast<std::uint64_t>(parsed->Width) * static_cast<std::uint64_t>(parsed->Height) >
                 vcl::TImageLimits{}.MaxPixels) {
-            throw EUsageError(args.Command(),
-                              "--size: '" + *text + "' is not WxH of at most 268435456 pixels");
+            throw UsageError(args.Command(),
+                             "--size: '" + *text + "' is not WxH of at most 268435456 pixels");
         }
         size = *parsed;
     }
     TReportOptions options;
     options.Folder = args.Value("--output").value_or("hgm-demo");
-    if (options.Folder.empty()) throw EUsageError(args.Command(), "-o: the folder name is empty");
+    if (options.Folder.empty()) throw UsageError(args.Command(), "-o: the folder name is empty");
     options.Jobs = JobsOption(args);
 
     const std::string photo = JoinPath(options.Folder, "demo-photo.png");

@@ -10,11 +10,11 @@
 namespace hgm::cli {
 namespace {
 
-struct TRgb {
+struct Rgb {
     double R, G, B;
 };
 
-TRgb Mix(TRgb a, TRgb b, double t) {
+Rgb Mix(Rgb a, Rgb b, double t) {
     return {a.R + (b.R - a.R) * t, a.G + (b.G - a.G) * t, a.B + (b.B - a.B) * t};
 }
 
@@ -67,9 +67,9 @@ void MakePhotoLikePicture(vcl::TBitmap& bitmap, int width, int height, std::uint
     bitmap.SetPixelFormat(vcl::pf24bit);
     bitmap.SetSize(width, height);
     const double scale = 1.0 / std::max(1, std::min(width, height));
-    const TRgb skyTop{40, 90, 170}, skyLow{200, 215, 230}, sun{255, 240, 200};
-    const TRgb hillNear{60, 95, 55}, hillFar{110, 130, 150};
-    const TRgb grass{85, 125, 45}, soil{120, 95, 60};
+    const Rgb skyTop{40, 90, 170}, skyLow{200, 215, 230}, sun{255, 240, 200};
+    const Rgb hillNear{60, 95, 55}, hillFar{110, 130, 150};
+    const Rgb grass{85, 125, 45}, soil{120, 95, 60};
     const double sunX = 0.72 * width * scale, sunY = 0.22 * height * scale;
     // The ridge line of the far hills and of the near field, one height per column.
     std::vector<double> far(static_cast<std::size_t>(width)), near(far.size());
@@ -85,22 +85,22 @@ void MakePhotoLikePicture(vcl::TBitmap& bitmap, int width, int height, std::uint
         for (int x = 0; x < width; ++x) {
             const double u = x * scale;
             const auto xi = static_cast<std::size_t>(x);
-            TRgb c;
+            Rgb c;
             if (y < far[xi]) {
                 c = Mix(skyTop, skyLow, std::min(1.0, static_cast<double>(y) / far[xi]));
                 const double d = std::hypot(u - sunX, v - sunY);
                 c = Mix(c, sun, std::clamp(1.2 - d * 6.0, 0.0, 1.0));
                 const double cloud = Noise(u * 4, v * 9, seed + 3, 5);
-                c = Mix(c, TRgb{245, 245, 250}, std::clamp((cloud - 0.55) * 2.5, 0.0, 0.8));
+                c = Mix(c, Rgb{245, 245, 250}, std::clamp((cloud - 0.55) * 2.5, 0.0, 0.8));
             } else if (y < near[xi]) {
                 const double t = (y - far[xi]) / std::max(1.0, near[xi] - far[xi]);
                 c = Mix(hillFar, hillNear, t);
-                c = Mix(c, TRgb{30, 50, 30}, 0.5 * Noise(u * 12, v * 12, seed + 4, 4));
+                c = Mix(c, Rgb{30, 50, 30}, 0.5 * Noise(u * 12, v * 12, seed + 4, 4));
             } else {
                 const double t = Noise(u * 8, v * 20, seed + 5, 6);
                 c = Mix(grass, soil, t);
                 const double depth = (y - near[xi]) / std::max(1.0, height - near[xi]);
-                c = Mix(c, TRgb{c.R * 1.25, c.G * 1.25, c.B * 1.1}, depth);
+                c = Mix(c, Rgb{c.R * 1.25, c.G * 1.25, c.B * 1.1}, depth);
             }
             // Sensor grain, independent per channel: what gives a photo its many colours.
             const auto grain = [&](std::uint32_t channel) {

@@ -14,44 +14,44 @@
 namespace hgm::cli {
 namespace {
 
-vcl::TColor ColorArgument(const TArgs& args, const std::string& text, const char* role) {
+vcl::TColor ColorArgument(const Args& args, const std::string& text, const char* role) {
     const auto color = ParseColor(text);
     if (!color) {
-        throw EUsageError(args.Command(), std::string(role) + " colour '" + text +
-                                              "' is neither #RRGGBB nor $00BBGGRR");
+        throw UsageError(args.Command(), std::string(role) + " colour '" + text +
+                                             "' is neither #RRGGBB nor $00BBGGRR");
     }
     return *color;
 }
 
 }  // namespace
 
-int GradientCommand(const TWords& words) {
-    const TArgs args("gradient", {kOutputOption, {"--horizontal", "", false}, kMaxPixelsOption},
-                     words);
+int GradientCommand(const Words& words) {
+    const Args args("gradient", {kOutputOption, {"--horizontal", "", false}, kMaxPixelsOption},
+                    words);
     args.RequirePositional(3, 3, "WxH FROM TO");
     const auto& pos = args.Positional();
     const auto size = ParseSize(pos[0]);
     if (!size) {
-        throw EUsageError(args.Command(),
-                          "size '" + pos[0] + "' is not WxH with two whole numbers above 0");
+        throw UsageError(args.Command(),
+                         "size '" + pos[0] + "' is not WxH with two whole numbers above 0");
     }
     const vcl::TColor from = ColorArgument(args, pos[1], "start");
     const vcl::TColor to = ColorArgument(args, pos[2], "end");
     const auto output = args.Value("--output");
-    if (!output) throw EUsageError(args.Command(), "missing -o FILE");
+    if (!output) throw UsageError(args.Command(), "missing -o FILE");
     const auto format = OutputFormatOfPath(*output);
     if (!format) {
-        throw EUsageError(args.Command(),
-                          "cannot tell the format of '" + *output + "': name it .bmp or .png");
+        throw UsageError(args.Command(),
+                         "cannot tell the format of '" + *output + "': name it .bmp or .png");
     }
     const auto limits = LimitsOption(args);
     const auto pixels =
         static_cast<std::uint64_t>(size->Width) * static_cast<std::uint64_t>(size->Height);
     if (pixels > limits.MaxPixels) {
-        throw EUsageError(args.Command(), "size " + pos[0] + " has " + std::to_string(pixels) +
-                                              " pixels, more than the limit of " +
-                                              std::to_string(limits.MaxPixels) +
-                                              " (raise it with --max-pixels)");
+        throw UsageError(args.Command(), "size " + pos[0] + " has " + std::to_string(pixels) +
+                                             " pixels, more than the limit of " +
+                                             std::to_string(limits.MaxPixels) +
+                                             " (raise it with --max-pixels)");
     }
 
     try {

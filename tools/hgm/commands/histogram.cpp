@@ -36,23 +36,23 @@ struct ChartStyle {
     const char* Extension() const noexcept { return bitmap ? ExtensionOf(*bitmap) : "svg"; }
 };
 
-ChartStyle ChartStyleOptions(const TArgs& args) {
+ChartStyle ChartStyleOptions(const Args& args) {
     ChartStyle style;
     style.scale = args.Has("--log") ? BarScale::Logarithmic : BarScale::Linear;
     const auto format = args.Value("--format");
     const bool svg = format == "svg";
     if (format && !svg && !ParseOutputFormat(*format)) {
-        throw EUsageError(args.Command(), "--format: '" + *format + "' is not bmp, png or svg");
+        throw UsageError(args.Command(), "--format: '" + *format + "' is not bmp, png or svg");
     }
     if (!svg) style.bitmap = FormatOption(args, vcl::TPictureFormat::Bmp);
     if (const auto text = args.Value("--size")) {
-        if (!svg) throw EUsageError(args.Command(), "--size goes with --format svg");
+        if (!svg) throw UsageError(args.Command(), "--size goes with --format svg");
         const auto parsed = ParseSize(*text);
         if (!parsed || parsed->Width < kSmallestSvgChart.width ||
             parsed->Height < kSmallestSvgChart.height || parsed->Width > kLargestSvgChart.width ||
             parsed->Height > kLargestSvgChart.height) {
-            throw EUsageError(args.Command(),
-                              "--size: '" + *text + "' is not WxH from 200x120 to 8192x8192");
+            throw UsageError(args.Command(),
+                             "--size: '" + *text + "' is not WxH from 200x120 to 8192x8192");
         }
         style.size = {parsed->Width, parsed->Height};
     }
@@ -93,11 +93,11 @@ void RefuseWhatTheMethodRefuses(const vcl::TPictureLayout& layout) {
 
 }  // namespace
 
-int HistogramCommand(const TWords& words) {
+int HistogramCommand(const Words& words) {
     auto options = BatchOptionSpecs();
     options.insert(options.end(),
                    {kOutputOption, kFormatOption, {"--log", "", false}, {"--size", "", true}});
-    const TArgs args("histogram", options, words);
+    const Args args("histogram", options, words);
     const BatchSettings settings = BatchOptions(args);
     const auto root = OutputFolderOption(args);
     const ChartStyle style = ChartStyleOptions(args);

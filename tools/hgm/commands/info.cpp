@@ -44,10 +44,10 @@ std::vector<PaletteUse> PaletteWithUse(const vcl::TBitmap& bitmap,
 
 }  // namespace
 
-int InfoCommand(const TWords& words) {
+int InfoCommand(const Words& words) {
     auto options = BatchOptionSpecs();
     options.insert(options.end(), {kOutputOption, kFormatOption, {"--palette", "", false}});
-    const TArgs args("info", options, words);
+    const Args args("info", options, words);
     const BatchSettings settings = BatchOptions(args);
     const auto root = OutputFolderOption(args);
     const auto format = FormatOption(args, vcl::TPictureFormat::Bmp);

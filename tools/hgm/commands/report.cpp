@@ -9,12 +9,12 @@
 
 namespace hgm::cli {
 
-int ReportCommand(const TWords& words) {
+int ReportCommand(const Words& words) {
     auto options = BatchOptionSpecs();
     options.push_back(kOutputOption);
-    const TArgs args("report", options, words);
+    const Args args("report", options, words);
     const auto folder = OutputFolderOption(args);
-    if (!folder) throw EUsageError(args.Command(), "missing -o DIR");
+    if (!folder) throw UsageError(args.Command(), "missing -o DIR");
     const BatchSettings settings = BatchOptions(args);
     TReportOptions report;
     report.Folder = *folder;
