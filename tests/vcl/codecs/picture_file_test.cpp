@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "case_name.h"
 #include "codec_fixtures.h"
 #include "temp_folder.h"
 #include "vcl/bitmap.h"
@@ -27,43 +28,58 @@ namespace {
 using codectest::Bytes;
 using vcl::TPictureFormat;
 
-TEST(PictureFormat, DetectedFromTheLeadingBytes) {
-    const struct {
-        Bytes head;
-        std::optional<TPictureFormat> format;
-    } rows[] = {
-        {{'B', 'M'}, TPictureFormat::Bmp},
-        {{'B', 'M', 0x36, 0x00}, TPictureFormat::Bmp},
-        {{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0}, TPictureFormat::Png},
-        {{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A}, std::nullopt},  // signature cut short
-        {{0x89, 'P', 'N', 'G', '\n', '\n', 0x1A, '\n'}, std::nullopt},
-        {{0xFF, 0xD8, 0xFF, 0xE0}, TPictureFormat::Jpeg},
-        {{0xFF, 0xD8}, std::nullopt},
-        {{'B'}, std::nullopt},
-        {{'G', 'I', 'F', '8', '9', 'a'}, TPictureFormat::Gif},
-        {{'G', 'I', 'F', '8', '8', 'a'}, std::nullopt},
-        {{'I', 'I', 42, 0}, TPictureFormat::Tiff},
-        {{'M', 'M', 0, 42}, TPictureFormat::Tiff},
-        {{'I', 'I', 0, 42}, std::nullopt},  // byte order and magic disagree
-        {{'R', 'I', 'F', 'F', 9, 0, 0, 0, 'W', 'E', 'B', 'P'}, TPictureFormat::WebP},
-        {{'R', 'I', 'F', 'F', 9, 0, 0, 0, 'W', 'A', 'V', 'E'}, std::nullopt},
-        {{'P', '6', '\n'}, TPictureFormat::Pnm},
-        {{'P', '7', '\n'}, TPictureFormat::Pnm},
-        {{'P', '8', '\n'}, std::nullopt},
-        {{'P', '6'}, std::nullopt},
-        {{0, 0, 0, 24, 'f', 't', 'y', 'p', 'h', 'e', 'i', 'c', 0, 0, 0, 0, 'm', 'i', 'f', '1'},
-         TPictureFormat::Heif},
-        {{0, 0, 0, 24, 'f', 't', 'y', 'p', 'a', 'v', 'i', 'f', 0, 0, 0, 0, 'm', 'i', 'f', '1'},
-         TPictureFormat::Avif},
-        {{0, 0, 0, 20, 'f', 't', 'y', 'p', 'i', 's', 'o', 'm', 0, 0, 0, 0, 'm', 'p', '4', '1'},
-         std::nullopt},  // a video
-        {{}, std::nullopt},
-    };
-    for (const auto& row : rows) {
-        EXPECT_EQ(vcl::DetectPictureFormat(row.head), row.format)
-            << ::testing::PrintToString(row.head);
-    }
+struct DetectionRow {
+    const char* name;
+    Bytes head;
+    std::optional<TPictureFormat> format;
+};
+
+void PrintTo(const DetectionRow& row, std::ostream* out) {
+    *out << row.name;
 }
+
+class PictureFormatDetection : public ::testing::TestWithParam<DetectionRow> {};
+
+TEST_P(PictureFormatDetection, FromTheLeadingBytes) {
+    EXPECT_EQ(vcl::DetectPictureFormat(GetParam().head), GetParam().format);
+}
+
+const DetectionRow kDetectionRows[] = {
+    {"bmp magic alone", {'B', 'M'}, TPictureFormat::Bmp},
+    {"bmp", {'B', 'M', 0x36, 0x00}, TPictureFormat::Bmp},
+    {"png", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0}, TPictureFormat::Png},
+    {"png signature cut short", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A}, std::nullopt},
+    {"png signature with a changed byte",
+     {0x89, 'P', 'N', 'G', '\n', '\n', 0x1A, '\n'},
+     std::nullopt},
+    {"jpeg", {0xFF, 0xD8, 0xFF, 0xE0}, TPictureFormat::Jpeg},
+    {"jpeg start of image alone", {0xFF, 0xD8}, std::nullopt},
+    {"one byte", {'B'}, std::nullopt},
+    {"gif", {'G', 'I', 'F', '8', '9', 'a'}, TPictureFormat::Gif},
+    {"gif of an unknown version", {'G', 'I', 'F', '8', '8', 'a'}, std::nullopt},
+    {"tiff little-endian", {'I', 'I', 42, 0}, TPictureFormat::Tiff},
+    {"tiff big-endian", {'M', 'M', 0, 42}, TPictureFormat::Tiff},
+    {"tiff byte order and magic disagree", {'I', 'I', 0, 42}, std::nullopt},
+    {"webp", {'R', 'I', 'F', 'F', 9, 0, 0, 0, 'W', 'E', 'B', 'P'}, TPictureFormat::WebP},
+    {"riff of a sound", {'R', 'I', 'F', 'F', 9, 0, 0, 0, 'W', 'A', 'V', 'E'}, std::nullopt},
+    {"ppm", {'P', '6', '\n'}, TPictureFormat::Pnm},
+    {"pam", {'P', '7', '\n'}, TPictureFormat::Pnm},
+    {"pnm of an unknown kind", {'P', '8', '\n'}, std::nullopt},
+    {"pnm without white space", {'P', '6'}, std::nullopt},
+    {"heif",
+     {0, 0, 0, 24, 'f', 't', 'y', 'p', 'h', 'e', 'i', 'c', 0, 0, 0, 0, 'm', 'i', 'f', '1'},
+     TPictureFormat::Heif},
+    {"avif",
+     {0, 0, 0, 24, 'f', 't', 'y', 'p', 'a', 'v', 'i', 'f', 0, 0, 0, 0, 'm', 'i', 'f', '1'},
+     TPictureFormat::Avif},
+    {"a video",
+     {0, 0, 0, 20, 'f', 't', 'y', 'p', 'i', 's', 'o', 'm', 0, 0, 0, 0, 'm', 'p', '4', '1'},
+     std::nullopt},
+    {"nothing", {}, std::nullopt},
+};
+
+INSTANTIATE_TEST_SUITE_P(PictureFormat, PictureFormatDetection, ::testing::ValuesIn(kDetectionRows),
+                         fixtures::CaseNameOfRow());
 
 TEST(PictureFormat, ChosenForAFileNameByItsExtension) {
     const struct {

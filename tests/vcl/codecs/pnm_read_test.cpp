@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "case_name.h"
 #include "pnm_fixtures.h"
 #include "protocol_sink.h"
 #include "vcl/bitmap.h"
@@ -254,56 +255,64 @@ TEST(PnmRead, PlainFilesOfTheLeastBytesTheirPicturesTake) {
     }
 }
 
-TEST(PnmRead, BrokenAndLyingHeadersAreRefused) {
-    const struct {
-        const char* name;
-        std::string file;
-        const char* reason;
-    } rows[] = {
-        {"maxval 0", "P5 1 1 0\n\x00", "maxval of 0"},
-        {"maxval 65536", "P5 1 1 65536\n\x00\x00", "maxval of 65536"},
-        {"a raw sample above the maxval", "P5 2 1 100\n\x64\x65", "sample of 101"},
-        {"a wide sample above the maxval", "P5 1 1 1000\n\x03\xE9", "sample of 1001"},
-        {"a plain sample above the maxval", "P2 2 1 100\n100 101\n", "sample of 101"},
-        {"a PAM bit above 1",
-         "P7\nWIDTH 1\nHEIGHT 1\nDEPTH 1\nMAXVAL 1\nTUPLTYPE "
-         "BLACKANDWHITE\nENDHDR\n\x02",
-         "sample of 2"},
-        {"a plain bitmap digit 2", "P1 2 1\n12", "where a sample should be"},
-        {"a letter among plain samples", "P2 2 1 255\n1 x\n", "where a sample should be"},
-        {"no width", "P6\n# nothing\n", "where its width should be"},
-        {"a letter for the height", "P6 3 y 255\n", "where its height should be"},
-        {"no white space after the maxval", "P5 1 1 255x", "instead of white space"},
-        {"an empty picture", "P5 0 1 255\n", "an empty picture"},
-        {"beyond the pixel limit", "P6 100000 100000 255\n", "more than the limit"},
-        {"a raw picture the file cannot hold", "P6 4000 4000 255\n" + std::string(100, 'x'),
-         "too few for that picture"},
-        {"two bytes a sample", "P5 10 10 256\n" + std::string(199, 'x'),
-         "too few for that picture"},
-        {"a plain picture the file cannot hold", "P2 4000 4000 255\n1 2 3 4\n",
-         "too few for that picture"},
-        {"a P7 without ENDHDR", "P7\nWIDTH 1\nHEIGHT 1\nDEPTH 1\nMAXVAL 255\n", "ENDHDR"},
-        {"a P7 line it does not know",
-         "P7\nWIDTH 1\nHEIGHT 1\nDEPTH 1\nMAXVAL 255\nCOLOUR red\nENDHDR\n\x01", "COLOUR red"},
-        {"a P7 without its depth", "P7\nWIDTH 1\nHEIGHT 1\nMAXVAL 255\nENDHDR\n\x01", "no DEPTH"},
-        {"RGB of depth 4", "P7\nWIDTH 1\nHEIGHT 1\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB\nENDHDR\n",
-         "has a DEPTH of 3, not 4"},
-        {"BLACKANDWHITE of maxval 255",
-         "P7\nWIDTH 1\nHEIGHT 1\nDEPTH 1\nMAXVAL 255\nTUPLTYPE BLACKANDWHITE\nENDHDR\n\x01",
-         "MAXVAL of 1, not 255"},
-        {"a tuple type it does not know",
-         "P7\nWIDTH 1\nHEIGHT 1\nDEPTH 3\nMAXVAL 255\nTUPLTYPE YCBCR\nENDHDR\n\x01\x02\x03",
-         "'YCBCR'"},
-        {"a depth of 7 without a tuple type",
-         "P7\nWIDTH 1\nHEIGHT 1\nDEPTH 7\nMAXVAL 255\nENDHDR\n", "DEPTH of 7"},
-        {"an XV thumbnail", "P7 332\n#XVVERSION\n", "first line"},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
-        const std::string reason = RefusalOf(Text(row.file));
-        EXPECT_NE(reason.find(row.reason), std::string::npos) << reason;
-    }
+struct RefusalRow {
+    const char* name;
+    std::string file;
+    const char* reason;
+};
+
+void PrintTo(const RefusalRow& row, std::ostream* out) {
+    *out << row.name;
 }
+
+class PnmRefusal : public ::testing::TestWithParam<RefusalRow> {};
+
+TEST_P(PnmRefusal, BrokenAndLyingHeadersAreRefused) {
+    const RefusalRow& row = GetParam();
+    const std::string reason = RefusalOf(Text(row.file));
+    EXPECT_NE(reason.find(row.reason), std::string::npos) << reason;
+}
+
+const RefusalRow kRefusalRows[] = {
+    {"maxval 0", "P5 1 1 0\n\x00", "maxval of 0"},
+    {"maxval 65536", "P5 1 1 65536\n\x00\x00", "maxval of 65536"},
+    {"a raw sample above the maxval", "P5 2 1 100\n\x64\x65", "sample of 101"},
+    {"a wide sample above the maxval", "P5 1 1 1000\n\x03\xE9", "sample of 1001"},
+    {"a plain sample above the maxval", "P2 2 1 100\n100 101\n", "sample of 101"},
+    {"a PAM bit above 1",
+     "P7\nWIDTH 1\nHEIGHT 1\nDEPTH 1\nMAXVAL 1\nTUPLTYPE "
+     "BLACKANDWHITE\nENDHDR\n\x02",
+     "sample of 2"},
+    {"a plain bitmap digit 2", "P1 2 1\n12", "where a sample should be"},
+    {"a letter among plain samples", "P2 2 1 255\n1 x\n", "where a sample should be"},
+    {"no width", "P6\n# nothing\n", "where its width should be"},
+    {"a letter for the height", "P6 3 y 255\n", "where its height should be"},
+    {"no white space after the maxval", "P5 1 1 255x", "instead of white space"},
+    {"an empty picture", "P5 0 1 255\n", "an empty picture"},
+    {"beyond the pixel limit", "P6 100000 100000 255\n", "more than the limit"},
+    {"a raw picture the file cannot hold", "P6 4000 4000 255\n" + std::string(100, 'x'),
+     "too few for that picture"},
+    {"two bytes a sample", "P5 10 10 256\n" + std::string(199, 'x'), "too few for that picture"},
+    {"a plain picture the file cannot hold", "P2 4000 4000 255\n1 2 3 4\n",
+     "too few for that picture"},
+    {"a P7 without ENDHDR", "P7\nWIDTH 1\nHEIGHT 1\nDEPTH 1\nMAXVAL 255\n", "ENDHDR"},
+    {"a P7 line it does not know",
+     "P7\nWIDTH 1\nHEIGHT 1\nDEPTH 1\nMAXVAL 255\nCOLOUR red\nENDHDR\n\x01", "COLOUR red"},
+    {"a P7 without its depth", "P7\nWIDTH 1\nHEIGHT 1\nMAXVAL 255\nENDHDR\n\x01", "no DEPTH"},
+    {"RGB of depth 4", "P7\nWIDTH 1\nHEIGHT 1\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB\nENDHDR\n",
+     "has a DEPTH of 3, not 4"},
+    {"BLACKANDWHITE of maxval 255",
+     "P7\nWIDTH 1\nHEIGHT 1\nDEPTH 1\nMAXVAL 255\nTUPLTYPE BLACKANDWHITE\nENDHDR\n\x01",
+     "MAXVAL of 1, not 255"},
+    {"a tuple type it does not know",
+     "P7\nWIDTH 1\nHEIGHT 1\nDEPTH 3\nMAXVAL 255\nTUPLTYPE YCBCR\nENDHDR\n\x01\x02\x03", "'YCBCR'"},
+    {"a depth of 7 without a tuple type", "P7\nWIDTH 1\nHEIGHT 1\nDEPTH 7\nMAXVAL 255\nENDHDR\n",
+     "DEPTH of 7"},
+    {"an XV thumbnail", "P7 332\n#XVVERSION\n", "first line"},
+};
+
+INSTANTIATE_TEST_SUITE_P(PnmRead, PnmRefusal, ::testing::ValuesIn(kRefusalRows),
+                         fixtures::CaseNameOfRow());
 
 TEST(PnmRead, CutOffFilesAreRefused) {
     const std::vector<std::uint16_t> grey = Samples(5 * 3, 255, 1);
