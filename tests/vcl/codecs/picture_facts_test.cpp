@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bmp_builder.h"
+#include "case_name.h"
 #include "codec_fixtures.h"
 #include "vcl/bitmap.h"
 #include "vcl/exception.h"
@@ -82,17 +83,43 @@ vcl::TPictureReport Read(const Bytes& file, vcl::TBitmap& bitmap) {
     return vcl::ReadPicture(stream, bitmap);
 }
 
-TEST(PictureFacts, EachFormatReportsWhatTheFileStores) {
+struct FactsRow {
+    const char* name;
+    Bytes file;
+    TPictureFormat format;
+    TColorType colorType;
+    int bitsPerSample;
+    bool alpha;
+    bool profile;
+};
+
+void PrintTo(const FactsRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class PictureFactsOfAFile : public ::testing::TestWithParam<FactsRow> {};
+
+TEST_P(PictureFactsOfAFile, AreWhatTheFileStores) {
+    const FactsRow& row = GetParam();
+    vcl::TBitmap bitmap;
+    const vcl::TPictureReport report = Read(row.file, bitmap);
+    const vcl::TPictureFacts& facts = report.Facts;
+    EXPECT_EQ(facts.Format, row.format);
+    EXPECT_EQ(facts.FileBytes, row.file.size());
+    EXPECT_EQ(facts.Width, bitmap.Width());
+    EXPECT_EQ(facts.Height, bitmap.Height());
+    EXPECT_EQ(vcl::ColorTypeName(facts.ColorType), std::string(vcl::ColorTypeName(row.colorType)));
+    EXPECT_EQ(facts.BitsPerSample, row.bitsPerSample);
+    EXPECT_EQ(facts.Alpha, row.alpha);
+    EXPECT_EQ(facts.Frames, 1);
+    EXPECT_EQ(facts.IccProfile, row.profile ? SrgbProfile() : Bytes{});
+    EXPECT_TRUE(report.Warnings.empty()) << report.Warnings.front();
+}
+
+// Each format's kinds of picture, as their writers make them.
+std::vector<FactsRow> FactsRows() {
     const Bytes srgb = SrgbProfile();
-    const struct {
-        const char* name;
-        Bytes file;
-        TPictureFormat format;
-        TColorType colorType;
-        int bitsPerSample;
-        bool alpha;
-        bool profile;
-    } rows[] = {
+    return {
         {"BMP 1-bit", bmptest::BuildBmp(Bmp(40, 1)), TPictureFormat::Bmp, TColorType::Palette, 1,
          false, false},
         {"BMP 4-bit", bmptest::BuildBmp(Bmp(40, 4)), TPictureFormat::Bmp, TColorType::Palette, 4,
@@ -135,24 +162,10 @@ TEST(PictureFacts, EachFormatReportsWhatTheFileStores) {
          TColorType::Rgb, 8, false, true},
         {"JPEG CMYK", Jpeg(4, JCS_CMYK), TPictureFormat::Jpeg, TColorType::Cmyk, 8, false, false},
     };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
-        vcl::TBitmap bitmap;
-        const vcl::TPictureReport report = Read(row.file, bitmap);
-        const vcl::TPictureFacts& facts = report.Facts;
-        EXPECT_EQ(facts.Format, row.format);
-        EXPECT_EQ(facts.FileBytes, row.file.size());
-        EXPECT_EQ(facts.Width, bitmap.Width());
-        EXPECT_EQ(facts.Height, bitmap.Height());
-        EXPECT_EQ(vcl::ColorTypeName(facts.ColorType),
-                  std::string(vcl::ColorTypeName(row.colorType)));
-        EXPECT_EQ(facts.BitsPerSample, row.bitsPerSample);
-        EXPECT_EQ(facts.Alpha, row.alpha);
-        EXPECT_EQ(facts.Frames, 1);
-        EXPECT_EQ(facts.IccProfile, row.profile ? srgb : Bytes{});
-        EXPECT_TRUE(report.Warnings.empty()) << report.Warnings.front();
-    }
 }
+
+INSTANTIATE_TEST_SUITE_P(PictureFacts, PictureFactsOfAFile, ::testing::ValuesIn(FactsRows()),
+                         fixtures::CaseNameOfRow());
 
 TEST(IccProfile, AProfileDescribesItselfAndAnythingElseIsNone) {
     const Bytes srgb = SrgbProfile();
