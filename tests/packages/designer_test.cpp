@@ -2,9 +2,11 @@
 // and each refusal with its message and exit status.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "case_name.h"
 #include "child_process.h"
 #include "elf_layout.h"
 #include "mini_json.h"
@@ -155,75 +157,131 @@ TEST(Designer, InfoShowsTheDescriptionWithoutLoading) {
     EXPECT_EQ(typeInfos, 2);
 }
 
-TEST(Designer, RefusesWithTheFileAndTheFault) {
-    const fixtures::TempFolder dir;
-    const std::string text = dir.Write("notes.so", "just some text\n").string();
-    const std::string truncated = dir.Write("cut.so", ReadBytes(kHgmPanel).substr(0, 200)).string();
-    // A sound description in a file the dynamic loader cannot map (program headers far away).
-    std::string unmappable = ReadBytes(kNoEntries);
-    unmappable.replace(0x20, 8, std::string("\x00\x00\x00\x00\x00\x00\x00\x7f", 8));
-    const std::string broken = dir.Write("broken.so", unmappable).string();
-    // The description names a unit HGX; the registration entry is the unit HGM's.
-    std::string renamed = ReadBytes(kHgmPanel);
-    const auto [description, size] = Layout(renamed).Section(".vcl.packageinfo");
-    const std::size_t unitLine = renamed.find("contains HGM\n", description);
-    ASSERT_LT(unitLine, description + size);
-    renamed.replace(unitLine, 12, "contains HGX");
-    const std::string otherUnit = dir.Write("hgmpanel.so", renamed).string();
-    const struct {
-        std::vector<std::string> args;
-        std::vector<std::string> message;
-    } rows[] = {
-        {{"info", text}, {text, ": not a package: not an ELF file"}},
-        {{"palette", text}, {text, ": not a package: not an ELF file"}},
-        {{"palette", truncated},
-         {truncated, ": not a package: the section header table lies outside"}},
-        {{"palette", kVcl30}, {kVcl30, ": not a package: it carries no package description"}},
-        {{"info", dir.Path().string() + "/absent.so"},
-         {"absent.so: not a package: cannot be read"}},
-        {{"palette", kNoEntries},
+struct RefusalRow {
+    const char* name;
+    std::vector<std::string> args;     // "DIR/" stands for the suite's folder of damaged files
+    std::vector<std::string> message;  // parts of standard error, "DIR/" as in args
+};
+
+void PrintTo(const RefusalRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
+// Damaged and misdescribed packages, written once for the suite's rows.
+class DesignerRefusal : public ::testing::TestWithParam<RefusalRow> {
+  protected:
+    static void SetUpTestSuite() {
+        folder_ = std::make_unique<fixtures::TempFolder>();
+        const fixtures::TempFolder& dir = *folder_;
+        dir.Write("notes.so", "just some text\n");
+        dir.Write("cut.so", ReadBytes(kHgmPanel).substr(0, 200));
+        // A sound description in a file the dynamic loader cannot map (program headers far
+        // away).
+        std::string unmappable = ReadBytes(kNoEntries);
+        unmappable.replace(0x20, 8, std::string("\x00\x00\x00\x00\x00\x00\x00\x7f", 8));
+        dir.Write("broken.so", unmappable);
+        // The description names a unit HGX; the registration entry is the unit HGM's.
+        std::string renamed = ReadBytes(kHgmPanel);
+        const auto [description, size] = Layout(renamed).Section(".vcl.packageinfo");
+        const std::size_t unitLine = renamed.find("contains HGM\n", description);
+        ASSERT_LT(unitLine, description + size);
+        renamed.replace(unitLine, 12, "contains HGX");
+        dir.Write("hgmpanel.so", renamed);
+    }
+    static void TearDownTestSuite() { folder_.reset(); }
+
+    static std::string Resolve(std::string word) {
+        if (word.starts_with("DIR/")) word.replace(0, 3, folder_->Path().string());
+        return word;
+    }
+
+    static std::unique_ptr<fixtures::TempFolder> folder_;
+};
+
+std::unique_ptr<fixtures::TempFolder> DesignerRefusal::folder_;
+
+TEST_P(DesignerRefusal, NamesTheFileAndTheFault) {
+    std::vector<std::string> args;
+    for (const std::string& word : GetParam().args) args.push_back(Resolve(word));
+    std::vector<std::string> message;
+    for (const std::string& part : GetParam().message) message.push_back(Resolve(part));
+    const ChildResult r = Designer(args);
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_EQ(r.out, "");
+    ExpectContainsAll(r.err, message);
+    // Refused before any code of the package ran.
+    EXPECT_EQ(r.err.find("needsother was loaded"), std::string::npos);
+}
+
+std::vector<RefusalRow> RefusalRows() {
+    return {
+        {"info of text",
+         {"info", "DIR/notes.so"},
+         {"DIR/notes.so", ": not a package: not an ELF file"}},
+        {"palette of text",
+         {"palette", "DIR/notes.so"},
+         {"DIR/notes.so", ": not a package: not an ELF file"}},
+        {"a cut file",
+         {"palette", "DIR/cut.so"},
+         {"DIR/cut.so", ": not a package: the section header table lies outside"}},
+        {"the toolkit itself",
+         {"palette", kVcl30},
+         {kVcl30, ": not a package: it carries no package description"}},
+        {"an absent file", {"info", "DIR/absent.so"}, {"absent.so: not a package: cannot be read"}},
+        {"no entries",
+         {"palette", kNoEntries},
          {kNoEntries, "package noentries has no load and unload entries (Initialize, Finalize)"}},
-        {{"palette", broken}, {broken, ": cannot load package noentries: "}},
-        {{"palette", kFailingInit},
+        {"unmappable",
+         {"palette", "DIR/broken.so"},
+         {"DIR/broken.so", ": cannot load package noentries: "}},
+        {"a failing initialization",
+         {"palette", kFailingInit},
          {kFailingInit, ": package failinginit failed to initialize: unit Broken could not start"}},
-        {{"palette", otherUnit},
-         {otherUnit,
+        {"palette of a unit the registration does not match",
+         {"palette", "DIR/hgmpanel.so"},
+         {"DIR/hgmpanel.so",
           ": cannot load package hgmpanel: it registers through HGM.Register, but its "
           "description contains no unit HGM (it contains hgmpanel, HGX, VclInit)"}},
-        {{"place", otherUnit, "THistoGramControl"}, {otherUnit, "contains no unit HGM"}},
-        {{"palette", kForeignClass},
+        {"place of a unit the registration does not match",
+         {"place", "DIR/hgmpanel.so", "THistoGramControl"},
+         {"DIR/hgmpanel.so", "contains no unit HGM"}},
+        {"a class of a unit not contained",
+         {"palette", kForeignClass},
          {kForeignClass,
           ": package foreignclass, unit Gauges: it registers class TDial of unit Dials, which "
           "its description does not contain (foreignclass, Gauges)"}},
-        {{"palette", kNeedsOther},
+        {"a required package not loaded",
+         {"palette", kNeedsOther},
          {kNeedsOther,
           "cannot load package needsother: it requires package qreport30, which is not loaded"}},
-        {{"place", kHgmBasic, "THistoGramControl"},
+        {"a class the basic edition does not register",
+         {"place", kHgmBasic, "THistoGramControl"},
          {kHgmBasic,
           "class THistoGramControl is not registered on the palette (it offers QIVA: THistoGram)"}},
-        {{"place", kHgmPanel, "TNoSuchThing"}, {"class TNoSuchThing is not registered"}},
+        {"an unknown class",
+         {"place", kHgmPanel, "TNoSuchThing"},
+         {"class TNoSuchThing is not registered"}},
         // Both editions in one host: the second is refused, naming the unit and both packages.
-        {{"palette", kHgmPanel, kHgmBasic},
+        {"the basic edition after the full one",
+         {"palette", kHgmPanel, kHgmBasic},
          {kHgmBasic,
           "cannot load package hgmbasic: it contains unit HGM, which is also contained in "
           "the loaded package hgmpanel (" +
               kHgmPanel + ")"}},
-        {{"palette", kHgmBasic, kHgmPanel},
+        {"the full edition after the basic one",
+         {"palette", kHgmBasic, kHgmPanel},
          {kHgmPanel,
           "cannot load package hgmpanel: it contains unit HGM, which is also contained in "
           "the loaded package hgmbasic (" +
               kHgmBasic + ")"}},
-        {{"palette", kHgmPanel, kHgmPanel}, {"a package of that name is already loaded"}},
+        {"one package twice",
+         {"palette", kHgmPanel, kHgmPanel},
+         {"a package of that name is already loaded"}},
     };
-    for (const auto& row : rows) {
-        const ChildResult r = Designer(row.args);
-        EXPECT_EQ(r.exitCode, 1) << row.args[0] << " " << row.args[1] << "\n" << r.err;
-        EXPECT_EQ(r.out, "");
-        ExpectContainsAll(r.err, row.message);
-        // Refused before any code of the package ran.
-        EXPECT_EQ(r.err.find("needsother was loaded"), std::string::npos);
-    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Designer, DesignerRefusal, ::testing::ValuesIn(RefusalRows()),
+                         fixtures::CaseNameOfRow());
 
 TEST(Designer, JsonRefusalIsAnErrorRecord) {
     const ChildResult r = Designer({"--json", "palette", kVcl30});
