@@ -3,12 +3,12 @@
 // this machine failing the test.
 //
 // Run by ctest (browser.ReportPage) as
-//   node report_page_test.mjs HGM_BINARY WORK_DIR [VCL_DESIGNER FULL_PACKAGE BASIC_PACKAGE]
-// It leaves WORK_DIR/report-screenshot.png; docs/report.png is a copy of it, refreshed by hand.
+//   node report_page_test.mjs WORK_DIR
+// on the pages make_pages.mjs left in WORK_DIR (the fixture browser.MakePages). It leaves
+// WORK_DIR/report-screenshot.png; docs/report.png is a copy of it, refreshed by hand.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { mkdirSync, rmSync, writeFileSync, statSync } from 'node:fs';
+import { readFileSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { createRequire } from 'node:module';
@@ -22,75 +22,21 @@ try {
   process.exit(1);
 }
 
-const [hgm, workDir, designer, fullPackage, basicPackage] = process.argv.slice(2);
-if (!hgm || !workDir) {
-  console.error('usage: node report_page_test.mjs HGM_BINARY WORK_DIR');
+const [workDir] = process.argv.slice(2);
+if (!workDir) {
+  console.error('usage: node report_page_test.mjs WORK_DIR');
   process.exit(2);
 }
+const made = JSON.parse(readFileSync(join(workDir, 'pages.json'), 'utf8'));
 const browserPath = process.env.CHROMIUM ?? '/usr/bin/chromium';
-const kPictures = 1000;
+const kPictures = made.pictures;
 const kOpenBoundMs = 2000;
-
-// A 24-bit BMP of w x h pixels, colour at(x, y) = [r, g, b].
-function bmp(w, h, at) {
-  const row = Math.ceil((w * 3) / 4) * 4;
-  const size = 54 + row * h;
-  const b = Buffer.alloc(size);
-  b.write('BM', 0);
-  b.writeUInt32LE(size, 2);
-  b.writeUInt32LE(54, 10);
-  b.writeUInt32LE(40, 14);
-  b.writeInt32LE(w, 18);
-  b.writeInt32LE(h, 22);
-  b.writeUInt16LE(1, 26);
-  b.writeUInt16LE(24, 28);
-  b.writeUInt32LE(row * h, 34);
-  for (let y = 0; y < h; ++y) {
-    for (let x = 0; x < w; ++x) {
-      const [r, g, bl] = at(x, y);
-      const o = 54 + (h - 1 - y) * row + x * 3;
-      b[o] = bl;
-      b[o + 1] = g;
-      b[o + 2] = r;
-    }
-  }
-  return b;
-}
-
-function run(args, cwd) {
-  // ASan's leak check and the tool's exit status 1 for the unreadable file are expected.
-  try {
-    execFileSync(hgm, args, { cwd, stdio: ['ignore', 'ignore', 'pipe'] });
-  } catch (error) {
-    if (error.status !== 1) throw error;
-  }
-}
 
 let browser;
 const small = join(workDir, 'small');
 const large = join(workDir, 'large');
 
 before(async () => {
-  rmSync(workDir, { recursive: true, force: true });
-  mkdirSync(join(small, 'in'), { recursive: true });
-  mkdirSync(join(large, 'in'), { recursive: true });
-  // A few pictures a person would look at, and one that cannot be read.
-  run(['demo', '-o', 'in', '--size', '320x240'], small);
-  writeFileSync(join(small, 'in', 'sunset.bmp'),
-    bmp(120, 80, (x, y) => [255 - y, 120 + x, 40 + ((x * y) & 63)]));
-  writeFileSync(join(small, 'in', 'broken.png'), Buffer.from('\x89PNG\r\n\x1a\nnot a picture'));
-  run(['report', '-q', 'in/demo-photo.png', 'in/demo-palette.bmp', 'in/sunset.bmp',
-       'in/broken.png', '-o', 'page'], small);
-  // Many tiny pictures, each of its own colours.
-  const list = [];
-  for (let i = 0; i < kPictures; ++i) {
-    const name = `in/p${String(i).padStart(4, '0')}.bmp`;
-    writeFileSync(join(large, name), bmp(24, 16, (x, y) =>
-      [(i * 7 + x * 9) & 255, (i * 13 + y * 15) & 255, (i * 31) & 255]));
-    list.push(name);
-  }
-  writeFileSync(join(large, 'list.txt'), list.join('\n') + '\n');
-  run(['report', '-q', '-j', '2', '--files-from', 'list.txt', '-o', 'page'], large);
   browser = await chromium.launch({
     executablePath: browserPath,
     headless: true,
@@ -145,9 +91,20 @@ test('every image loads, nothing leaves the machine, no script error', async (t)
   const failures = await page.locator('.failures li').allTextContents();
   assert.equal(failures.length, 1);
   assert.match(failures[0], /^in\/broken\.png: /);
-  const headers = await page.evaluate(() =>
-    Array.from(document.querySelectorAll('table')).every((table) => table.querySelector('th')));
-  assert.ok(headers, 'every table has headers');
+  // Every table has headers, each saying whether it heads a column or a row; every chart drawn
+  // in the page has a name for a screen reader.
+  const headers = await page.evaluate(() => ({
+    tables: document.querySelectorAll('table').length,
+    withHeaders: Array.from(document.querySelectorAll('table')).filter((t) => t.querySelector('th'))
+      .length,
+    unscoped: Array.from(document.querySelectorAll('th'))
+      .filter((th) => !['col', 'row'].includes(th.scope)).length,
+    unnamedCanvases: Array.from(document.querySelectorAll('canvas'))
+      .filter((c) => c.getAttribute('role') !== 'img' || !c.getAttribute('aria-label')).length,
+  }));
+  assert.ok(headers.tables > 3);
+  assert.deepEqual(headers, { tables: headers.tables, withHeaders: headers.tables, unscoped: 0,
+                              unnamedCanvases: 0 });
   assert.deepEqual(problems, []);
 });
 
@@ -258,15 +215,14 @@ test('a screenshot of the report is saved', async (t) => {
 });
 
 const editions = [
-  { name: 'full', pkg: fullPackage, className: 'THistoGramControl', combos: 1 },
-  { name: 'basic', pkg: basicPackage, className: 'THistoGram', combos: 0 },
+  { name: 'full', combos: 1 },
+  { name: 'basic', combos: 0 },
 ];
 for (const edition of editions) {
   test(`the designer's view of the ${edition.name} edition's control`,
-    { skip: designer ? false : 'no designer given' }, async (t) => {
+    { skip: made.editions.includes(edition.name) ? false : 'the designer was not built' },
+    async (t) => {
       const folder = join(workDir, `designer-${edition.name}`);
-      execFileSync(designer, ['place', edition.pkg, edition.className, '--html', folder],
-        { stdio: 'ignore' });
       const { page, problems } = await openPage(t, folder, {}, join(folder, 'index.html'));
       // Every control of the form is drawn with a tag naming its class and name, and each is in
       // the tree beside it.
