@@ -70,7 +70,7 @@ async function openPage(t, folder, options = {}, pagePath = join(folder, 'page',
   const started = Date.now();
   await page.goto(url, { waitUntil: 'load' });
   const elapsed = Date.now() - started;
-  return { page, problems, elapsed };
+  return { page, problems, elapsed, started };
 }
 
 test('every image loads, nothing leaves the machine, no script error', async (t) => {
@@ -105,6 +105,46 @@ test('every image loads, nothing leaves the machine, no script error', async (t)
   assert.ok(headers.tables > 3);
   assert.deepEqual(headers, { tables: headers.tables, withHeaders: headers.tables, unscoped: 0,
                               unnamedCanvases: 0 });
+  assert.deepEqual(problems, []);
+});
+
+// The checks above hold only if the guard sees what it is there to see: a request for another
+// machine (aborted before it goes out) and a script error, put into a page that has neither.
+test('the guard records a request for another machine and a script error', async (t) => {
+  const { page, problems } = await openPage(t, small);
+  await page.evaluate(() => {
+    const img = document.createElement('img');
+    img.alt = 'probe';
+    img.src = 'http://192.0.2.1/probe.png';
+    document.body.append(img);
+    setTimeout(() => { throw new Error('probe'); });
+  });
+  await page.waitForFunction(() => document.querySelector('img[alt=probe]').complete);
+  await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 50)));
+  assert.ok(problems.includes('request left the machine: http://192.0.2.1/probe.png'),
+            problems.join('\n'));
+  assert.ok(problems.some((p) => p.startsWith('script error: ') && p.includes('probe')),
+            problems.join('\n'));
+});
+
+// hgm demo writes its pictures and this same page on them, data files beside it.
+test("hgm demo's page is the report page", async (t) => {
+  const folder = join(small, 'in');
+  const { page, problems } = await openPage(t, folder, {}, join(folder, 'index.html'));
+  assert.deepEqual(await page.locator('#summary tbody tr td.file').allTextContents(),
+                   ['in/demo-photo.png', 'in/demo-palette.bmp']);
+  assert.equal(await page.locator('section.picture figure.live').count(), 2);
+  const images = await page.evaluate(() => Promise.all(Array.from(document.images).map((img) => {
+    img.loading = 'eager';
+    return img.decode().then(() => img.naturalWidth > 0, () => false);
+  })));
+  assert.deepEqual(images, Array(2 * 6 + 1).fill(true), 'thumbnails, charts and the sheet');
+  for (const data of await page.locator('header .data a').all()) {
+    const href = await data.getAttribute('href');
+    assert.ok(statSync(join(folder, href)).size > 0, href);
+  }
+  await page.locator('figure.live').first().scrollIntoViewIfNeeded();
+  await page.waitForFunction(() => document.querySelector('figure.live').drawn === true);
   assert.deepEqual(problems, []);
 });
 
@@ -174,10 +214,23 @@ test('follows the dark preference and prints without its controls', async (t) =>
 });
 
 test(`a page of ${kPictures} pictures opens within ${kOpenBoundMs} ms`, async (t) => {
-  const { page, problems, elapsed } = await openPage(t, large);
+  // Opened: from the start of the navigation to the first frame painted after the load event,
+  // timed here; the browser's own figures for the same load are printed beside it.
+  const { page, problems, started } = await openPage(t, large);
+  await page.evaluate(() => new Promise((resolve) =>
+    requestAnimationFrame(() => requestAnimationFrame(resolve))));
+  const elapsed = Date.now() - started;
+  const timing = await page.evaluate(() => {
+    const navigation = performance.getEntriesByType('navigation')[0];
+    const paint = performance.getEntriesByName('first-contentful-paint')[0];
+    return { firstPaint: Math.round(paint?.startTime ?? -1),
+             load: Math.round(navigation.loadEventEnd), bytes: navigation.decodedBodySize };
+  });
   const rows = await page.locator('#summary tbody tr').count();
   assert.equal(rows, kPictures);
-  console.log(`# ${kPictures} pictures: page opened in ${elapsed} ms`);
+  console.log(`# ${kPictures} pictures (${(timing.bytes / 1e6).toFixed(1)} MB page): opened and ` +
+              `painted in ${elapsed} ms; the browser's first paint at ${timing.firstPaint} ms, ` +
+              `load event done at ${timing.load} ms`);
   assert.ok(elapsed < kOpenBoundMs, `opened in ${elapsed} ms`);
   // Sections far down the page get their content, and their charts are drawn, once the reader
   // comes near: a link from the table leads there.
@@ -234,7 +287,16 @@ for (const edition of editions) {
       if (edition.combos) {
         assert.deepEqual(await page.locator('.combo .items > *').allTextContents(),
                          ['輝度', '赤色', '緑色', '青色']);
+        assert.equal(await page.locator('.combo .field').textContent(), '', 'none selected');
       }
+      // Every tag can be read, and the tree stands beside the form, not over it.
+      for (const tag of await page.locator('.tag').all()) {
+        assert.ok(await tag.isVisible(), await tag.textContent());
+      }
+      const form = await page.locator('.form').boundingBox();
+      const tree = await page.locator('.tree').boundingBox();
+      assert.ok(tree.x >= form.x + form.width,
+                `${JSON.stringify(tree)} beside ${JSON.stringify(form)}`);
       // Each at the size it has on the form (a label without a caption is 0 wide), tagged with
       // its class.
       for (const control of await page.locator('.form .control').all()) {
