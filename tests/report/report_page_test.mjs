@@ -5,10 +5,11 @@
 // Run by ctest (browser.ReportPage) as
 //   node report_page_test.mjs WORK_DIR
 // on the pages make_pages.mjs left in WORK_DIR (the fixture browser.MakePages). It leaves
-// WORK_DIR/report-screenshot.png; docs/report.png is a copy of it, refreshed by hand.
+// WORK_DIR/report-screenshot.png; docs/report.png is a copy of it, and the test says when the
+// two differ.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFileSync, statSync } from 'node:fs';
+import { existsSync, readFileSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { createRequire } from 'node:module';
@@ -264,6 +265,11 @@ test('a screenshot of the report is saved', async (t) => {
   const file = join(workDir, 'report-screenshot.png');
   await page.screenshot({ path: file });
   assert.ok(statSync(file).size < 150 * 1024, 'small enough for the README');
+  // The README's copy is only noted when it differs: fonts differ from machine to machine.
+  const readme = new URL('../../docs/report.png', import.meta.url);
+  if (!existsSync(readme) || !readFileSync(readme).equals(readFileSync(file))) {
+    console.log(`# docs/report.png differs from ${file}; copy it there if the page changed`);
+  }
   assert.deepEqual(problems, []);
 });
 
