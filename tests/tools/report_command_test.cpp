@@ -331,6 +331,13 @@ TEST(DemoCommand, GeneratesSamplesAndPrintsThePathOfTheirReport) {
     EXPECT_NE(page.find("demo-out/demo-photo.png"), std::string::npos);
     EXPECT_NE(page.find("demo-out/demo-palette.bmp"), std::string::npos);
     EXPECT_NE(page.find("64 Palettes"), std::string::npos);
+    // The report page, not a list of files: its summary, a live chart each, the data beside it.
+    EXPECT_EQ(Count(page, "<tr data-i="), 2u);
+    EXPECT_EQ(Count(page, "<figure class=\"live\""), 2u);
+    const TJson report = ParseJson(ReadFile(dir / "demo-out/report.json"));
+    ASSERT_EQ(report.Array.size(), 2u);
+    EXPECT_EQ(report.Array[1]["info"]["palette_entries"].Number, 64);
+    EXPECT_TRUE(ReadFile(dir / "demo-out/report.csv").starts_with("file,format,"));
     const TJson photo = ParseJson(ReadFile(dir / "demo-out/demo-photo/analysis.json"));
     EXPECT_EQ(photo["pixels"].String, "640x480 Pixels");
     EXPECT_GT(photo["colors"].Number, 10000) << "photo-like: many distinct colours";
