@@ -46,7 +46,7 @@ def peak_rss_mb(argv):
 
 
 def whole_process(args, hgm):
-    """Part 1: peers.py with our commands; returns {(ext, label): (ms, rss, ratio to IM decode)}."""
+    """Step 1: peers.py with our commands; returns {(ext, label): (ms, rss, ratio to IM decode)}."""
     commands = [('new colors', f'{hgm} colors {{img}}'), ('new histogram', f'{hgm} histogram {{img}}')]
     if args.today:
         commands += [('today colors', f'{args.today} colors {{img}}'),
@@ -79,7 +79,7 @@ def whole_process(args, hgm):
 
 
 def in_process(args, bench_dir):
-    """Part 2: bench_analysis on photo.raw; returns {benchmark: ns per pixel}."""
+    """Step 2: bench_analysis on photo.raw; returns {benchmark: ns per pixel}."""
     program = os.path.join(bench_dir, 'bench_analysis')
     env = dict(os.environ, HGM_BENCH_RAW=os.path.join(args.dir, 'photo.raw'), HGM_BENCH_WIDTH='4000')
     out = subprocess.run([program, '--benchmark_min_time=0.5', '--benchmark_repetitions=3',
@@ -94,7 +94,7 @@ def in_process(args, bench_dir):
 
 
 def large_pictures(args, hgm):
-    """Part 3: a 100 MP picture (the photo tiled 10000x10000) in each format; peak memory."""
+    """Step 3: a 100 MP picture (the photo tiled 10000x10000) in each format; peak memory."""
     from PIL import Image
     import numpy as np
     tile = np.fromfile(os.path.join(args.dir, 'photo.raw'), dtype=np.uint8).reshape(3000, 4000, 3)
@@ -113,7 +113,7 @@ def large_pictures(args, hgm):
 
 
 def batch(args, hgm):
-    """Part 4: colors -j 1 and -j 8 over 200 files (0.75 MP crops of the photo)."""
+    """Step 4: colors -j 1 and -j 8 over 200 files (0.75 MP crops of the photo)."""
     from PIL import Image
     folder = os.path.join(args.dir, 'batch')
     if not os.path.isdir(folder) or len(os.listdir(folder)) != 200:
