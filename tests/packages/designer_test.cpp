@@ -171,8 +171,8 @@ void PrintTo(const RefusalRow& row, std::ostream* out) {
 class DesignerRefusal : public ::testing::TestWithParam<RefusalRow> {
   protected:
     static void SetUpTestSuite() {
-        folder_ = std::make_unique<fixtures::TempFolder>();
-        const fixtures::TempFolder& dir = *folder_;
+        sharedFolder = std::make_unique<fixtures::TempFolder>();
+        const fixtures::TempFolder& dir = *sharedFolder;
         dir.Write("notes.so", "just some text\n");
         dir.Write("cut.so", ReadBytes(kHgmPanel).substr(0, 200));
         // A sound description in a file the dynamic loader cannot map (program headers far
@@ -188,17 +188,17 @@ class DesignerRefusal : public ::testing::TestWithParam<RefusalRow> {
         renamed.replace(unitLine, 12, "contains HGX");
         dir.Write("hgmpanel.so", renamed);
     }
-    static void TearDownTestSuite() { folder_.reset(); }
+    static void TearDownTestSuite() { sharedFolder.reset(); }
 
     static std::string Resolve(std::string word) {
-        if (word.starts_with("DIR/")) word.replace(0, 3, folder_->Path().string());
+        if (word.starts_with("DIR/")) word.replace(0, 3, sharedFolder->Path().string());
         return word;
     }
 
-    static std::unique_ptr<fixtures::TempFolder> folder_;
+    static std::unique_ptr<fixtures::TempFolder> sharedFolder;
 };
 
-std::unique_ptr<fixtures::TempFolder> DesignerRefusal::folder_;
+std::unique_ptr<fixtures::TempFolder> DesignerRefusal::sharedFolder;
 
 TEST_P(DesignerRefusal, NamesTheFileAndTheFault) {
     std::vector<std::string> args;
