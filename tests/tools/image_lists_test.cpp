@@ -61,10 +61,20 @@ TEST_F(ImageLists, ANewlineListKeepsNamesWithSpacesAndANulListNamesWithNewlines)
 }
 
 TEST_F(ImageLists, AListThatCannotBeReadIsAFileError) {
-    const auto run = RunTool(dir_.Path(), {"colors", "a.png", "--files-from", "none.txt"});
-    EXPECT_EQ(run.Status, 1);
-    EXPECT_TRUE(run.Err.starts_with("hgm: none.txt: ")) << run.Err;
-    EXPECT_EQ(run.Out, "") << "nothing is done without the whole list";
+    std::filesystem::create_directory(dir_ / "folder.txt");
+    const struct {
+        const char* list;
+        const char* message;
+    } rows[] = {
+        {"none.txt", "hgm: none.txt: cannot open: No such file or directory\n"},
+        {"folder.txt", "hgm: folder.txt: cannot read: Is a directory\n"},
+    };
+    for (const auto& row : rows) {
+        const auto run = RunTool(dir_.Path(), {"colors", "a.png", "--files-from", row.list});
+        EXPECT_EQ(run.Status, 1);
+        EXPECT_EQ(run.Err, row.message);
+        EXPECT_EQ(run.Out, "") << "nothing is done without the whole list";
+    }
 }
 
 // "-" reads the picture from standard input, a file redirected or a pipe, for every command.

@@ -39,15 +39,16 @@ std::vector<std::uint8_t> ReadAll(int fd, std::uint64_t maxBytes, const std::str
     for (;;) {
         const std::size_t at = bytes.size();
         if (at > maxBytes) {
-            throw vcl::EReadError(what + " holds more than " + std::to_string(maxBytes) +
-                                  " bytes, more than this reader takes");
+            throw vcl::EReadError("holds more than " + std::to_string(maxBytes) +
+                                      " bytes, more than this reader takes",
+                                  what);
         }
         bytes.resize(at + kChunk);
         const ::ssize_t got = ::read(fd, bytes.data() + at, kChunk);
         if (got < 0) {
             bytes.resize(at);
             if (errno == EINTR) continue;
-            throw vcl::EReadError("cannot read " + what + ": " + std::strerror(errno));
+            throw vcl::EReadError(std::string("cannot read: ") + std::strerror(errno), what);
         }
         bytes.resize(at + static_cast<std::size_t>(got));
         if (got == 0) {
