@@ -124,29 +124,33 @@ Rgb Expected(const Variant& v, const std::uint16_t* s, std::uint32_t maxval) {
     return {Level(s[0], maxval), Level(s[1], maxval), Level(s[2], maxval)};
 }
 
-TEST(PnmRead, EveryKindInPlainAndRawFormOverItsMaxvals) {
-    const Variant variants[] = {
-        {"P1", 1, "", 1, Kind::Bitmap, false, vcl::TColorType::Grey},
-        {"P4", 4, "", 1, Kind::Bitmap, false, vcl::TColorType::Grey},
-        {"P2", 2, "", 1, Kind::Grey, false, vcl::TColorType::Grey},
-        {"P5", 5, "", 1, Kind::Grey, false, vcl::TColorType::Grey},
-        {"P3", 3, "", 3, Kind::Rgb, false, vcl::TColorType::Rgb},
-        {"P6", 6, "", 3, Kind::Rgb, false, vcl::TColorType::Rgb},
-        {"PAM BLACKANDWHITE", 7, "BLACKANDWHITE", 1, Kind::BlackAndWhite, false,
-         vcl::TColorType::Grey},
-        {"PAM BLACKANDWHITE_ALPHA", 7, "BLACKANDWHITE_ALPHA", 2, Kind::BlackAndWhite, true,
-         vcl::TColorType::GreyAlpha},
-        {"PAM GRAYSCALE", 7, "GRAYSCALE", 1, Kind::Grey, false, vcl::TColorType::Grey},
-        {"PAM GRAYSCALE_ALPHA", 7, "GRAYSCALE_ALPHA", 2, Kind::Grey, true,
-         vcl::TColorType::GreyAlpha},
-        {"PAM RGB", 7, "RGB", 3, Kind::Rgb, false, vcl::TColorType::Rgb},
-        {"PAM RGB_ALPHA", 7, "RGB_ALPHA", 4, Kind::Rgb, true, vcl::TColorType::RgbAlpha},
-        {"PAM CMYK", 7, "CMYK", 4, Kind::Cmyk, false, vcl::TColorType::Cmyk},
-        {"PAM CMYK_ALPHA", 7, "CMYK_ALPHA", 5, Kind::Cmyk, true, vcl::TColorType::Cmyk},
-        {"PAM of depth 3 without a tuple type", 7, "", 3, Kind::Rgb, false, vcl::TColorType::Rgb},
-        {"PAM of depth 2 without a tuple type", 7, "", 2, Kind::Grey, true,
-         vcl::TColorType::GreyAlpha},
-    };
+void PrintTo(const Variant& row, std::ostream* out) {
+    *out << row.name;
+}
+
+const Variant kVariants[] = {
+    {"P1", 1, "", 1, Kind::Bitmap, false, vcl::TColorType::Grey},
+    {"P4", 4, "", 1, Kind::Bitmap, false, vcl::TColorType::Grey},
+    {"P2", 2, "", 1, Kind::Grey, false, vcl::TColorType::Grey},
+    {"P5", 5, "", 1, Kind::Grey, false, vcl::TColorType::Grey},
+    {"P3", 3, "", 3, Kind::Rgb, false, vcl::TColorType::Rgb},
+    {"P6", 6, "", 3, Kind::Rgb, false, vcl::TColorType::Rgb},
+    {"PAM BLACKANDWHITE", 7, "BLACKANDWHITE", 1, Kind::BlackAndWhite, false, vcl::TColorType::Grey},
+    {"PAM BLACKANDWHITE_ALPHA", 7, "BLACKANDWHITE_ALPHA", 2, Kind::BlackAndWhite, true,
+     vcl::TColorType::GreyAlpha},
+    {"PAM GRAYSCALE", 7, "GRAYSCALE", 1, Kind::Grey, false, vcl::TColorType::Grey},
+    {"PAM GRAYSCALE_ALPHA", 7, "GRAYSCALE_ALPHA", 2, Kind::Grey, true, vcl::TColorType::GreyAlpha},
+    {"PAM RGB", 7, "RGB", 3, Kind::Rgb, false, vcl::TColorType::Rgb},
+    {"PAM RGB_ALPHA", 7, "RGB_ALPHA", 4, Kind::Rgb, true, vcl::TColorType::RgbAlpha},
+    {"PAM CMYK", 7, "CMYK", 4, Kind::Cmyk, false, vcl::TColorType::Cmyk},
+    {"PAM CMYK_ALPHA", 7, "CMYK_ALPHA", 5, Kind::Cmyk, true, vcl::TColorType::Cmyk},
+    {"PAM of depth 3 without a tuple type", 7, "", 3, Kind::Rgb, false, vcl::TColorType::Rgb},
+    {"PAM of depth 2 without a tuple type", 7, "", 2, Kind::Grey, true, vcl::TColorType::GreyAlpha},
+};
+
+class PnmKind : public ::testing::TestWithParam<Variant> {};
+
+TEST_P(PnmKind, InPlainAndRawFormOverItsMaxvals) {
     // Even and odd maxvals, one and two bytes a sample, both ends of the range.
     const std::uint32_t maxvals[] = {1, 2, 15, 100, 255, 256, 1000, 65535};
     struct Size {
@@ -154,48 +158,50 @@ TEST(PnmRead, EveryKindInPlainAndRawFormOverItsMaxvals) {
         int height;
     };
     constexpr Size kSizes[] = {{1, 1}, {13, 3}, {9, 2}};
-    for (const Variant& v : variants) {
-        const bool bilevel = v.kind == Kind::Bitmap || v.kind == Kind::BlackAndWhite;
-        for (const std::uint32_t maxval : maxvals) {
-            if (bilevel && maxval != 1) continue;
-            for (const Size size : kSizes) {
-                SCOPED_TRACE(::testing::Message() << v.name << ", maxval " << maxval << ", "
-                                                  << size.width << "x" << size.height);
-                const std::vector<std::uint16_t> s =
-                    Samples(Index(0, size.height, size.width, v.depth), maxval, maxval);
-                const Bytes file =
-                    v.magic == 7 ? Pam(size.width, size.height, v.depth, maxval, v.tupleType, s)
-                                 : Pnm(v.magic, size.width, size.height, maxval, s);
-                vcl::TBitmap bitmap;
-                const vcl::TPictureReport report = Decode(file, bitmap);
-                const vcl::TPixelFormat format = bilevel && !v.alpha ? vcl::pf1bit
-                                                 : v.alpha           ? vcl::pf32bit
-                                                                     : vcl::pf24bit;
-                ASSERT_EQ(bitmap.PixelFormat(), format);
-                ASSERT_EQ(bitmap.Width(), size.width);
-                ASSERT_EQ(bitmap.Height(), size.height);
-                EXPECT_EQ(report.Facts.Format, vcl::TPictureFormat::Pnm);
-                EXPECT_EQ(report.Facts.ColorType, v.colorType);
-                EXPECT_EQ(report.Facts.Alpha, v.alpha);
-                EXPECT_EQ(report.Facts.BitsPerSample, static_cast<int>(std::bit_width(maxval)));
-                if (format == vcl::pf1bit) {
-                    EXPECT_EQ(bitmap.ColorsUsed(), 2u);
-                }
-                for (int y = 0; y < size.height; ++y) {
-                    for (int x = 0; x < size.width; ++x) {
-                        const std::uint16_t* p = &s[Index(x, y, size.width, v.depth)];
-                        ASSERT_EQ(ColourAt(bitmap, x, y), Expected(v, p, maxval))
-                            << "pixel " << x << "," << y;
-                        if (v.alpha) {
-                            ASSERT_EQ(bitmap.ScanLine(y)[x * 4 + 3], Level(p[v.depth - 1], maxval))
-                                << "alpha of " << x << "," << y;
-                        }
+    const Variant& v = GetParam();
+    const bool bilevel = v.kind == Kind::Bitmap || v.kind == Kind::BlackAndWhite;
+    for (const std::uint32_t maxval : maxvals) {
+        if (bilevel && maxval != 1) continue;
+        for (const Size size : kSizes) {
+            SCOPED_TRACE(::testing::Message() << v.name << ", maxval " << maxval << ", "
+                                              << size.width << "x" << size.height);
+            const std::vector<std::uint16_t> s =
+                Samples(Index(0, size.height, size.width, v.depth), maxval, maxval);
+            const Bytes file = v.magic == 7
+                                   ? Pam(size.width, size.height, v.depth, maxval, v.tupleType, s)
+                                   : Pnm(v.magic, size.width, size.height, maxval, s);
+            vcl::TBitmap bitmap;
+            const vcl::TPictureReport report = Decode(file, bitmap);
+            const vcl::TPixelFormat format = bilevel && !v.alpha ? vcl::pf1bit
+                                             : v.alpha           ? vcl::pf32bit
+                                                                 : vcl::pf24bit;
+            ASSERT_EQ(bitmap.PixelFormat(), format);
+            ASSERT_EQ(bitmap.Width(), size.width);
+            ASSERT_EQ(bitmap.Height(), size.height);
+            EXPECT_EQ(report.Facts.Format, vcl::TPictureFormat::Pnm);
+            EXPECT_EQ(report.Facts.ColorType, v.colorType);
+            EXPECT_EQ(report.Facts.Alpha, v.alpha);
+            EXPECT_EQ(report.Facts.BitsPerSample, static_cast<int>(std::bit_width(maxval)));
+            if (format == vcl::pf1bit) {
+                EXPECT_EQ(bitmap.ColorsUsed(), 2u);
+            }
+            for (int y = 0; y < size.height; ++y) {
+                for (int x = 0; x < size.width; ++x) {
+                    const std::uint16_t* p = &s[Index(x, y, size.width, v.depth)];
+                    ASSERT_EQ(ColourAt(bitmap, x, y), Expected(v, p, maxval))
+                        << "pixel " << x << "," << y;
+                    if (v.alpha) {
+                        ASSERT_EQ(bitmap.ScanLine(y)[x * 4 + 3], Level(p[v.depth - 1], maxval))
+                            << "alpha of " << x << "," << y;
                     }
                 }
             }
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(PnmRead, PnmKind, ::testing::ValuesIn(kVariants),
+                         fixtures::CaseNameOfRow());
 
 TEST(PnmRead, SixteenBitLevelsRoundAsInEveryOtherReader) {
     // (v * 255 + 32767) / 65535: the boundaries 128.5 and 65406.5 lie between the rows.

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "case_name.h"
 #include "protocol_sink.h"
 #include "tiff_fixtures.h"
 #include "vcl/bitmap.h"
@@ -168,83 +169,92 @@ Rgb Expected(const ColourVariant& v, const std::uint16_t* s) {
     }
 }
 
-TEST(TiffRead, EveryColourKindAndDepthInEveryLayout) {
-    const std::vector<std::uint16_t> none;
-    const std::vector<std::uint16_t> alpha{EXTRASAMPLE_UNASSALPHA};
-    const ColourVariant variants[] = {
-        {"bilevel", PHOTOMETRIC_MINISBLACK, 1, 1, none, vcl::pf1bit, vcl::TColorType::Grey},
-        {"bilevel, 0 is white", PHOTOMETRIC_MINISWHITE, 1, 1, none, vcl::pf1bit,
-         vcl::TColorType::Grey},
-        {"grey 2-bit", PHOTOMETRIC_MINISBLACK, 2, 1, none, vcl::pf24bit, vcl::TColorType::Grey},
-        {"grey 4-bit, 0 is white", PHOTOMETRIC_MINISWHITE, 4, 1, none, vcl::pf24bit,
-         vcl::TColorType::Grey},
-        {"grey 8-bit", PHOTOMETRIC_MINISBLACK, 8, 1, none, vcl::pf24bit, vcl::TColorType::Grey},
-        {"grey 12-bit", PHOTOMETRIC_MINISBLACK, 12, 1, none, vcl::pf24bit, vcl::TColorType::Grey},
-        {"grey 16-bit", PHOTOMETRIC_MINISBLACK, 16, 1, none, vcl::pf24bit, vcl::TColorType::Grey},
-        {"grey+alpha 8-bit", PHOTOMETRIC_MINISBLACK, 8, 2, alpha, vcl::pf32bit,
-         vcl::TColorType::GreyAlpha},
-        {"grey+alpha 16-bit", PHOTOMETRIC_MINISBLACK, 16, 2, alpha, vcl::pf32bit,
-         vcl::TColorType::GreyAlpha},
-        {"RGB 4-bit", PHOTOMETRIC_RGB, 4, 3, none, vcl::pf24bit, vcl::TColorType::Rgb},
-        {"RGB 8-bit", PHOTOMETRIC_RGB, 8, 3, none, vcl::pf24bit, vcl::TColorType::Rgb},
-        {"RGB 16-bit", PHOTOMETRIC_RGB, 16, 3, none, vcl::pf24bit, vcl::TColorType::Rgb},
-        {"RGBA 8-bit", PHOTOMETRIC_RGB, 8, 4, alpha, vcl::pf32bit, vcl::TColorType::RgbAlpha},
-        {"RGBA 16-bit", PHOTOMETRIC_RGB, 16, 4, alpha, vcl::pf32bit, vcl::TColorType::RgbAlpha},
-        {"RGB and an unspecified sample",
-         PHOTOMETRIC_RGB,
-         8,
-         4,
-         {EXTRASAMPLE_UNSPECIFIED},
-         vcl::pf24bit,
-         vcl::TColorType::Rgb},
-        {"CMYK 8-bit", PHOTOMETRIC_SEPARATED, 8, 4, none, vcl::pf24bit, vcl::TColorType::Cmyk},
-        {"CMYK 16-bit", PHOTOMETRIC_SEPARATED, 16, 4, none, vcl::pf24bit, vcl::TColorType::Cmyk},
-        {"CMYK+alpha 8-bit", PHOTOMETRIC_SEPARATED, 8, 5, alpha, vcl::pf32bit,
-         vcl::TColorType::Cmyk},
-    };
+void PrintTo(const ColourVariant& row, std::ostream* out) {
+    *out << row.name;
+}
+
+const std::vector<std::uint16_t> kNoExtra;
+const std::vector<std::uint16_t> kAlphaExtra{EXTRASAMPLE_UNASSALPHA};
+
+const ColourVariant kColourVariants[] = {
+    {"bilevel", PHOTOMETRIC_MINISBLACK, 1, 1, kNoExtra, vcl::pf1bit, vcl::TColorType::Grey},
+    {"bilevel, 0 is white", PHOTOMETRIC_MINISWHITE, 1, 1, kNoExtra, vcl::pf1bit,
+     vcl::TColorType::Grey},
+    {"grey 2-bit", PHOTOMETRIC_MINISBLACK, 2, 1, kNoExtra, vcl::pf24bit, vcl::TColorType::Grey},
+    {"grey 4-bit, 0 is white", PHOTOMETRIC_MINISWHITE, 4, 1, kNoExtra, vcl::pf24bit,
+     vcl::TColorType::Grey},
+    {"grey 8-bit", PHOTOMETRIC_MINISBLACK, 8, 1, kNoExtra, vcl::pf24bit, vcl::TColorType::Grey},
+    {"grey 12-bit", PHOTOMETRIC_MINISBLACK, 12, 1, kNoExtra, vcl::pf24bit, vcl::TColorType::Grey},
+    {"grey 16-bit", PHOTOMETRIC_MINISBLACK, 16, 1, kNoExtra, vcl::pf24bit, vcl::TColorType::Grey},
+    {"grey+alpha 8-bit", PHOTOMETRIC_MINISBLACK, 8, 2, kAlphaExtra, vcl::pf32bit,
+     vcl::TColorType::GreyAlpha},
+    {"grey+alpha 16-bit", PHOTOMETRIC_MINISBLACK, 16, 2, kAlphaExtra, vcl::pf32bit,
+     vcl::TColorType::GreyAlpha},
+    {"RGB 4-bit", PHOTOMETRIC_RGB, 4, 3, kNoExtra, vcl::pf24bit, vcl::TColorType::Rgb},
+    {"RGB 8-bit", PHOTOMETRIC_RGB, 8, 3, kNoExtra, vcl::pf24bit, vcl::TColorType::Rgb},
+    {"RGB 16-bit", PHOTOMETRIC_RGB, 16, 3, kNoExtra, vcl::pf24bit, vcl::TColorType::Rgb},
+    {"RGBA 8-bit", PHOTOMETRIC_RGB, 8, 4, kAlphaExtra, vcl::pf32bit, vcl::TColorType::RgbAlpha},
+    {"RGBA 16-bit", PHOTOMETRIC_RGB, 16, 4, kAlphaExtra, vcl::pf32bit, vcl::TColorType::RgbAlpha},
+    {"RGB and an unspecified sample",
+     PHOTOMETRIC_RGB,
+     8,
+     4,
+     {EXTRASAMPLE_UNSPECIFIED},
+     vcl::pf24bit,
+     vcl::TColorType::Rgb},
+    {"CMYK 8-bit", PHOTOMETRIC_SEPARATED, 8, 4, kNoExtra, vcl::pf24bit, vcl::TColorType::Cmyk},
+    {"CMYK 16-bit", PHOTOMETRIC_SEPARATED, 16, 4, kNoExtra, vcl::pf24bit, vcl::TColorType::Cmyk},
+    {"CMYK+alpha 8-bit", PHOTOMETRIC_SEPARATED, 8, 5, kAlphaExtra, vcl::pf32bit,
+     vcl::TColorType::Cmyk},
+};
+
+class TiffColourKind : public ::testing::TestWithParam<ColourVariant> {};
+
+TEST_P(TiffColourKind, InEveryLayout) {
     struct Size {
         std::uint32_t width;
         std::uint32_t height;
     };
     // One pixel; rows that end inside a byte; partial tiles on both edges.
     constexpr Size kSizes[] = {{1, 1}, {37, 19}};
-    for (const ColourVariant& v : variants) {
-        for (const Layout& layout : kLayouts) {
-            if (layout.planar == PLANARCONFIG_SEPARATE && v.spp == 1) continue;
-            for (const Size size : kSizes) {
-                SCOPED_TRACE(::testing::Message() << v.name << ", " << layout.name << ", "
-                                                  << size.width << "x" << size.height);
-                TiffPage p =
-                    WithLayout(Page(size.width, size.height, v.photometric, v.bits, v.spp), layout);
-                p.extraSamples = v.extra;
-                p.samples = Samples(std::size_t{size.width} * size.height * v.spp, v.bits,
-                                    v.bits * 7u + v.spp);
-                vcl::TBitmap bitmap;
-                const vcl::TPictureReport report = Decode(WriteTiff(p), bitmap);
-                ASSERT_EQ(bitmap.PixelFormat(), v.format);
-                ASSERT_EQ(bitmap.Width(), static_cast<int>(size.width));
-                ASSERT_EQ(bitmap.Height(), static_cast<int>(size.height));
-                EXPECT_EQ(report.Facts.Format, vcl::TPictureFormat::Tiff);
-                EXPECT_EQ(report.Facts.ColorType, v.colorType);
-                EXPECT_EQ(report.Facts.BitsPerSample, v.bits);
-                EXPECT_EQ(report.Facts.Alpha, v.format == vcl::pf32bit);
-                EXPECT_EQ(report.Facts.Frames, 1);
-                EXPECT_TRUE(report.Warnings.empty()) << report.Warnings.front();
-                for (int y = 0; y < bitmap.Height(); ++y) {
-                    for (int x = 0; x < bitmap.Width(); ++x) {
-                        const std::uint16_t* s = &p.samples[Index(x, y, size.width, v.spp)];
-                        ASSERT_EQ(ColourAt(bitmap, x, y), Expected(v, s))
-                            << "pixel " << x << "," << y;
-                        if (v.format == vcl::pf32bit) {
-                            ASSERT_EQ(AlphaAt(bitmap, x, y), Level(s[v.spp - 1], v.bits))
-                                << "alpha of " << x << "," << y;
-                        }
+    const ColourVariant& v = GetParam();
+    for (const Layout& layout : kLayouts) {
+        if (layout.planar == PLANARCONFIG_SEPARATE && v.spp == 1) continue;
+        for (const Size size : kSizes) {
+            SCOPED_TRACE(::testing::Message() << v.name << ", " << layout.name << ", " << size.width
+                                              << "x" << size.height);
+            TiffPage p =
+                WithLayout(Page(size.width, size.height, v.photometric, v.bits, v.spp), layout);
+            p.extraSamples = v.extra;
+            p.samples =
+                Samples(std::size_t{size.width} * size.height * v.spp, v.bits, v.bits * 7u + v.spp);
+            vcl::TBitmap bitmap;
+            const vcl::TPictureReport report = Decode(WriteTiff(p), bitmap);
+            ASSERT_EQ(bitmap.PixelFormat(), v.format);
+            ASSERT_EQ(bitmap.Width(), static_cast<int>(size.width));
+            ASSERT_EQ(bitmap.Height(), static_cast<int>(size.height));
+            EXPECT_EQ(report.Facts.Format, vcl::TPictureFormat::Tiff);
+            EXPECT_EQ(report.Facts.ColorType, v.colorType);
+            EXPECT_EQ(report.Facts.BitsPerSample, v.bits);
+            EXPECT_EQ(report.Facts.Alpha, v.format == vcl::pf32bit);
+            EXPECT_EQ(report.Facts.Frames, 1);
+            EXPECT_TRUE(report.Warnings.empty()) << report.Warnings.front();
+            for (int y = 0; y < bitmap.Height(); ++y) {
+                for (int x = 0; x < bitmap.Width(); ++x) {
+                    const std::uint16_t* s = &p.samples[Index(x, y, size.width, v.spp)];
+                    ASSERT_EQ(ColourAt(bitmap, x, y), Expected(v, s)) << "pixel " << x << "," << y;
+                    if (v.format == vcl::pf32bit) {
+                        ASSERT_EQ(AlphaAt(bitmap, x, y), Level(s[v.spp - 1], v.bits))
+                            << "alpha of " << x << "," << y;
                     }
                 }
             }
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(TiffRead, TiffColourKind, ::testing::ValuesIn(kColourVariants),
+                         fixtures::CaseNameOfRow());
 
 TEST(TiffRead, PalettePicturesKeepTheirColourMapAndIndices) {
     const struct {
