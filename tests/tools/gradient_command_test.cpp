@@ -2,6 +2,7 @@
 // refusals of malformed sizes and colours with nothing written.
 #include <gtest/gtest.h>
 
+#include "case_name.h"
 #include "tool_runner.h"
 #include "vcl/bitmap.h"
 #include "vcl/canvas.h"
@@ -69,43 +70,56 @@ TEST(GradientCommand, WebAndColourValueNotationsAgree) {
     EXPECT_EQ(Load(dir / "a.bmp").TopLeft, vcl::RGB(0x10, 0x20, 0x30));
 }
 
-TEST(GradientCommand, MalformedArgumentsPrintTheReasonAndWriteNothing) {
-    struct Row {
-        std::vector<std::string> Args;
-        const char* Reason;
-    };
-    const Row rows[] = {
-        {{"10x10", "#12345", "#000000", "-o", "g.bmp"}, "colour '#12345'"},
-        {{"10x10", "#000000", "red", "-o", "g.bmp"}, "colour 'red'"},
-        {{"10x10", "#GG0000", "#000000", "-o", "g.bmp"}, "colour '#GG0000'"},
-        {{"10x10", "$123456789", "#000000", "-o", "g.bmp"}, "colour '$123456789'"},
-        {{"10x10", "$", "#000000", "-o", "g.bmp"}, "colour '$'"},
-        {{"10", "#000000", "#FFFFFF", "-o", "g.bmp"}, "size '10'"},
-        {{"0x10", "#000000", "#FFFFFF", "-o", "g.bmp"}, "size '0x10'"},
-        {{"10x", "#000000", "#FFFFFF", "-o", "g.bmp"}, "size '10x'"},
-        {{"-5x5", "#000000", "#FFFFFF", "-o", "g.bmp"}, "unknown option -5x5"},
-        {{"10x10x2", "#000000", "#FFFFFF", "-o", "g.bmp"}, "size '10x10x2'"},
-        {{"99999999999x1", "#000000", "#FFFFFF", "-o", "g.bmp"}, "size '99999999999x1'"},
-        {{"20x20", "#000000", "#FFFFFF", "--max-pixels", "100", "-o", "g.bmp"}, "limit of 100"},
-        {{"10x10", "#000000", "#FFFFFF"}, "missing -o FILE"},
-        {{"10x10", "#000000", "#FFFFFF", "-o", "g.gif"}, "name it .bmp or .png"},
-        {{"10x10", "#000000", "-o", "g.bmp"}, "missing WxH FROM TO"},
-        {{"10x10", "#000000", "#FFFFFF", "#FFFFFF", "-o", "g.bmp"}, "unexpected argument"},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.Reason);
-        fixtures::TempFolder dir;
-        std::vector<std::string> args{"gradient"};
-        args.insert(args.end(), row.Args.begin(), row.Args.end());
-        const auto run = RunTool(dir.Path(), args);
-        EXPECT_EQ(run.Status, 2);
-        EXPECT_TRUE(run.Err.starts_with("hgm: ")) << run.Err;
-        EXPECT_NE(run.Err.find(row.Reason), std::string::npos) << run.Err;
-        EXPECT_TRUE(run.Err.ends_with("\nSee 'hgm gradient --help'.\n")) << run.Err;
-        EXPECT_EQ(run.Out, "");
-        EXPECT_TRUE(FolderEntries(dir.Path()).empty());
-    }
+struct MalformedRow {
+    std::vector<std::string> args;
+    const char* reason;
+};
+
+void PrintTo(const MalformedRow& row, std::ostream* out) {
+    *out << row.reason;
 }
+
+class MalformedGradient : public ::testing::TestWithParam<MalformedRow> {};
+
+TEST_P(MalformedGradient, PrintsTheReasonAndWritesNothing) {
+    const MalformedRow& row = GetParam();
+    fixtures::TempFolder dir;
+    std::vector<std::string> args{"gradient"};
+    args.insert(args.end(), row.args.begin(), row.args.end());
+    const auto run = RunTool(dir.Path(), args);
+    EXPECT_EQ(run.Status, 2);
+    EXPECT_TRUE(run.Err.starts_with("hgm: ")) << run.Err;
+    EXPECT_NE(run.Err.find(row.reason), std::string::npos) << run.Err;
+    EXPECT_TRUE(run.Err.ends_with("\nSee 'hgm gradient --help'.\n")) << run.Err;
+    EXPECT_EQ(run.Out, "");
+    EXPECT_TRUE(FolderEntries(dir.Path()).empty());
+}
+
+const MalformedRow kMalformedRows[] = {
+    {{"10x10", "#12345", "#000000", "-o", "g.bmp"}, "colour '#12345'"},
+    {{"10x10", "#000000", "red", "-o", "g.bmp"}, "colour 'red'"},
+    {{"10x10", "#GG0000", "#000000", "-o", "g.bmp"}, "colour '#GG0000'"},
+    {{"10x10", "$123456789", "#000000", "-o", "g.bmp"}, "colour '$123456789'"},
+    {{"10x10", "$", "#000000", "-o", "g.bmp"}, "colour '$'"},
+    {{"10", "#000000", "#FFFFFF", "-o", "g.bmp"}, "size '10'"},
+    {{"0x10", "#000000", "#FFFFFF", "-o", "g.bmp"}, "size '0x10'"},
+    {{"10x", "#000000", "#FFFFFF", "-o", "g.bmp"}, "size '10x'"},
+    {{"-5x5", "#000000", "#FFFFFF", "-o", "g.bmp"}, "unknown option -5x5"},
+    {{"10x10x2", "#000000", "#FFFFFF", "-o", "g.bmp"}, "size '10x10x2'"},
+    {{"99999999999x1", "#000000", "#FFFFFF", "-o", "g.bmp"}, "size '99999999999x1'"},
+    {{"20x20", "#000000", "#FFFFFF", "--max-pixels", "100", "-o", "g.bmp"}, "limit of 100"},
+    {{"10x10", "#000000", "#FFFFFF"}, "missing -o FILE"},
+    {{"10x10", "#000000", "#FFFFFF", "-o", "g.gif"}, "name it .bmp or .png"},
+    {{"10x10", "#000000", "-o", "g.bmp"}, "missing WxH FROM TO"},
+    {{"10x10", "#000000", "#FFFFFF", "#FFFFFF", "-o", "g.bmp"}, "unexpected argument"},
+};
+
+std::string MalformedName(const ::testing::TestParamInfo<MalformedRow>& row) {
+    return fixtures::CaseName(row.param.reason);
+}
+
+INSTANTIATE_TEST_SUITE_P(GradientCommand, MalformedGradient, ::testing::ValuesIn(kMalformedRows),
+                         MalformedName);
 
 }  // namespace
 }  // namespace hgm_test

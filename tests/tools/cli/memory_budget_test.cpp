@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "case_name.h"
 #include "vcl/exception.h"
 
 namespace hgm::cli {
@@ -164,29 +165,46 @@ TEST(MemoryBudget, ExpectedPeakCountsThePictureItsCopiesAndTheWorkingCopy) {
     }
 }
 
-TEST(MemoryBudget, SizesTakeSuffixes) {
-    struct Row {
-        const char* text;
-        std::optional<std::uint64_t> value;
-    };
-    const Row rows[] = {
-        {"4096", 4096},
-        {"1K", 1024},
-        {"1k", 1024},
-        {"512M", 512 * kMiB},
-        {"512MiB", 512 * kMiB},
-        {"2G", std::uint64_t{2} << 30},
-        {"2gb", std::uint64_t{2} << 30},
-        {"0", std::nullopt},
-        {"", std::nullopt},
-        {"M", std::nullopt},
-        {"1.5G", std::nullopt},
-        {"-1G", std::nullopt},
-        {"1T", std::nullopt},
-        {"1iB", std::nullopt},
-        {"99999999999999G", std::nullopt},  // does not fit in 64 bits
-    };
-    for (const Row& row : rows) EXPECT_EQ(ParseMemorySize(row.text), row.value) << row.text;
+struct SizeRow {
+    const char* text;
+    std::optional<std::uint64_t> value;
+};
+
+void PrintTo(const SizeRow& row, std::ostream* out) {
+    *out << '\'' << row.text << '\'';
+}
+
+class MemorySize : public ::testing::TestWithParam<SizeRow> {};
+
+TEST_P(MemorySize, TakesSuffixes) {
+    EXPECT_EQ(ParseMemorySize(GetParam().text), GetParam().value);
+}
+
+const SizeRow kSizeRows[] = {
+    {"4096", 4096},
+    {"1K", 1024},
+    {"1k", 1024},
+    {"512M", 512 * kMiB},
+    {"512MiB", 512 * kMiB},
+    {"2G", std::uint64_t{2} << 30},
+    {"2gb", std::uint64_t{2} << 30},
+    {"0", std::nullopt},
+    {"", std::nullopt},
+    {"M", std::nullopt},
+    {"1.5G", std::nullopt},
+    {"-1G", std::nullopt},
+    {"1T", std::nullopt},
+    {"1iB", std::nullopt},
+    {"99999999999999G", std::nullopt},  // does not fit in 64 bits
+};
+
+std::string SizeName(const ::testing::TestParamInfo<SizeRow>& row) {
+    return fixtures::CaseName(row.param.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(MemoryBudget, MemorySize, ::testing::ValuesIn(kSizeRows), SizeName);
+
+TEST(MemoryBudget, TheDefaultIsSomeMemory) {
     EXPECT_GE(DefaultMemoryBudget(), 1u);
 }
 
