@@ -247,65 +247,69 @@ struct RleCase {
     std::vector<std::string> picture;
 };
 
-TEST(BmpRead, RunLengthDataWithEveryCode) {
-    const RleCase cases[] = {
-        {"RLE8 runs and end of line", 8, 4, 2, {3, 5, 0, 0, 4, 7, 0, 1}, {"7777", "5550"}},
-        {"RLE8 absolute run of odd length is padded",
-         8,
-         4,
-         2,
-         {0, 3, 1, 2, 3, 0, 1, 9, 0, 0, 0, 4, 4, 3, 2, 1, 0, 1},
-         {"4321", "1239"}},
-        {"RLE8 delta skips pixels and rows",
-         8,
-         4,
-         3,
-         {1, 1, 0, 2, 1, 1, 2, 2, 0, 1},
-         {"0000", "0022", "1000"}},
-        {"RLE8 end of bitmap leaves the rest 0", 8, 3, 3, {2, 6, 0, 1}, {"000", "000", "660"}},
-        {"RLE8 without end of bitmap once every pixel is written",
-         8,
-         2,
-         2,
-         {2, 6, 0, 0, 2, 7},
-         {"77", "66"}},
-        {"RLE8 end of line on the last row before end of bitmap",
-         8,
-         2,
-         1,
-         {2, 9, 0, 0, 0, 1},
-         {"99"}},
-        {"RLE4 run alternates two indices", 4, 5, 1, {5, 0x12, 0, 1}, {"12121"}},
-        {"RLE4 run continues in the middle of a byte",
-         4,
-         4,
-         2,
-         {0, 3, 0xAB, 0xC0, 1, 0xDD, 0, 0, 0, 4, 0x12, 0x34, 0, 1},
-         {"1234", "ABCD"}},
-        {"RLE4 absolute run of 5 indices is padded",
-         4,
-         5,
-         2,
-         {0, 5, 0xAB, 0xCD, 0xE0, 0, 0, 0, 0, 4, 0x12, 0x34, 0, 1},
-         {"12340", "ABCDE"}},
-        {"RLE4 delta", 4, 3, 2, {0, 2, 1, 1, 2, 0x55, 0, 1}, {"055", "000"}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        BmpFields fields;
-        fields.width = c.width;
-        fields.height = c.height;
-        fields.bitCount = static_cast<std::uint16_t>(c.bits);
-        fields.compression = c.bits == 8 ? 1 : 2;
-        fields.table = RampTable(16);
-        fields.pixels = c.data;
-        TBitmap b;
-        Load(fields, b);
-        EXPECT_EQ(b.PixelFormat(), c.bits == 8 ? vcl::pf8bit : vcl::pf4bit);
-        EXPECT_EQ(Indices(b), c.picture);
-        EXPECT_EQ(b.PaletteEntries().size(), 16u);
-    }
+void PrintTo(const RleCase& row, std::ostream* out) {
+    *out << row.name;
 }
+
+const RleCase kRleCases[] = {
+    {"RLE8 runs and end of line", 8, 4, 2, {3, 5, 0, 0, 4, 7, 0, 1}, {"7777", "5550"}},
+    {"RLE8 absolute run of odd length is padded",
+     8,
+     4,
+     2,
+     {0, 3, 1, 2, 3, 0, 1, 9, 0, 0, 0, 4, 4, 3, 2, 1, 0, 1},
+     {"4321", "1239"}},
+    {"RLE8 delta skips pixels and rows",
+     8,
+     4,
+     3,
+     {1, 1, 0, 2, 1, 1, 2, 2, 0, 1},
+     {"0000", "0022", "1000"}},
+    {"RLE8 end of bitmap leaves the rest 0", 8, 3, 3, {2, 6, 0, 1}, {"000", "000", "660"}},
+    {"RLE8 without end of bitmap once every pixel is written",
+     8,
+     2,
+     2,
+     {2, 6, 0, 0, 2, 7},
+     {"77", "66"}},
+    {"RLE8 end of line on the last row before end of bitmap", 8, 2, 1, {2, 9, 0, 0, 0, 1}, {"99"}},
+    {"RLE4 run alternates two indices", 4, 5, 1, {5, 0x12, 0, 1}, {"12121"}},
+    {"RLE4 run continues in the middle of a byte",
+     4,
+     4,
+     2,
+     {0, 3, 0xAB, 0xC0, 1, 0xDD, 0, 0, 0, 4, 0x12, 0x34, 0, 1},
+     {"1234", "ABCD"}},
+    {"RLE4 absolute run of 5 indices is padded",
+     4,
+     5,
+     2,
+     {0, 5, 0xAB, 0xCD, 0xE0, 0, 0, 0, 0, 4, 0x12, 0x34, 0, 1},
+     {"12340", "ABCDE"}},
+    {"RLE4 delta", 4, 3, 2, {0, 2, 1, 1, 2, 0x55, 0, 1}, {"055", "000"}},
+};
+
+class RleData : public ::testing::TestWithParam<RleCase> {};
+
+TEST_P(RleData, WithEveryCode) {
+    const RleCase& c = GetParam();
+    SCOPED_TRACE(c.name);
+    BmpFields fields;
+    fields.width = c.width;
+    fields.height = c.height;
+    fields.bitCount = static_cast<std::uint16_t>(c.bits);
+    fields.compression = c.bits == 8 ? 1 : 2;
+    fields.table = RampTable(16);
+    fields.pixels = c.data;
+    TBitmap b;
+    Load(fields, b);
+    EXPECT_EQ(b.PixelFormat(), c.bits == 8 ? vcl::pf8bit : vcl::pf4bit);
+    EXPECT_EQ(Indices(b), c.picture);
+    EXPECT_EQ(b.PaletteEntries().size(), 16u);
+}
+
+INSTANTIATE_TEST_SUITE_P(BmpRead, RleData, ::testing::ValuesIn(kRleCases),
+                         fixtures::CaseNameOfRow());
 
 // Writers put the row padding inside the last run of a row; such runs are clipped to the row.
 TEST(BmpRead, RunsPastTheEndOfTheirRowAreClipped) {

@@ -524,13 +524,27 @@ Bytes TwoStrips(std::uint32_t first, std::uint32_t offset, std::uint32_t bytes) 
                     data);
 }
 
-TEST(TiffRead, HeadersThatTheFileCannotBackAreRefusedBeforeDecoding) {
+struct UnbackedRow {
+    const char* name;
+    Bytes file;
+    const char* reason;
+};
+
+void PrintTo(const UnbackedRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class UnbackedTiffHeader : public ::testing::TestWithParam<UnbackedRow> {};
+
+TEST_P(UnbackedTiffHeader, IsRefusedBeforeDecoding) {
+    const std::string reason = RefusalOf(GetParam().file);
+    EXPECT_NE(reason.find(GetParam().reason), std::string::npos) << reason;
+}
+
+// Headers that the file cannot back.
+std::vector<UnbackedRow> UnbackedRows() {
     const Bytes pixels(16, 0x55);
-    const struct {
-        const char* name;
-        Bytes file;
-        const char* reason;
-    } rows[] = {
+    return {
         {"100000x100000 pixels", HandMade(GreyEntries(100000, 100000, 1, 16), pixels),
          "more than the limit"},
         {"16000x16000 uncompressed pixels in 16 bytes",
@@ -590,12 +604,10 @@ TEST(TiffRead, HeadersThatTheFileCannotBackAreRefusedBeforeDecoding) {
         {"a directory past the end", Bytes{'I', 'I', 42, 0, 200, 0, 0, 0}, "cannot be read"},
         {"no directory", Bytes{'I', 'I', 42, 0, 0, 0, 0, 0}, "holds no image directory"},
     };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
-        const std::string reason = RefusalOf(row.file);
-        EXPECT_NE(reason.find(row.reason), std::string::npos) << reason;
-    }
 }
+
+INSTANTIATE_TEST_SUITE_P(TiffRead, UnbackedTiffHeader, ::testing::ValuesIn(UnbackedRows()),
+                         fixtures::CaseNameOfRow());
 
 TEST(TiffRead, AFaultLibtiffRepairsGivesThePictureAndAWarning) {
     // No StripByteCounts: libtiff works them out from the picture's size. A private tag is no
