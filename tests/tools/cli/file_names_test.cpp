@@ -3,33 +3,49 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "case_name.h"
 #include "json_writer.h"
 
 namespace hgm::cli {
 namespace {
 
-TEST(FileNames, TextEscapesControlCharactersAndBytesThatAreNotUtf8) {
-    struct Row {
-        std::string name;
-        const char* shown;
-    };
-    const Row rows[] = {
-        {"photo.png", "photo.png"},
-        {"été/ünï 写真.png", "été/ünï 写真.png"},  // UTF-8 passes through
-        {"a\nb.png", "a\\nb.png"},
-        {"tab\there\r.png", "tab\\there\\r.png"},
-        {"\x1b[31mred.png", "\\x1b[31mred.png"},  // a terminal colour sequence
-        {std::string("nul\0x.png", 9), "nul\\x00x.png"},
-        {"del\x7f.png", "del\\x7f.png"},
-        {"\xc2\x9b"
-         "2J.png",
-         "\\xc2\\x9b2J.png"},  // U+009B, the 8-bit CSI
-        {"latin1-\xe9t\xe9.png", "latin1-\\xe9t\\xe9.png"},
-        {"cut-\xe5\x86.png", "cut-\\xe5\\x86.png"},  // half a character
-        {"back\\slash.png", "back\\\\slash.png"},
-    };
-    for (const Row& row : rows) EXPECT_EQ(TextName(row.name), row.shown) << row.shown;
+struct TextRow {
+    const char* name;
+    std::string file;
+    const char* shown;
+};
+
+void PrintTo(const TextRow& row, std::ostream* out) {
+    *out << row.name;
 }
+
+class TextFileName : public ::testing::TestWithParam<TextRow> {};
+
+TEST_P(TextFileName, EscapesControlCharactersAndBytesThatAreNotUtf8) {
+    EXPECT_EQ(TextName(GetParam().file), GetParam().shown);
+}
+
+const TextRow kTextRows[] = {
+    {"plain", "photo.png", "photo.png"},
+    {"utf8 passes through", "été/ünï 写真.png", "été/ünï 写真.png"},
+    {"newline", "a\nb.png", "a\\nb.png"},
+    {"tab and return", "tab\there\r.png", "tab\\there\\r.png"},
+    {"terminal colour sequence", "\x1b[31mred.png", "\\x1b[31mred.png"},
+    {"nul", std::string("nul\0x.png", 9), "nul\\x00x.png"},
+    {"del", "del\x7f.png", "del\\x7f.png"},
+    {"the 8 bit CSI",
+     "\xc2\x9b"
+     "2J.png",
+     "\\xc2\\x9b2J.png"},
+    {"latin1", "latin1-\xe9t\xe9.png", "latin1-\\xe9t\\xe9.png"},
+    {"half a character", "cut-\xe5\x86.png", "cut-\\xe5\\x86.png"},
+    {"backslash", "back\\slash.png", "back\\\\slash.png"},
+};
+
+INSTANTIATE_TEST_SUITE_P(FileNames, TextFileName, ::testing::ValuesIn(kTextRows),
+                         fixtures::CaseNameOfRow());
 
 TEST(FileNames, JsonGivesTheExactBytesWhenTheNameIsNotUtf8) {
     struct Row {
