@@ -5,12 +5,15 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <set>
 #include <sstream>
 #include <string>
 #include <tuple>
+#include <vector>
 
+#include "case_name.h"
 #include "package_paths.h"
 #include "temp_folder.h"
 #include "vcl/exception.h"
@@ -119,48 +122,70 @@ void ExpectNotAPackage(const std::filesystem::path& file, const std::string& wha
     }
 }
 
+struct DamageRow {
+    std::string name;
+    std::function<std::string(const std::string& good)> damage;  // of the package's bytes
+    std::string reason;
+};
+
+void PrintTo(const DamageRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
 // Damaged copies of a real package, each refused with its own reason and no crash.
-TEST(PackageFile, DamagedFilesAreNotPackages) {
-    const std::string good = ReadBytes(kHgmPanel);
-    const auto patched = [&](std::size_t at, std::string bytes) {
+class DamagedPackageFile : public ::testing::TestWithParam<DamageRow> {};
+
+TEST_P(DamagedPackageFile, IsNotAPackage) {
+    const fixtures::TempFolder dir;
+    const auto file = dir.Write("damaged.so", GetParam().damage(ReadBytes(kHgmPanel)));
+    ExpectNotAPackage(file, GetParam().name, GetParam().reason);
+}
+
+// The package's bytes with `bytes` written at `at`.
+std::function<std::string(const std::string&)> Patched(std::size_t at, std::string bytes) {
+    return [at, bytes](const std::string& good) {
         std::string copy = good;
         copy.replace(at, bytes.size(), bytes);
         return copy;
     };
-    const auto u16 = [](std::uint16_t v) {
-        return std::string(reinterpret_cast<const char*>(&v), 2);
-    };
-    const auto u64 = [](std::uint64_t v) {
-        return std::string(reinterpret_cast<const char*>(&v), 8);
-    };
-    const struct {
-        std::string name;
-        std::string bytes;
-        std::string reason;
-    } rows[] = {
-        {"empty", "", "not an ELF file"},
-        {"magic only",
-         "\x7f"
-         "ELF",
-         "not an ELF file"},
-        {"32-bit", patched(4, "\x01"), "not a 64-bit little-endian ELF file"},
-        {"header cut", good.substr(0, 40), "the ELF header lies outside the file"},
-        {"section table beyond end", patched(0x28, u64(good.size() - 8)),
-         "the section header table lies outside the file"},
-        {"section table offset wraps", patched(0x28, u64(~std::uint64_t{0} - 16)),
-         "the section header table lies outside the file"},
-        {"wrong header size", patched(0x3a, u16(12)), "section headers of unexpected size 12"},
-        {"no sections", patched(0x3c, u16(0)), "has no section headers"},
-        {"name table index", patched(0x3e, u16(0xfff0)),
-         "section name table index 65520 is out of range"},
-        {"executable, not shared", patched(0x10, u16(2)), "not a shared object"},
-    };
-    const fixtures::TempFolder dir;
-    for (const auto& row : rows) {
-        const auto file = dir.Write("damaged.so", row.bytes);
-        ExpectNotAPackage(file, row.name, row.reason);
-    }
 }
+
+std::string U16(std::uint16_t v) {
+    return std::string(reinterpret_cast<const char*>(&v), 2);
+}
+
+std::string U64(std::uint64_t v) {
+    return std::string(reinterpret_cast<const char*>(&v), 8);
+}
+
+std::vector<DamageRow> DamageRows() {
+    return {
+        {"empty", [](const std::string&) { return std::string(); }, "not an ELF file"},
+        {"magic only",
+         [](const std::string&) {
+             return std::string(
+                 "\x7f"
+                 "ELF");
+         },
+         "not an ELF file"},
+        {"32-bit", Patched(4, "\x01"), "not a 64-bit little-endian ELF file"},
+        {"header cut", [](const std::string& good) { return good.substr(0, 40); },
+         "the ELF header lies outside the file"},
+        {"section table beyond end",
+         [](const std::string& good) { return Patched(0x28, U64(good.size() - 8))(good); },
+         "the section header table lies outside the file"},
+        {"section table offset wraps", Patched(0x28, U64(~std::uint64_t{0} - 16)),
+         "the section header table lies outside the file"},
+        {"wrong header size", Patched(0x3a, U16(12)), "section headers of unexpected size 12"},
+        {"no sections", Patched(0x3c, U16(0)), "has no section headers"},
+        {"name table index", Patched(0x3e, U16(0xfff0)),
+         "section name table index 65520 is out of range"},
+        {"executable, not shared", Patched(0x10, U16(2)), "not a shared object"},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(PackageFile, DamagedPackageFile, ::testing::ValuesIn(DamageRows()),
+                         fixtures::CaseNameOfRow());
 
 // The section header of the description, as the file's own tables locate it.
 std::size_t DescriptionHeaderAt(const std::string& elf) {
@@ -207,38 +232,55 @@ TEST(PackageFile, FuzzerFindingsAreRefused) {
     EXPECT_GT(seen, 0);
 }
 
-TEST(PackageDescription, MalformedTextsAreRefusedWithTheLine) {
-    const std::string head = "vcl-package-description 1\nkind package\nuse designtime\n";
-    const struct {
-        std::string text;
-        std::string reason;
-    } rows[] = {
-        {"", "the description is empty"},
-        {"package 1\n", "does not begin with"},
-        {head, "exactly one main unit"},
-        {head + "contains a main\ncontains b main\n", "exactly one main unit"},
-        {head + "contains a main\ncontains a\n", "line 5: unit a is listed twice"},
-        {head + "contains a main\ncontains b startup\ncontains c startup\n",
-         "more than one start-up unit"},
-        {head + "contains a boss\n", "line 4: unknown unit role 'boss'"},
-        {head + "contains 9lives main\n", "line 4: contains takes a unit name"},
-        {head + "requires\n", "line 4: requires takes one package name"},
-        {head + "colour blue\n", "line 4: unknown entry 'colour'"},
-        {"vcl-package-description 1\nkind library\n", "line 2: kind must be package"},
-        {"vcl-package-description 1\nkind package\ncontains a main\n", "names no use"},
-        {"vcl-package-description 1\nuse sometimes\n", "line 2: unknown use 'sometimes'"},
-    };
-    for (const auto& row : rows) {
-        try {
-            vcl::ParsePackageDescription(row.text);
-            ADD_FAILURE() << "accepted: " << row.text;
-        } catch (const vcl::EPackageError& error) {
-            EXPECT_NE(std::string(error.what()).find(row.reason), std::string::npos)
-                << error.what() << " for:\n"
-                << row.text;
-        }
+struct MalformedDescriptionRow {
+    const char* name;
+    std::string text;
+    std::string reason;
+};
+
+void PrintTo(const MalformedDescriptionRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class MalformedDescription : public ::testing::TestWithParam<MalformedDescriptionRow> {};
+
+TEST_P(MalformedDescription, IsRefusedWithTheLine) {
+    const MalformedDescriptionRow& row = GetParam();
+    try {
+        vcl::ParsePackageDescription(row.text);
+        ADD_FAILURE() << "accepted: " << row.text;
+    } catch (const vcl::EPackageError& error) {
+        EXPECT_NE(std::string(error.what()).find(row.reason), std::string::npos)
+            << error.what() << " for:\n"
+            << row.text;
     }
 }
+
+std::vector<MalformedDescriptionRow> MalformedDescriptionRows() {
+    const std::string head = "vcl-package-description 1\nkind package\nuse designtime\n";
+    return {
+        {"empty", "", "the description is empty"},
+        {"no first line", "package 1\n", "does not begin with"},
+        {"no unit", head, "exactly one main unit"},
+        {"two main units", head + "contains a main\ncontains b main\n", "exactly one main unit"},
+        {"a unit twice", head + "contains a main\ncontains a\n", "line 5: unit a is listed twice"},
+        {"two start-up units", head + "contains a main\ncontains b startup\ncontains c startup\n",
+         "more than one start-up unit"},
+        {"an unknown role", head + "contains a boss\n", "line 4: unknown unit role 'boss'"},
+        {"a unit name that is no identifier", head + "contains 9lives main\n",
+         "line 4: contains takes a unit name"},
+        {"requires without a name", head + "requires\n", "line 4: requires takes one package name"},
+        {"an unknown entry", head + "colour blue\n", "line 4: unknown entry 'colour'"},
+        {"a library", "vcl-package-description 1\nkind library\n", "line 2: kind must be package"},
+        {"no use", "vcl-package-description 1\nkind package\ncontains a main\n", "names no use"},
+        {"an unknown use", "vcl-package-description 1\nuse sometimes\n",
+         "line 2: unknown use 'sometimes'"},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(PackageDescription, MalformedDescription,
+                         ::testing::ValuesIn(MalformedDescriptionRows()),
+                         fixtures::CaseNameOfRow());
 
 TEST(PackageDescription, KindsAndOrderAreKept) {
     const auto d = vcl::ParsePackageDescription(
