@@ -105,6 +105,17 @@ TEST(InfoAndLibrary, TheToolAndDescribeFileAgreeOnEveryFile) {
         ASSERT_FALSE(record.Has("error")) << record["error"].String;
         ++described;
         const vcl::TPictureFacts& f = info.facts;
+        using K = TJson::TKind;
+        for (const auto& [key, kind] : std::map<std::string, K>{{"format", K::String},
+                                                                {"file_bytes", K::Number},
+                                                                {"width", K::Number},
+                                                                {"height", K::Number},
+                                                                {"color_type", K::String},
+                                                                {"bits_per_sample", K::Number},
+                                                                {"alpha", K::Bool},
+                                                                {"frames", K::Number}}) {
+            EXPECT_EQ(record[key].Kind, kind) << key;
+        }
         EXPECT_EQ(record["format"].String, vcl::PictureFormatName(f.Format));
         EXPECT_EQ(record["file_bytes"].Number, f.FileBytes);
         EXPECT_EQ(record["width"].Number, f.Width);
