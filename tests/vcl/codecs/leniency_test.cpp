@@ -263,7 +263,7 @@ std::vector<Case> Cases() {
         {"a fault the library repairs", "GIF without its trailer", Cut(Gif(), 1), Outcome::Warned,
          "ends without its trailer"},
         {"a fault the library repairs", "TIFF whose second page lies outside the file",
-         Cut(Tiff(2), 8), Outcome::Warned, "lies outside it"},
+         Cut(Tiff(2), 8), Outcome::Warned, "lies outside it; counted 1 page"},
         {"a fault the library repairs", "AVIF of unknown colour primaries",
          SourceFile("tests/vcl/codecs/files/av1-unknown-primaries.avif"), Outcome::Warned,
          "Unknown NCLX color primaries"},
