@@ -318,6 +318,12 @@ ROWS = [
         reference=None, needs=["heif-enc"]),
     Row("heif-enc", "avif", "avif", "rgb", heif_enc("-A", "-q", "90"), tolerance=4,
         reference=None, needs=["heif-enc"]),
+    Row("heif-enc", "heic-alpha", "heic", "rgba", heif_enc("-q", "90"), tolerance=4,
+        needs=["heif-enc"]),
+    Row("heif-enc", "avif-alpha", "avif", "rgba", heif_enc("-A", "-q", "90"), tolerance=4,
+        needs=["heif-enc"]),
+    Row("heif-enc", "avif-444", "avif", "rgb", heif_enc("-A", "-q", "90", "-p", "chroma=444"),
+        tolerance=4, needs=["heif-enc"]),
 ]
 
 
