@@ -15,8 +15,8 @@ packages=(
     python3-dev pybind11-dev python3-numpy python3-pytest python3-dask python3-distributed
     # other programs' writers and readers, for the interoperability tests
     imagemagick python3-pil libtiff-tools webp giflib-tools netpbm libheif-examples
-    # the report page's browser test
-    chromium nodejs
+    # the report page's browser test, and a font with the combo box's Japanese channel names
+    chromium nodejs fonts-droid-fallback
     # the host's page is parsed in its tests
     libxml2-dev
 )

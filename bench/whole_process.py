@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """whole_process.py - the tool as a whole process beside its peers, as ratios in one run.
 
-Run with Debian's Python (peers.py needs numpy, Pillow and OpenCV from Debian), after a release
+Run with Debian's Python (peers.py needs numpy, Pillow and OpenCV, and times GraphicsMagick and
+vips beside ImageMagick: python3-opencv, graphicsmagick, libvips-tools), after a release
 build (cmake --workflow --preset release, or configure and build the release preset):
 
   /usr/bin/python3 bench/whole_process.py /tmp/wholebench
@@ -13,7 +14,7 @@ It prints, each part measured in one run with the tools interleaved (medians):
      peak memory; peers.py (../shared/bench) does the peer side.
   2. the analyses in process (bench_analysis) beside floor.c's plain loops on the same pixels.
   3. peak memory of `colors` and `histogram` on a 100 MP picture of each format.
-  4. `colors -j 8` against `colors -j 1` over 200 files.
+  4. `colors` and `report` with `-j 8` against `-j 1` over 200 files, with their peak memory.
 Targets (ratios): png and jpg at most 0.35x the decode, bmp at most 0.2x; peak memory at most
 24 MB on the 12 MP photo and 32 MB on 100 MP; in process at or below the floor; -j 8 at least 6x.
 """
@@ -45,7 +46,7 @@ def peak_rss_mb(argv):
 
 
 def whole_process(args, hgm):
-    """Part 1: peers.py with our commands; returns {(ext, label): (ms, rss, ratio to IM decode)}."""
+    """Step 1: peers.py with our commands; returns {(ext, label): (ms, rss, ratio to IM decode)}."""
     commands = [('new colors', f'{hgm} colors {{img}}'), ('new histogram', f'{hgm} histogram {{img}}')]
     if args.today:
         commands += [('today colors', f'{args.today} colors {{img}}'),
@@ -78,7 +79,7 @@ def whole_process(args, hgm):
 
 
 def in_process(args, bench_dir):
-    """Part 2: bench_analysis on photo.raw; returns {benchmark: ns per pixel}."""
+    """Step 2: bench_analysis on photo.raw; returns {benchmark: ns per pixel}."""
     program = os.path.join(bench_dir, 'bench_analysis')
     env = dict(os.environ, HGM_BENCH_RAW=os.path.join(args.dir, 'photo.raw'), HGM_BENCH_WIDTH='4000')
     out = subprocess.run([program, '--benchmark_min_time=0.5', '--benchmark_repetitions=3',
@@ -93,7 +94,7 @@ def in_process(args, bench_dir):
 
 
 def large_pictures(args, hgm):
-    """Part 3: a 100 MP picture (the photo tiled 10000x10000) in each format; peak memory."""
+    """Step 3: a 100 MP picture (the photo tiled 10000x10000) in each format; peak memory."""
     from PIL import Image
     import numpy as np
     tile = np.fromfile(os.path.join(args.dir, 'photo.raw'), dtype=np.uint8).reshape(3000, 4000, 3)
@@ -112,7 +113,7 @@ def large_pictures(args, hgm):
 
 
 def batch(args, hgm):
-    """Part 4: colors -j 1 and -j 8 over 200 files (0.75 MP crops of the photo)."""
+    """Step 4: colors -j 1 and -j 8 over 200 files (0.75 MP crops of the photo)."""
     from PIL import Image
     folder = os.path.join(args.dir, 'batch')
     if not os.path.isdir(folder) or len(os.listdir(folder)) != 200:
@@ -124,14 +125,18 @@ def batch(args, hgm):
             photo.crop((x, y, x + 1000, y + 750)).save(os.path.join(folder, f'{i:03}.png'),
                                                         compress_level=6)
     files = sorted(os.path.join(folder, f) for f in os.listdir(folder))
-    times = {1: [], 8: []}
+    out = os.path.join(args.dir, 'batch-report')
+    commands = {'colors': [hgm, 'colors'], 'report': [hgm, 'report', '-o', out]}
+    times = {(command, jobs): [] for command in commands for jobs in (1, 8)}
+    peaks = {}
     for _ in range(max(args.reps, 3)):
-        for jobs in (1, 8):  # interleaved, so that noise hits both alike
-            start = time.perf_counter()
-            subprocess.run([hgm, 'colors', '-j', str(jobs)] + files, check=True,
-                           stdout=subprocess.DEVNULL)
-            times[jobs].append(time.perf_counter() - start)
-    return {jobs: statistics.median(t) for jobs, t in times.items()}
+        for (command, jobs), found in times.items():  # interleaved: noise hits all alike
+            shutil.rmtree(out, ignore_errors=True)
+            wall, peak = peak_rss_mb(commands[command] + ['-j', str(jobs)] + files)
+            found.append(wall)
+            peaks[(command, jobs)] = max(peaks.get((command, jobs), 0), peak)
+    shutil.rmtree(out, ignore_errors=True)
+    return {key: (statistics.median(t), peaks[key]) for key, t in times.items()}
 
 
 def main():
@@ -195,9 +200,13 @@ def main():
                   f'{found[(ext, "histogram")]:.1f} MB |')
     if 'batch' not in skip:
         times = batch(args, hgm)
-        print('\n## colors over 200 files of 0.75 MP (medians; target -j 8 at least 6x -j 1)')
-        print(f'-j 1: {times[1] * 1e3:.0f} ms, -j 8: {times[8] * 1e3:.0f} ms, '
-              f'speed-up {times[1] / times[8]:.2f}x')
+        print('\n## over 200 files of 0.75 MP (medians; target colors -j 8 at least 6x -j 1)')
+        print('| command | -j 1 | -j 8 | speed-up | peak memory -j 1 / -j 8 |')
+        print('|---|---|---|---|---|')
+        for command in ('colors', 'report'):
+            (one, peak1), (eight, peak8) = times[(command, 1)], times[(command, 8)]
+            print(f'| {command} | {one * 1e3:.0f} ms | {eight * 1e3:.0f} ms | {one / eight:.2f}x | '
+                  f'{peak1:.0f} / {peak8:.0f} MB |')
 
 
 if __name__ == '__main__':

@@ -101,12 +101,8 @@ void BandWorker::Wait() {
 }
 
 AnalysisSink::AnalysisSink(const AnalysisOptions& options,
-                           std::function<void(const vcl::TPictureLayout&)> onStart,
-                           BandObserver observer)
-    : options_(options),
-      onStart_(std::move(onStart)),
-      observer_(std::move(observer)),
-      worker_(options.secondThread) {}
+                           std::function<void(const vcl::TPictureLayout&)> onStart)
+    : options_(options), onStart_(std::move(onStart)), worker_(options.secondThread) {}
 
 AnalysisSink::~AnalysisSink() {
     try {
@@ -253,7 +249,7 @@ void AnalysisSink::InPlace(int y, int count, const std::uint8_t* first, std::ptr
     });
     try {
         CountHalfHere(mine);
-        if (observer_) observer_(rows, ys, width_);
+        Observe(rows, ys);
     } catch (...) {
         worker_.Wait();  // the worker reads these rows: they must outlive its job
         throw;
@@ -288,24 +284,29 @@ void AnalysisSink::Flush() {
         rows->push_back(SlotRow(full, static_cast<int>(s)));
         ys->push_back(full.ys[s]);
     }
-    worker_.Post([this, rows, ys] { CountRows(*rows, *ys, true, true); });
+    worker_.Post([this, rows, ys] { CountRows(*rows, *ys); });
 }
 
 void AnalysisSink::CountHere(const std::vector<const std::uint8_t*>& rows,
                              const std::vector<int>& ys) {
-    CountRows(rows, ys, true, true);
+    CountRows(rows, ys);
 }
 
 void AnalysisSink::CountRows(const std::vector<const std::uint8_t*>& rows,
-                             const std::vector<int>& ys, bool tally, bool colours) {
+                             const std::vector<int>& ys) {
     const auto rowAt = [&rows](int i) { return rows[static_cast<std::size_t>(i)]; };
     const int height = static_cast<int>(rows.size());
-    if (tally && tally_) {
+    if (tally_) {
         for (const std::uint8_t* row : rows) tally_->AddBgrRow(row, width_);
     }
-    if (colours && set_) set_->AddRows(rowAt, width_, height);
-    if (colours && counter_) counter_->AddRows(rowAt, width_, height);
-    if (colours && observer_) observer_(rows, ys, width_);
+    if (set_) set_->AddRows(rowAt, width_, height);
+    if (counter_) counter_->AddRows(rowAt, width_, height);
+    Observe(rows, ys);
+}
+
+void AnalysisSink::Observe(const std::vector<const std::uint8_t*>& rows,
+                           const std::vector<int>& ys) const {
+    if (options_.onBand) options_.onBand(BgrBand{rows, ys, width_});
 }
 
 void AnalysisSink::End() {

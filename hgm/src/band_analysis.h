@@ -40,16 +40,10 @@ class BandWorker {
     std::unique_ptr<State> state_;
 };
 
-// Called with each band of BGR888 rows as it is counted (rows in delivery order, each with its
-// y), on the analysing thread; for consumers that reduce the picture as it streams.
-using BandObserver = std::function<void(const std::vector<const std::uint8_t*>& rows,
-                                        const std::vector<int>& ys, int width)>;
-
 class AnalysisSink final : public vcl::TPictureSink {
   public:
-    AnalysisSink(const AnalysisOptions& options,
-                 std::function<void(const vcl::TPictureLayout&)> onStart = {},
-                 BandObserver observer = {});
+    explicit AnalysisSink(const AnalysisOptions& options,
+                          std::function<void(const vcl::TPictureLayout&)> onStart = {});
     ~AnalysisSink() override;
 
     void Begin(const vcl::TPictureFacts& facts, const vcl::TPictureLayout& layout) override;
@@ -83,15 +77,15 @@ class AnalysisSink final : public vcl::TPictureSink {
     void Flush();
     // Counts rows on the calling thread, the worker idle.
     void CountHere(const std::vector<const std::uint8_t*>& rows, const std::vector<int>& ys);
-    void CountRows(const std::vector<const std::uint8_t*>& rows, const std::vector<int>& ys,
-                   bool tally, bool colours);
+    void CountRows(const std::vector<const std::uint8_t*>& rows, const std::vector<int>& ys);
+    // Passes rows to options_.onBand.
+    void Observe(const std::vector<const std::uint8_t*>& rows, const std::vector<int>& ys) const;
     // Half the rows of a band counted here into tables of this thread's own.
     void CountHalfHere(const std::vector<const std::uint8_t*>& rows);
     void InPlace(int y, int count, const std::uint8_t* first, std::ptrdiff_t stride);
 
     AnalysisOptions options_;
     std::function<void(const vcl::TPictureLayout&)> onStart_;
-    BandObserver observer_;
     PictureAnalysis result_;
     int width_ = 0;
     std::size_t slotBytes_ = 0;

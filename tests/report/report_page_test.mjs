@@ -3,12 +3,13 @@
 // this machine failing the test.
 //
 // Run by ctest (browser.ReportPage) as
-//   node report_page_test.mjs HGM_BINARY WORK_DIR [VCL_DESIGNER FULL_PACKAGE BASIC_PACKAGE]
-// It leaves WORK_DIR/report-screenshot.png; docs/report.png is a copy of it, refreshed by hand.
+//   node report_page_test.mjs WORK_DIR
+// on the pages make_pages.mjs left in WORK_DIR (the fixture browser.MakePages). It leaves
+// WORK_DIR/report-screenshot.png; docs/report.png is a copy of it, and the test says when the
+// two differ.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { mkdirSync, rmSync, writeFileSync, statSync } from 'node:fs';
+import { existsSync, readFileSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { createRequire } from 'node:module';
@@ -22,75 +23,21 @@ try {
   process.exit(1);
 }
 
-const [hgm, workDir, designer, fullPackage, basicPackage] = process.argv.slice(2);
-if (!hgm || !workDir) {
-  console.error('usage: node report_page_test.mjs HGM_BINARY WORK_DIR');
+const [workDir] = process.argv.slice(2);
+if (!workDir) {
+  console.error('usage: node report_page_test.mjs WORK_DIR');
   process.exit(2);
 }
+const made = JSON.parse(readFileSync(join(workDir, 'pages.json'), 'utf8'));
 const browserPath = process.env.CHROMIUM ?? '/usr/bin/chromium';
-const kPictures = 1000;
+const kPictures = made.pictures;
 const kOpenBoundMs = 2000;
-
-// A 24-bit BMP of w x h pixels, colour at(x, y) = [r, g, b].
-function bmp(w, h, at) {
-  const row = Math.ceil((w * 3) / 4) * 4;
-  const size = 54 + row * h;
-  const b = Buffer.alloc(size);
-  b.write('BM', 0);
-  b.writeUInt32LE(size, 2);
-  b.writeUInt32LE(54, 10);
-  b.writeUInt32LE(40, 14);
-  b.writeInt32LE(w, 18);
-  b.writeInt32LE(h, 22);
-  b.writeUInt16LE(1, 26);
-  b.writeUInt16LE(24, 28);
-  b.writeUInt32LE(row * h, 34);
-  for (let y = 0; y < h; ++y) {
-    for (let x = 0; x < w; ++x) {
-      const [r, g, bl] = at(x, y);
-      const o = 54 + (h - 1 - y) * row + x * 3;
-      b[o] = bl;
-      b[o + 1] = g;
-      b[o + 2] = r;
-    }
-  }
-  return b;
-}
-
-function run(args, cwd) {
-  // ASan's leak check and the tool's exit status 1 for the unreadable file are expected.
-  try {
-    execFileSync(hgm, args, { cwd, stdio: ['ignore', 'ignore', 'pipe'] });
-  } catch (error) {
-    if (error.status !== 1) throw error;
-  }
-}
 
 let browser;
 const small = join(workDir, 'small');
 const large = join(workDir, 'large');
 
 before(async () => {
-  rmSync(workDir, { recursive: true, force: true });
-  mkdirSync(join(small, 'in'), { recursive: true });
-  mkdirSync(join(large, 'in'), { recursive: true });
-  // A few pictures a person would look at, and one that cannot be read.
-  run(['demo', '-o', 'in', '--size', '320x240'], small);
-  writeFileSync(join(small, 'in', 'sunset.bmp'),
-    bmp(120, 80, (x, y) => [255 - y, 120 + x, 40 + ((x * y) & 63)]));
-  writeFileSync(join(small, 'in', 'broken.png'), Buffer.from('\x89PNG\r\n\x1a\nnot a picture'));
-  run(['report', '-q', 'in/demo-photo.png', 'in/demo-palette.bmp', 'in/sunset.bmp',
-       'in/broken.png', '-o', 'page'], small);
-  // Many tiny pictures, each of its own colours.
-  const list = [];
-  for (let i = 0; i < kPictures; ++i) {
-    const name = `in/p${String(i).padStart(4, '0')}.bmp`;
-    writeFileSync(join(large, name), bmp(24, 16, (x, y) =>
-      [(i * 7 + x * 9) & 255, (i * 13 + y * 15) & 255, (i * 31) & 255]));
-    list.push(name);
-  }
-  writeFileSync(join(large, 'list.txt'), list.join('\n') + '\n');
-  run(['report', '-q', '-j', '2', '--files-from', 'list.txt', '-o', 'page'], large);
   browser = await chromium.launch({
     executablePath: browserPath,
     headless: true,
@@ -124,7 +71,7 @@ async function openPage(t, folder, options = {}, pagePath = join(folder, 'page',
   const started = Date.now();
   await page.goto(url, { waitUntil: 'load' });
   const elapsed = Date.now() - started;
-  return { page, problems, elapsed };
+  return { page, problems, elapsed, started };
 }
 
 test('every image loads, nothing leaves the machine, no script error', async (t) => {
@@ -145,9 +92,60 @@ test('every image loads, nothing leaves the machine, no script error', async (t)
   const failures = await page.locator('.failures li').allTextContents();
   assert.equal(failures.length, 1);
   assert.match(failures[0], /^in\/broken\.png: /);
-  const headers = await page.evaluate(() =>
-    Array.from(document.querySelectorAll('table')).every((table) => table.querySelector('th')));
-  assert.ok(headers, 'every table has headers');
+  // Every table has headers, each saying whether it heads a column or a row; every chart drawn
+  // in the page has a name for a screen reader.
+  const headers = await page.evaluate(() => ({
+    tables: document.querySelectorAll('table').length,
+    withHeaders: Array.from(document.querySelectorAll('table')).filter((t) => t.querySelector('th'))
+      .length,
+    unscoped: Array.from(document.querySelectorAll('th'))
+      .filter((th) => !['col', 'row'].includes(th.scope)).length,
+    unnamedCanvases: Array.from(document.querySelectorAll('canvas'))
+      .filter((c) => c.getAttribute('role') !== 'img' || !c.getAttribute('aria-label')).length,
+  }));
+  assert.ok(headers.tables > 3);
+  assert.deepEqual(headers, { tables: headers.tables, withHeaders: headers.tables, unscoped: 0,
+                              unnamedCanvases: 0 });
+  assert.deepEqual(problems, []);
+});
+
+// The checks above hold only if the guard sees what it is there to see: a request for another
+// machine (aborted before it goes out) and a script error, put into a page that has neither.
+test('the guard records a request for another machine and a script error', async (t) => {
+  const { page, problems } = await openPage(t, small);
+  await page.evaluate(() => {
+    const img = document.createElement('img');
+    img.alt = 'probe';
+    img.src = 'http://192.0.2.1/probe.png';
+    document.body.append(img);
+    setTimeout(() => { throw new Error('probe'); });
+  });
+  await page.waitForFunction(() => document.querySelector('img[alt=probe]').complete);
+  await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 50)));
+  assert.ok(problems.includes('request left the machine: http://192.0.2.1/probe.png'),
+            problems.join('\n'));
+  assert.ok(problems.some((p) => p.startsWith('script error: ') && p.includes('probe')),
+            problems.join('\n'));
+});
+
+// hgm demo writes its pictures and this same page on them, data files beside it.
+test("hgm demo's page is the report page", async (t) => {
+  const folder = join(small, 'in');
+  const { page, problems } = await openPage(t, folder, {}, join(folder, 'index.html'));
+  assert.deepEqual(await page.locator('#summary tbody tr td.file').allTextContents(),
+                   ['in/demo-photo.png', 'in/demo-palette.bmp']);
+  assert.equal(await page.locator('section.picture figure.live').count(), 2);
+  const images = await page.evaluate(() => Promise.all(Array.from(document.images).map((img) => {
+    img.loading = 'eager';
+    return img.decode().then(() => img.naturalWidth > 0, () => false);
+  })));
+  assert.deepEqual(images, Array(2 * 6 + 1).fill(true), 'thumbnails, charts and the sheet');
+  for (const data of await page.locator('header .data a').all()) {
+    const href = await data.getAttribute('href');
+    assert.ok(statSync(join(folder, href)).size > 0, href);
+  }
+  await page.locator('figure.live').first().scrollIntoViewIfNeeded();
+  await page.waitForFunction(() => document.querySelector('figure.live').drawn === true);
   assert.deepEqual(problems, []);
 });
 
@@ -217,10 +215,23 @@ test('follows the dark preference and prints without its controls', async (t) =>
 });
 
 test(`a page of ${kPictures} pictures opens within ${kOpenBoundMs} ms`, async (t) => {
-  const { page, problems, elapsed } = await openPage(t, large);
+  // Opened: from the start of the navigation to the first frame painted after the load event,
+  // timed here; the browser's own figures for the same load are printed beside it.
+  const { page, problems, started } = await openPage(t, large);
+  await page.evaluate(() => new Promise((resolve) =>
+    requestAnimationFrame(() => requestAnimationFrame(resolve))));
+  const elapsed = Date.now() - started;
+  const timing = await page.evaluate(() => {
+    const navigation = performance.getEntriesByType('navigation')[0];
+    const paint = performance.getEntriesByName('first-contentful-paint')[0];
+    return { firstPaint: Math.round(paint?.startTime ?? -1),
+             load: Math.round(navigation.loadEventEnd), bytes: navigation.decodedBodySize };
+  });
   const rows = await page.locator('#summary tbody tr').count();
   assert.equal(rows, kPictures);
-  console.log(`# ${kPictures} pictures: page opened in ${elapsed} ms`);
+  console.log(`# ${kPictures} pictures (${(timing.bytes / 1e6).toFixed(1)} MB page): opened and ` +
+              `painted in ${elapsed} ms; the browser's first paint at ${timing.firstPaint} ms, ` +
+              `load event done at ${timing.load} ms`);
   assert.ok(elapsed < kOpenBoundMs, `opened in ${elapsed} ms`);
   // Sections far down the page get their content, and their charts are drawn, once the reader
   // comes near: a link from the table leads there.
@@ -254,19 +265,23 @@ test('a screenshot of the report is saved', async (t) => {
   const file = join(workDir, 'report-screenshot.png');
   await page.screenshot({ path: file });
   assert.ok(statSync(file).size < 150 * 1024, 'small enough for the README');
+  // The README's copy is only noted when it differs: fonts differ from machine to machine.
+  const readme = new URL('../../docs/report.png', import.meta.url);
+  if (!existsSync(readme) || !readFileSync(readme).equals(readFileSync(file))) {
+    console.log(`# docs/report.png differs from ${file}; copy it there if the page changed`);
+  }
   assert.deepEqual(problems, []);
 });
 
 const editions = [
-  { name: 'full', pkg: fullPackage, className: 'THistoGramControl', combos: 1 },
-  { name: 'basic', pkg: basicPackage, className: 'THistoGram', combos: 0 },
+  { name: 'full', combos: 1 },
+  { name: 'basic', combos: 0 },
 ];
 for (const edition of editions) {
   test(`the designer's view of the ${edition.name} edition's control`,
-    { skip: designer ? false : 'no designer given' }, async (t) => {
+    { skip: made.editions.includes(edition.name) ? false : 'the designer was not built' },
+    async (t) => {
       const folder = join(workDir, `designer-${edition.name}`);
-      execFileSync(designer, ['place', edition.pkg, edition.className, '--html', folder],
-        { stdio: 'ignore' });
       const { page, problems } = await openPage(t, folder, {}, join(folder, 'index.html'));
       // Every control of the form is drawn with a tag naming its class and name, and each is in
       // the tree beside it.
@@ -278,7 +293,16 @@ for (const edition of editions) {
       if (edition.combos) {
         assert.deepEqual(await page.locator('.combo .items > *').allTextContents(),
                          ['輝度', '赤色', '緑色', '青色']);
+        assert.equal(await page.locator('.combo .field').textContent(), '', 'none selected');
       }
+      // Every tag can be read, and the tree stands beside the form, not over it.
+      for (const tag of await page.locator('.tag').all()) {
+        assert.ok(await tag.isVisible(), await tag.textContent());
+      }
+      const form = await page.locator('.form').boundingBox();
+      const tree = await page.locator('.tree').boundingBox();
+      assert.ok(tree.x >= form.x + form.width,
+                `${JSON.stringify(tree)} beside ${JSON.stringify(form)}`);
       // Each at the size it has on the form (a label without a caption is 0 wide), tagged with
       // its class.
       for (const control of await page.locator('.form .control').all()) {

@@ -49,11 +49,16 @@ TEST(MemoryBudgetOption, AFileThatAloneExceedsTheBudgetIsRefusedAndTheOthersGoOn
          1,
          "",
          "hgm: long.png: needs 9 MiB, more than the memory budget of 6 MiB\n"},
-        // The report's top colours of a picture over 65536 pixels count in a 64 MiB table.
+        // The report analyses in bands as colors does (2 MiB of them here, not the 3 MiB
+        // picture), but its top colours of a picture over 65536 pixels count in a 64 MiB table.
         {{"report", "--max-memory", "6M", "wide.png", "-o", "out"},
          1,
          "out/index.html\n",
-         "hgm: wide.png: needs 71 MiB, more than the memory budget of 6 MiB\n"},
+         "hgm: wide.png: needs 70 MiB, more than the memory budget of 6 MiB\n"},
+        {{"report", "--max-memory", "6M", "long.png", "-o", "out"},
+         1,
+         "out/index.html\n",
+         "hgm: long.png: needs 73 MiB, more than the memory budget of 6 MiB\n"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.args[0] + " " + row.args[2]);

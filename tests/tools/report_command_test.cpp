@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 
+#include "fault_fixtures.h"
 #include "image_fixtures.h"
 #include "mini_json.h"
 #include "tool_runner.h"
@@ -173,6 +175,96 @@ TEST(ReportCommand, DataBesideThePageHoldsEachImagesRecords) {
     EXPECT_EQ(page.substr(counts, 17), "data-counts=\"6,0,");
 }
 
+// The JSON value as one comparable text, keys in order.
+std::string Canonical(const TJson& json) {
+    std::ostringstream out;
+    switch (json.Kind) {
+        case TJson::TKind::Null:
+            out << "null";
+            break;
+        case TJson::TKind::Bool:
+            out << (json.Bool ? "true" : "false");
+            break;
+        case TJson::TKind::Number:
+            out << json.Number;
+            break;
+        case TJson::TKind::String:
+            out << '"' << json.String << '"';
+            break;
+        case TJson::TKind::Array:
+            out << '[';
+            for (const TJson& item : json.Array) out << Canonical(item) << ',';
+            out << ']';
+            break;
+        case TJson::TKind::Object:
+            out << '{';
+            for (const auto& [key, value] : json.Object)
+                out << key << ':' << Canonical(value) << ',';
+            out << '}';
+            break;
+    }
+    return out.str();
+}
+
+// The report decodes each picture once, in bands that give its counts, colours, description and
+// thumbnails as they pass; what it says of a picture must still be what each command says.
+TEST(ReportCommand, RecordsEqualWhatEachCommandSays) {
+    TTempFolder dir;
+    std::vector<std::string> files;
+    const auto add = [&files](const std::string& name) { files.push_back(name); };
+    WriteBmpFixture(dir / "pal4.bmp", vcl::pf4bit, 16);
+    add("pal4.bmp");
+    WriteBmpFixture(dir / "pal8.bmp", vcl::pf8bit, 200);
+    add("pal8.bmp");
+    WriteRgbBmp(dir / "rgb.bmp", 33, 17,
+                [](int x, int y) { return static_cast<std::uint32_t>(x * 7 + y * 0x10300); });
+    add("rgb.bmp");
+    for (const auto& [kind, name] :
+         std::vector<std::pair<TPngKind, std::string>>{{TPngKind::Palette2, "pal2.png"},
+                                                       {TPngKind::Grey16, "grey16.png"},
+                                                       {TPngKind::Rgba8, "rgba.png"},
+                                                       {TPngKind::Interlaced, "interlaced.png"}}) {
+        WritePngFixture(dir / name, kind);
+        add(name);
+    }
+    WriteJpegFixture(dir / "photo.jpg", false);
+    add("photo.jpg");
+    // Large enough for many bands and, past 65536 pixels, the full colour table.
+    WriteSizedPng(dir / "noise.png", 700, 400, true);
+    add("noise.png");
+
+    const auto command = [&](std::vector<std::string> args) {
+        args.insert(args.end(), files.begin(), files.end());
+        args.insert(args.end(), {"--json", "-j", "3"});
+        const auto run = RunTool(dir.Path(), args);
+        EXPECT_EQ(run.Status, 0) << run.Err;
+        return ParseJson(run.Out);
+    };
+    const TJson histograms = command({"histogram"});
+    const TJson colors = command({"colors", "--top", "10"});
+    const TJson infos = command({"info"});
+    std::vector<std::string> reportArgs{"report"};
+    reportArgs.insert(reportArgs.end(), files.begin(), files.end());
+    reportArgs.insert(reportArgs.end(), {"-o", "out", "-j", "3"});
+    ASSERT_EQ(RunTool(dir.Path(), reportArgs).Status, 0);
+    const TJson report = ParseJson(ReadFile(dir / "out/report.json"));
+    ASSERT_EQ(report.Array.size(), files.size());
+
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(files[i]);
+        const TJson& r = report.Array[i];
+        for (const char* key :
+             {"width", "height", "pixels", "red", "green", "blue", "bright", "stats"}) {
+            EXPECT_EQ(Canonical(r["histogram"][key]), Canonical(histograms.Array[i][key])) << key;
+        }
+        EXPECT_EQ(Canonical(r["colors"]), Canonical(colors.Array[i]));
+        for (const char* key : {"format", "width", "height", "color_type", "bits_per_sample",
+                                "alpha", "palette_entries", "texts"}) {
+            EXPECT_EQ(Canonical(r["info"][key]), Canonical(infos.Array[i][key])) << key;
+        }
+    }
+}
+
 // Past the first 40 pictures a section keeps its content as inert text for the page's script to
 // put in place; a name cannot end that text early.
 TEST(ReportCommand, LaterSectionsHoldTheirContentAsText) {
@@ -239,6 +331,13 @@ TEST(DemoCommand, GeneratesSamplesAndPrintsThePathOfTheirReport) {
     EXPECT_NE(page.find("demo-out/demo-photo.png"), std::string::npos);
     EXPECT_NE(page.find("demo-out/demo-palette.bmp"), std::string::npos);
     EXPECT_NE(page.find("64 Palettes"), std::string::npos);
+    // The report page, not a list of files: its summary, a live chart each, the data beside it.
+    EXPECT_EQ(Count(page, "<tr data-i="), 2u);
+    EXPECT_EQ(Count(page, "<figure class=\"live\""), 2u);
+    const TJson report = ParseJson(ReadFile(dir / "demo-out/report.json"));
+    ASSERT_EQ(report.Array.size(), 2u);
+    EXPECT_EQ(report.Array[1]["info"]["palette_entries"].Number, 64);
+    EXPECT_TRUE(ReadFile(dir / "demo-out/report.csv").starts_with("file,format,"));
     const TJson photo = ParseJson(ReadFile(dir / "demo-out/demo-photo/analysis.json"));
     EXPECT_EQ(photo["pixels"].String, "640x480 Pixels");
     EXPECT_GT(photo["colors"].Number, 10000) << "photo-like: many distinct colours";

@@ -38,6 +38,14 @@ using LevelCounts = std::array<std::uint64_t, 256>;
 
 inline constexpr std::array<const char*, 4> kChannelNames = {"red", "green", "blue", "bright"};
 
+// Rows of a picture as the analysis counts them: BGR888 (blue, green, red; 3 bytes a pixel),
+// `width` pixels each, valid only during the call that passes them.
+struct BgrBand {
+    std::span<const std::uint8_t* const> rows;
+    std::span<const int> ys;  // the picture row each of `rows` is, in the order delivered
+    int width = 0;
+};
+
 struct AnalysisOptions {
     bool counts = true;          // the four level counts and their statistics
     bool distinct = false;       // the number of distinct colours
@@ -46,6 +54,11 @@ struct AnalysisOptions {
     // Count on a second thread while the decoder produces the next band. A program that analyses
     // several pictures at once on threads of its own gains nothing from it and may turn it off.
     bool secondThread = true;
+    // Called with every band as it is counted, for an application that reduces the picture in
+    // the same pass (a thumbnail, say): each row comes once, the rows of one band in the order
+    // delivered, the bands in any order. The calls come one at a time, from the counting
+    // thread; all are made before the analysis returns. What it raises fails the analysis.
+    std::function<void(const BgrBand&)> onBand;
 };
 
 struct PictureAnalysis {

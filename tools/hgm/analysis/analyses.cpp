@@ -6,9 +6,26 @@
 #include "hgm/histogram.h"
 #include "vcl/bitmap.h"
 #include "vcl/exception.h"
+#include "vcl/picture_sink.h"
 #include "vcl/pixel_format.h"
 
 namespace hgm::cli {
+
+namespace {
+
+// The bitmap limit GetHistoGram's 24-bit working copy meets.
+constexpr std::size_t kMaxBitmapBytes = (std::size_t{1} << 32) - 1;
+
+}  // namespace
+
+void RefuseWhatGetHistoGramRefuses(const vcl::TPictureLayout& layout) {
+    if (!vcl::CheckedImageBytes(24, layout.Width, layout.Height, kMaxBitmapBytes)) {
+        throw vcl::EOutOfMemory(
+            "a bitmap of " + std::to_string(layout.Width) + "x" + std::to_string(layout.Height) +
+            " pixels at 24 bits per pixel would need more than " + std::to_string(kMaxBitmapBytes) +
+            " bytes, the limit for one bitmap");
+    }
+}
 
 // Each call uses an analyser of its own: components belong to one thread at a time, and the
 // report runs analyses on several threads at once.

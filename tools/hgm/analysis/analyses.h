@@ -14,7 +14,8 @@
 
 namespace vcl {
 class TBitmap;
-}
+struct TPictureLayout;
+}  // namespace vcl
 
 namespace hgm::cli {
 
@@ -37,6 +38,10 @@ struct TInfoOutcome {
 // them.
 THistogramOutcome HistogramFromCounts(const std::array<TChannelCounts, 4>& counts,
                                       std::optional<vcl::TPictureFormat> chartFormat);
+// Raises EOutOfMemory, with the reason, for a picture too large for GetHistoGram's 24-bit working
+// copy. The bands need no such copy, but a picture the method cannot count gets no histograms
+// from a stream either, so that the tool's numbers are always the method's.
+void RefuseWhatGetHistoGramRefuses(const vcl::TPictureLayout& layout);
 // The four counts of a streamed analysis in the specified method's arrays.
 std::array<TChannelCounts, 4> NarrowCounts(const std::array<LevelCounts, 4>& counts) noexcept;
 

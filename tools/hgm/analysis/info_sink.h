@@ -1,9 +1,7 @@
 #pragma once
-// InfoSink: what `info` needs of a picture, without holding its pixels. GetBMPInfo reads only a
-// bitmap's description (format, size, palette, the colour-table count), so the sink gives it a
-// bitmap of the picture's format, palette and size whose pixels are never written: fresh zero
-// pages, which the system backs with no memory. With `countPalette`, the pixels of each palette
-// index are counted as the rows arrive.
+// InfoSink: what `info` needs of a picture, without holding its pixels: the picture's
+// description (DescribePicture), which is all GetBMPInfo reads. With `countPalette`, the pixels
+// of each palette index are counted as the rows arrive.
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -77,20 +77,6 @@ std::vector<std::uint8_t> ChartFile(const THistogramOutcome& histogram, std::siz
     return EncodePicture(chart, *style.bitmap);
 }
 
-// The bitmap limit GetHistoGram's 24-bit working copy meets. The bands need no such copy, but a
-// picture the method cannot count gets no histograms here either, so that the command's numbers
-// are always the method's.
-constexpr std::size_t kMaxBitmapBytes = (std::size_t{1} << 32) - 1;
-
-void RefuseWhatTheMethodRefuses(const vcl::TPictureLayout& layout) {
-    if (!vcl::CheckedImageBytes(24, layout.Width, layout.Height, kMaxBitmapBytes)) {
-        throw vcl::EOutOfMemory(
-            "a bitmap of " + std::to_string(layout.Width) + "x" + std::to_string(layout.Height) +
-            " pixels at 24 bits per pixel would need more than " + std::to_string(kMaxBitmapBytes) +
-            " bytes, the limit for one bitmap");
-    }
-}
-
 }  // namespace
 
 int HistogramCommand(const TWords& words) {
@@ -121,7 +107,7 @@ int HistogramCommand(const TWords& words) {
             const auto reserve = ReserveStreamingAtStart(budget, held, 0);
             PictureAnalysis result =
                 AnalyzeImage(file, analysis, [&reserve](const vcl::TPictureLayout& layout) {
-                    RefuseWhatTheMethodRefuses(layout);
+                    RefuseWhatGetHistoGramRefuses(layout);
                     reserve(layout);
                 });
             outcome.warnings = std::move(result.warnings);

@@ -1,15 +1,20 @@
 #include "report/report_run.h"
 
+#include <algorithm>
 #include <exception>
+#include <optional>
 #include <utility>
 
 #include "analysis/analyses.h"
+#include "analysis/picture_description.h"
 #include "cli/batch_command.h"
 #include "cli/file_names.h"
 #include "cli/memory_budget.h"
 #include "cli/output_names.h"
 #include "cli/output_set.h"
 #include "cli/picture_io.h"
+#include "hgm/picture_analysis.h"
+#include "hgm/top_colors.h"
 #include "json_writer.h"
 #include "records/report_record.h"
 #include "report/report_data.h"
@@ -17,7 +22,7 @@
 #include "report/report_page.h"
 #include "report/thumbnail.h"
 #include "vcl/bitmap.h"
-#include "vcl/pixel_format.h"
+#include "vcl/picture_sink.h"
 
 namespace hgm::cli {
 namespace {
@@ -25,39 +30,49 @@ namespace {
 constexpr const char* kPageName = "index.html";
 constexpr const char* kJsonName = "report.json";
 constexpr const char* kCsvName = "report.csv";
-// The picture, and one 24-bit working copy at a time: the analyses run one after another. The
-// top colours of a picture of more than 65536 pixels count in a table of every colour, as the
+// The picture is analysed in bands (counts, distinct count and top colours), its thumbnails
+// reduced from the same bands and its texts made from its description; nothing holds it whole.
+// The top colours of a picture of more than 65536 pixels count in a table of every colour, as the
 // colors command reserves for them.
 constexpr std::uint64_t kTopTablePixels = 65536;
 constexpr std::uint64_t kTopTableBytes = std::uint64_t{64} << 20;
 constexpr std::size_t kTopColors = 10;
 
-PictureStart ReserveFor(MemoryBudget& budget, MemoryBudget::Reservation& held) {
-    return [&budget, &held](const vcl::TPictureLayout& layout) {
+// What one decode pass gives besides the analysis: the description and both thumbnails.
+struct Reductions {
+    vcl::TBitmap description;
+    std::optional<Thumbnail> large, small;
+};
+
+PictureStart ReserveAndPrepare(MemoryBudget& budget, MemoryBudget::Reservation& held,
+                               Reductions& made) {
+    return [&budget, &held, &made](const vcl::TPictureLayout& layout) {
+        RefuseWhatGetHistoGramRefuses(layout);
         const std::uint64_t pixels =
             static_cast<std::uint64_t>(layout.Width) * static_cast<std::uint64_t>(layout.Height);
-        const PeakShape peak{1, 1, pixels > kTopTablePixels ? kTopTableBytes : 0};
-        ReserveAtStart(budget, held, peak)(layout);
+        ReserveStreamingAtStart(budget, held,
+                                pixels > kTopTablePixels ? kTopTableBytes : 0)(layout);
+        DescribePicture(layout, made.description);
+        if (layout.Width < 1 || layout.Height < 1) return;
+        made.large.emplace(layout.Width, layout.Height, kThumbnailSide);
+        made.small.emplace(layout.Width, layout.Height, kSmallThumbnailSide);
     };
 }
 
-// Both thumbnails from one pass over the picture's 24-bit rows.
-void MakeThumbnails(const vcl::TBitmap& bitmap, TReportEntry& e) {
-    if (bitmap.Width() < 1 || bitmap.Height() < 1) return;
-    vcl::TBitmap rows;
-    rows.Assign(bitmap);
-    rows.SetPixelFormat(vcl::pf24bit);
-    Thumbnail large(rows.Width(), rows.Height(), kThumbnailSide);
-    Thumbnail small(rows.Width(), rows.Height(), kSmallThumbnailSide);
-    const vcl::TBitmap& shared = std::as_const(rows);  // reading must not unshare the pixels
-    for (int y = 0; y < shared.Height(); ++y) {
-        large.AddRow(y, shared.ScanLine(y));
-        small.AddRow(y, shared.ScanLine(y));
+void ReduceBand(Reductions& made, const hgm::BgrBand& band) {
+    if (!made.large || !made.small) return;
+    for (std::size_t i = 0; i < band.rows.size(); ++i) {
+        made.large->AddRow(band.ys[i], band.rows[i]);
+        made.small->AddRow(band.ys[i], band.rows[i]);
     }
+}
+
+void EncodeThumbnails(const Reductions& made, TReportEntry& e) {
+    if (!made.large || !made.small) return;
     vcl::TBitmap picture;
-    large.CopyTo(picture);
+    made.large->CopyTo(picture);
     e.Thumbnail = EncodePicture(picture, vcl::TPictureFormat::Png);
-    small.CopyTo(picture);
+    made.small->CopyTo(picture);
     e.SmallThumbnail = EncodePicture(picture, vcl::TPictureFormat::Png);
 }
 
@@ -108,6 +123,12 @@ int RunReport(const std::vector<std::string>& files, const TReportOptions& optio
     const std::vector<std::string> folders = ImageFolderNames(
         files, {kPageName, kJsonName, kCsvName}, options.Folder, options.Mode == OutputMode::Quiet);
     std::vector<TReportEntry> entries(files.size());
+    AnalysisOptions perFile;
+    perFile.counts = true;
+    perFile.topColors = kTopColors;
+    perFile.limits = options.Limits;
+    // Several files at once keep the cores busy already.
+    perFile.secondThread = std::min<std::size_t>(options.Jobs, files.size()) <= 1;
 
     const int status = RunRecords(
         settings, "report", ReportRecord::CsvHeader(),
@@ -118,20 +139,24 @@ int RunReport(const std::vector<std::string>& files, const TReportOptions& optio
             Outcome outcome;
             outcome.file = file;
             {
-                MemoryBudget::Reservation held;  // outlives the bitmap
-                vcl::TBitmap bitmap;
-                vcl::TPictureReport report =
-                    LoadImage(file, bitmap, options.Limits, ReserveFor(budget, held));
-                outcome.warnings = std::move(report.Warnings);
-                e.Width = bitmap.Width();
-                e.Height = bitmap.Height();
-                e.Info.file = std::move(report.Facts);
+                MemoryBudget::Reservation held;  // outlives the analysis
+                Reductions made;
+                AnalysisOptions analysis = perFile;
+                analysis.onBand = [&made](const hgm::BgrBand& band) { ReduceBand(made, band); };
+                PictureAnalysis result =
+                    AnalyzeImage(file, analysis, ReserveAndPrepare(budget, held, made));
+                outcome.warnings = std::move(result.warnings);
+                e.Width = result.width;
+                e.Height = result.height;
+                e.Info.file = std::move(result.facts);
                 e.Info.file.IccProfile.clear();  // its presence is all the page shows
-                e.Histogram = RunHistogram(bitmap, vcl::TPictureFormat::Png);
-                e.Info.texts = RunInfo(bitmap, vcl::TPictureFormat::Png);
-                if (e.Info.texts.HasPalette()) e.Info.paletteSize = bitmap.ColorsUsed();
-                e.Colors = FindTopColors(bitmap, kTopColors);
-                MakeThumbnails(bitmap, e);
+                e.Histogram =
+                    HistogramFromCounts(NarrowCounts(result.counts), vcl::TPictureFormat::Png);
+                e.Info.texts = RunInfo(made.description, vcl::TPictureFormat::Png);
+                if (e.Info.texts.HasPalette()) e.Info.paletteSize = made.description.ColorsUsed();
+                e.Colors =
+                    TopColors{result.pixels, result.distinct.value_or(0), std::move(result.top)};
+                EncodeThumbnails(made, e);
             }
             try {
                 for (auto& refusal : WriteImageOutputs(options.Folder, e.Folder, ImageFiles(e))) {

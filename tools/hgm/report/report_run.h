@@ -1,7 +1,7 @@
 #pragma once
-// RunReport: the report over a batch of images. Each image is loaded once and its histogram,
-// description and colour count run one after another on that one bitmap; its files are written
-// as soon as they are known, and its record printed in argument order. The page is written last.
+// RunReport: the report over a batch of images. Each image is decoded once, in bands that give
+// its counts, colours and thumbnails as they pass, never held whole; its files are written as
+// soon as they are known, and its record printed in argument order. The page is written last.
 // Returns the exit status (1 when any image or output failed).
 #include <cstdint>
 #include <string>
