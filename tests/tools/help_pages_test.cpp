@@ -86,11 +86,11 @@ TEST(HelpPages, EveryOptionIsInTheManualPageAndTheCompletions) {
         for (const auto& option : options) {
             EXPECT_NE(manual.find(InRoff(option)), std::string::npos) << option;
             EXPECT_TRUE(offers.count(option)) << option << " is not offered by bash";
-            // As zsh's _arguments specs write an option: '--opt[, (...)--opt[, {-o,--opt}.
+            // As zsh's _arguments writes an option: '--opt[, (...)--opt[, {-o,--opt}.
             bool inZsh = false;
-            for (const std::string& spec :
+            for (const std::string& written :
                  {"'" + option + "[", ")" + option + "[", "{" + option + ",", "," + option + "}"}) {
-                inZsh = inZsh || zshBranch.find(spec) != std::string::npos;
+                inZsh = inZsh || zshBranch.find(written) != std::string::npos;
             }
             EXPECT_TRUE(inZsh) << option << " is not in zsh's branch for " << command;
         }
