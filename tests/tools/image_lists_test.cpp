@@ -114,6 +114,17 @@ TEST_F(ImageLists, StandardInputIsBoundedByTheMemoryBudget) {
     EXPECT_EQ(within.Out, "2\t-\n");
 }
 
+// A stream that is no picture is refused from its first bytes, not read up to the budget first.
+TEST_F(ImageLists, StandardInputThatIsNoPictureIsRefusedFromItsHead) {
+    const std::string junk(std::size_t{24} << 20, 'x');
+    const auto run = RunToolPiped(dir_.Path(), {"info", "-", "--max-memory", "8M"}, junk);
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_TRUE(run.Err.starts_with("hgm: -: not a picture file of a known kind")) << run.Err;
+    const auto shorter = RunToolPiped(dir_.Path(), {"colors", "-"}, "BM");
+    EXPECT_EQ(shorter.Status, 1);
+    EXPECT_TRUE(shorter.Err.starts_with("hgm: -: ")) << shorter.Err;
+}
+
 TEST_F(ImageLists, StandardInputThatIsNoPictureIsNamedDash) {
     WriteFile(dir_ / "junk", "not a picture at all");
     const auto run = RunTool(dir_.Path(), {"colors", "-"}, "", "junk");

@@ -27,7 +27,10 @@ class Descriptor {
     int fd_;
 };
 
-std::vector<std::uint8_t> ReadAll(int fd, std::uint64_t maxBytes, const std::string& what) {
+std::vector<std::uint8_t> ReadAll(
+    int fd, std::uint64_t maxBytes, const std::string& what,
+    const std::function<void(std::span<const std::uint8_t>)>& checkHead = {}) {
+    bool headChecked = !checkHead;
     std::vector<std::uint8_t> bytes;
     struct stat info {};
     if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
@@ -50,6 +53,10 @@ std::vector<std::uint8_t> ReadAll(int fd, std::uint64_t maxBytes, const std::str
             throw vcl::EReadError("cannot read " + what + ": " + std::strerror(errno));
         }
         bytes.resize(at + static_cast<std::size_t>(got));
+        if (!headChecked && (bytes.size() >= kHeadBytes || got == 0)) {
+            headChecked = true;
+            checkHead(std::span(bytes.data(), std::min(bytes.size(), kHeadBytes)));
+        }
         if (got == 0) {
             bytes.shrink_to_fit();
             return bytes;
@@ -59,8 +66,9 @@ std::vector<std::uint8_t> ReadAll(int fd, std::uint64_t maxBytes, const std::str
 
 }  // namespace
 
-std::vector<std::uint8_t> ReadStandardInput(std::uint64_t maxBytes) {
-    return ReadAll(STDIN_FILENO, maxBytes, "standard input");
+std::vector<std::uint8_t> ReadStandardInput(
+    std::uint64_t maxBytes, const std::function<void(std::span<const std::uint8_t>)>& checkHead) {
+    return ReadAll(STDIN_FILENO, maxBytes, "standard input", checkHead);
 }
 
 std::vector<std::uint8_t> ReadWholeFile(const std::string& path, std::uint64_t maxBytes) {
