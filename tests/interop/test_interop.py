@@ -11,6 +11,7 @@ tests/interop
 """
 
 import os
+import re
 import shutil
 import subprocess
 from dataclasses import dataclass
@@ -34,6 +35,8 @@ class Row:
     source: str  # a kind of pictures.pil()
     write: Callable[[Path, Path, Path], None]  # (source png, source pnm, output)
     reference: Optional[Sequence[str]] = None  # a command printing PNM/PAM, else Pillow
+    # a command (input, output) turning the file into one Pillow reads, when Pillow cannot
+    convert_for_pillow: Optional[Sequence[str]] = None
     tolerance: int = 0
     truncates: bool = True  # single-picture files: a cut one must be refused
     needs: Sequence[str] = ()  # programs the row needs
@@ -144,6 +147,21 @@ def gif2rgb(png, pnm, out):
         run("gif2rgb", "-1", "-s", image.width, image.height, raw, stdout=dst)
 
 
+def gif_local_table(png, pnm, out):
+    """A GIF whose first frame has its own colour table and the screen none: ImageMagick's GIF,
+    taken apart and rebuilt by giflib's gifbuild with the table moved into the frame."""
+    plain = out.with_name(out.stem + "-global.gif")
+    run(CONVERT, png, "-colors", "200", f"GIF:{plain}")
+    text = subprocess.run(["gifbuild", "-d", str(plain)], capture_output=True, text=True,
+                          check=True).stdout
+    table = re.search(r"^screen map\n(.*?^end\n)", text, re.S | re.M)
+    text = text[:table.start()] + text[table.end():]
+    text = re.sub(r"^(image top \d+\n)", lambda m: m.group(1) + "image map\n" + table.group(1),
+                  text, count=1, flags=re.M)
+    out.write_bytes(subprocess.run(["gifbuild"], input=text.encode(), capture_output=True,
+                                   check=True).stdout)
+
+
 def heif_enc(*options):
     def write(png, pnm, out):
         run("heif-enc", *options, "-o", out, png)
@@ -190,6 +208,14 @@ ROWS = [
     Row("magick", "palette", "tif", "rgb", im("-colors", "200", "-type", "Palette", fmt="TIFF")),
     Row("magick", "grey16", "tif", "grey", im("-type", "Grayscale", "-depth", "16", fmt="TIFF"),
         reference=TIFF_REF),
+    Row("magick", "grey2", "tif", "grey", im("-depth", "2", fmt="TIFF"), reference=TIFF_REF),
+    Row("magick", "grey4", "tif", "grey", im("-depth", "4", fmt="TIFF"), reference=TIFF_REF),
+    Row("magick", "grey-alpha", "tif", "rgba", im("-colorspace", "gray", fmt="TIFF")),
+    # Uncompressed YCbCr, which neither Pillow nor tifftopnm takes: libtiff's own RGBA reader is
+    # the reference.
+    Row("magick", "ycbcr", "tif", "rgb", im("-colorspace", "YCbCr", "-compress", "None",
+                                            fmt="TIFF"),
+        convert_for_pillow=["tiff2rgba"], needs=["tiff2rgba"]),
     Row("magick", "rgba", "tif", "rgba", im(fmt="TIFF")),
     Row("magick", "cmyk", "tif", "rgb", im("-colorspace", "CMYK", fmt="TIFF"),
         reference=TIFF_REF, tolerance=1),
@@ -265,6 +291,7 @@ ROWS = [
     Row("cwebp", "alpha", "webp", "rgba", cwebp("-q", "80", "-alpha_q", "100"), needs=["cwebp"]),
     # giflib's own tool
     Row("giflib", "quantised", "gif", "rgb", gif2rgb, needs=["gif2rgb"]),
+    Row("giflib", "local-table", "gif", "rgb", gif_local_table, needs=["gifbuild"]),
     # netpbm
     Row("netpbm", "plain-ppm", "ppm", "rgb", from_pnm("pnmtoplainpnm"), needs=["pnmtoplainpnm"]),
     Row("netpbm", "plain-pgm", "pgm", "grey", from_pnm("pnmtoplainpnm"),
@@ -291,6 +318,12 @@ ROWS = [
         reference=None, needs=["heif-enc"]),
     Row("heif-enc", "avif", "avif", "rgb", heif_enc("-A", "-q", "90"), tolerance=4,
         reference=None, needs=["heif-enc"]),
+    Row("heif-enc", "heic-alpha", "heic", "rgba", heif_enc("-q", "90"), tolerance=4,
+        needs=["heif-enc"]),
+    Row("heif-enc", "avif-alpha", "avif", "rgba", heif_enc("-A", "-q", "90"), tolerance=4,
+        needs=["heif-enc"]),
+    Row("heif-enc", "avif-444", "avif", "rgb", heif_enc("-A", "-q", "90", "-p", "chroma=444"),
+        tolerance=4, needs=["heif-enc"]),
 ]
 
 
@@ -318,6 +351,10 @@ def decode_reference(row, path):
         png = path.with_suffix(".ref.png")
         run("heif-convert", path, png)
         path = png
+    if row.convert_for_pillow is not None:
+        converted = path.with_suffix(".ref" + path.suffix)
+        run(*row.convert_for_pillow, path, converted)
+        path = converted
     image = Image.open(path)
     image.seek(0)
     if image.mode in ("I;16", "I;16B", "I"):

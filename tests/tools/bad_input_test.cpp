@@ -195,6 +195,14 @@ TEST(BadInput, StrictTurnsRepairedFaultsIntoFailures) {
          {"colors", "stray.jpg", "--json", "--strict"},
          1,
          "hgm: stray.jpg: " + fault + " (a repaired fault, refused with --strict)\n"},
+        {"report warning",
+         {"report", "stray.jpg", "--json", "-o", "out"},
+         0,
+         "hgm: stray.jpg: warning: " + fault + "\n"},
+        {"strict report",
+         {"report", "stray.jpg", "--json", "-o", "out", "--strict"},
+         1,
+         "hgm: stray.jpg: " + fault + " (a repaired fault, refused with --strict)\n"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -205,7 +213,9 @@ TEST(BadInput, StrictTurnsRepairedFaultsIntoFailures) {
         EXPECT_EQ(run.Err, row.err);
         const Json record = ParseJson(run.Out);
         EXPECT_EQ(record.Has("error"), row.status != 0) << run.Out;
-        EXPECT_EQ(std::filesystem::exists(dir / "out"), row.status == 0 && row.args[0] != "colors");
+        // The report's page lists the failure; the image's own folder is what it leaves out.
+        const auto outputs = row.args[0] == "report" ? dir / "out/stray" : dir / "out";
+        EXPECT_EQ(std::filesystem::exists(outputs), row.status == 0 && row.args[0] != "colors");
     }
 }
 

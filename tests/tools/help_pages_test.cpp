@@ -1,6 +1,7 @@
 // The manual page and the shell completions keep up with the tool: every option a command's
 // --help lists is in the manual page, is offered by the bash completion for that command (run in
-// bash), and is known to the zsh completion.
+// bash), and is in the zsh completion's branch for that command (read as text: zsh is not
+// installed here).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -49,6 +50,20 @@ std::set<std::string> BashOffers(const std::string& command) {
     return offers;
 }
 
+// The text of the zsh completion's branch for `command`, "    command) ... ;;", with the option
+// arrays it names ($batch, $outputs) put in.
+std::string ZshBranch(const std::string& zsh, const std::string& command) {
+    const std::size_t start = zsh.find("\n        " + command + ")");
+    if (start == std::string::npos) return "";
+    std::string branch = zsh.substr(start, zsh.find(";;", start) - start);
+    for (const std::string array : {"batch", "outputs"}) {
+        if (branch.find("$" + array) == std::string::npos) continue;
+        const std::size_t at = zsh.find("    " + array + "=(");
+        if (at != std::string::npos) branch += zsh.substr(at, zsh.find("\n    )", at) - at);
+    }
+    return branch;
+}
+
 // groff writes a '-' of an option as "\-".
 std::string InRoff(const std::string& option) {
     std::string escaped;
@@ -66,13 +81,20 @@ TEST(HelpPages, EveryOptionIsInTheManualPageAndTheCompletions) {
         const auto options = OptionsOf(usage.Out);
         EXPECT_GT(options.size(), 2u) << usage.Out;
         const auto offers = BashOffers(command);
+        const std::string zshBranch = ZshBranch(zsh, command);
+        ASSERT_FALSE(zshBranch.empty()) << "no zsh branch";
         for (const auto& option : options) {
             EXPECT_NE(manual.find(InRoff(option)), std::string::npos) << option;
             EXPECT_TRUE(offers.count(option)) << option << " is not offered by bash";
-            EXPECT_NE(zsh.find(option), std::string::npos) << option;
+            // As zsh's _arguments writes an option: '--opt[, (...)--opt[, {-o,--opt}.
+            bool inZsh = false;
+            for (const std::string& written :
+                 {"'" + option + "[", ")" + option + "[", "{" + option + ",", "," + option + "}"}) {
+                inZsh = inZsh || zshBranch.find(written) != std::string::npos;
+            }
+            EXPECT_TRUE(inZsh) << option << " is not in zsh's branch for " << command;
         }
         EXPECT_NE(manual.find(".B hgm " + std::string(command)), std::string::npos);
-        EXPECT_NE(zsh.find(std::string(command) + ")"), std::string::npos);
     }
 }
 

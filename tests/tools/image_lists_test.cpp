@@ -109,6 +109,32 @@ TEST_F(ImageLists, StandardInputIsAnImageForEveryCommand) {
     }
 }
 
+// Standard input is held whole while its picture is analysed, so it counts against the memory
+// budget: a stream longer than the budget is refused once the budget is read, not stored.
+TEST_F(ImageLists, StandardInputIsBoundedByTheMemoryBudget) {
+    std::string big = ReadFile(dir_ / "a.png");
+    big.resize(std::size_t{9} << 20, '\0');  // the picture, then trailing bytes
+    const auto over = RunToolPiped(dir_.Path(), {"colors", "-", "--max-memory", "8M"}, big);
+    EXPECT_EQ(over.Status, 1);
+    EXPECT_EQ(over.Err,
+              "hgm: -: standard input holds more than 8388608 bytes, more than this "
+              "reader takes\n");
+    const auto within = RunToolPiped(dir_.Path(), {"colors", "-", "--max-memory", "16M"}, big);
+    EXPECT_EQ(within.Status, 0) << within.Err;
+    EXPECT_EQ(within.Out, "2\t-\n");
+}
+
+// A stream that is no picture is refused from its first bytes, not read up to the budget first.
+TEST_F(ImageLists, StandardInputThatIsNoPictureIsRefusedFromItsHead) {
+    const std::string junk(std::size_t{24} << 20, 'x');
+    const auto run = RunToolPiped(dir_.Path(), {"info", "-", "--max-memory", "8M"}, junk);
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_TRUE(run.Err.starts_with("hgm: -: not a picture file of a known kind")) << run.Err;
+    const auto shorter = RunToolPiped(dir_.Path(), {"colors", "-"}, "BM");
+    EXPECT_EQ(shorter.Status, 1);
+    EXPECT_TRUE(shorter.Err.starts_with("hgm: -: ")) << shorter.Err;
+}
+
 TEST_F(ImageLists, StandardInputThatIsNoPictureIsNamedDash) {
     WriteFile(dir_ / "junk", "not a picture at all");
     const auto run = RunTool(dir_.Path(), {"colors", "-"}, "", "junk");

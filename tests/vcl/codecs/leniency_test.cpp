@@ -3,15 +3,21 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "bmp_builder.h"
 #include "codec_fixtures.h"
+#include "gif_fixtures.h"
 #include "picture_sinks.h"
+#include "pnm_fixtures.h"
+#include "tiff_fixtures.h"
 #include "vcl/exception.h"
 #include "vcl/memory_stream.h"
 #include "vcl/picture_file.h"
+#include "webp_fixtures.h"
 
 namespace {
 
@@ -137,6 +143,69 @@ Bytes WithDamagedImageData(Bytes png) {
     return png;
 }
 
+// A 12x8 RGB TIFF of `pages` pages.
+Bytes Tiff(int pages = 1) {
+    tifftest::TiffPage page;
+    page.width = 12;
+    page.height = 8;
+    page.compression = COMPRESSION_LZW;
+    for (int i = 0; i < 12 * 8 * 3; ++i)
+        page.samples.push_back(static_cast<std::uint16_t>(i % 256));
+    return tifftest::WriteTiff(
+        std::vector<tifftest::TiffPage>(static_cast<std::size_t>(pages), page));
+}
+
+Bytes WebP() {
+    codectest::WebPStill still;
+    still.width = 16;
+    still.height = 12;
+    for (int i = 0; i < 16 * 12 * 3; ++i) still.samples.push_back(static_cast<std::uint8_t>(i * 3));
+    return codectest::EncodeWebP(still);
+}
+
+// A 10x6 GIF whose one frame is `frameWidth` x 6 pixels at the left edge.
+Bytes Gif(int frameWidth = 10) {
+    codectest::GifFixture fixture;
+    fixture.width = 10;
+    fixture.height = 6;
+    fixture.palette = codectest::GifRamp(16);
+    codectest::GifFrame frame;
+    frame.width = frameWidth;
+    frame.height = 6;
+    for (int i = 0; i < frameWidth * 6; ++i)
+        frame.indices.push_back(static_cast<std::uint8_t>(i % 16));
+    fixture.frames = {frame};
+    return codectest::EncodeGif(fixture);
+}
+
+// A frame wider than the logical screen, as some writers leave them.
+Bytes GifFrameWiderThanItsScreen() {
+    Bytes file = Gif(10);
+    file[6] = 7;  // the screen's width, little-endian
+    file[7] = 0;
+    return file;
+}
+
+Bytes Pnm() {
+    std::vector<std::uint16_t> samples;
+    for (int i = 0; i < 5 * 4 * 3; ++i) samples.push_back(static_cast<std::uint16_t>(i * 4));
+    return pnmtest::Pnm(6, 5, 4, 255, samples);
+}
+
+Bytes Text(const std::string& text) {
+    return Bytes(text.begin(), text.end());
+}
+
+Bytes SourceFile(const char* path) {
+    std::ifstream in(std::string(HGM_SOURCE_DIR) + "/" + path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+Bytes WithRiffSize(Bytes webp, std::uint32_t size) {
+    for (std::size_t i = 0; i < 4; ++i) webp[4 + i] = static_cast<std::uint8_t>(size >> (8 * i));
+    return webp;
+}
+
 struct Case {
     const char* policy;  // the README table's row
     const char* name;
@@ -154,6 +223,8 @@ std::vector<Case> Cases() {
          bmptest::BuildBmp(Rle8(3, 1, {0, 4, 1, 2, 3, 0, 0, 1})), Outcome::Taken, ""},
         {"a run passes the end of its row", "RLE4 run",
          bmptest::BuildBmp(Rle4(3, 1, {4, 0x12, 0, 1})), Outcome::Taken, ""},
+        {"a run passes the end of its row", "GIF frame wider than its screen",
+         GifFrameWiderThanItsScreen(), Outcome::Taken, ""},
 
         {"data ends before the picture is complete", "BMP rows", Cut(Bmp24(), 1), Outcome::Refused,
          "not the 24 its rows need"},
@@ -166,6 +237,16 @@ std::vector<Case> Cases() {
          "the file ends before the picture is complete"},
         {"data ends before the picture is complete", "JPEG", Cut(Jpeg(), 100), Outcome::Refused,
          "the file ends before the picture is complete"},
+        {"data ends before the picture is complete", "TIFF", Cut(Tiff(), Tiff().size() / 2),
+         Outcome::Refused, ""},
+        {"data ends before the picture is complete", "WebP", Cut(WebP(), 20), Outcome::Refused,
+         "the file ends before the picture is complete"},
+        {"data ends before the picture is complete", "GIF", Cut(Gif(), 12), Outcome::Refused,
+         "the file ends before the picture is complete"},
+        {"data ends before the picture is complete", "PNM", Cut(Pnm(), 1), Outcome::Refused,
+         "too few for that picture"},
+        {"data ends before the picture is complete", "AVIF",
+         Cut(SourceFile("fuzz/corpus/heif/av1-8-lossless.avif"), 40), Outcome::Refused, ""},
 
         {"damaged data the library would fill in", "JPEG bad Huffman code",
          WithBadHuffmanCode(Jpeg()), Outcome::Refused, "Corrupt JPEG data"},
@@ -179,6 +260,13 @@ std::vector<Case> Cases() {
         {"a fault the library repairs", "PNG ancillary chunk checksum",
          WithChunkAfterHeader(Png(), PngChunk("gAMA", {0, 0, 0xB1, 0x8F}, false)), Outcome::Warned,
          "gAMA: CRC error"},
+        {"a fault the library repairs", "GIF without its trailer", Cut(Gif(), 1), Outcome::Warned,
+         "ends without its trailer"},
+        {"a fault the library repairs", "TIFF whose second page lies outside the file",
+         Cut(Tiff(2), 8), Outcome::Warned, "lies outside it; counted 1 page"},
+        {"a fault the library repairs", "AVIF of unknown colour primaries",
+         SourceFile("tests/vcl/codecs/files/av1-unknown-primaries.avif"), Outcome::Warned,
+         "Unknown NCLX color primaries"},
 
         {"a header the file cannot hold, or beyond the limits", "BMP", bmptest::BuildBmp([] {
              bmptest::BmpFields s;
@@ -188,6 +276,11 @@ std::vector<Case> Cases() {
          Outcome::Refused, "40000x40000 pixels but the file holds 0 bytes of pixel data"},
         {"a header the file cannot hold, or beyond the limits", "JPEG",
          WithFrameSize(Jpeg(), 16000, 16000), Outcome::Refused, "16000x16000 pixels but only"},
+        {"a header the file cannot hold, or beyond the limits", "WebP",
+         WithRiffSize(WebP(), 0x7FFFFFF0u), Outcome::Refused, "but only"},
+        {"a header the file cannot hold, or beyond the limits", "PNM",
+         Text("P6 4000 4000 255\n" + std::string(100, 'x')), Outcome::Refused,
+         "too few for that picture"},
 
         {"what the file form allows", "RLE8 ending the picture early",
          bmptest::BuildBmp(Rle8(3, 3, {3, 1, 0, 1})), Outcome::Taken, ""},
@@ -199,6 +292,23 @@ std::vector<Case> Cases() {
          Outcome::Taken, ""},
         {"what the file form allows", "arithmetic-coded JPEG whose data ends at a marker",
          WithFrameSize(Jpeg(true), 256, 192), Outcome::Taken, ""},
+        {"what the file form allows", "TIFF with bytes after its end", Appended(Tiff(), stray),
+         Outcome::Taken, ""},
+        {"what the file form allows", "GIF with bytes after its trailer", Appended(Gif(), stray),
+         Outcome::Taken, ""},
+        {"what the file form allows", "PNM pictures one after another", Appended(Pnm(), Pnm()),
+         Outcome::Taken, ""},
+
+        {"anything else the form does not allow", "GIF frame of an index beyond its table",
+         [] {
+             Bytes file = Gif();
+             file[10] = 0x80;  // a global table of 2 entries instead of 16
+             file.erase(file.begin() + 13 + 6, file.begin() + 13 + 48);
+             return file;
+         }(),
+         Outcome::Refused, ""},
+        {"anything else the form does not allow", "PNM maxval of 0", Text("P5 1 1 0\n\x00"),
+         Outcome::Refused, "maxval of 0"},
     };
 }
 

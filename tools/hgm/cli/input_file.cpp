@@ -11,10 +11,12 @@
 
 #include "cli/input_registry.h"
 #include "cli/standard_input.h"
+#include "vcl/bitmap_sink.h"
 #include "vcl/exception.h"
 #include "vcl/file_stream.h"
 #include "vcl/mapped_file.h"
 #include "vcl/memory_stream.h"
+#include "vcl/picture_file.h"
 #include "vcl/stream.h"
 
 namespace hgm::cli {
@@ -71,7 +73,15 @@ std::unique_ptr<vcl::TStream> OpenStandardInput(std::uint64_t maxBytes) {
         if (fd < 0) Refuse(name, std::string("cannot read: ") + std::strerror(errno));
         return std::make_unique<vcl::TFileStream>(fd, name);
     }
-    return std::make_unique<StandardInputStream>(ReadStandardInput(maxBytes));
+    // A stream that is no picture is refused from its first bytes, with the decoder's own reason,
+    // rather than once it has been read whole.
+    const auto refuseUnknown = [](std::span<const std::uint8_t> head) {
+        if (vcl::DetectPictureFormat(head)) return;
+        vcl::TBytesStream stream(head);
+        vcl::TBitmapSink sink;
+        vcl::DecodePicture(stream, sink);
+    };
+    return std::make_unique<StandardInputStream>(ReadStandardInput(maxBytes, refuseUnknown));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "cli/picture_io.h"
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <new>
@@ -56,10 +57,18 @@ void SetRepairsFail(bool fail) noexcept {
     repairsFail.store(fail);
 }
 
+namespace {
+std::atomic<std::uint64_t> standardInputBudget{UINT64_MAX};
+}  // namespace
+
+void SetStandardInputBudget(std::uint64_t bytes) noexcept {
+    standardInputBudget.store(bytes);
+}
+
 std::uint64_t StandardInputLimit(const vcl::TImageLimits& limits) noexcept {
     constexpr std::uint64_t kBytesPerPixel = 8;
     constexpr std::uint64_t kRoom = std::uint64_t{64} << 20;
-    return limits.MaxPixels * kBytesPerPixel + kRoom;
+    return std::min(limits.MaxPixels * kBytesPerPixel + kRoom, standardInputBudget.load());
 }
 
 vcl::TPictureReport LoadImage(const std::string& path, vcl::TBitmap& bitmap,

@@ -45,8 +45,13 @@ hgm::PictureAnalysis AnalyzeImage(const std::string& path, const hgm::AnalysisOp
                                   const PictureStart& onStart = {});
 
 // The most bytes standard input may hold for these limits: a picture of the most pixels stored
-// raw at 16 bits in four channels, and room for what a file holds besides.
+// raw at 16 bits in four channels, and room for what a file holds besides; never more than the
+// batch's memory budget, since the bytes are held while the picture is analysed.
 std::uint64_t StandardInputLimit(const vcl::TImageLimits& limits) noexcept;
+
+// The memory budget (--max-memory) that caps StandardInputLimit. Set once, before the batch
+// starts.
+void SetStandardInputBudget(std::uint64_t bytes) noexcept;
 
 // A failure about `path` as the toolkit's exception, naming the file a layer named (the innermost
 // is right about it), else `path`; what() is "FILE: reason".

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include "vcl/exception.h"
 
@@ -27,7 +28,12 @@ class Descriptor {
     int fd_;
 };
 
-std::vector<std::uint8_t> ReadAll(int fd, std::uint64_t maxBytes, const std::string& what) {
+// A file read whole is named as data; standard input (no `file`) is the image "-" to the
+// caller, and its reasons say which stream it was.
+std::vector<std::uint8_t> ReadAll(
+    int fd, std::uint64_t maxBytes, const std::optional<std::string>& file,
+    const std::function<void(std::span<const std::uint8_t>)>& checkHead = {}) {
+    bool headChecked = !checkHead;
     std::vector<std::uint8_t> bytes;
     struct stat info {};
     if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
@@ -39,18 +45,25 @@ std::vector<std::uint8_t> ReadAll(int fd, std::uint64_t maxBytes, const std::str
     for (;;) {
         const std::size_t at = bytes.size();
         if (at > maxBytes) {
-            throw vcl::EReadError("holds more than " + std::to_string(maxBytes) +
-                                      " bytes, more than this reader takes",
-                                  what);
+            const std::string reason = "holds more than " + std::to_string(maxBytes) +
+                                       " bytes, more than this reader takes";
+            if (file) throw vcl::EReadError(reason, *file);
+            throw vcl::EReadError("standard input " + reason);
         }
         bytes.resize(at + kChunk);
         const ::ssize_t got = ::read(fd, bytes.data() + at, kChunk);
         if (got < 0) {
             bytes.resize(at);
             if (errno == EINTR) continue;
-            throw vcl::EReadError(std::string("cannot read: ") + std::strerror(errno), what);
+            const std::string reason = std::strerror(errno);
+            if (file) throw vcl::EReadError("cannot read: " + reason, *file);
+            throw vcl::EReadError("cannot read standard input: " + reason);
         }
         bytes.resize(at + static_cast<std::size_t>(got));
+        if (!headChecked && (bytes.size() >= kHeadBytes || got == 0)) {
+            headChecked = true;
+            checkHead(std::span(bytes.data(), std::min(bytes.size(), kHeadBytes)));
+        }
         if (got == 0) {
             bytes.shrink_to_fit();
             return bytes;
@@ -60,8 +73,9 @@ std::vector<std::uint8_t> ReadAll(int fd, std::uint64_t maxBytes, const std::str
 
 }  // namespace
 
-std::vector<std::uint8_t> ReadStandardInput(std::uint64_t maxBytes) {
-    return ReadAll(STDIN_FILENO, maxBytes, "standard input");
+std::vector<std::uint8_t> ReadStandardInput(
+    std::uint64_t maxBytes, const std::function<void(std::span<const std::uint8_t>)>& checkHead) {
+    return ReadAll(STDIN_FILENO, maxBytes, std::nullopt, checkHead);
 }
 
 std::vector<std::uint8_t> ReadWholeFile(const std::string& path, std::uint64_t maxBytes) {

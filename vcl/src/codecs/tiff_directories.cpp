@@ -135,7 +135,7 @@ int CountTiffDirectories(TStream& stream, std::int64_t start, std::uint64_t size
         } else if (!readable) {
             warnings.push_back("directory " + std::to_string(count + 1) +
                                " of the TIFF file lies outside it; counted " +
-                               std::to_string(count) + " pages");
+                               std::to_string(count) + (count == 1 ? " page" : " pages"));
             return count;
         }
         if (++count > kMaxTiffDirectories) {
