@@ -7,7 +7,7 @@
 namespace hgm {
 namespace {
 
-// The specified counts are signed 32-bit, the plain API's are unsigned 64-bit; one definition
+// The methods' counts are signed 32-bit, the plain API's are unsigned 64-bit; one definition
 // serves both.
 std::int64_t CountAt(const TChannelCounts& counts, int level) noexcept {
     const std::int32_t n = counts[static_cast<std::size_t>(level)];

@@ -1,5 +1,5 @@
 // The plain API analyses pictures band by band without holding them; its numbers must be the
-// specified methods' on the whole decoded bitmap, for every pixel format a decoder delivers and
+// unit's methods' on the whole decoded bitmap, for every pixel format a decoder delivers and
 // every way rows arrive (written into the bands, handed over from a decoder's own memory in one
 // call or row by row, bottom-up or top-down, in one band or many).
 #include <gtest/gtest.h>

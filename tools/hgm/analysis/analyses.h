@@ -30,7 +30,7 @@ struct TInfoOutcome {
     std::string PaletteText, PixelText, ByteText, BitText;
     std::vector<std::uint8_t> Sheet;  // encoded; empty unless asked
 
-    // The specified method paints a sheet only for a palette, and says so by this text.
+    // GetBMPInfo paints a sheet only for a palette, and says so by this text.
     bool HasPalette() const noexcept { return !PaletteText.empty(); }
 };
 
@@ -42,7 +42,7 @@ THistogramOutcome HistogramFromCounts(const std::array<TChannelCounts, 4>& count
 // copy. The bands need no such copy, but a picture the method cannot count gets no histograms
 // from a stream either, so that the tool's numbers are always the method's.
 void RefuseWhatGetHistoGramRefuses(const vcl::TPictureLayout& layout);
-// The four counts of a streamed analysis in the specified method's arrays.
+// The four counts of a streamed analysis in GetHistoGram's arrays.
 std::array<TChannelCounts, 4> NarrowCounts(const std::array<LevelCounts, 4>& counts) noexcept;
 
 THistogramOutcome RunHistogram(const vcl::TBitmap& bitmap,

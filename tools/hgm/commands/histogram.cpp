@@ -1,5 +1,5 @@
 // hgm histogram: the four channel histograms of each image with their statistics, and with -o
-// the four charts: the specified 258x111 bitmaps by default, with --log the same charts on a
+// the four charts: the unit's 258x111 bitmaps by default, with --log the same charts on a
 // logarithmic scale, with --format svg vector charts of --size WxH.
 #include <algorithm>
 #include <array>
@@ -62,7 +62,7 @@ ChartStyle ChartStyleOptions(const Args& args) {
 constexpr ChartChannel kChartChannels[] = {ChartChannel::Red, ChartChannel::Green,
                                            ChartChannel::Blue, ChartChannel::Bright};
 
-// The specified charts as they came, or the same counts drawn in the style asked for.
+// The method's charts as they came, or the same counts drawn in the style asked for.
 std::vector<std::uint8_t> ChartFile(const THistogramOutcome& histogram, std::size_t channel,
                                     const ChartStyle& style, const std::string& file) {
     if (!style.bitmap) {
@@ -111,7 +111,7 @@ int HistogramCommand(const Words& words) {
                     reserve(layout);
                 });
             outcome.warnings = std::move(result.warnings);
-            // Only the specified linear bitmaps are kept as the method draws them.
+            // Only the linear bitmaps are kept as the method draws them.
             const bool asDrawn = style.bitmap && style.scale == BarScale::Linear;
             const THistogramOutcome histogram = HistogramFromCounts(
                 NarrowCounts(result.counts), root && asDrawn ? style.bitmap : std::nullopt);

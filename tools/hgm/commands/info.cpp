@@ -1,4 +1,4 @@
-// hgm info: what each image's file holds, the specified method's four texts about the decoded
+// hgm info: what each image's file holds, GetBMPInfo's four texts about the decoded
 // bitmap, with -o its palette sheet (pictures with a palette only), with --palette the palette
 // and how many pixels use each entry.
 #include <optional>

@@ -1,6 +1,6 @@
 #pragma once
 // The info command's record: what the file holds (its format, size on disk, stored colour type
-// and depth, alpha, profile, frames) beside the specified method's four texts about the decoded
+// and depth, alpha, profile, frames) beside GetBMPInfo's four texts about the decoded
 // bitmap, the palette sheet written, and on request the palette with its use.
 #include <cstdint>
 #include <optional>
@@ -23,7 +23,7 @@ struct InfoFacts {
     vcl::TPictureFacts file;                         // of the file
     std::optional<std::string> icc;                  // the profile's description, when known
     std::optional<std::uint32_t> paletteSize;        // the decoded bitmap's declared palette count
-    TInfoOutcome texts;                              // the specified method's four texts
+    TInfoOutcome texts;                              // GetBMPInfo's four texts
     std::optional<std::string> sheet;                // the sheet's path when one was written
     std::optional<std::vector<PaletteUse>> palette;  // with --palette, for a palette picture
     bool paletteAsked = false;
