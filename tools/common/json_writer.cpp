@@ -62,7 +62,7 @@ std::string JsonQuote(std::string_view text) {
     return out;
 }
 
-void TJsonWriter::BeforeValue() {
+void JsonWriter::BeforeValue() {
     if (afterKey_) {
         afterKey_ = false;
         return;
@@ -73,35 +73,35 @@ void TJsonWriter::BeforeValue() {
     }
 }
 
-TJsonWriter& TJsonWriter::BeginObject() {
+JsonWriter& JsonWriter::BeginObject() {
     BeforeValue();
     text_ += '{';
     hasItems_.push_back(false);
     return *this;
 }
 
-TJsonWriter& TJsonWriter::EndObject() {
+JsonWriter& JsonWriter::EndObject() {
     assert(!hasItems_.empty() && !afterKey_);
     hasItems_.pop_back();
     text_ += '}';
     return *this;
 }
 
-TJsonWriter& TJsonWriter::BeginArray() {
+JsonWriter& JsonWriter::BeginArray() {
     BeforeValue();
     text_ += '[';
     hasItems_.push_back(false);
     return *this;
 }
 
-TJsonWriter& TJsonWriter::EndArray() {
+JsonWriter& JsonWriter::EndArray() {
     assert(!hasItems_.empty() && !afterKey_);
     hasItems_.pop_back();
     text_ += ']';
     return *this;
 }
 
-TJsonWriter& TJsonWriter::Key(std::string_view name) {
+JsonWriter& JsonWriter::Key(std::string_view name) {
     BeforeValue();
     text_ += JsonQuote(name);
     text_ += ':';
@@ -109,31 +109,31 @@ TJsonWriter& TJsonWriter::Key(std::string_view name) {
     return *this;
 }
 
-TJsonWriter& TJsonWriter::String(std::string_view text) {
+JsonWriter& JsonWriter::String(std::string_view text) {
     BeforeValue();
     text_ += JsonQuote(text);
     return *this;
 }
 
-TJsonWriter& TJsonWriter::Int(std::int64_t value) {
+JsonWriter& JsonWriter::Int(std::int64_t value) {
     BeforeValue();
     text_ += std::to_string(value);
     return *this;
 }
 
-TJsonWriter& TJsonWriter::Bool(bool value) {
+JsonWriter& JsonWriter::Bool(bool value) {
     BeforeValue();
     text_ += value ? "true" : "false";
     return *this;
 }
 
-TJsonWriter& TJsonWriter::Null() {
+JsonWriter& JsonWriter::Null() {
     BeforeValue();
     text_ += "null";
     return *this;
 }
 
-TJsonWriter& TJsonWriter::Number(double value) {
+JsonWriter& JsonWriter::Number(double value) {
     BeforeValue();
     if (!std::isfinite(value)) {
         text_ += "null";
@@ -145,7 +145,7 @@ TJsonWriter& TJsonWriter::Number(double value) {
     return *this;
 }
 
-TJsonWriter& TJsonWriter::IntArray(std::span<const std::int32_t> values) {
+JsonWriter& JsonWriter::IntArray(std::span<const std::int32_t> values) {
     BeginArray();
     for (const std::int32_t v : values) Int(v);
     return EndArray();

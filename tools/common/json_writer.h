@@ -1,5 +1,5 @@
 #pragma once
-// TJsonWriter: builds one compact JSON text. Strings pass valid UTF-8 through unchanged, escape
+// JsonWriter: builds one compact JSON text. Strings pass valid UTF-8 through unchanged, escape
 // quotes, backslashes and control characters, and replace bytes that are not valid UTF-8 with
 // U+FFFD so that the output always parses (file names on Linux are bytes, not text).
 #include <cstdint>
@@ -13,20 +13,20 @@ namespace tools {
 // The JSON string literal for `text`, quotes included.
 std::string JsonQuote(std::string_view text);
 
-class TJsonWriter {
+class JsonWriter {
   public:
-    TJsonWriter& BeginObject();
-    TJsonWriter& EndObject();
-    TJsonWriter& BeginArray();
-    TJsonWriter& EndArray();
-    TJsonWriter& Key(std::string_view name);
-    TJsonWriter& String(std::string_view text);
-    TJsonWriter& Int(std::int64_t value);
-    TJsonWriter& Bool(bool value);
-    TJsonWriter& Null();
+    JsonWriter& BeginObject();
+    JsonWriter& EndObject();
+    JsonWriter& BeginArray();
+    JsonWriter& EndArray();
+    JsonWriter& Key(std::string_view name);
+    JsonWriter& String(std::string_view text);
+    JsonWriter& Int(std::int64_t value);
+    JsonWriter& Bool(bool value);
+    JsonWriter& Null();
     // Non-finite values are written as null: JSON has no NaN.
-    TJsonWriter& Number(double value);
-    TJsonWriter& IntArray(std::span<const std::int32_t> values);
+    JsonWriter& Number(double value);
+    JsonWriter& IntArray(std::span<const std::int32_t> values);
 
     const std::string& Text() const noexcept { return text_; }
 

@@ -48,7 +48,7 @@ std::string Joined(const std::vector<std::string>& parts, const std::string& sep
     return out;
 }
 
-void Strings(tools::TJsonWriter& json, const std::vector<std::string>& texts) {
+void Strings(tools::JsonWriter& json, const std::vector<std::string>& texts) {
     json.BeginArray();
     for (const std::string& text : texts) json.String(text);
     json.EndArray();
@@ -109,7 +109,7 @@ std::vector<std::string> PageLines(const std::vector<PageNames>& pages) {
 struct Leftovers {
     std::size_t modules = vcl::ModuleCount();
     std::size_t components = vcl::LiveComponentCount();
-    void Write(tools::TJsonWriter& json) const {
+    void Write(tools::JsonWriter& json) const {
         json.BeginObject();
         json.Key("modules").Int(static_cast<std::int64_t>(modules));
         json.Key("liveComponents").Int(static_cast<std::int64_t>(components));
@@ -131,7 +131,7 @@ void Info(const std::filesystem::path& package, bool json, Report& report) {
     const vcl::TPackageFileInfo info = vcl::ReadPackageFile(package);
     const vcl::TPackageDescription& d = info.Description;
     if (json) {
-        tools::TJsonWriter out;
+        tools::JsonWriter out;
         out.BeginObject();
         out.Key("file").String(package.string());
         out.Key("package").String(d.Name());
@@ -200,7 +200,7 @@ void Palette(const std::vector<std::filesystem::path>& packages, bool json, cons
     }
     const Leftovers left;
     if (json) {
-        tools::TJsonWriter out;
+        tools::JsonWriter out;
         out.BeginObject();
         out.Key("packages").BeginArray();
         for (const auto& [file, name] : loaded) {
@@ -233,7 +233,7 @@ void Place(const PlaceRequest& request, const StepReport& step, Report& report) 
     const std::string file = request.package.string();
     std::string tree;
     // The tree is written while the form lives; what is left after unloading comes after it.
-    tools::TJsonWriter json;
+    tools::JsonWriter json;
     {
         LoadedSet set(step);
         const vcl::TPackage& loaded = set.Load(request.package);

@@ -35,7 +35,7 @@ void Text(const vcl::TComponent& c, int depth, std::string& out) {
     for (int i = 0; i < c.ComponentCount(); ++i) Text(*c.Components(i), depth + 1, out);
 }
 
-void LabelOrNull(const vcl::TComponent* c, tools::TJsonWriter& json) {
+void LabelOrNull(const vcl::TComponent* c, tools::JsonWriter& json) {
     if (c != nullptr) {
         json.String(ComponentLabel(c));
     } else {
@@ -60,7 +60,7 @@ std::string ComponentTreeText(const vcl::TComponent& root) {
     return out;
 }
 
-void WriteComponentTree(const vcl::TComponent& c, tools::TJsonWriter& json) {
+void WriteComponentTree(const vcl::TComponent& c, tools::JsonWriter& json) {
     json.BeginObject();
     json.Key("class").String(c.ClassName());
     json.Key("name").String(c.Name());

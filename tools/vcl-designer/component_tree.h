@@ -10,7 +10,7 @@
 namespace designer {
 
 std::string ComponentTreeText(const vcl::TComponent& root);
-void WriteComponentTree(const vcl::TComponent& root, tools::TJsonWriter& json);
+void WriteComponentTree(const vcl::TComponent& root, tools::JsonWriter& json);
 
 // "Name: Class", or the class alone for a component without a name; "(none)" for null.
 std::string ComponentLabel(const vcl::TComponent* component);

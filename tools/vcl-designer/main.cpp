@@ -36,7 +36,7 @@ int Refuse(const std::string& message, bool json) {
     std::cout.flush();
     if (json)
         std::cout
-            << tools::TJsonWriter().BeginObject().Key("error").String(message).EndObject().Text()
+            << tools::JsonWriter().BeginObject().Key("error").String(message).EndObject().Text()
             << '\n';
     std::cerr << "vcl-designer: " << message << '\n';
     return 1;

@@ -60,7 +60,7 @@ TEST(FileNames, JsonGivesTheExactBytesWhenTheNameIsNotUtf8) {
         {"a\xff.png", "{\"file\":\"a\xef\xbf\xbd.png\",\"file_name_bytes\":\"Yf8ucG5n\"}"},
     };
     for (const Row& row : rows) {
-        tools::TJsonWriter json;
+        tools::JsonWriter json;
         json.BeginObject();
         AddFileName(json, row.name);
         json.EndObject();

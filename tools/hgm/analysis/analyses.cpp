@@ -30,8 +30,8 @@ void RefuseWhatGetHistoGramRefuses(const vcl::TPictureLayout& layout) {
 // Each call uses an analyser of its own: components belong to one thread at a time, and the
 // report runs analyses on several threads at once.
 
-THistogramOutcome RunHistogram(const vcl::TBitmap& bitmap,
-                               std::optional<vcl::TPictureFormat> chartFormat) {
+HistogramOutcome RunHistogram(const vcl::TBitmap& bitmap,
+                              std::optional<vcl::TPictureFormat> chartFormat) {
     // GetHistoGram keeps its failures to itself and then leaves charts undelivered. Making its
     // 24-bit working copy here lets a picture too large for it be refused with the reason; the
     // call then shares this copy instead of converting again.
@@ -39,7 +39,7 @@ THistogramOutcome RunHistogram(const vcl::TBitmap& bitmap,
     source.Assign(bitmap);
     source.SetPixelFormat(vcl::pf24bit);
     THistoGram analyser(nullptr);
-    THistogramOutcome outcome;
+    HistogramOutcome outcome;
     std::array<vcl::TBitmap, 4> charts;
     analyser.GetHistoGram(source, outcome.Counts[0], outcome.Counts[1], outcome.Counts[2],
                           outcome.Counts[3], charts[0], charts[1], charts[2], charts[3]);
@@ -53,9 +53,9 @@ THistogramOutcome RunHistogram(const vcl::TBitmap& bitmap,
     return outcome;
 }
 
-THistogramOutcome HistogramFromCounts(const std::array<TChannelCounts, 4>& counts,
-                                      std::optional<vcl::TPictureFormat> chartFormat) {
-    THistogramOutcome outcome;
+HistogramOutcome HistogramFromCounts(const std::array<TChannelCounts, 4>& counts,
+                                     std::optional<vcl::TPictureFormat> chartFormat) {
+    HistogramOutcome outcome;
     outcome.Counts = counts;
     if (!chartFormat) return outcome;
     std::array<vcl::TBitmap, 4> charts;
@@ -77,9 +77,9 @@ std::array<TChannelCounts, 4> NarrowCounts(const std::array<LevelCounts, 4>& cou
     return narrow;
 }
 
-TInfoOutcome RunInfo(const vcl::TBitmap& bitmap, std::optional<vcl::TPictureFormat> sheetFormat) {
+InfoOutcome RunInfo(const vcl::TBitmap& bitmap, std::optional<vcl::TPictureFormat> sheetFormat) {
     THistoGram analyser(nullptr);
-    TInfoOutcome outcome;
+    InfoOutcome outcome;
     vcl::TBitmap sheet;
     analyser.GetBMPInfo(bitmap, sheet, outcome.PaletteText, outcome.PixelText, outcome.ByteText,
                         outcome.BitText);

@@ -21,12 +21,12 @@ namespace hgm::cli {
 
 using hgm::kChannelNames;
 
-struct THistogramOutcome {
+struct HistogramOutcome {
     std::array<TChannelCounts, 4> Counts{};           // red, green, blue, bright
     std::array<std::vector<std::uint8_t>, 4> Charts;  // encoded, same order; empty unless asked
 };
 
-struct TInfoOutcome {
+struct InfoOutcome {
     std::string PaletteText, PixelText, ByteText, BitText;
     std::vector<std::uint8_t> Sheet;  // encoded; empty unless asked
 
@@ -36,8 +36,8 @@ struct TInfoOutcome {
 
 // The charts of counts made elsewhere (a picture analysed in bands), drawn as GetHistoGram draws
 // them.
-THistogramOutcome HistogramFromCounts(const std::array<TChannelCounts, 4>& counts,
-                                      std::optional<vcl::TPictureFormat> chartFormat);
+HistogramOutcome HistogramFromCounts(const std::array<TChannelCounts, 4>& counts,
+                                     std::optional<vcl::TPictureFormat> chartFormat);
 // Raises EOutOfMemory, with the reason, for a picture too large for GetHistoGram's 24-bit working
 // copy. The bands need no such copy, but a picture the method cannot count gets no histograms
 // from a stream either, so that the tool's numbers are always the method's.
@@ -45,10 +45,10 @@ void RefuseWhatGetHistoGramRefuses(const vcl::TPictureLayout& layout);
 // The four counts of a streamed analysis in GetHistoGram's arrays.
 std::array<TChannelCounts, 4> NarrowCounts(const std::array<LevelCounts, 4>& counts) noexcept;
 
-THistogramOutcome RunHistogram(const vcl::TBitmap& bitmap,
-                               std::optional<vcl::TPictureFormat> chartFormat);
+HistogramOutcome RunHistogram(const vcl::TBitmap& bitmap,
+                              std::optional<vcl::TPictureFormat> chartFormat);
 // The sheet is encoded only for a picture with a palette.
-TInfoOutcome RunInfo(const vcl::TBitmap& bitmap, std::optional<vcl::TPictureFormat> sheetFormat);
+InfoOutcome RunInfo(const vcl::TBitmap& bitmap, std::optional<vcl::TPictureFormat> sheetFormat);
 std::int32_t RunColors(const vcl::TBitmap& bitmap);
 
 }  // namespace hgm::cli

@@ -55,7 +55,7 @@ std::string TextName(std::string_view text) {
     return out;
 }
 
-void AddFileName(tools::TJsonWriter& json, std::string_view path) {
+void AddFileName(tools::JsonWriter& json, std::string_view path) {
     json.Key("file").String(path);
     if (!tools::IsValidUtf8(path)) {
         const std::span bytes(reinterpret_cast<const std::uint8_t*>(path.data()), path.size());

@@ -5,7 +5,7 @@
 #include <string_view>
 
 namespace tools {
-class TJsonWriter;
+class JsonWriter;
 }
 
 namespace hgm::cli {
@@ -17,6 +17,6 @@ std::string TextName(std::string_view text);
 // The record's "file": the name as text (bytes that are not UTF-8 shown as U+FFFD), and, when it
 // is not valid UTF-8, "file_name_bytes": the exact name in base64, so the record can be matched to
 // its file.
-void AddFileName(tools::TJsonWriter& json, std::string_view path);
+void AddFileName(tools::JsonWriter& json, std::string_view path);
 
 }  // namespace hgm::cli

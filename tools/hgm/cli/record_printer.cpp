@@ -70,7 +70,7 @@ void RecordPrinter::Print(const Outcome& outcome) {
             break;
         case OutputMode::Json:
         case OutputMode::Ndjson: {
-            tools::TJsonWriter json;
+            tools::JsonWriter json;
             if (outcome.record) {
                 outcome.record->WriteJson(json);
             } else {

@@ -27,7 +27,7 @@ int DemoCommand(const Words& words) {
         }
         size = *parsed;
     }
-    TReportOptions options;
+    ReportOptions options;
     options.Folder = args.Value("--output").value_or("hgm-demo");
     if (options.Folder.empty()) throw UsageError(args.Command(), "-o: the folder name is empty");
     options.Jobs = JobsOption(args);

@@ -63,7 +63,7 @@ constexpr ChartChannel kChartChannels[] = {ChartChannel::Red, ChartChannel::Gree
                                            ChartChannel::Blue, ChartChannel::Bright};
 
 // The method's charts as they came, or the same counts drawn in the style asked for.
-std::vector<std::uint8_t> ChartFile(const THistogramOutcome& histogram, std::size_t channel,
+std::vector<std::uint8_t> ChartFile(const HistogramOutcome& histogram, std::size_t channel,
                                     const ChartStyle& style, const std::string& file) {
     if (!style.bitmap) {
         const std::string svg =
@@ -113,7 +113,7 @@ int HistogramCommand(const Words& words) {
             outcome.warnings = std::move(result.warnings);
             // Only the linear bitmaps are kept as the method draws them.
             const bool asDrawn = style.bitmap && style.scale == BarScale::Linear;
-            const THistogramOutcome histogram = HistogramFromCounts(
+            const HistogramOutcome histogram = HistogramFromCounts(
                 NarrowCounts(result.counts), root && asDrawn ? style.bitmap : std::nullopt);
             std::optional<std::array<std::string, 4>> charts;
             if (root) {

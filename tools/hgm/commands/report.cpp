@@ -16,7 +16,7 @@ int ReportCommand(const Words& words) {
     const auto folder = OutputFolderOption(args);
     if (!folder) throw UsageError(args.Command(), "missing -o DIR");
     const BatchSettings settings = BatchOptions(args);
-    TReportOptions report;
+    ReportOptions report;
     report.Folder = *folder;
     report.Limits = settings.limits;
     report.Jobs = settings.jobs;

@@ -33,7 +33,7 @@ ColorsRecord::ColorsRecord(std::string file, std::int32_t colors)
 ColorsRecord::ColorsRecord(std::string file, const TopColors& top)
     : file_(std::move(file)), colors_(top.distinct), top_(top) {}
 
-void ColorsRecord::WriteJson(tools::TJsonWriter& json) const {
+void ColorsRecord::WriteJson(tools::JsonWriter& json) const {
     json.BeginObject();
     AddFileName(json, file_);
     json.Key("colors").Int(colors_);

@@ -17,7 +17,7 @@ class ColorsRecord final : public Record {
     // With the top colours: the distinct count comes from the same walk.
     ColorsRecord(std::string file, const TopColors& top);
 
-    void WriteJson(tools::TJsonWriter& json) const override;
+    void WriteJson(tools::JsonWriter& json) const override;
     std::string Text(bool several) const override;
     bool TextIsBlock() const override { return false; }
     std::string CsvRows() const override;

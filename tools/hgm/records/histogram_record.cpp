@@ -33,7 +33,7 @@ std::string StatsLine(const char* channel, const ChannelStats& s) {
 
 }  // namespace
 
-void WriteStatsJson(tools::TJsonWriter& json, const ChannelStats& s) {
+void WriteStatsJson(tools::JsonWriter& json, const ChannelStats& s) {
     json.BeginObject();
     json.Key("min").Int(s.min).Key("max").Int(s.max);
     json.Key("mean").Number(s.mean).Key("stddev").Number(s.stddev);
@@ -56,7 +56,7 @@ HistogramRecord::HistogramRecord(std::string file, int width, int height,
     for (std::size_t i = 0; i < counts_.size(); ++i) stats_[i] = ComputeChannelStats(counts_[i]);
 }
 
-void HistogramRecord::WriteJson(tools::TJsonWriter& json) const {
+void HistogramRecord::WriteJson(tools::JsonWriter& json) const {
     json.BeginObject();
     AddFileName(json, file_);
     json.Key("width").Int(width_).Key("height").Int(height_);

@@ -17,7 +17,7 @@ class HistogramRecord final : public Record {
                     const std::array<TChannelCounts, 4>& counts,
                     std::optional<std::array<std::string, 4>> charts);
 
-    void WriteJson(tools::TJsonWriter& json) const override;
+    void WriteJson(tools::JsonWriter& json) const override;
     std::string Text(bool several) const override;
     std::string CsvRows() const override;
 
@@ -33,6 +33,6 @@ class HistogramRecord final : public Record {
 };
 
 // The statistics of one channel as a JSON object, in the order the documentation lists them.
-void WriteStatsJson(tools::TJsonWriter& json, const ChannelStats& stats);
+void WriteStatsJson(tools::JsonWriter& json, const ChannelStats& stats);
 
 }  // namespace hgm::cli

@@ -22,7 +22,7 @@ std::string Line(const char* label, const std::string& value) {
 InfoRecord::InfoRecord(std::string file, InfoFacts facts)
     : file_(std::move(file)), facts_(std::move(facts)) {}
 
-void InfoRecord::WriteJson(tools::TJsonWriter& json) const {
+void InfoRecord::WriteJson(tools::JsonWriter& json) const {
     const auto& f = facts_.file;
     json.BeginObject();
     AddFileName(json, file_);

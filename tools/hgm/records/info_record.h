@@ -23,7 +23,7 @@ struct InfoFacts {
     vcl::TPictureFacts file;                         // of the file
     std::optional<std::string> icc;                  // the profile's description, when known
     std::optional<std::uint32_t> paletteSize;        // the decoded bitmap's declared palette count
-    TInfoOutcome texts;                              // GetBMPInfo's four texts
+    InfoOutcome texts;                               // GetBMPInfo's four texts
     std::optional<std::string> sheet;                // the sheet's path when one was written
     std::optional<std::vector<PaletteUse>> palette;  // with --palette, for a palette picture
     bool paletteAsked = false;
@@ -33,7 +33,7 @@ class InfoRecord final : public Record {
   public:
     InfoRecord(std::string file, InfoFacts facts);
 
-    void WriteJson(tools::TJsonWriter& json) const override;
+    void WriteJson(tools::JsonWriter& json) const override;
     std::string Text(bool several) const override;
     std::string CsvRows() const override;
 

@@ -11,7 +11,7 @@ class Record {
   public:
     virtual ~Record() = default;
     // One JSON object, "file" first.
-    virtual void WriteJson(tools::TJsonWriter& json) const = 0;
+    virtual void WriteJson(tools::JsonWriter& json) const = 0;
     // The text for people; `several` when other records come before or after it.
     virtual std::string Text(bool several) const = 0;
     // Whether the text is a block of lines that a blank line sets apart from the next record's

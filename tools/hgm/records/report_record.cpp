@@ -5,7 +5,7 @@
 
 namespace hgm::cli {
 
-void ReportRecord::WriteJson(tools::TJsonWriter& json) const {
+void ReportRecord::WriteJson(tools::JsonWriter& json) const {
     json.BeginObject();
     AddFileName(json, file_);
     json.Key("folder").String(folder_).EndObject();

@@ -12,7 +12,7 @@ class ReportRecord final : public Record {
     ReportRecord(std::string file, std::string folder)
         : file_(std::move(file)), folder_(std::move(folder)) {}
 
-    void WriteJson(tools::TJsonWriter& json) const override;
+    void WriteJson(tools::JsonWriter& json) const override;
     // The text mode prints the page's path once, at the end, instead.
     std::string Text(bool) const override { return {}; }
     bool TextIsBlock() const override { return false; }

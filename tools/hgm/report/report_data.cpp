@@ -14,10 +14,10 @@
 
 namespace hgm::cli {
 
-std::string ReportJson(std::span<const TReportEntry> entries) {
-    tools::TJsonWriter json;
+std::string ReportJson(std::span<const ReportEntry> entries) {
+    tools::JsonWriter json;
     json.BeginArray();
-    for (const TReportEntry& e : entries) {
+    for (const ReportEntry& e : entries) {
         json.BeginObject();
         AddFileName(json, e.File);
         if (!e.Ok()) {
@@ -44,9 +44,9 @@ std::string ReportJson(std::span<const TReportEntry> entries) {
     return json.Text() + "\n";
 }
 
-std::string ReportCsv(std::span<const TReportEntry> entries) {
+std::string ReportCsv(std::span<const ReportEntry> entries) {
     std::string csv = std::string(kReportCsvHeader) + "\n";
-    for (const TReportEntry& e : entries) {
+    for (const ReportEntry& e : entries) {
         csv += CsvField(e.File);
         if (!e.Ok()) {
             csv += ",,,,,,,," + CsvField(e.Reason) + "\n";

@@ -11,8 +11,8 @@ namespace hgm::cli {
 
 // Paths of the charts and sheets are relative to the report folder, as the page's are, so that
 // the folder can be moved whole.
-std::string ReportJson(std::span<const TReportEntry> entries);
-std::string ReportCsv(std::span<const TReportEntry> entries);
+std::string ReportJson(std::span<const ReportEntry> entries);
+std::string ReportCsv(std::span<const ReportEntry> entries);
 
 inline constexpr const char* kReportCsvHeader =
     "file,format,width,height,file_bytes,colors,mean_bright,palette_entries,error";

@@ -1,5 +1,5 @@
 #pragma once
-// TReportEntry: everything the report knows about one image once its analyses have run.
+// ReportEntry: everything the report knows about one image once its analyses have run.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -10,14 +10,14 @@
 
 namespace hgm::cli {
 
-struct TReportEntry {
+struct ReportEntry {
     std::string File;    // as given on the command line
     std::string Folder;  // the image's folder inside the report folder (a single safe name)
     std::string Error;   // "FILE: reason" when any step failed; the fields below are then unset
     std::string Reason;  // the failure without the file name, for the records' "error"
     int Width = 0;
     int Height = 0;
-    THistogramOutcome Histogram;          // charts as PNG
+    HistogramOutcome Histogram;           // charts as PNG
     InfoFacts Info;                       // the file's facts and the four texts, the sheet as PNG
     TopColors Colors;                     // the distinct count and the ten most frequent colours
     std::vector<std::uint8_t> Thumbnail;  // PNG, for the image's section

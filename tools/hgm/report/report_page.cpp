@@ -55,7 +55,7 @@ void AppendCell(std::string& html, const std::string& sortValue, const std::stri
     html += " data-v=\"" + HtmlEscape(sortValue) + "\">" + shown + "</td>";
 }
 
-void AppendSummaryTable(std::string& html, std::span<const TReportEntry> entries) {
+void AppendSummaryTable(std::string& html, std::span<const ReportEntry> entries) {
     html +=
         "<table id=\"summary\" class=\"summary\">\n<caption>Every picture; a click on a "
         "heading sorts by it</caption>\n<thead><tr>"
@@ -74,7 +74,7 @@ void AppendSummaryTable(std::string& html, std::span<const TReportEntry> entries
         "</button></th>"
         "</tr></thead>\n<tbody>\n";
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        const TReportEntry& e = entries[i];
+        const ReportEntry& e = entries[i];
         if (!e.Ok()) continue;
         const std::string index = std::to_string(i);
         html += "<tr data-i=\"" + index + "\">";
@@ -103,7 +103,7 @@ void AppendSummaryTable(std::string& html, std::span<const TReportEntry> entries
     html += "</tbody>\n</table>\n";
 }
 
-void AppendFailures(std::string& html, std::span<const TReportEntry> entries) {
+void AppendFailures(std::string& html, std::span<const ReportEntry> entries) {
     std::string items;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         if (entries[i].Ok()) continue;
@@ -114,12 +114,12 @@ void AppendFailures(std::string& html, std::span<const TReportEntry> entries) {
             "</ul>\n</section>\n";
 }
 
-void AppendFacts(std::string& html, const TReportEntry& e) {
+void AppendFacts(std::string& html, const ReportEntry& e) {
     const auto row = [&](const char* name, const std::string& value) {
         html += std::string("<tr><th scope=\"row\" class=\"text\">") + name +
                 "</th><td class=\"text\">" + HtmlEscape(value) + "</td></tr>\n";
     };
-    const TInfoOutcome& texts = e.Info.texts;
+    const InfoOutcome& texts = e.Info.texts;
     html += "<table class=\"facts\">\n<caption>the picture</caption>\n";
     row("format", vcl::PictureFormatName(e.Info.file.Format));
     row("file size", ByteSize(e.Info.file.FileBytes));
@@ -131,7 +131,7 @@ void AppendFacts(std::string& html, const TReportEntry& e) {
     html += "</table>\n";
 }
 
-void AppendStatistics(std::string& html, const TReportEntry& e) {
+void AppendStatistics(std::string& html, const ReportEntry& e) {
     html +=
         "<table class=\"stats\">\n<caption>statistics</caption>\n<tr><th scope=\"col\" "
         "class=\"text\">channel</th><th scope=\"col\">min</th><th scope=\"col\">max</th>"
@@ -156,7 +156,7 @@ void AppendStatistics(std::string& html, const TReportEntry& e) {
     html += "</table>\n";
 }
 
-void AppendTopColours(std::string& html, const TReportEntry& e) {
+void AppendTopColours(std::string& html, const ReportEntry& e) {
     html +=
         "<table class=\"top\">\n<caption>most frequent colours</caption>\n<tr><th scope=\"col\" "
         "class=\"text\">colour</th><th scope=\"col\">pixels</th><th scope=\"col\">share</th>"
@@ -173,7 +173,7 @@ void AppendTopColours(std::string& html, const TReportEntry& e) {
     html += "</table>\n";
 }
 
-void AppendLiveChart(std::string& html, const TReportEntry& e) {
+void AppendLiveChart(std::string& html, const ReportEntry& e) {
     html += "<figure class=\"live\" data-counts=\"";
     for (std::size_t c = 0; c < e.Histogram.Counts.size(); ++c) {
         if (c != 0) html += ';';
@@ -193,7 +193,7 @@ void AppendLiveChart(std::string& html, const TReportEntry& e) {
 }
 
 // The section's content below its heading.
-void AppendEntryBody(std::string& html, const TReportEntry& e) {
+void AppendEntryBody(std::string& html, const ReportEntry& e) {
     html += "<div class=\"row\">\n";
     AppendFigure(html, e.Thumbnail, "thumb", "picture", e.File + ", downscaled");
     AppendLiveChart(html, e);
@@ -224,7 +224,7 @@ void AppendEntryBody(std::string& html, const TReportEntry& e) {
 // since every name in it is escaped.
 constexpr std::size_t kEagerSections = 40;
 
-void AppendEntry(std::string& html, const TReportEntry& e, std::size_t index, bool eager) {
+void AppendEntry(std::string& html, const ReportEntry& e, std::size_t index, bool eager) {
     html += "<section class=\"picture" + std::string(eager ? "" : " pending") + "\" id=\"" +
             SectionId(index) + "\">\n<h2>" + HtmlEscape(e.File) + "</h2>\n";
     if (eager) {
@@ -239,7 +239,7 @@ void AppendEntry(std::string& html, const TReportEntry& e, std::size_t index, bo
 
 }  // namespace
 
-std::string BuildReportPage(std::span<const TReportEntry> entries) {
+std::string BuildReportPage(std::span<const ReportEntry> entries) {
     std::size_t failed = 0;
     for (const auto& e : entries) failed += e.Ok() ? 0u : 1u;
     std::string heading = "Colour report: " + std::to_string(entries.size()) +

@@ -12,6 +12,6 @@
 
 namespace hgm::cli {
 
-std::string BuildReportPage(std::span<const TReportEntry> entries);
+std::string BuildReportPage(std::span<const ReportEntry> entries);
 
 }  // namespace hgm::cli

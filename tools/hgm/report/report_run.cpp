@@ -67,7 +67,7 @@ void ReduceBand(Reductions& made, const hgm::BgrBand& band) {
     }
 }
 
-void EncodeThumbnails(const Reductions& made, TReportEntry& e) {
+void EncodeThumbnails(const Reductions& made, ReportEntry& e) {
     if (!made.large || !made.small) return;
     vcl::TBitmap picture;
     made.large->CopyTo(picture);
@@ -76,8 +76,8 @@ void EncodeThumbnails(const Reductions& made, TReportEntry& e) {
     e.SmallThumbnail = EncodePicture(picture, vcl::TPictureFormat::Png);
 }
 
-std::string AnalysisJson(const TReportEntry& e) {
-    tools::TJsonWriter json;
+std::string AnalysisJson(const ReportEntry& e) {
+    tools::JsonWriter json;
     json.BeginObject();
     AddFileName(json, e.File);
     json.Key("width").Int(e.Width);
@@ -85,7 +85,7 @@ std::string AnalysisJson(const TReportEntry& e) {
     for (std::size_t i = 0; i < kChannelNames.size(); ++i) {
         json.Key(kChannelNames[i]).IntArray(e.Histogram.Counts[i]);
     }
-    const TInfoOutcome& texts = e.Info.texts;
+    const InfoOutcome& texts = e.Info.texts;
     json.Key("palette").String(texts.PaletteText).Key("pixels").String(texts.PixelText);
     json.Key("bytes").String(texts.ByteText).Key("bits").String(texts.BitText);
     json.Key("colors").Int(e.Colors.distinct).EndObject();
@@ -94,7 +94,7 @@ std::string AnalysisJson(const TReportEntry& e) {
 
 // The charts, the sheet when the picture has a palette (a blank one would read as a palette of
 // black), and the analysis as JSON.
-std::vector<OutputFile> ImageFiles(const TReportEntry& e) {
+std::vector<OutputFile> ImageFiles(const ReportEntry& e) {
     std::vector<OutputFile> files;
     for (std::size_t i = 0; i < kChannelNames.size(); ++i) {
         files.push_back({std::string(kChannelNames[i]) + ".png", e.Histogram.Charts[i]});
@@ -107,11 +107,11 @@ std::vector<OutputFile> ImageFiles(const TReportEntry& e) {
 
 }  // namespace
 
-std::string ReportPagePath(const TReportOptions& options) {
+std::string ReportPagePath(const ReportOptions& options) {
     return JoinPath(options.Folder, kPageName);
 }
 
-int RunReport(const std::vector<std::string>& files, const TReportOptions& options) {
+int RunReport(const std::vector<std::string>& files, const ReportOptions& options) {
     EnsureFolder(options.Folder);
     BatchSettings settings;
     settings.images = files;
@@ -122,7 +122,7 @@ int RunReport(const std::vector<std::string>& files, const TReportOptions& optio
     MemoryBudget budget(options.MemoryBudget);
     const std::vector<std::string> folders = ImageFolderNames(
         files, {kPageName, kJsonName, kCsvName}, options.Folder, options.Mode == OutputMode::Quiet);
-    std::vector<TReportEntry> entries(files.size());
+    std::vector<ReportEntry> entries(files.size());
     AnalysisOptions perFile;
     perFile.counts = true;
     perFile.topColors = kTopColors;
@@ -133,7 +133,7 @@ int RunReport(const std::vector<std::string>& files, const TReportOptions& optio
     const int status = RunRecords(
         settings, "report", ReportRecord::CsvHeader(),
         [&](std::size_t i, const std::string& file) {
-            TReportEntry& e = entries[i];
+            ReportEntry& e = entries[i];
             e.File = file;
             e.Folder = folders[i];
             Outcome outcome;
@@ -172,9 +172,9 @@ int RunReport(const std::vector<std::string>& files, const TReportOptions& optio
             return outcome;
         },
         [&](std::size_t i, Outcome& outcome) {
-            TReportEntry& e = entries[i];
+            ReportEntry& e = entries[i];
             if (!outcome.record) {
-                e = TReportEntry{};
+                e = ReportEntry{};
                 e.File = files[i];
                 e.Folder = folders[i];
                 e.Error = outcome.message;

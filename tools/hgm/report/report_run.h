@@ -12,7 +12,7 @@
 
 namespace hgm::cli {
 
-struct TReportOptions {
+struct ReportOptions {
     std::string Folder;
     vcl::TImageLimits Limits;
     unsigned Jobs = 1;
@@ -20,9 +20,9 @@ struct TReportOptions {
     std::uint64_t MemoryBudget = std::uint64_t{1} << 30;  // bytes the pictures may hold at once
 };
 
-int RunReport(const std::vector<std::string>& files, const TReportOptions& options);
+int RunReport(const std::vector<std::string>& files, const ReportOptions& options);
 
 // The path of the page RunReport writes for these options.
-std::string ReportPagePath(const TReportOptions& options);
+std::string ReportPagePath(const ReportOptions& options);
 
 }  // namespace hgm::cli
