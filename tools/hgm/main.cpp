@@ -18,8 +18,8 @@ namespace {
 using namespace hgm::cli;
 
 struct CommandEntry {
-    std::string_view Name;
-    int (*Run)(const Words&);
+    std::string_view name;
+    int (*run)(const Words&);
 };
 
 constexpr CommandEntry kCommands[] = {
@@ -77,10 +77,10 @@ int main(int argc, char** argv) {
     }
     const Words args(words.begin() + 1, words.end());
     for (const auto& command : kCommands) {
-        if (command.Name != name) continue;
+        if (command.name != name) continue;
         if (AsksForHelp(args)) return PrintHelp(CommandUsage(name));
         try {
-            return StandardOutputStatus(command.Run(args));
+            return StandardOutputStatus(command.run(args));
         } catch (const UsageError& e) {
             return UsageFailure(e.Command(), e.what());
         } catch (const std::exception& e) {

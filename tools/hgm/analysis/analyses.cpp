@@ -41,14 +41,14 @@ HistogramOutcome RunHistogram(const vcl::TBitmap& bitmap,
     THistoGram analyser(nullptr);
     HistogramOutcome outcome;
     std::array<vcl::TBitmap, 4> charts;
-    analyser.GetHistoGram(source, outcome.Counts[0], outcome.Counts[1], outcome.Counts[2],
-                          outcome.Counts[3], charts[0], charts[1], charts[2], charts[3]);
+    analyser.GetHistoGram(source, outcome.counts[0], outcome.counts[1], outcome.counts[2],
+                          outcome.counts[3], charts[0], charts[1], charts[2], charts[3]);
     for (std::size_t i = 0; i < charts.size(); ++i) {
         if (charts[i].Empty()) {
             throw vcl::EOutOfMemory(std::string("the ") + kChannelNames[i] +
                                     " histogram could not be drawn: not enough memory");
         }
-        if (chartFormat) outcome.Charts[i] = EncodePicture(charts[i], *chartFormat);
+        if (chartFormat) outcome.charts[i] = EncodePicture(charts[i], *chartFormat);
     }
     return outcome;
 }
@@ -56,13 +56,13 @@ HistogramOutcome RunHistogram(const vcl::TBitmap& bitmap,
 HistogramOutcome HistogramFromCounts(const std::array<TChannelCounts, 4>& counts,
                                      std::optional<vcl::TPictureFormat> chartFormat) {
     HistogramOutcome outcome;
-    outcome.Counts = counts;
+    outcome.counts = counts;
     if (!chartFormat) return outcome;
     std::array<vcl::TBitmap, 4> charts;
     DrawHistogramCharts(counts[0], counts[1], counts[2], counts[3], charts[0], charts[1], charts[2],
                         charts[3]);
     for (std::size_t i = 0; i < charts.size(); ++i) {
-        outcome.Charts[i] = EncodePicture(charts[i], *chartFormat);
+        outcome.charts[i] = EncodePicture(charts[i], *chartFormat);
     }
     return outcome;
 }
@@ -81,9 +81,9 @@ InfoOutcome RunInfo(const vcl::TBitmap& bitmap, std::optional<vcl::TPictureForma
     THistoGram analyser(nullptr);
     InfoOutcome outcome;
     vcl::TBitmap sheet;
-    analyser.GetBMPInfo(bitmap, sheet, outcome.PaletteText, outcome.PixelText, outcome.ByteText,
-                        outcome.BitText);
-    if (sheetFormat && outcome.HasPalette()) outcome.Sheet = EncodePicture(sheet, *sheetFormat);
+    analyser.GetBMPInfo(bitmap, sheet, outcome.paletteText, outcome.pixelText, outcome.byteText,
+                        outcome.bitText);
+    if (sheetFormat && outcome.HasPalette()) outcome.sheet = EncodePicture(sheet, *sheetFormat);
     return outcome;
 }
 

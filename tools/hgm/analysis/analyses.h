@@ -22,16 +22,16 @@ namespace hgm::cli {
 using hgm::kChannelNames;
 
 struct HistogramOutcome {
-    std::array<TChannelCounts, 4> Counts{};           // red, green, blue, bright
-    std::array<std::vector<std::uint8_t>, 4> Charts;  // encoded, same order; empty unless asked
+    std::array<TChannelCounts, 4> counts{};           // red, green, blue, bright
+    std::array<std::vector<std::uint8_t>, 4> charts;  // encoded, same order; empty unless asked
 };
 
 struct InfoOutcome {
-    std::string PaletteText, PixelText, ByteText, BitText;
-    std::vector<std::uint8_t> Sheet;  // encoded; empty unless asked
+    std::string paletteText, pixelText, byteText, bitText;
+    std::vector<std::uint8_t> sheet;  // encoded; empty unless asked
 
     // GetBMPInfo paints a sheet only for a palette, and says so by this text.
-    bool HasPalette() const noexcept { return !PaletteText.empty(); }
+    bool HasPalette() const noexcept { return !paletteText.empty(); }
 };
 
 // The charts of counts made elsewhere (a picture analysed in bands), drawn as GetHistoGram draws

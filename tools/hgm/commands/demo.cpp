@@ -28,13 +28,13 @@ int DemoCommand(const Words& words) {
         size = *parsed;
     }
     ReportOptions options;
-    options.Folder = args.Value("--output").value_or("hgm-demo");
-    if (options.Folder.empty()) throw UsageError(args.Command(), "-o: the folder name is empty");
-    options.Jobs = JobsOption(args);
+    options.folder = args.Value("--output").value_or("hgm-demo");
+    if (options.folder.empty()) throw UsageError(args.Command(), "-o: the folder name is empty");
+    options.jobs = JobsOption(args);
 
-    const std::string photo = JoinPath(options.Folder, "demo-photo.png");
-    const std::string palette = JoinPath(options.Folder, "demo-palette.bmp");
-    EnsureFolder(options.Folder);
+    const std::string photo = JoinPath(options.folder, "demo-photo.png");
+    const std::string palette = JoinPath(options.folder, "demo-palette.bmp");
+    EnsureFolder(options.folder);
     {
         vcl::TBitmap bitmap;
         MakePhotoLikePicture(bitmap, size.Width, size.Height);

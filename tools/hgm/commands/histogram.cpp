@@ -67,13 +67,13 @@ std::vector<std::uint8_t> ChartFile(const HistogramOutcome& histogram, std::size
                                     const ChartStyle& style, const std::string& file) {
     if (!style.bitmap) {
         const std::string svg =
-            SvgChart(histogram.Counts[channel], kChartChannels[channel], style.scale, style.size,
+            SvgChart(histogram.counts[channel], kChartChannels[channel], style.scale, style.size,
                      std::string(kChannelNames[channel]) + " histogram of " + file);
         return {svg.begin(), svg.end()};
     }
-    if (style.scale == BarScale::Linear) return histogram.Charts[channel];
+    if (style.scale == BarScale::Linear) return histogram.charts[channel];
     vcl::TBitmap chart;
-    DrawChannelChart(histogram.Counts[channel], kChartChannels[channel], style.scale, chart);
+    DrawChannelChart(histogram.counts[channel], kChartChannels[channel], style.scale, chart);
     return EncodePicture(chart, *style.bitmap);
 }
 
@@ -136,7 +136,7 @@ int HistogramCommand(const Words& words) {
                 }
             }
             outcome.record = std::make_unique<HistogramRecord>(file, result.width, result.height,
-                                                               histogram.Counts, std::move(charts));
+                                                               histogram.counts, std::move(charts));
             return outcome;
         });
 }

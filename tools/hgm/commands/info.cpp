@@ -87,7 +87,7 @@ int InfoCommand(const Words& words) {
                 facts.sheet = JoinPath(ImageOutputFolder(*root, folders[i]), name);
                 try {
                     for (auto& refusal :
-                         WriteImageOutputs(*root, folders[i], {{name, facts.texts.Sheet}})) {
+                         WriteImageOutputs(*root, folders[i], {{name, facts.texts.sheet}})) {
                         facts.sheet.reset();  // not written
                         outcome.errors.push_back(std::move(refusal.message));
                     }
@@ -97,7 +97,7 @@ int InfoCommand(const Words& words) {
                     return failure;
                 }
             }
-            facts.texts.Sheet.clear();
+            facts.texts.sheet.clear();
             outcome.record = std::make_unique<InfoRecord>(file, std::move(facts));
             return outcome;
         });

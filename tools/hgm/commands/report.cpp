@@ -17,11 +17,11 @@ int ReportCommand(const Words& words) {
     if (!folder) throw UsageError(args.Command(), "missing -o DIR");
     const BatchSettings settings = BatchOptions(args);
     ReportOptions report;
-    report.Folder = *folder;
-    report.Limits = settings.limits;
-    report.Jobs = settings.jobs;
-    report.Mode = settings.mode;
-    report.MemoryBudget = settings.memoryBudget;
+    report.folder = *folder;
+    report.limits = settings.limits;
+    report.jobs = settings.jobs;
+    report.mode = settings.mode;
+    report.memoryBudget = settings.memoryBudget;
     const int status = RunReport(settings.images, report);
     if (settings.mode == OutputMode::Text) std::printf("%s\n", ReportPagePath(report).c_str());
     return status;

@@ -52,10 +52,10 @@ void InfoRecord::WriteJson(tools::JsonWriter& json) const {
         json.Null();
     }
     json.Key("texts").BeginObject();
-    json.Key("palette").String(facts_.texts.PaletteText);
-    json.Key("pixels").String(facts_.texts.PixelText);
-    json.Key("bytes").String(facts_.texts.ByteText);
-    json.Key("bits").String(facts_.texts.BitText);
+    json.Key("palette").String(facts_.texts.paletteText);
+    json.Key("pixels").String(facts_.texts.pixelText);
+    json.Key("bytes").String(facts_.texts.byteText);
+    json.Key("bits").String(facts_.texts.bitText);
     json.EndObject();
     json.Key("sheet");
     if (facts_.sheet) {
@@ -96,10 +96,10 @@ std::string InfoRecord::Text(bool) const {
     text += Line("frames", std::to_string(f.Frames));
     text +=
         Line("palette entries", facts_.paletteSize ? std::to_string(*facts_.paletteSize) : "none");
-    text += Line("palette text", facts_.texts.PaletteText);
-    text += Line("pixels text", facts_.texts.PixelText);
-    text += Line("bytes text", facts_.texts.ByteText);
-    text += Line("bits text", facts_.texts.BitText);
+    text += Line("palette text", facts_.texts.paletteText);
+    text += Line("pixels text", facts_.texts.pixelText);
+    text += Line("bytes text", facts_.texts.byteText);
+    text += Line("bits text", facts_.texts.bitText);
     text += Line("sheet", facts_.sheet ? TextName(*facts_.sheet) : "none");
     if (facts_.palette) {
         for (const auto& entry : *facts_.palette) {

@@ -19,25 +19,25 @@ std::string ReportJson(std::span<const ReportEntry> entries) {
     json.BeginArray();
     for (const ReportEntry& e : entries) {
         json.BeginObject();
-        AddFileName(json, e.File);
+        AddFileName(json, e.file);
         if (!e.Ok()) {
-            json.Key("error").String(e.Reason).EndObject();
+            json.Key("error").String(e.reason).EndObject();
             continue;
         }
-        const std::string& imageFolder = e.Folder;
-        InfoFacts facts = e.Info;
-        facts.texts.Sheet.clear();
+        const std::string& imageFolder = e.folder;
+        InfoFacts facts = e.info;
+        facts.texts.sheet.clear();
         if (facts.texts.HasPalette()) facts.sheet = JoinPath(imageFolder, "palette.png");
         json.Key("info");
-        InfoRecord(e.File, std::move(facts)).WriteJson(json);
+        InfoRecord(e.file, std::move(facts)).WriteJson(json);
         std::array<std::string, 4> charts;
         for (std::size_t i = 0; i < charts.size(); ++i) {
             charts[i] = JoinPath(imageFolder, std::string(kChannelNames[i]) + ".png");
         }
         json.Key("histogram");
-        HistogramRecord(e.File, e.Width, e.Height, e.Histogram.Counts, charts).WriteJson(json);
+        HistogramRecord(e.file, e.width, e.height, e.histogram.counts, charts).WriteJson(json);
         json.Key("colors");
-        ColorsRecord(e.File, e.Colors).WriteJson(json);
+        ColorsRecord(e.file, e.colors).WriteJson(json);
         json.EndObject();
     }
     json.EndArray();
@@ -47,19 +47,19 @@ std::string ReportJson(std::span<const ReportEntry> entries) {
 std::string ReportCsv(std::span<const ReportEntry> entries) {
     std::string csv = std::string(kReportCsvHeader) + "\n";
     for (const ReportEntry& e : entries) {
-        csv += CsvField(e.File);
+        csv += CsvField(e.file);
         if (!e.Ok()) {
-            csv += ",,,,,,,," + CsvField(e.Reason) + "\n";
+            csv += ",,,,,,,," + CsvField(e.reason) + "\n";
             continue;
         }
-        const ChannelStats bright = ComputeChannelStats(e.Histogram.Counts[3]);
+        const ChannelStats bright = ComputeChannelStats(e.histogram.counts[3]);
         char mean[32];
         std::snprintf(mean, sizeof mean, "%.2f", bright.mean);
-        csv += "," + std::string(vcl::PictureFormatName(e.Info.file.Format)) + "," +
-               std::to_string(e.Width) + "," + std::to_string(e.Height) + "," +
-               std::to_string(e.Info.file.FileBytes) + "," + std::to_string(e.Colors.distinct) +
+        csv += "," + std::string(vcl::PictureFormatName(e.info.file.Format)) + "," +
+               std::to_string(e.width) + "," + std::to_string(e.height) + "," +
+               std::to_string(e.info.file.FileBytes) + "," + std::to_string(e.colors.distinct) +
                "," + (bright.pixels == 0 ? std::string() : std::string(mean)) + "," +
-               (e.Info.paletteSize ? std::to_string(*e.Info.paletteSize) : std::string()) + ",\n";
+               (e.info.paletteSize ? std::to_string(*e.info.paletteSize) : std::string()) + ",\n";
     }
     return csv;
 }

@@ -11,19 +11,19 @@
 namespace hgm::cli {
 
 struct ReportEntry {
-    std::string File;    // as given on the command line
-    std::string Folder;  // the image's folder inside the report folder (a single safe name)
-    std::string Error;   // "FILE: reason" when any step failed; the fields below are then unset
-    std::string Reason;  // the failure without the file name, for the records' "error"
-    int Width = 0;
-    int Height = 0;
-    HistogramOutcome Histogram;           // charts as PNG
-    InfoFacts Info;                       // the file's facts and the four texts, the sheet as PNG
-    TopColors Colors;                     // the distinct count and the ten most frequent colours
-    std::vector<std::uint8_t> Thumbnail;  // PNG, for the image's section
-    std::vector<std::uint8_t> SmallThumbnail;  // PNG, for the summary table
+    std::string file;    // as given on the command line
+    std::string folder;  // the image's folder inside the report folder (a single safe name)
+    std::string error;   // "FILE: reason" when any step failed; the fields below are then unset
+    std::string reason;  // the failure without the file name, for the records' "error"
+    int width = 0;
+    int height = 0;
+    HistogramOutcome histogram;           // charts as PNG
+    InfoFacts info;                       // the file's facts and the four texts, the sheet as PNG
+    TopColors colors;                     // the distinct count and the ten most frequent colours
+    std::vector<std::uint8_t> thumbnail;  // PNG, for the image's section
+    std::vector<std::uint8_t> smallThumbnail;  // PNG, for the summary table
 
-    bool Ok() const noexcept { return Error.empty(); }
+    bool Ok() const noexcept { return error.empty(); }
 };
 
 // Thumbnails' longest sides, in pixels.

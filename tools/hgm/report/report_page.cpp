@@ -79,21 +79,21 @@ void AppendSummaryTable(std::string& html, std::span<const ReportEntry> entries)
         const std::string index = std::to_string(i);
         html += "<tr data-i=\"" + index + "\">";
         std::string thumb;
-        AppendImage(thumb, e.SmallThumbnail, "mini", "thumbnail of " + e.File);
+        AppendImage(thumb, e.smallThumbnail, "mini", "thumbnail of " + e.file);
         AppendCell(html, index, thumb);
-        AppendCell(html, e.File, "<a href=\"#" + SectionId(i) + "\">" + HtmlEscape(e.File) + "</a>",
+        AppendCell(html, e.file, "<a href=\"#" + SectionId(i) + "\">" + HtmlEscape(e.file) + "</a>",
                    "file");
-        const std::string format = vcl::PictureFormatName(e.Info.file.Format);
+        const std::string format = vcl::PictureFormatName(e.info.file.Format);
         AppendCell(html, format, HtmlEscape(format), "text");
-        const std::int64_t pixels = std::int64_t{e.Width} * e.Height;
+        const std::int64_t pixels = std::int64_t{e.width} * e.height;
         AppendCell(html, std::to_string(pixels),
-                   std::to_string(e.Width) + "&times;" + std::to_string(e.Height));
-        AppendCell(html, std::to_string(e.Info.file.FileBytes), ByteSize(e.Info.file.FileBytes));
-        AppendCell(html, std::to_string(e.Colors.distinct), std::to_string(e.Colors.distinct));
-        const ChannelStats bright = ComputeChannelStats(e.Histogram.Counts[3]);
+                   std::to_string(e.width) + "&times;" + std::to_string(e.height));
+        AppendCell(html, std::to_string(e.info.file.FileBytes), ByteSize(e.info.file.FileBytes));
+        AppendCell(html, std::to_string(e.colors.distinct), std::to_string(e.colors.distinct));
+        const ChannelStats bright = ComputeChannelStats(e.histogram.counts[3]);
         AppendCell(html, Fixed(bright.mean, 2), Fixed(bright.mean, 2));
-        if (e.Info.paletteSize) {
-            const std::string n = std::to_string(*e.Info.paletteSize);
+        if (e.info.paletteSize) {
+            const std::string n = std::to_string(*e.info.paletteSize);
             AppendCell(html, n, n);
         } else {
             AppendCell(html, "-1", "none");
@@ -107,7 +107,7 @@ void AppendFailures(std::string& html, std::span<const ReportEntry> entries) {
     std::string items;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         if (entries[i].Ok()) continue;
-        items += "<li id=\"" + SectionId(i) + "\">" + HtmlEscape(entries[i].Error) + "</li>\n";
+        items += "<li id=\"" + SectionId(i) + "\">" + HtmlEscape(entries[i].error) + "</li>\n";
     }
     if (items.empty()) return;
     html += "<section class=\"failures\">\n<h2>Not readable</h2>\n<ul>\n" + items +
@@ -119,15 +119,15 @@ void AppendFacts(std::string& html, const ReportEntry& e) {
         html += std::string("<tr><th scope=\"row\" class=\"text\">") + name +
                 "</th><td class=\"text\">" + HtmlEscape(value) + "</td></tr>\n";
     };
-    const InfoOutcome& texts = e.Info.texts;
+    const InfoOutcome& texts = e.info.texts;
     html += "<table class=\"facts\">\n<caption>the picture</caption>\n";
-    row("format", vcl::PictureFormatName(e.Info.file.Format));
-    row("file size", ByteSize(e.Info.file.FileBytes));
-    row("palette", texts.PaletteText.empty() ? "(none)" : texts.PaletteText);
-    row("pixels", texts.PixelText);
-    row("bytes", texts.ByteText);
-    row("bits", texts.BitText);
-    row("distinct colours", std::to_string(e.Colors.distinct));
+    row("format", vcl::PictureFormatName(e.info.file.Format));
+    row("file size", ByteSize(e.info.file.FileBytes));
+    row("palette", texts.paletteText.empty() ? "(none)" : texts.paletteText);
+    row("pixels", texts.pixelText);
+    row("bytes", texts.byteText);
+    row("bits", texts.bitText);
+    row("distinct colours", std::to_string(e.colors.distinct));
     html += "</table>\n";
 }
 
@@ -139,7 +139,7 @@ void AppendStatistics(std::string& html, const ReportEntry& e) {
         "<th scope=\"col\">entropy</th><th scope=\"col\">peak</th>"
         "<th scope=\"col\">at level</th></tr>\n";
     for (std::size_t i = 0; i < kChannelNames.size(); ++i) {
-        const ChannelStats s = ComputeChannelStats(e.Histogram.Counts[i]);
+        const ChannelStats s = ComputeChannelStats(e.histogram.counts[i]);
         html += std::string("<tr><th scope=\"row\" class=\"text\">") + kChannelNames[i] + "</th>";
         if (s.pixels == 0) {
             html += "<td colspan=\"8\">no pixels</td></tr>\n";
@@ -161,11 +161,11 @@ void AppendTopColours(std::string& html, const ReportEntry& e) {
         "<table class=\"top\">\n<caption>most frequent colours</caption>\n<tr><th scope=\"col\" "
         "class=\"text\">colour</th><th scope=\"col\">pixels</th><th scope=\"col\">share</th>"
         "</tr>\n";
-    for (const ColorCount& c : e.Colors.top) {
+    for (const ColorCount& c : e.colors.top) {
         const std::string hex = HexColor(c.rgb);
-        const double share = e.Colors.pixels == 0 ? 0.0
+        const double share = e.colors.pixels == 0 ? 0.0
                                                   : 100.0 * static_cast<double>(c.count) /
-                                                        static_cast<double>(e.Colors.pixels);
+                                                        static_cast<double>(e.colors.pixels);
         html += "<tr><td class=\"text\"><span class=\"swatch\" style=\"background:" + hex +
                 "\"></span>" + hex + "</td><td>" + std::to_string(c.count) + "</td><td>" +
                 Fixed(share, 2) + "%</td></tr>\n";
@@ -175,18 +175,18 @@ void AppendTopColours(std::string& html, const ReportEntry& e) {
 
 void AppendLiveChart(std::string& html, const ReportEntry& e) {
     html += "<figure class=\"live\" data-counts=\"";
-    for (std::size_t c = 0; c < e.Histogram.Counts.size(); ++c) {
+    for (std::size_t c = 0; c < e.histogram.counts.size(); ++c) {
         if (c != 0) html += ';';
         for (std::size_t level = 0; level < 256; ++level) {
             if (level != 0) html += ',';
-            html += std::to_string(e.Histogram.Counts[c][level]);
+            html += std::to_string(e.histogram.counts[c][level]);
         }
     }
     html +=
         "\"><canvas width=\"528\" height=\"264\" tabindex=\"0\" role=\"img\" aria-label=\"red, "
         "green and blue histograms overlaid, the brightness histogram below (arrow keys step "
         "through the levels), of " +
-        HtmlEscape(e.File) +
+        HtmlEscape(e.file) +
         "\"></canvas><figcaption><button type=\"button\" class=\"scale\" "
         "aria-pressed=\"false\">logarithmic</button><output aria-live=\"polite\">point at the "
         "chart for the counts of a level</output></figcaption></figure>\n";
@@ -195,18 +195,18 @@ void AppendLiveChart(std::string& html, const ReportEntry& e) {
 // The section's content below its heading.
 void AppendEntryBody(std::string& html, const ReportEntry& e) {
     html += "<div class=\"row\">\n";
-    AppendFigure(html, e.Thumbnail, "thumb", "picture", e.File + ", downscaled");
+    AppendFigure(html, e.thumbnail, "thumb", "picture", e.file + ", downscaled");
     AppendLiveChart(html, e);
     AppendFacts(html, e);
     html += "</div>\n<div class=\"row\">\n";
     for (std::size_t i = 0; i < kChannelNames.size(); ++i) {
-        AppendFigure(html, e.Histogram.Charts[i], "chart", kChannelNames[i],
-                     std::string(kChannelNames[i]) + " histogram of " + e.File);
+        AppendFigure(html, e.histogram.charts[i], "chart", kChannelNames[i],
+                     std::string(kChannelNames[i]) + " histogram of " + e.file);
     }
     // Without a palette the sheet is only resized, never painted: showing its blank pixels
     // would read as a palette of one black colour.
-    if (e.Info.texts.HasPalette()) {
-        AppendFigure(html, e.Info.texts.Sheet, "sheet", "palette", "palette sheet of " + e.File);
+    if (e.info.texts.HasPalette()) {
+        AppendFigure(html, e.info.texts.sheet, "sheet", "palette", "palette sheet of " + e.file);
     } else {
         html +=
             "<figure class=\"nopalette\"><div>no palette</div>"
@@ -226,7 +226,7 @@ constexpr std::size_t kEagerSections = 40;
 
 void AppendEntry(std::string& html, const ReportEntry& e, std::size_t index, bool eager) {
     html += "<section class=\"picture" + std::string(eager ? "" : " pending") + "\" id=\"" +
-            SectionId(index) + "\">\n<h2>" + HtmlEscape(e.File) + "</h2>\n";
+            SectionId(index) + "\">\n<h2>" + HtmlEscape(e.file) + "</h2>\n";
     if (eager) {
         AppendEntryBody(html, e);
     } else {

@@ -71,24 +71,24 @@ void EncodeThumbnails(const Reductions& made, ReportEntry& e) {
     if (!made.large || !made.small) return;
     vcl::TBitmap picture;
     made.large->CopyTo(picture);
-    e.Thumbnail = EncodePicture(picture, vcl::TPictureFormat::Png);
+    e.thumbnail = EncodePicture(picture, vcl::TPictureFormat::Png);
     made.small->CopyTo(picture);
-    e.SmallThumbnail = EncodePicture(picture, vcl::TPictureFormat::Png);
+    e.smallThumbnail = EncodePicture(picture, vcl::TPictureFormat::Png);
 }
 
 std::string AnalysisJson(const ReportEntry& e) {
     tools::JsonWriter json;
     json.BeginObject();
-    AddFileName(json, e.File);
-    json.Key("width").Int(e.Width);
-    json.Key("height").Int(e.Height);
+    AddFileName(json, e.file);
+    json.Key("width").Int(e.width);
+    json.Key("height").Int(e.height);
     for (std::size_t i = 0; i < kChannelNames.size(); ++i) {
-        json.Key(kChannelNames[i]).IntArray(e.Histogram.Counts[i]);
+        json.Key(kChannelNames[i]).IntArray(e.histogram.counts[i]);
     }
-    const InfoOutcome& texts = e.Info.texts;
-    json.Key("palette").String(texts.PaletteText).Key("pixels").String(texts.PixelText);
-    json.Key("bytes").String(texts.ByteText).Key("bits").String(texts.BitText);
-    json.Key("colors").Int(e.Colors.distinct).EndObject();
+    const InfoOutcome& texts = e.info.texts;
+    json.Key("palette").String(texts.paletteText).Key("pixels").String(texts.pixelText);
+    json.Key("bytes").String(texts.byteText).Key("bits").String(texts.bitText);
+    json.Key("colors").Int(e.colors.distinct).EndObject();
     return json.Text() + "\n";
 }
 
@@ -97,9 +97,9 @@ std::string AnalysisJson(const ReportEntry& e) {
 std::vector<OutputFile> ImageFiles(const ReportEntry& e) {
     std::vector<OutputFile> files;
     for (std::size_t i = 0; i < kChannelNames.size(); ++i) {
-        files.push_back({std::string(kChannelNames[i]) + ".png", e.Histogram.Charts[i]});
+        files.push_back({std::string(kChannelNames[i]) + ".png", e.histogram.charts[i]});
     }
-    if (e.Info.texts.HasPalette()) files.push_back({"palette.png", e.Info.texts.Sheet});
+    if (e.info.texts.HasPalette()) files.push_back({"palette.png", e.info.texts.sheet});
     const std::string json = AnalysisJson(e);
     files.push_back({"analysis.json", {json.begin(), json.end()}});
     return files;
@@ -108,34 +108,34 @@ std::vector<OutputFile> ImageFiles(const ReportEntry& e) {
 }  // namespace
 
 std::string ReportPagePath(const ReportOptions& options) {
-    return JoinPath(options.Folder, kPageName);
+    return JoinPath(options.folder, kPageName);
 }
 
 int RunReport(const std::vector<std::string>& files, const ReportOptions& options) {
-    EnsureFolder(options.Folder);
+    EnsureFolder(options.folder);
     BatchSettings settings;
     settings.images = files;
-    settings.jobs = options.Jobs;
-    settings.mode = options.Mode;
-    settings.limits = options.Limits;
-    settings.memoryBudget = options.MemoryBudget;
-    MemoryBudget budget(options.MemoryBudget);
+    settings.jobs = options.jobs;
+    settings.mode = options.mode;
+    settings.limits = options.limits;
+    settings.memoryBudget = options.memoryBudget;
+    MemoryBudget budget(options.memoryBudget);
     const std::vector<std::string> folders = ImageFolderNames(
-        files, {kPageName, kJsonName, kCsvName}, options.Folder, options.Mode == OutputMode::Quiet);
+        files, {kPageName, kJsonName, kCsvName}, options.folder, options.mode == OutputMode::Quiet);
     std::vector<ReportEntry> entries(files.size());
     AnalysisOptions perFile;
     perFile.counts = true;
     perFile.topColors = kTopColors;
-    perFile.limits = options.Limits;
+    perFile.limits = options.limits;
     // Several files at once keep the cores busy already.
-    perFile.secondThread = std::min<std::size_t>(options.Jobs, files.size()) <= 1;
+    perFile.secondThread = std::min<std::size_t>(options.jobs, files.size()) <= 1;
 
     const int status = RunRecords(
         settings, "report", ReportRecord::CsvHeader(),
         [&](std::size_t i, const std::string& file) {
             ReportEntry& e = entries[i];
-            e.File = file;
-            e.Folder = folders[i];
+            e.file = file;
+            e.folder = folders[i];
             Outcome outcome;
             outcome.file = file;
             {
@@ -146,20 +146,20 @@ int RunReport(const std::vector<std::string>& files, const ReportOptions& option
                 PictureAnalysis result =
                     AnalyzeImage(file, analysis, ReserveAndPrepare(budget, held, made));
                 outcome.warnings = std::move(result.warnings);
-                e.Width = result.width;
-                e.Height = result.height;
-                e.Info.file = std::move(result.facts);
-                e.Info.file.IccProfile.clear();  // its presence is all the page shows
-                e.Histogram =
+                e.width = result.width;
+                e.height = result.height;
+                e.info.file = std::move(result.facts);
+                e.info.file.IccProfile.clear();  // its presence is all the page shows
+                e.histogram =
                     HistogramFromCounts(NarrowCounts(result.counts), vcl::TPictureFormat::Png);
-                e.Info.texts = RunInfo(made.description, vcl::TPictureFormat::Png);
-                if (e.Info.texts.HasPalette()) e.Info.paletteSize = made.description.ColorsUsed();
-                e.Colors =
+                e.info.texts = RunInfo(made.description, vcl::TPictureFormat::Png);
+                if (e.info.texts.HasPalette()) e.info.paletteSize = made.description.ColorsUsed();
+                e.colors =
                     TopColors{result.pixels, result.distinct.value_or(0), std::move(result.top)};
                 EncodeThumbnails(made, e);
             }
             try {
-                for (auto& refusal : WriteImageOutputs(options.Folder, e.Folder, ImageFiles(e))) {
+                for (auto& refusal : WriteImageOutputs(options.folder, e.folder, ImageFiles(e))) {
                     outcome.errors.push_back(std::move(refusal.message));
                 }
             } catch (const std::exception& error) {
@@ -168,21 +168,21 @@ int RunReport(const std::vector<std::string>& files, const ReportOptions& option
                 return failure;
             }
             outcome.record =
-                std::make_unique<ReportRecord>(file, ImageOutputFolder(options.Folder, e.Folder));
+                std::make_unique<ReportRecord>(file, ImageOutputFolder(options.folder, e.folder));
             return outcome;
         },
         [&](std::size_t i, Outcome& outcome) {
             ReportEntry& e = entries[i];
             if (!outcome.record) {
                 e = ReportEntry{};
-                e.File = files[i];
-                e.Folder = folders[i];
-                e.Error = outcome.message;
-                e.Reason = outcome.reason;
+                e.file = files[i];
+                e.folder = folders[i];
+                e.error = outcome.message;
+                e.reason = outcome.reason;
             }
         });
-    WriteOutputFile(JoinPath(options.Folder, kJsonName), ReportJson(entries));
-    WriteOutputFile(JoinPath(options.Folder, kCsvName), ReportCsv(entries));
+    WriteOutputFile(JoinPath(options.folder, kJsonName), ReportJson(entries));
+    WriteOutputFile(JoinPath(options.folder, kCsvName), ReportCsv(entries));
     WriteOutputFile(ReportPagePath(options), BuildReportPage(entries));
     return status;
 }

@@ -13,11 +13,11 @@
 namespace hgm::cli {
 
 struct ReportOptions {
-    std::string Folder;
-    vcl::TImageLimits Limits;
-    unsigned Jobs = 1;
-    OutputMode Mode = OutputMode::Text;
-    std::uint64_t MemoryBudget = std::uint64_t{1} << 30;  // bytes the pictures may hold at once
+    std::string folder;
+    vcl::TImageLimits limits;
+    unsigned jobs = 1;
+    OutputMode mode = OutputMode::Text;
+    std::uint64_t memoryBudget = std::uint64_t{1} << 30;  // bytes the pictures may hold at once
 };
 
 int RunReport(const std::vector<std::string>& files, const ReportOptions& options);
