@@ -32,7 +32,7 @@ TEST(Cli, VersionAndHelp) {
 TEST(Cli, WrongArgumentsPrintTheReasonAndWhereToReadMore) {
     struct Row {
         std::vector<std::string> Args;
-        const char* Reason;
+        const char* reason;
         const char* Pointer;  // the one line after the reason
     };
     const Row rows[] = {
@@ -85,7 +85,7 @@ TEST(Cli, WrongArgumentsPrintTheReasonAndWhereToReadMore) {
         {{"demo", "--size", "0x0"}, "--size: '0x0'", "See 'hgm demo --help'."},
     };
     for (const auto& row : rows) {
-        SCOPED_TRACE(row.Reason);
+        SCOPED_TRACE(row.reason);
         fixtures::TempFolder dir;
         const auto run = RunTool(dir.Path(), row.Args);
         EXPECT_EQ(run.Status, 2);
@@ -93,7 +93,7 @@ TEST(Cli, WrongArgumentsPrintTheReasonAndWhereToReadMore) {
         ASSERT_NE(newline, std::string::npos) << run.Err;
         const std::string first = run.Err.substr(0, newline);
         EXPECT_TRUE(first.starts_with("hgm: ")) << run.Err;
-        EXPECT_NE(first.find(row.Reason), std::string::npos) << run.Err;
+        EXPECT_NE(first.find(row.reason), std::string::npos) << run.Err;
         EXPECT_EQ(run.Err.substr(newline + 1), std::string(row.Pointer) + "\n")
             << "the reason and one line, not the whole usage";
         EXPECT_EQ(run.Out, "");

@@ -12,8 +12,8 @@ Args::Args(std::string command, const std::vector<OptionSpec>& options,
     : command_(std::move(command)) {
     const std::vector<OptionSpec>& specs = options;
     auto record = [&](const OptionSpec& spec, std::string value) {
-        if (!values_.emplace(spec.Long, std::move(value)).second) {
-            throw UsageError(command_, "option " + spec.Long + " given twice");
+        if (!values_.emplace(spec.longName, std::move(value)).second) {
+            throw UsageError(command_, "option " + spec.longName + " given twice");
         }
     };
     bool optionsEnded = false;
@@ -40,14 +40,14 @@ Args::Args(std::string command, const std::vector<OptionSpec>& options,
             inlineValue = word.substr(2);
         }
         const auto spec = std::find_if(specs.begin(), specs.end(), [&](const OptionSpec& s) {
-            return isLong ? s.Long == name : (!s.Short.empty() && s.Short == name);
+            return isLong ? s.longName == name : (!s.shortName.empty() && s.shortName == name);
         });
         if (spec == specs.end()) {
             throw UsageError(command_, "unknown option " + word);
         }
-        if (!spec->TakesValue) {
+        if (!spec->takesValue) {
             if (inlineValue) {
-                throw UsageError(command_, "option " + spec->Long + " takes no value");
+                throw UsageError(command_, "option " + spec->longName + " takes no value");
             }
             record(*spec, "");
             continue;

@@ -9,9 +9,9 @@
 namespace hgm::cli {
 
 struct OptionSpec {
-    std::string Long;   // "--format"
-    std::string Short;  // "-o", or empty
-    bool TakesValue = false;
+    std::string longName;   // "--format"
+    std::string shortName;  // "-o", or empty
+    bool takesValue = false;
 };
 
 class Args {

@@ -14,8 +14,8 @@ namespace hgm::cli {
 std::optional<vcl::TColor> ParseColor(std::string_view text);
 
 struct ImageSize {
-    int Width = 0;
-    int Height = 0;
+    int width = 0;
+    int height = 0;
 };
 // "WxH" with both sides whole numbers from 1 to 2^31 - 1 ("X" is accepted too).
 std::optional<ImageSize> ParseSize(std::string_view text);

@@ -4,8 +4,8 @@ namespace hgm::cli {
 namespace {
 
 struct Usage {
-    std::string_view Command;
-    const char* Text;
+    std::string_view command;
+    const char* text;
 };
 
 // Options and notes that every batch command shares, spelt out in each command's usage so that
@@ -132,7 +132,7 @@ const char* ToolUsage() noexcept {
 
 const char* CommandUsage(std::string_view command) noexcept {
     for (const auto& usage : kUsages) {
-        if (usage.Command == command) return usage.Text;
+        if (usage.command == command) return usage.text;
     }
     return nullptr;
 }

@@ -20,7 +20,7 @@ int DemoCommand(const Words& words) {
     if (const auto text = args.Value("--size")) {
         const auto parsed = ParseSize(*text);
         if (!parsed ||
-            static_cast<std::uint64_t>(parsed->Width) * static_cast<std::uint64_t>(parsed->Height) >
+            static_cast<std::uint64_t>(parsed->width) * static_cast<std::uint64_t>(parsed->height) >
                 vcl::TImageLimits{}.MaxPixels) {
             throw UsageError(args.Command(),
                              "--size: '" + *text + "' is not WxH of at most 268435456 pixels");
@@ -37,7 +37,7 @@ int DemoCommand(const Words& words) {
     EnsureFolder(options.folder);
     {
         vcl::TBitmap bitmap;
-        MakePhotoLikePicture(bitmap, size.Width, size.Height);
+        MakePhotoLikePicture(bitmap, size.width, size.height);
         WriteOutputFile(photo, EncodePicture(bitmap, vcl::TPictureFormat::Png));
     }
     {

@@ -11,11 +11,11 @@ namespace hgm::cli {
 namespace {
 
 struct Rgb {
-    double R, G, B;
+    double r, g, b;
 };
 
 Rgb Mix(Rgb a, Rgb b, double t) {
-    return {a.R + (b.R - a.R) * t, a.G + (b.G - a.G) * t, a.B + (b.B - a.B) * t};
+    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
 }
 
 std::uint32_t Hash(std::uint32_t x, std::uint32_t y, std::uint32_t seed) {
@@ -100,15 +100,15 @@ void MakePhotoLikePicture(vcl::TBitmap& bitmap, int width, int height, std::uint
                 const double t = Noise(u * 8, v * 20, seed + 5, 6);
                 c = Mix(grass, soil, t);
                 const double depth = (y - near[xi]) / std::max(1.0, height - near[xi]);
-                c = Mix(c, Rgb{c.R * 1.25, c.G * 1.25, c.B * 1.1}, depth);
+                c = Mix(c, Rgb{c.r * 1.25, c.g * 1.25, c.b * 1.1}, depth);
             }
             // Sensor grain, independent per channel: what gives a photo its many colours.
             const auto grain = [&](std::uint32_t channel) {
                 return (Lattice(x, y, seed + 6 + channel) - 0.5) * 12.0;
             };
-            row[3 * xi + 0] = Level(c.B + grain(0));
-            row[3 * xi + 1] = Level(c.G + grain(1));
-            row[3 * xi + 2] = Level(c.R + grain(2));
+            row[3 * xi + 0] = Level(c.b + grain(0));
+            row[3 * xi + 1] = Level(c.g + grain(1));
+            row[3 * xi + 2] = Level(c.r + grain(2));
         }
     }
 }

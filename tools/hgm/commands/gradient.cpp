@@ -46,7 +46,7 @@ int GradientCommand(const Words& words) {
     }
     const auto limits = LimitsOption(args);
     const auto pixels =
-        static_cast<std::uint64_t>(size->Width) * static_cast<std::uint64_t>(size->Height);
+        static_cast<std::uint64_t>(size->width) * static_cast<std::uint64_t>(size->height);
     if (pixels > limits.MaxPixels) {
         throw UsageError(args.Command(), "size " + pos[0] + " has " + std::to_string(pixels) +
                                              " pixels, more than the limit of " +
@@ -57,7 +57,7 @@ int GradientCommand(const Words& words) {
     try {
         vcl::TBitmap bitmap;
         bitmap.SetPixelFormat(vcl::pf24bit);
-        bitmap.SetSize(size->Width, size->Height);
+        bitmap.SetSize(size->width, size->height);
         THistoGram painter(nullptr);
         painter.MakeGradation(bitmap, from, to,
                               args.Has("--horizontal") ? gsHorizontal : gsVertical);

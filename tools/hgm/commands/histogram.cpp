@@ -48,13 +48,13 @@ ChartStyle ChartStyleOptions(const Args& args) {
     if (const auto text = args.Value("--size")) {
         if (!svg) throw UsageError(args.Command(), "--size goes with --format svg");
         const auto parsed = ParseSize(*text);
-        if (!parsed || parsed->Width < kSmallestSvgChart.width ||
-            parsed->Height < kSmallestSvgChart.height || parsed->Width > kLargestSvgChart.width ||
-            parsed->Height > kLargestSvgChart.height) {
+        if (!parsed || parsed->width < kSmallestSvgChart.width ||
+            parsed->height < kSmallestSvgChart.height || parsed->width > kLargestSvgChart.width ||
+            parsed->height > kLargestSvgChart.height) {
             throw UsageError(args.Command(),
                              "--size: '" + *text + "' is not WxH from 200x120 to 8192x8192");
         }
-        style.size = {parsed->Width, parsed->Height};
+        style.size = {parsed->width, parsed->height};
     }
     return style;
 }
