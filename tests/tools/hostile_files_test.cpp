@@ -11,27 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "thread_sanitizer.h"
 #include "tool_process.h"
 #include "tool_runner.h"
-
-// ThreadSanitizer's shadow memory is several times what the tool holds; the bounds are the
-// tool's, so the test runs in the other builds (the tsan preset runs every tool test).
-#if defined(__SANITIZE_THREAD__)
-#define HGM_TEST_UNDER_TSAN 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define HGM_TEST_UNDER_TSAN 1
-#endif
-#endif
 
 namespace hgm_test {
 namespace {
 
-#ifdef HGM_TEST_UNDER_TSAN
-constexpr bool kUnderThreadSanitizer = true;
-#else
-constexpr bool kUnderThreadSanitizer = false;
-#endif
+using fixtures::kUnderThreadSanitizer;
 
 constexpr int kSide = 4096;
 constexpr long kPixels = long{kSide} * kSide;

@@ -7,6 +7,7 @@
 
 #include "fault_fixtures.h"
 #include "image_fixtures.h"
+#include "thread_sanitizer.h"
 #include "tool_process.h"
 #include "tool_runner.h"
 
@@ -102,6 +103,9 @@ TEST(MemoryBudgetOption, FilesWaitForTheBudgetInsteadOfFailing) {
 // 24-bit working copies (12 MiB each) are what a file holds at its peak; without the budget the
 // eight copies would be made at once (about 2.7 times the memory of one thread).
 TEST(MemoryBudgetOption, MoreThreadsDoNotMultiplyMemoryPastTheBudget) {
+    if (fixtures::kUnderThreadSanitizer) {
+        GTEST_SKIP() << "ThreadSanitizer's memory for each thread is not the tool's";
+    }
     fixtures::TempFolder dir;
     std::vector<std::string> files;
     for (int i = 0; i < 8; ++i) {
