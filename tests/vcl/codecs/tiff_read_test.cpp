@@ -601,6 +601,18 @@ std::vector<UnbackedRow> UnbackedRows() {
                    {279, 4, 1, 1}},
                   pixels),
          "L*a*b*"},
+        // Read through libtiff's own YCbCr conversion, which checks no depth of its own first.
+        {"YCbCr samples of 40 bits",
+         HandMade({{256, 4, 1, 1},
+                   {257, 4, 1, 1},
+                   {258, 3, 1, 40},
+                   {259, 3, 1, 1},
+                   {262, 3, 1, 6},
+                   {273, 4, 1, kData},
+                   {277, 3, 1, 3},
+                   {279, 4, 1, 16}},
+                  pixels),
+         "bits; this reader takes 1 to 16"},
         {"a directory past the end", Bytes{'I', 'I', 42, 0, 200, 0, 0, 0}, "cannot be read"},
         {"no directory", Bytes{'I', 'I', 42, 0, 0, 0, 0, 0}, "holds no image directory"},
     };

@@ -246,12 +246,12 @@ TiffPicture Inspect(TiffFile& file, const TImageLimits& limits,
         throw EInvalidGraphic("the TIFF file has " + std::to_string(pic.samplesPerPixel) +
                               " samples per pixel, too few for its colours");
     }
-    if (!pic.rgbaReader) {
-        CheckSampleFormat(tif);
-        if (pic.bits < 1 || pic.bits > 16) {
-            throw EInvalidGraphic("the TIFF file's samples have " + std::to_string(pic.bits) +
-                                  " bits; this reader takes 1 to 16");
-        }
+    if (!pic.rgbaReader) CheckSampleFormat(tif);
+    // libtiff's own conversion takes no deeper samples either, and the row converter's levels
+    // are made for this range whichever reader fills its rows.
+    if (pic.bits < 1 || pic.bits > 16) {
+        throw EInvalidGraphic("the TIFF file's samples have " + std::to_string(pic.bits) +
+                              " bits; this reader takes 1 to 16");
     }
     rows.bits = pic.bits;
     FindAlpha(tif, pic);
