@@ -173,36 +173,21 @@ void WriteRepairableJpeg(const std::filesystem::path& path) {
 // other fault: exit 1, an error record, no outputs.
 TEST(BadInput, StrictTurnsRepairedFaultsIntoFailures) {
     const std::string fault = "JPEG: Corrupt JPEG data: 3 extraneous bytes before marker 0xdb";
+    const std::string warned = "hgm: stray.jpg: warning: " + fault + "\n";
+    const std::string refused =
+        "hgm: stray.jpg: " + fault + " (a repaired fault, refused with --strict)\n";
     const struct {
         const char* name;
         std::vector<std::string> args;
         int status;
         std::string err;
     } rows[] = {
-        {"warning",
-         {"histogram", "stray.jpg", "--json", "-o", "out"},
-         0,
-         "hgm: stray.jpg: warning: " + fault + "\n"},
-        {"strict",
-         {"histogram", "stray.jpg", "--json", "-o", "out", "--strict"},
-         1,
-         "hgm: stray.jpg: " + fault + " (a repaired fault, refused with --strict)\n"},
-        {"strict info",
-         {"info", "stray.jpg", "--json", "--strict"},
-         1,
-         "hgm: stray.jpg: " + fault + " (a repaired fault, refused with --strict)\n"},
-        {"strict colors",
-         {"colors", "stray.jpg", "--json", "--strict"},
-         1,
-         "hgm: stray.jpg: " + fault + " (a repaired fault, refused with --strict)\n"},
-        {"report warning",
-         {"report", "stray.jpg", "--json", "-o", "out"},
-         0,
-         "hgm: stray.jpg: warning: " + fault + "\n"},
-        {"strict report",
-         {"report", "stray.jpg", "--json", "-o", "out", "--strict"},
-         1,
-         "hgm: stray.jpg: " + fault + " (a repaired fault, refused with --strict)\n"},
+        {"warning", {"histogram", "stray.jpg", "--json", "-o", "out"}, 0, warned},
+        {"strict", {"histogram", "stray.jpg", "--json", "-o", "out", "--strict"}, 1, refused},
+        {"strict info", {"info", "stray.jpg", "--json", "--strict"}, 1, refused},
+        {"strict colors", {"colors", "stray.jpg", "--json", "--strict"}, 1, refused},
+        {"report warning", {"report", "stray.jpg", "--json", "-o", "out"}, 0, warned},
+        {"strict report", {"report", "stray.jpg", "--json", "-o", "out", "--strict"}, 1, refused},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

@@ -56,8 +56,8 @@ struct AnalysisOptions {
     bool secondThread = true;
     // Called with every band as it is counted, for an application that reduces the picture in
     // the same pass (a thumbnail, say): each row comes once, the rows of one band in the order
-    // delivered, the bands in any order. The calls come one at a time, from the counting
-    // thread; all are made before the analysis returns. What it raises fails the analysis.
+    // delivered, the bands in any order. The calls come one at a time, from the analysing or the
+    // second thread; all are made before the analysis returns. What it raises fails the analysis.
     std::function<void(const BgrBand&)> onBand;
 };
 

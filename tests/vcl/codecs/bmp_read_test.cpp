@@ -289,11 +289,8 @@ const RleCase kRleCases[] = {
     {"RLE4 delta", 4, 3, 2, {0, 2, 1, 1, 2, 0x55, 0, 1}, {"055", "000"}},
 };
 
-class RleData : public ::testing::TestWithParam<RleCase> {};
-
-TEST_P(RleData, WithEveryCode) {
-    const RleCase& c = GetParam();
-    SCOPED_TRACE(c.name);
+// The case's data as an RLE8 or RLE4 picture with a 16-entry ramp palette.
+void LoadRle(const RleCase& c, TBitmap& b) {
     BmpFields fields;
     fields.width = c.width;
     fields.height = c.height;
@@ -301,8 +298,16 @@ TEST_P(RleData, WithEveryCode) {
     fields.compression = c.bits == 8 ? 1 : 2;
     fields.table = RampTable(16);
     fields.pixels = c.data;
-    TBitmap b;
     Load(fields, b);
+}
+
+class RleData : public ::testing::TestWithParam<RleCase> {};
+
+TEST_P(RleData, WithEveryCode) {
+    const RleCase& c = GetParam();
+    SCOPED_TRACE(c.name);
+    TBitmap b;
+    LoadRle(c, b);
     EXPECT_EQ(b.PixelFormat(), c.bits == 8 ? vcl::pf8bit : vcl::pf4bit);
     EXPECT_EQ(Indices(b), c.picture);
     EXPECT_EQ(b.PaletteEntries().size(), 16u);
@@ -328,15 +333,8 @@ TEST(BmpRead, RunsPastTheEndOfTheirRowAreClipped) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        BmpFields fields;
-        fields.width = c.width;
-        fields.height = c.height;
-        fields.bitCount = static_cast<std::uint16_t>(c.bits);
-        fields.compression = c.bits == 8 ? 1 : 2;
-        fields.table = RampTable(16);
-        fields.pixels = c.data;
         TBitmap b;
-        Load(fields, b);
+        LoadRle(c, b);
         EXPECT_EQ(Indices(b), c.picture);
     }
 }

@@ -74,6 +74,9 @@ struct PeakShape {
 // Scratch beyond the pictures: the colour set, charts, encoded outputs.
 inline constexpr std::uint64_t kScratchBytes = std::uint64_t{4} << 20;
 
+// The top colours' table of every colour there can be, a 32-bit count for each.
+inline constexpr std::uint64_t kTopColourTableBytes = (std::uint64_t{1} << 24) * 4;
+
 // The expected peak of one picture of `layout` (a working copy costs nothing when the picture is
 // 24-bit already, since it is then shared).
 std::uint64_t ExpectedPeakBytes(const vcl::TPictureLayout& layout, PeakShape shape);

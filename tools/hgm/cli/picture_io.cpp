@@ -141,10 +141,6 @@ std::string FileErrorText(const std::string& path, const std::exception& error) 
     return NamedFailure(path, error).what();
 }
 
-std::string FileErrorText(const std::string& path, const std::exception_ptr& error) {
-    return NamedFailure(path, error).what();
-}
-
 std::vector<std::uint8_t> EncodePicture(const vcl::TBitmap& bitmap, vcl::TPictureFormat format) {
     vcl::TMemoryStream stream;
     if (format == vcl::TPictureFormat::Png) {

@@ -67,7 +67,6 @@ template <class E>
 
 // NamedFailure's what(), "FILE: reason".
 std::string FileErrorText(const std::string& path, const std::exception& error);
-std::string FileErrorText(const std::string& path, const std::exception_ptr& error);
 
 std::vector<std::uint8_t> EncodePicture(const vcl::TBitmap& bitmap, vcl::TPictureFormat format);
 

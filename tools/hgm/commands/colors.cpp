@@ -20,7 +20,6 @@ namespace hgm::cli {
 namespace {
 
 constexpr std::uint64_t kMostTop = std::uint64_t{1} << 24;  // every colour there can be
-constexpr std::uint64_t kTopTableBytes = kMostTop * 4;      // a 32-bit count for each
 
 std::optional<std::size_t> TopOption(const Args& args) {
     const auto text = args.Value("--top");
@@ -43,7 +42,7 @@ int ColorsCommand(const Words& words) {
     const auto top = TopOption(args);
     MemoryBudget budget(settings.memoryBudget);
     // The count's colour set is scratch; the top colours may count in a table of every colour.
-    const std::uint64_t tables = top ? kTopTableBytes : 0;
+    const std::uint64_t tables = top ? kTopColourTableBytes : 0;
     AnalysisOptions analysis;
     analysis.counts = false;
     analysis.distinct = true;

@@ -32,10 +32,8 @@ constexpr const char* kJsonName = "report.json";
 constexpr const char* kCsvName = "report.csv";
 // The picture is analysed in bands (counts, distinct count and top colours), its thumbnails
 // reduced from the same bands and its texts made from its description; nothing holds it whole.
-// The top colours of a picture of more than 65536 pixels count in a table of every colour, as the
-// colors command reserves for them.
+// The top colours of a picture of more than 65536 pixels count in a table of every colour.
 constexpr std::uint64_t kTopTablePixels = 65536;
-constexpr std::uint64_t kTopTableBytes = std::uint64_t{64} << 20;
 constexpr std::size_t kTopColors = 10;
 
 // What one decode pass gives besides the analysis: the description and both thumbnails.
@@ -51,7 +49,7 @@ PictureStart ReserveAndPrepare(MemoryBudget& budget, MemoryBudget::Reservation& 
         const std::uint64_t pixels =
             static_cast<std::uint64_t>(layout.Width) * static_cast<std::uint64_t>(layout.Height);
         ReserveStreamingAtStart(budget, held,
-                                pixels > kTopTablePixels ? kTopTableBytes : 0)(layout);
+                                pixels > kTopTablePixels ? kTopColourTableBytes : 0)(layout);
         DescribePicture(layout, made.description);
         if (layout.Width < 1 || layout.Height < 1) return;
         made.large.emplace(layout.Width, layout.Height, kThumbnailSide);
