@@ -10,11 +10,15 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     # decoders and colour profiles
     libpng-dev libjpeg62-turbo-dev libtiff-dev libwebp-dev libgif-dev libheif-dev liblcms2-dev
-    libdeflate-dev libisal-dev
+    libdeflate-dev libisal-dev libjxl-dev libopenjp2-7-dev libraw-dev libdav1d-dev
     # the Python module
     python3-dev pybind11-dev python3-numpy python3-pytest python3-dask python3-distributed
+    python3-pandas python3-setuptools python3-build python3-venv python3-pip
+    # independent references and a strict JSON parser for the tests; linters CI runs
+    nlohmann-json3-dev python3-scipy python3-opencv pyflakes3 shellcheck
     # other programs' writers and readers, for the interoperability tests
     imagemagick python3-pil libtiff-tools webp giflib-tools netpbm libheif-examples
+    libjxl-tools libopenjp2-tools
     # the report page's browser test, and a font with the combo box's Japanese channel names
     chromium nodejs fonts-droid-fallback
     # the host's page is parsed in its tests
