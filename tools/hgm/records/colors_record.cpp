@@ -3,9 +3,9 @@
 #include <charconv>
 #include <cstdio>
 
-#include "cli/csv.h"
-#include "cli/file_names.h"
 #include "hex_text.h"
+#include "text/csv.h"
+#include "text/file_names.h"
 
 namespace hgm::cli {
 namespace {

@@ -8,7 +8,6 @@
 #include "analysis/analyses.h"
 #include "analysis/picture_description.h"
 #include "cli/batch_command.h"
-#include "cli/file_names.h"
 #include "cli/memory_budget.h"
 #include "cli/output_names.h"
 #include "cli/output_set.h"
@@ -21,6 +20,7 @@
 #include "report/report_entry.h"
 #include "report/report_page.h"
 #include "report/thumbnail.h"
+#include "text/file_names.h"
 #include "vcl/bitmap.h"
 #include "vcl/picture_sink.h"
 
