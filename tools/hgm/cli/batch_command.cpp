@@ -19,10 +19,8 @@ BatchSettings BatchOptions(const Args& args) {
     settings.limits = LimitsOption(args);
     settings.jobs = JobsOption(args);
     settings.memoryBudget = MemoryBudgetOption(args);
-    SetStandardInputBudget(settings.memoryBudget);
     settings.images = ImageArguments(args);
     settings.strict = args.Has("--strict");
-    SetRepairsFail(settings.strict);
     return settings;
 }
 

@@ -1,29 +1,26 @@
 #pragma once
 // What the batch commands (histogram, info, colors, report) share: their common options, and
 // running one analysis per image through RunInOrder with a RecordPrinter.
-#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "cli/args.h"
 #include "cli/output_mode.h"
+#include "cli/picture_io.h"
 #include "cli/record_printer.h"
-#include "vcl/image_limits.h"
 
 namespace hgm::cli {
 
-struct BatchSettings {
+// A batch's settings: its images, how many run at once and how their records print, and how
+// each is read (handed as they are to DecodeImage and AnalyzeImage).
+struct BatchSettings : ReadSettings {
     std::vector<std::string> images;
     unsigned jobs = 1;
     OutputMode mode = OutputMode::Text;
-    vcl::TImageLimits limits;
-    std::uint64_t memoryBudget = std::uint64_t{1} << 30;  // --max-memory, in bytes
-    bool strict = false;  // --strict: a fault the decoder repaired fails the image
 };
 
-// IMAGE... and --files-from, -j, the output mode, --max-pixels, --max-memory and --strict (which
-// it passes on to LoadImage through SetRepairsFail).
+// IMAGE... and --files-from, -j, the output mode, --max-pixels, --max-memory and --strict.
 BatchSettings BatchOptions(const Args& args);
 
 // The options every batch command declares, for Args.

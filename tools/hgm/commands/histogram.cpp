@@ -94,7 +94,6 @@ int HistogramCommand(const Words& words) {
             : std::vector<std::string>(settings.images.size());
     MemoryBudget budget(settings.memoryBudget);
     AnalysisOptions analysis;
-    analysis.limits = settings.limits;
     // Several files at once keep the cores busy already.
     analysis.secondThread = std::min<std::size_t>(settings.jobs, settings.images.size()) <= 1;
 
@@ -105,11 +104,11 @@ int HistogramCommand(const Words& words) {
             outcome.file = file;
             MemoryBudget::Reservation held;  // outlives the analysis
             const auto reserve = ReserveStreamingAtStart(budget, held, 0);
-            PictureAnalysis result =
-                AnalyzeImage(file, analysis, [&reserve](const vcl::TPictureLayout& layout) {
-                    RefuseWhatGetHistoGramRefuses(layout);
-                    reserve(layout);
-                });
+            PictureAnalysis result = AnalyzeImage(file, analysis, settings,
+                                                  [&reserve](const vcl::TPictureLayout& layout) {
+                                                      RefuseWhatGetHistoGramRefuses(layout);
+                                                      reserve(layout);
+                                                  });
             outcome.warnings = std::move(result.warnings);
             // Only the linear bitmaps are kept as the method draws them.
             const bool asDrawn = style.bitmap && style.scale == BarScale::Linear;

@@ -64,7 +64,7 @@ int InfoCommand(const Words& words) {
             outcome.file = file;
             MemoryBudget::Reservation held;  // outlives the picture's description
             InfoSink sink(withPalette, ReserveStreamingAtStart(budget, held, 0));
-            DecodeImage(file, sink, settings.limits,
+            DecodeImage(file, sink, settings,
                         [&sink]() -> const std::vector<std::string>& { return sink.Warnings(); });
             if (!sink.Complete()) {
                 throw vcl::EInvalidGraphic("the decoder stopped before the picture was complete",

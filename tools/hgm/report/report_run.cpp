@@ -115,8 +115,7 @@ int RunReport(const std::vector<std::string>& files, const ReportOptions& option
     settings.images = files;
     settings.jobs = options.jobs;
     settings.mode = options.mode;
-    settings.limits = options.limits;
-    settings.memoryBudget = options.memoryBudget;
+    static_cast<ReadSettings&>(settings) = options;
     MemoryBudget budget(options.memoryBudget);
     const std::vector<std::string> folders = ImageFolderNames(
         files, {kPageName, kJsonName, kCsvName}, options.folder, options.mode == OutputMode::Quiet);
@@ -124,7 +123,6 @@ int RunReport(const std::vector<std::string>& files, const ReportOptions& option
     AnalysisOptions perFile;
     perFile.counts = true;
     perFile.topColors = kTopColors;
-    perFile.limits = options.limits;
     // Several files at once keep the cores busy already.
     perFile.secondThread = std::min<std::size_t>(options.jobs, files.size()) <= 1;
 
@@ -142,7 +140,7 @@ int RunReport(const std::vector<std::string>& files, const ReportOptions& option
                 AnalysisOptions analysis = perFile;
                 analysis.onBand = [&made](const hgm::BgrBand& band) { ReduceBand(made, band); };
                 PictureAnalysis result =
-                    AnalyzeImage(file, analysis, ReserveAndPrepare(budget, held, made));
+                    AnalyzeImage(file, analysis, settings, ReserveAndPrepare(budget, held, made));
                 outcome.warnings = std::move(result.warnings);
                 e.width = result.width;
                 e.height = result.height;
