@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <exception>
+#include <utility>
 
 #include "cli/batch.h"
 #include "cli/common_options.h"
@@ -35,6 +36,23 @@ Outcome OutputFailure(const std::string& file, const std::exception& error) {
     outcome.message = error.what();
     outcome.reason = error.what();
     return outcome;
+}
+
+bool WriteOutcomeFiles(Outcome& outcome, const std::string& root, const std::string& subfolder,
+                       const std::vector<OutputFile>& files,
+                       const std::function<void(std::size_t)>& refused) {
+    try {
+        for (auto& refusal : WriteImageOutputs(root, subfolder, files)) {
+            if (refused) refused(refusal.index);
+            outcome.errors.push_back(std::move(refusal.message));
+        }
+        return true;
+    } catch (const std::exception& e) {
+        Outcome failure = OutputFailure(outcome.file, e);
+        failure.warnings = std::move(outcome.warnings);
+        outcome = std::move(failure);
+        return false;
+    }
 }
 
 int RunRecords(const BatchSettings& settings, const std::string& command,

@@ -7,6 +7,7 @@
 
 #include "cli/args.h"
 #include "cli/output_mode.h"
+#include "cli/output_set.h"
 #include "cli/picture_io.h"
 #include "cli/record_printer.h"
 
@@ -28,6 +29,13 @@ std::vector<OptionSpec> BatchOptionSpecs();
 
 // The failure of writing an image's outputs: named by the output, not by the image.
 Outcome OutputFailure(const std::string& file, const std::exception& error);
+
+// Writes the outputs of `outcome`'s image (WriteImageOutputs): each one left out is added to
+// outcome.errors and told to refused(index in files). When the set cannot be written, the
+// outcome becomes OutputFailure with its warnings kept, and this returns false.
+bool WriteOutcomeFiles(Outcome& outcome, const std::string& root, const std::string& subfolder,
+                       const std::vector<OutputFile>& files,
+                       const std::function<void(std::size_t)>& refused = {});
 
 // Runs analyse(index, file) for every image on settings.jobs threads and prints each outcome in
 // argument order as soon as it and those before are known; an exception analyse lets escape

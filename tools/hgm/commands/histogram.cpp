@@ -123,15 +123,9 @@ int HistogramCommand(const Words& words) {
                                      ChartFile(histogram, c, style, file)});
                     (*charts)[c] = JoinPath(ImageOutputFolder(*root, folders[i]), files[c].name);
                 }
-                try {
-                    for (auto& refusal : WriteImageOutputs(*root, folders[i], files)) {
-                        (*charts)[refusal.index].clear();  // not written
-                        outcome.errors.push_back(std::move(refusal.message));
-                    }
-                } catch (const std::exception& e) {
-                    Outcome failure = OutputFailure(file, e);
-                    failure.warnings = std::move(outcome.warnings);
-                    return failure;
+                const auto notWritten = [&charts](std::size_t c) { (*charts)[c].clear(); };
+                if (!WriteOutcomeFiles(outcome, *root, folders[i], files, notWritten)) {
+                    return outcome;
                 }
             }
             outcome.record = std::make_unique<HistogramRecord>(file, result.width, result.height,

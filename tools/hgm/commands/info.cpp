@@ -85,16 +85,10 @@ int InfoCommand(const Words& words) {
             if (root && facts.texts.HasPalette()) {
                 const std::string name = std::string("palette.") + ExtensionOf(format);
                 facts.sheet = JoinPath(ImageOutputFolder(*root, folders[i]), name);
-                try {
-                    for (auto& refusal :
-                         WriteImageOutputs(*root, folders[i], {{name, facts.texts.sheet}})) {
-                        facts.sheet.reset();  // not written
-                        outcome.errors.push_back(std::move(refusal.message));
-                    }
-                } catch (const std::exception& e) {
-                    Outcome failure = OutputFailure(file, e);
-                    failure.warnings = std::move(outcome.warnings);
-                    return failure;
+                const auto notWritten = [&facts](std::size_t) { facts.sheet.reset(); };
+                if (!WriteOutcomeFiles(outcome, *root, folders[i], {{name, facts.texts.sheet}},
+                                       notWritten)) {
+                    return outcome;
                 }
             }
             facts.texts.sheet.clear();

@@ -154,14 +154,8 @@ int RunReport(const std::vector<std::string>& files, const ReportOptions& option
                     TopColors{result.pixels, result.distinct.value_or(0), std::move(result.top)};
                 EncodeThumbnails(made, e);
             }
-            try {
-                for (auto& refusal : WriteImageOutputs(options.folder, e.folder, ImageFiles(e))) {
-                    outcome.errors.push_back(std::move(refusal.message));
-                }
-            } catch (const std::exception& error) {
-                Outcome failure = OutputFailure(file, error);
-                failure.warnings = std::move(outcome.warnings);
-                return failure;
+            if (!WriteOutcomeFiles(outcome, options.folder, e.folder, ImageFiles(e))) {
+                return outcome;
             }
             outcome.record =
                 std::make_unique<ReportRecord>(file, ImageOutputFolder(options.folder, e.folder));
