@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/record.h"
+#include "hgm/hex_color.h"
 #include "hgm/top_colors.h"
 
 namespace hgm::cli {
@@ -31,8 +32,5 @@ class ColorsRecord final : public Record {
     std::int32_t colors_;
     std::optional<TopColors> top_;
 };
-
-// "#RRGGBB" of a 0xRRGGBB value.
-std::string HexColor(std::uint32_t rgb);
 
 }  // namespace hgm::cli
