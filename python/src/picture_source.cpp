@@ -18,8 +18,21 @@ namespace py = pybind11;
 namespace hgm::python {
 namespace {
 
+constexpr const char* kAnalysedKinds =
+    "a picture is a path, the bytes of a picture file or a numpy array";
+constexpr const char* kDecodedKinds = "a picture file is a path or its bytes";
+
 bool IsPath(py::handle picture) {
     return py::isinstance<py::str>(picture) || py::hasattr(picture, "__fspath__");
+}
+
+// A numpy scalar offers its one value as a buffer: taken as the bytes of a file it would be
+// reported as a file that is not a picture, so it is refused for what it is.
+void RefuseScalar(py::handle picture, const char* accepted) {
+    const py::object generic = py::module_::import("numpy").attr("generic");
+    if (!py::isinstance(picture, generic)) return;
+    throw py::type_error(std::string(accepted) + ", not a numpy scalar (" +
+                         py::str(picture.attr("dtype")).cast<std::string>() + ")");
 }
 
 // A contiguous buffer of a bytes-like object, held (and so kept from resizing) for as long as
@@ -116,12 +129,13 @@ PictureAnalysis AnalyzePicture(py::handle picture, const AnalysisOptions& option
         return AnalyzeFile(path, options);
     }
     if (PyObject_CheckBuffer(picture.ptr()) != 0) {
+        RefuseScalar(picture, kAnalysedKinds);
         if (name.bytes.empty()) name.bytes = "<bytes>";
         const HeldBytes held(picture);
         py::gil_scoped_release released;
         return AnalyzeBytes(held.Bytes(), name.bytes, options);
     }
-    throw py::type_error("a picture is a path, the bytes of a picture file or a numpy array, not " +
+    throw py::type_error(std::string(kAnalysedKinds) + ", not " +
                          py::type::handle_of(picture).attr("__name__").cast<std::string>());
 }
 
@@ -134,6 +148,7 @@ vcl::TPictureReport DecodePicture(py::handle picture, const vcl::TImageLimits& l
         return vcl::LoadPictureFromFile(path, bitmap, limits);
     }
     if (PyObject_CheckBuffer(picture.ptr()) != 0 && !py::isinstance<py::array>(picture)) {
+        RefuseScalar(picture, kDecodedKinds);
         if (name.bytes.empty()) name.bytes = "<bytes>";
         const HeldBytes held(picture);
         py::gil_scoped_release released;
@@ -148,7 +163,7 @@ vcl::TPictureReport DecodePicture(py::handle picture, const vcl::TImageLimits& l
             throw;
         }
     }
-    throw py::type_error("a picture file is a path or its bytes, not " +
+    throw py::type_error(std::string(kDecodedKinds) + ", not " +
                          py::type::handle_of(picture).attr("__name__").cast<std::string>());
 }
 

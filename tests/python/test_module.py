@@ -162,11 +162,18 @@ def test_arrays_that_are_not_pictures_are_refused(kind):
         hgm.histogram(array)
 
 
-def test_other_objects_are_refused_by_type():
-    with pytest.raises(TypeError, match="a path, the bytes of a picture file or a numpy array"):
-        hgm.colors(42)
-    with pytest.raises(TypeError, match="a path or its bytes"):
-        hgm.info(np.zeros((2, 2, 3), np.uint8))
+@pytest.mark.parametrize("call, value, reason", [
+    (hgm.colors, 42, "a path, the bytes of a picture file or a numpy array, not int"),
+    (hgm.info, np.zeros((2, 2, 3), np.uint8), "a path or its bytes, not ndarray"),
+    # A numpy scalar offers a buffer, but is no file's bytes: it is named for what it is.
+    (hgm.histogram, np.uint8(7), "or a numpy array, not a numpy scalar (uint8)"),
+    (hgm.colors, np.float64(0.5), "or a numpy array, not a numpy scalar (float64)"),
+    (hgm.info, np.int32(3), "a path or its bytes, not a numpy scalar (int32)"),
+    (hgm.load, np.uint8(7), "a path or its bytes, not a numpy scalar (uint8)"),
+], ids=["int", "array to info", "uint8 scalar", "float scalar", "scalar to info", "scalar to load"])
+def test_other_objects_are_refused_by_type(call, value, reason):
+    with pytest.raises(TypeError, match=re.escape(reason)):
+        call(value)
 
 
 def without_numpy(record):
