@@ -5,11 +5,13 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "hgm/histogram.h"
 #include "hgm/histogram_control.h"
 #include "hgm/register.h"
 #include "hgm/type_info.h"
+#include "vcl/exception.h"
 
 #define HGM_EXPORT __attribute__((visibility("default")))
 
@@ -46,6 +48,15 @@ class ChannelArrays {
     std::array<std::size_t, 4> slots_{};
     std::array<hgm::TChannelCounts, 4> local_{};
 };
+
+// A null argument of an export that raises is refused before anything is touched, with the
+// toolkit's exception naming the export and the parameter as packages/README.md lists them.
+void Require(const void* argument, const char* entry, const char* parameter) {
+    if (argument == nullptr) {
+        throw vcl::EInvalidOperation(std::string("HGM.THistoGram.") + entry + ": " + parameter +
+                                     " is null");
+    }
+}
 
 }  // namespace
 
@@ -84,6 +95,8 @@ HGM_EXPORT void HgmMakeGradation(hgm::THistoGram* self, vcl::TBitmap* bmp, vcl::
                                  std::uint8_t style) __asm__("HGM.THistoGram.MakeGradation");
 void HgmMakeGradation(hgm::THistoGram* self, vcl::TBitmap* bmp, vcl::TColor startColor,
                       vcl::TColor endColor, std::uint8_t style) {
+    Require(self, "MakeGradation", "self");
+    Require(bmp, "MakeGradation", "bmp");
     self->MakeGradation(*bmp, startColor, endColor, static_cast<hgm::TNewGradStyle>(style));
 }
 
@@ -94,6 +107,15 @@ HGM_EXPORT void HgmGetBMPInfo(hgm::THistoGram* self, const vcl::TBitmap* bmp,
 void HgmGetBMPInfo(hgm::THistoGram* self, const vcl::TBitmap* bmp, vcl::TBitmap* paletteBmp,
                    std::string* paletteText, std::string* pixelText, std::string* byteText,
                    std::string* bitText) {
+    const std::array<std::pair<const void*, const char*>, 7> arguments = {
+        {{self, "self"},
+         {bmp, "bmp"},
+         {paletteBmp, "paletteBmp"},
+         {paletteText, "paletteText"},
+         {pixelText, "pixelText"},
+         {byteText, "byteText"},
+         {bitText, "bitText"}}};
+    for (const auto& [argument, parameter] : arguments) Require(argument, "GetBMPInfo", parameter);
     self->GetBMPInfo(*bmp, *paletteBmp, *paletteText, *pixelText, *byteText, *bitText);
 }
 
@@ -109,8 +131,8 @@ void HgmGetHistoGram(hgm::THistoGram* self, const vcl::TBitmap* bmp, std::int32_
                      vcl::TBitmap* brightBmp) noexcept {
     // No source, or an array missing: the method fails before it clears anything, and every
     // result stays as it was.
-    if (bmp == nullptr || redCount == nullptr || greenCount == nullptr || blueCount == nullptr ||
-        brightCount == nullptr) {
+    if (self == nullptr || bmp == nullptr || redCount == nullptr || greenCount == nullptr ||
+        blueCount == nullptr || brightCount == nullptr) {
         return;
     }
     // A missing result bitmap fails its chart: the charts before it are delivered, it and those
@@ -135,6 +157,8 @@ void HgmGetHistoGram(hgm::THistoGram* self, const vcl::TBitmap* bmp, std::int32_
 HGM_EXPORT std::int32_t HgmGetRGBCount(hgm::THistoGram* self, const vcl::TBitmap* bmp) __asm__(
     "HGM.THistoGram.GetRGBCount");
 std::int32_t HgmGetRGBCount(hgm::THistoGram* self, const vcl::TBitmap* bmp) {
+    Require(self, "GetRGBCount", "self");
+    Require(bmp, "GetRGBCount", "bmp");
     return self->GetRGBCount(*bmp);
 }
 

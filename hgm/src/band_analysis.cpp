@@ -313,15 +313,10 @@ void AnalysisSink::End() {
     if (convert_ && bands_[current_].filled > 0) Flush();
     worker_.Wait();
     if (options_.counts) {
-        std::array<TChannelCounts, 4> narrow{};
-        if (tally_) tally_->AddTo(narrow[0], narrow[1], narrow[2], narrow[3]);
-        if (tallyHere_) tallyHere_->AddTo(narrow[0], narrow[1], narrow[2], narrow[3]);
-        for (std::size_t c = 0; c < 4; ++c) {
-            for (std::size_t level = 0; level < 256; ++level) {
-                result_.counts[c][level] = static_cast<std::uint32_t>(narrow[c][level]);
-            }
-            result_.stats[c] = ComputeLevelStats(result_.counts[c]);
-        }
+        result_.counts = {};
+        if (tally_) tally_->AddTo(result_.counts);
+        if (tallyHere_) tallyHere_->AddTo(result_.counts);
+        for (std::size_t c = 0; c < 4; ++c) result_.stats[c] = ComputeLevelStats(result_.counts[c]);
     }
     if (options_.topColors > 0 || options_.distinct) {
         if (counter_) {

@@ -1,8 +1,10 @@
 #pragma once
 // The counting pass of GetHistoGram: red, green, blue and brightness counts of BGR888 rows.
+#include <array>
 #include <cstdint>
 
 #include "hgm/channel_histogram.h"
+#include "hgm/picture_analysis.h"
 
 namespace hgm::detail {
 
@@ -10,7 +12,9 @@ namespace hgm::detail {
 // interleaved sets, pixel x going to set x % 4, so that runs of equal pixels (flat areas, smooth
 // gradients) do not make every increment wait for the previous store to the same counter.
 // Brightness is counted by R + G + B and folded into levels at the end, which takes the division
-// by 3 out of the per-pixel work.
+// by 3 out of the per-pixel work. The counters are 32 bits for speed; before any of them could
+// wrap they are added into 64-bit totals and start again, so a picture of 2^32 pixels and more
+// is counted right.
 class ChannelTally {
   public:
     ChannelTally() noexcept;
@@ -22,8 +26,15 @@ class ChannelTally {
     // when the same array is passed for two channels: it then holds both channels' counts.
     void AddTo(TChannelCounts& red, TChannelCounts& green, TChannelCounts& blue,
                TChannelCounts& bright) const noexcept;
+    // The same in full: counts red, green, blue, bright, each of 64 bits.
+    void AddTo(std::array<LevelCounts, 4>& counts) const noexcept;
 
   private:
+    // Adds the 32-bit sets into wide_ and clears them.
+    void Spill() noexcept;
+    // The count of one entry of the tables, the sets and wide_ together.
+    std::uint64_t Entry(int at) const noexcept;
+
     static constexpr int kSets = 4;
     // One set holds blue, green, red (256 each) and the sums R + G + B (0..765, padded). A set's
     // tables are adjacent and sets are not 4 KB apart, so counters of equal levels in different
@@ -34,6 +45,8 @@ class ChannelTally {
     static constexpr int kSum = 768;
     static constexpr int kSetStride = kSum + 768 + 16;
     std::uint32_t sets_[kSets][kSetStride];
+    std::uint64_t wide_[kSetStride];
+    std::uint64_t pending_ = 0;  // pixels counted in sets_ since they were last spilled
 };
 
 }  // namespace hgm::detail

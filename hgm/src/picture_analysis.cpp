@@ -1,5 +1,6 @@
 #include "hgm/picture_analysis.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 
@@ -57,6 +58,16 @@ PictureAnalysis AnalyzeBytes(std::span<const std::uint8_t> bytes, const std::str
 }
 
 PictureAnalysis AnalyzePixels(const PixelView& view, const AnalysisOptions& options) {
+    if (view.height > 1 && view.stride < static_cast<std::ptrdiff_t>(view.width) * view.channels) {
+        throw std::invalid_argument(
+            "a pixel view's rows are at least width * channels bytes apart");
+    }
+    return AnalyzePixels(StridedPixelView{view.data, view.width, view.height, view.channels,
+                                          view.stride, view.channels, 1},
+                         options);
+}
+
+PictureAnalysis AnalyzePixels(const StridedPixelView& view, const AnalysisOptions& options) {
     if (view.data == nullptr || view.width <= 0 || view.height <= 0) {
         throw std::invalid_argument("a pixel view needs data and a width and height above 0");
     }
@@ -64,10 +75,10 @@ PictureAnalysis AnalyzePixels(const PixelView& view, const AnalysisOptions& opti
         throw std::invalid_argument("a pixel view has 1, 3 or 4 channels, not " +
                                     std::to_string(view.channels));
     }
-    if (view.stride < static_cast<std::ptrdiff_t>(view.width) * view.channels) {
-        throw std::invalid_argument(
-            "a pixel view's rows are at least width * channels bytes apart");
-    }
+    // Offsets of the samples read, red, green and blue (grey repeats its one sample).
+    const bool grey = view.channels == 1;
+    const std::ptrdiff_t green = grey ? 0 : view.sampleStride;
+    const std::ptrdiff_t blue = grey ? 0 : 2 * view.sampleStride;
     vcl::TPictureFacts facts;
     facts.Width = view.width;
     facts.Height = view.height;
@@ -83,18 +94,30 @@ PictureAnalysis AnalyzePixels(const PixelView& view, const AnalysisOptions& opti
     detail::AnalysisSink sink(options);
     sink.Begin(facts, layout);
     std::vector<std::uint8_t> own(layout.RowBytes());
-    for (int y = 0; y < view.height; ++y) {
-        const std::uint8_t* in = view.data + view.stride * y;
-        std::uint8_t* const target = sink.RowTarget(y);
-        std::uint8_t* out = target != nullptr ? target : own.data();
-        std::uint8_t* const row = out;
-        for (int x = 0; x < view.width; ++x, in += view.channels, out += 3) {
-            const bool grey = view.channels == 1;
-            out[0] = grey ? in[0] : in[2];
-            out[1] = grey ? in[0] : in[1];
-            out[2] = in[0];
+    const auto convert = [&](int y, std::uint8_t* out) {
+        const std::uint8_t* const in = view.data + view.rowStride * y;
+        for (int x = 0; x < view.width; ++x, out += 3) {
+            const std::uint8_t* const pixel = in + view.pixelStride * x;
+            out[0] = pixel[blue];
+            out[1] = pixel[green];
+            out[2] = pixel[0];
         }
-        sink.Rows(y, 1, row, 0);
+    };
+    if (view.rowStride == 0) {
+        // Broadcast rows are one row: converted once, and handed over many at a time, which the
+        // sink counts where they lie, on both threads.
+        convert(0, own.data());
+        constexpr int kRepeats = 64;
+        for (int y = 0; y < view.height; y += kRepeats) {
+            sink.Rows(y, std::min(kRepeats, view.height - y), own.data(), 0);
+        }
+    } else {
+        for (int y = 0; y < view.height; ++y) {
+            std::uint8_t* const target = sink.RowTarget(y);
+            std::uint8_t* const row = target != nullptr ? target : own.data();
+            convert(y, row);
+            sink.Rows(y, 1, row, 0);
+        }
     }
     sink.End();
     return sink.Take();

@@ -134,6 +134,8 @@ def parse(argv):
     args = parser.parse_args(argv)
     if args.local is not None and args.local < 1:
         parser.error("--local needs at least 1 worker")
+    if args.threads < 1:
+        parser.error("--threads needs at least 1 thread per worker")
     if args.top < 0:
         parser.error("--top needs a count of 0 or more")
     if args.top and args.analysis != "colors":

@@ -18,8 +18,21 @@ namespace py = pybind11;
 namespace hgm::python {
 namespace {
 
+constexpr const char* kAnalysedKinds =
+    "a picture is a path, the bytes of a picture file or a numpy array";
+constexpr const char* kDecodedKinds = "a picture file is a path or its bytes";
+
 bool IsPath(py::handle picture) {
     return py::isinstance<py::str>(picture) || py::hasattr(picture, "__fspath__");
+}
+
+// A numpy scalar offers its one value as a buffer: taken as the bytes of a file it would be
+// reported as a file that is not a picture, so it is refused for what it is.
+void RefuseScalar(py::handle picture, const char* accepted) {
+    const py::object generic = py::module_::import("numpy").attr("generic");
+    if (!py::isinstance(picture, generic)) return;
+    throw py::type_error(std::string(accepted) + ", not a numpy scalar (" +
+                         py::str(picture.attr("dtype")).cast<std::string>() + ")");
 }
 
 // A contiguous buffer of a bytes-like object, held (and so kept from resizing) for as long as
@@ -65,38 +78,36 @@ int Channels(const py::array& array) {
            ShapeText(array));
 }
 
-// Rows of whole pixels, each pixel's channels adjacent, rows apart by at least a row's bytes.
-bool ReadableInPlace(const py::array& array, int channels) {
-    const py::ssize_t row = array.shape(1) * channels;
-    if (channels > 1 && array.strides(2) != 1) return false;
-    return array.strides(1) == channels && array.strides(0) >= row;
-}
-
-PixelView ViewOf(const py::array& array, int channels) {
-    if (array.shape(0) > INT_MAX || array.shape(1) > INT_MAX) {
-        Refuse("an array picture of " + ShapeText(array) +
-               " pixels is larger than a picture can be");
+// Any layout numpy makes (slices, steps, transposes, planes, broadcasts) is read in place by its
+// strides: nothing is copied, so a view of a huge or a broadcast array costs what its pixels do.
+StridedPixelView ViewOf(const py::array& array, int channels, std::uint64_t maxPixels) {
+    const py::ssize_t height = array.shape(0);
+    const py::ssize_t width = array.shape(1);
+    if (height > 0 && width > 0 &&
+        static_cast<std::uint64_t>(width) > maxPixels / static_cast<std::uint64_t>(height)) {
+        Refuse("an array picture of " + ShapeText(array) + " has more pixels than the limit of " +
+               std::to_string(maxPixels));
     }
-    PixelView view;
+    if (height > INT_MAX || width > INT_MAX) {
+        Refuse("an array picture of " + ShapeText(array) + " is larger than a picture can be");
+    }
+    StridedPixelView view;
     view.data = static_cast<const std::uint8_t*>(array.data());
-    view.height = static_cast<int>(array.shape(0));
-    view.width = static_cast<int>(array.shape(1));
-    view.stride = array.strides(0);
+    view.height = static_cast<int>(height);
+    view.width = static_cast<int>(width);
     view.channels = channels;
+    view.rowStride = array.strides(0);
+    view.pixelStride = array.strides(1);
+    view.sampleStride = channels > 1 ? array.strides(2) : 1;
     return view;
 }
 
-PictureAnalysis AnalyzeArray(py::array array, const AnalysisOptions& options) {
+PictureAnalysis AnalyzeArray(const py::array& array, const AnalysisOptions& options) {
     const py::dtype type = array.dtype();
     if (type.kind() != 'u' || type.itemsize() != 1) {
         Refuse("an array picture holds uint8 samples, not " + py::repr(type).cast<std::string>());
     }
-    const int channels = Channels(array);
-    if (!ReadableInPlace(array, channels)) {
-        array = py::array::ensure(array, py::array::c_style);
-        if (!array) throw py::error_already_set();
-    }
-    const PixelView view = ViewOf(array, channels);
+    const StridedPixelView view = ViewOf(array, Channels(array), options.limits.MaxPixels);
     py::gil_scoped_release released;
     return AnalyzePixels(view, options);
 }
@@ -116,12 +127,13 @@ PictureAnalysis AnalyzePicture(py::handle picture, const AnalysisOptions& option
         return AnalyzeFile(path, options);
     }
     if (PyObject_CheckBuffer(picture.ptr()) != 0) {
+        RefuseScalar(picture, kAnalysedKinds);
         if (name.bytes.empty()) name.bytes = "<bytes>";
         const HeldBytes held(picture);
         py::gil_scoped_release released;
         return AnalyzeBytes(held.Bytes(), name.bytes, options);
     }
-    throw py::type_error("a picture is a path, the bytes of a picture file or a numpy array, not " +
+    throw py::type_error(std::string(kAnalysedKinds) + ", not " +
                          py::type::handle_of(picture).attr("__name__").cast<std::string>());
 }
 
@@ -134,6 +146,7 @@ vcl::TPictureReport DecodePicture(py::handle picture, const vcl::TImageLimits& l
         return vcl::LoadPictureFromFile(path, bitmap, limits);
     }
     if (PyObject_CheckBuffer(picture.ptr()) != 0 && !py::isinstance<py::array>(picture)) {
+        RefuseScalar(picture, kDecodedKinds);
         if (name.bytes.empty()) name.bytes = "<bytes>";
         const HeldBytes held(picture);
         py::gil_scoped_release released;
@@ -148,7 +161,7 @@ vcl::TPictureReport DecodePicture(py::handle picture, const vcl::TImageLimits& l
             throw;
         }
     }
-    throw py::type_error("a picture file is a path or its bytes, not " +
+    throw py::type_error(std::string(kDecodedKinds) + ", not " +
                          py::type::handle_of(picture).attr("__name__").cast<std::string>());
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 // What a caller passes as a picture: a path (str, bytes-like path or os.PathLike), the bytes of a
 // picture file (bytes, bytearray, memoryview), or a numpy uint8 array of shape HxWx3 (RGB),
-// HxWx4 (RGBA, alpha ignored) or HxW (grey). An array whose rows are runs of whole pixels is read
-// in place; any other layout is copied once into C order first. The work itself runs with the
-// GIL released, so that threads analyse pictures at the same time.
+// HxWx4 (RGBA, alpha ignored) or HxW (grey). An array is read in place whatever its strides, and
+// its height times its width is held to the pixel limit as a file's header is. The work itself
+// runs with the GIL released, so that threads analyse pictures at the same time.
 #include <pybind11/pybind11.h>
 
 #include <string>

@@ -136,6 +136,35 @@ TEST_P(PlainApi, PixelViewCountsEveryPixelOnce) {
 }
 
 // The same picture saved as PNG and as BMP and read back from the file and from its bytes.
+// The same pixels as planes (one per channel), rows bottom first and each row right to left: a
+// view by negative and plane-sized strides must count what the packed view counts.
+TEST_P(PlainApi, StridedViewCountsWhatThePackedViewCounts) {
+    const PictureCase& c = GetParam();
+    const std::vector<std::uint8_t> packed = Bytes(c);
+    const std::ptrdiff_t plane = std::ptrdiff_t{c.width} * c.height;
+    std::vector<std::uint8_t> planes(static_cast<std::size_t>(plane * c.channels));
+    const int stride = c.width * c.channels + c.padding;
+    for (int y = 0; y < c.height; ++y) {
+        for (int x = 0; x < c.width; ++x) {
+            for (int k = 0; k < c.channels; ++k) {
+                const std::ptrdiff_t at =
+                    k * plane + std::ptrdiff_t{c.height - 1 - y} * c.width + (c.width - 1 - x);
+                planes[static_cast<std::size_t>(at)] =
+                    packed[static_cast<std::size_t>(y * stride + x * c.channels + k)];
+            }
+        }
+    }
+    hgm::StridedPixelView view;
+    view.data = planes.data() + (plane - 1);
+    view.width = c.width;
+    view.height = c.height;
+    view.channels = c.channels;
+    view.rowStride = -c.width;
+    view.pixelStride = -1;
+    view.sampleStride = plane;
+    ExpectAnalysis(hgm::AnalyzePixels(view, TopFour()), c);
+}
+
 TEST_P(PlainApi, FileAndBytesGiveThePixelsCounts) {
     const PictureCase& c = GetParam();
     vcl::TBitmap bitmap;
@@ -306,6 +335,21 @@ class PlainApiViewFailure : public testing::TestWithParam<ViewFailure> {};
 
 TEST_P(PlainApiViewFailure, IsAnInvalidArgument) {
     EXPECT_THROW(hgm::AnalyzePixels(GetParam().view), std::invalid_argument);
+}
+
+// A one-row view's stride is never used, so no stride is wrong for it; and every row of a view
+// whose rows are 0 bytes apart is the first.
+TEST(PlainApiViews, OneRowAndBroadcastRowsAreReadWhateverTheirStride) {
+    const std::uint8_t row[9] = {10, 20, 30, 10, 20, 30, 40, 50, 60};
+    const hgm::PictureAnalysis one = hgm::AnalyzePixels(hgm::PixelView{row, 3, 1, 3, 3});
+    EXPECT_EQ(one.counts[0][10], 2u);
+    EXPECT_EQ(one.counts[0][40], 1u);
+    const hgm::PictureAnalysis repeated =
+        hgm::AnalyzePixels(hgm::StridedPixelView{row, 3, 1000, 3, 0, 3, 1});
+    EXPECT_EQ(repeated.pixels, 3000u);
+    EXPECT_EQ(repeated.counts[1][20], 2000u);
+    EXPECT_EQ(repeated.counts[2][60], 1000u);
+    EXPECT_EQ(repeated.counts[3][20], 2000u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Views, PlainApiViewFailure,

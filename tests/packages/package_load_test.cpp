@@ -106,6 +106,42 @@ TEST(PackageLoad, GetHistoGramExportKeepsTheMethodsRulesForMissingAndSharedArgum
     }
 }
 
+// The exports that let the method's exceptions pass refuse a null argument the same way, with the
+// toolkit's exception naming it, before any other argument is touched; each call runs in a child
+// of its own, since the fault it guards against is a crash.
+struct NullArgumentCase {
+    const char* entry;
+    const char* parameter;
+};
+
+class NullArgument : public testing::TestWithParam<NullArgumentCase> {};
+
+TEST_P(NullArgument, RaisesNamingTheParameterAndChangesNothing) {
+    const NullArgumentCase& c = GetParam();
+    for (const std::string& edition : kEditions) {
+        const ChildResult r = Probe(std::string("null:") + c.entry + ":" + c.parameter, edition);
+        ExpectLines(r, {std::string("raised: EInvalidOperation: HGM.THistoGram.") + c.entry + ": " +
+                            c.parameter + " is null",
+                        "others unchanged: 1"});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(PackageLoad, NullArgument,
+                         testing::Values(NullArgumentCase{"MakeGradation", "self"},
+                                         NullArgumentCase{"MakeGradation", "bmp"},
+                                         NullArgumentCase{"GetBMPInfo", "self"},
+                                         NullArgumentCase{"GetBMPInfo", "bmp"},
+                                         NullArgumentCase{"GetBMPInfo", "paletteBmp"},
+                                         NullArgumentCase{"GetBMPInfo", "paletteText"},
+                                         NullArgumentCase{"GetBMPInfo", "pixelText"},
+                                         NullArgumentCase{"GetBMPInfo", "byteText"},
+                                         NullArgumentCase{"GetBMPInfo", "bitText"},
+                                         NullArgumentCase{"GetRGBCount", "self"},
+                                         NullArgumentCase{"GetRGBCount", "bmp"}),
+                         [](const testing::TestParamInfo<NullArgumentCase>& row) {
+                             return std::string(row.param.entry) + "_" + row.param.parameter;
+                         });
+
 TEST(PackageLoad, ControlIsCreatableByCodeInBothEditionsButOnlyTheFullOneRegistersIt) {
     const struct {
         std::string package;

@@ -8,6 +8,9 @@
 //   clash      the package's Register meeting classes of the same names that the host registered
 //   histogram  GetHistoGram through its export with missing bitmaps and arrays, and with one
 //              array for two channels, against the method
+//   null:ENTRY:PARAMETER  MakeGradation, GetBMPInfo or GetRGBCount through its export with that
+//              one argument null: what it raised, and whether the other arguments kept their
+//              contents
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -290,6 +293,60 @@ void Histogram(const std::string& file) {
     std::cout << "shared arrays: charts as the method " << sameCharts << '\n';
 }
 
+// One export called with one null argument, every other argument holding "what the caller had
+// before"; a crash here ends the child, not the test runner.
+void NullArgument(const std::string& file, const std::string& entry, const std::string& parameter) {
+    vcl::TPackage package(file);
+    const std::unique_ptr<vcl::TComponent> made(
+        ClassExport(package, "HGM.THistoGram").Create(nullptr));
+    auto* instance = static_cast<hgm::THistoGram*>(made.get());
+    const auto pick = [&parameter](const char* name, auto* argument) {
+        return parameter == name ? nullptr : argument;
+    };
+    vcl::TBitmap source;
+    Fill(source);
+    vcl::TBitmap target;
+    Earlier(target);
+    std::array<std::string, 4> texts;
+    texts.fill("before");
+    const auto unchanged = [&] {
+        bool same = IsEarlier(target);
+        for (const std::string& text : texts) same = same && text == "before";
+        // The 5x5 target of MakeGradation starts black: no band was painted over it.
+        for (int y = 0; y < target.Height(); ++y) {
+            same = same && std::all_of(target.ScanLine(y), target.ScanLine(y) + target.RowBytes(),
+                                       [](std::uint8_t b) { return b == 0; });
+        }
+        return same;
+    };
+    try {
+        if (entry == "MakeGradation") {
+            using Gradation =
+                void (*)(hgm::THistoGram*, vcl::TBitmap*, vcl::TColor, vcl::TColor, std::uint8_t);
+            Entry<Gradation>(package, "HGM.THistoGram.MakeGradation")(
+                pick("self", instance), pick("bmp", &target), vcl::RGB(0, 0, 0),
+                vcl::RGB(255, 0, 0), hgm::gsVertical);
+        } else if (entry == "GetBMPInfo") {
+            using BMPInfo = void (*)(hgm::THistoGram*, const vcl::TBitmap*, vcl::TBitmap*,
+                                     std::string*, std::string*, std::string*, std::string*);
+            Entry<BMPInfo>(package, "HGM.THistoGram.GetBMPInfo")(
+                pick("self", instance), pick("bmp", &source), pick("paletteBmp", &target),
+                pick("paletteText", &texts[0]), pick("pixelText", &texts[1]),
+                pick("byteText", &texts[2]), pick("bitText", &texts[3]));
+        } else if (entry == "GetRGBCount") {
+            using RGBCount = std::int32_t (*)(hgm::THistoGram*, const vcl::TBitmap*);
+            Entry<RGBCount>(package, "HGM.THistoGram.GetRGBCount")(pick("self", instance),
+                                                                   pick("bmp", &source));
+        } else {
+            throw vcl::EInvalidOperation("no export " + entry + " is probed");
+        }
+        std::cout << "raised: nothing\n";
+    } catch (const vcl::EInvalidOperation& error) {
+        std::cout << "raised: EInvalidOperation: " << error.what() << '\n';
+    }
+    std::cout << "others unchanged: " << unchanged() << '\n';
+}
+
 void Create(const std::string& file) {
     vcl::TPackage package(file);
     package.Register();
@@ -379,7 +436,8 @@ void Clash(const std::string& file) {
 int main(int argc, char** argv) {
     if (argc != 3) {
         std::cerr
-            << "usage: package_probe lifecycle|analyse|create|records|clash|histogram PACKAGE\n";
+            << "usage: package_probe "
+               "lifecycle|analyse|create|records|clash|histogram|null:ENTRY:PARAMETER PACKAGE\n";
         return 2;
     }
     const std::string command = argv[1];
@@ -398,6 +456,9 @@ int main(int argc, char** argv) {
             Clash(argv[2]);
         } else if (command == "histogram") {
             Histogram(argv[2]);
+        } else if (command.rfind("null:", 0) == 0 && command.find(':', 5) != std::string::npos) {
+            const std::size_t colon = command.find(':', 5);
+            NullArgument(argv[2], command.substr(5, colon - 5), command.substr(colon + 1));
         } else {
             std::cerr << "package_probe: unknown command " << command << '\n';
             return 2;

@@ -98,6 +98,20 @@ def test_files_of_a_lost_task_get_error_records_and_the_rest_go_on(pictures):
     assert "hgm.batch: %s: %s" % (names[2], reason) in err.getvalue().splitlines()
 
 
+@pytest.mark.parametrize("arguments, message", [
+    (["--local", "0"], "--local needs at least 1 worker"),
+    (["--local", "1", "--threads", "0"], "--threads needs at least 1 thread per worker"),
+    (["--local", "1", "--threads=-2"], "--threads needs at least 1 thread per worker"),
+    (["--local", "1", "--top=-1"], "--top needs a count of 0 or more"),
+])
+def test_bad_options_are_usage_errors(arguments, message):
+    done = subprocess.run([sys.executable, "-m", "hgm.batch", "a.png", *arguments],
+                          capture_output=True, check=False, timeout=60)
+    assert done.returncode == 2
+    assert done.stderr.decode().splitlines()[-1].endswith("error: " + message)
+    assert done.stdout == b""
+
+
 def run_tool_in(folder, *args):
     here = os.getcwd()
     os.chdir(folder)

@@ -84,6 +84,14 @@ ARRAYS = {
     "grey-transposed": lambda: picture(10, 12, 30, 300)[..., 2].T,
     "rgb-read-only": lambda: np.frombuffer(picture(11, 6, 6, 9).tobytes(),
                                            np.uint8).reshape(6, 6, 3),
+    # One row: the row stride says nothing and is not read (here 3, less than the row).
+    "rgb-one-row-transposed": lambda: picture(12, 10, 1, 8).transpose(1, 0, 2),
+    "rgb-planes": lambda: np.moveaxis(np.ascontiguousarray(np.moveaxis(
+        picture(13, 9, 14, 60), 2, 0)), 0, 2),
+    "rgb-broadcast-rows": lambda: np.broadcast_to(picture(14, 1, 21, 30), (40, 21, 3)),
+    "grey-broadcast": lambda: np.broadcast_to(np.uint8(9), (7, 5)),
+    # More than 2^24 pixels: the counters are spilled into wide ones on the way.
+    "grey-large": lambda: np.broadcast_to(picture(15, 1, 4099, 256)[..., 0], (4099, 4099)),
 }
 
 
@@ -128,21 +136,95 @@ def test_array_is_read_where_it_lies():
         {"color": "#010203", "count": 1, "share": 1 / 6}]
 
 
-@pytest.mark.parametrize("kind, copied", [
-    ("contiguous", False), ("rows of a wider array", False), ("grey plane of rgb", True),
-    ("every other column", True)])
-def test_only_arrays_whose_rows_are_whole_pixels_are_copied(kind, copied):
+@pytest.mark.parametrize("kind", ["contiguous", "rows of a wider array", "grey plane of rgb",
+                                  "every other column", "flipped", "transposed", "broadcast"])
+def test_arrays_are_read_in_place_whatever_their_strides(kind):
     # numpy reports its buffers to tracemalloc: a copy of the 3 MB picture would show.
     base = np.zeros((1000, 1000, 3), np.uint8)
     array = {"contiguous": base, "rows of a wider array": base[:, 100:600],
-             "grey plane of rgb": base[..., 1], "every other column": base[:, ::2]}[kind]
+             "grey plane of rgb": base[..., 1], "every other column": base[:, ::2],
+             "flipped": base[::-1, ::-1, ::-1], "transposed": base.transpose(1, 0, 2),
+             "broadcast": np.broadcast_to(base[:1], (1000, 1000, 3))}[kind]
     tracemalloc.start()
     try:
-        hgm.histogram(array)
+        h = hgm.histogram(array)
         peak = tracemalloc.get_traced_memory()[1]
     finally:
         tracemalloc.stop()
-    assert (peak > array.size // 2) == copied, peak
+    assert h["red"][0] == array.shape[0] * array.shape[1]
+    assert peak < 100_000, peak
+
+
+def random_view(rng):
+    """A view numpy could hand over: a random base (grey, RGB or RGBA, C or Fortran order, its
+    channels last or planar), sliced with random steps, flipped, transposed or broadcast."""
+    channels = int(rng.choice([1, 3, 4]))
+    h, w = (int(v) for v in rng.integers(1, 40, size=2))
+    colours = int(rng.integers(1, 300))
+    base = picture(int(rng.integers(1 << 30)), h, w, colours)
+    if channels == 4:
+        base = np.dstack([base, rng.integers(0, 256, size=(h, w), dtype=np.uint8)])
+    elif channels == 1:
+        base = base[..., 0]
+    if channels > 1 and rng.random() < 0.3:  # planar: each channel a plane of its own
+        base = np.moveaxis(np.ascontiguousarray(np.moveaxis(base, 2, 0)), 0, 2)
+    if rng.random() < 0.3:
+        base = np.asfortranarray(base)
+    view = base
+    for axis in range(2):
+        step = int(rng.choice([1, 1, 2, 3, -1, -2]))
+        start = int(rng.integers(0, max(1, view.shape[axis] // 3)))
+        index = [slice(None)] * view.ndim
+        index[axis] = slice(start, None, step) if step > 0 else slice(None, start or None, step)
+        view = view[tuple(index)]
+    if rng.random() < 0.3:
+        view = view.swapaxes(0, 1)
+    if rng.random() < 0.15:
+        view = np.broadcast_to(view[:1], (int(rng.integers(1, 30)),) + view.shape[1:])
+    if rng.random() < 0.15:
+        view = np.broadcast_to(view[:, :1], view.shape[:1] + (int(rng.integers(1, 30)),)
+                               + view.shape[2:])
+    return view
+
+
+def test_random_strides_give_numpys_counts_and_colours():
+    rng = np.random.default_rng(20240)
+    layouts = set()
+    for _ in range(300):
+        view = random_view(rng)
+        layouts.add((view.ndim, view.strides))
+        note = "shape %s strides %s" % (view.shape, view.strides)
+        h = hgm.histogram(view)
+        assert h["pixels"] == view.shape[0] * view.shape[1], note
+        for name, expected in zip(CHANNELS, numpy_counts(view)):
+            np.testing.assert_array_equal(h[name], expected, err_msg=name + " " + note)
+        distinct, top = numpy_top(view, 3)
+        record = hgm.top_colors(view, 3)
+        assert (record["colors"], [(t["color"], t["count"]) for t in record["top"]]) == \
+            (distinct, top), note
+    assert len(layouts) > 150  # the draw did vary the layouts
+
+
+def test_counts_of_two_to_the_32_pixels_do_not_wrap():
+    # A broadcast array costs no memory; 4294967296 zero pixels are counted all the same.
+    array = np.broadcast_to(np.uint8(0), (65536, 65536))
+    h = hgm.histogram(array, max_pixels=2 ** 32)
+    assert h["pixels"] == 2 ** 32
+    for name in CHANNELS:
+        assert h[name][0] == 2 ** 32 and h[name][1:].sum() == 0, name
+        assert h["stats"][name]["peak"] == 2 ** 32 and h["stats"][name]["max"] == 0, name
+
+
+@pytest.mark.parametrize("shape, limit, refused", [
+    ((40, 40, 3), 1599, True), ((40, 40, 3), 1600, False), ((40, 40), 1599, True),
+    ((65536, 65536), hgm.DEFAULT_MAX_PIXELS, True), ((2 ** 31, 2 ** 31), 2 ** 64 - 1, True)])
+def test_the_pixel_limit_holds_for_arrays(shape, limit, refused):
+    array = np.broadcast_to(np.uint8(1), shape)
+    if not refused:
+        assert hgm.colors(array, max_pixels=limit)["colors"] == 1
+        return
+    with pytest.raises(ValueError, match=re.escape("x".join(map(str, shape)))):
+        hgm.histogram(array, max_pixels=limit)
 
 
 REFUSED_ARRAYS = {
@@ -162,11 +244,18 @@ def test_arrays_that_are_not_pictures_are_refused(kind):
         hgm.histogram(array)
 
 
-def test_other_objects_are_refused_by_type():
-    with pytest.raises(TypeError, match="a path, the bytes of a picture file or a numpy array"):
-        hgm.colors(42)
-    with pytest.raises(TypeError, match="a path or its bytes"):
-        hgm.info(np.zeros((2, 2, 3), np.uint8))
+@pytest.mark.parametrize("call, value, reason", [
+    (hgm.colors, 42, "a path, the bytes of a picture file or a numpy array, not int"),
+    (hgm.info, np.zeros((2, 2, 3), np.uint8), "a path or its bytes, not ndarray"),
+    # A numpy scalar offers a buffer, but is no file's bytes: it is named for what it is.
+    (hgm.histogram, np.uint8(7), "or a numpy array, not a numpy scalar (uint8)"),
+    (hgm.colors, np.float64(0.5), "or a numpy array, not a numpy scalar (float64)"),
+    (hgm.info, np.int32(3), "a path or its bytes, not a numpy scalar (int32)"),
+    (hgm.load, np.uint8(7), "a path or its bytes, not a numpy scalar (uint8)"),
+], ids=["int", "array to info", "uint8 scalar", "float scalar", "scalar to info", "scalar to load"])
+def test_other_objects_are_refused_by_type(call, value, reason):
+    with pytest.raises(TypeError, match=re.escape(reason)):
+        call(value)
 
 
 def without_numpy(record):

@@ -1,6 +1,7 @@
 #include "image_fixtures.h"
 
 #include <jpeglib.h>
+#include <lcms2.h>
 #include <png.h>
 
 #include <cstdio>
@@ -217,6 +218,20 @@ void WriteLyingBmp(const std::filesystem::path& path, std::uint32_t width, std::
     put16(26, 1);   // planes
     put16(28, 24);  // bits per pixel
     WriteFile(path, std::string(reinterpret_cast<const char*>(bytes), sizeof bytes));
+}
+
+std::vector<std::uint8_t> NamedIccProfile(const char* description) {
+    cmsHPROFILE profile = cmsCreate_sRGBProfile();
+    cmsMLU* text = cmsMLUalloc(nullptr, 1);
+    cmsMLUsetASCII(text, "en", "US", description);
+    cmsWriteTag(profile, cmsSigProfileDescriptionTag, text);
+    cmsMLUfree(text);
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(profile, nullptr, &size);
+    std::vector<std::uint8_t> bytes(size);
+    cmsSaveProfileToMem(profile, bytes.data(), &size);
+    cmsCloseProfile(profile);
+    return bytes;
 }
 
 }  // namespace hgm_test

@@ -39,6 +39,10 @@ void WritePngFixture(const std::filesystem::path& path, PngKind kind);
 // A 16x16 JPEG of one flat colour (grey or RGB), which decodes to a single colour.
 void WriteJpegFixture(const std::filesystem::path& path, bool grey);
 
+// The bytes of an sRGB ICC profile that describes itself as `description`, so that a
+// description reported can only have come from the file.
+std::vector<std::uint8_t> NamedIccProfile(const char* description);
+
 // A 1-bit palette PNG of width x height pixels, all black: small on disk however large it is.
 void WriteBlankOneBitPng(const std::filesystem::path& path, int width, int height);
 

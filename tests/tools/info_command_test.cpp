@@ -1,7 +1,6 @@
 // hgm info, end to end: the file's facts as typed fields, the four texts per input kind, the
 // palette sheet only for a palette and only with -o, and the palette with its use.
 #include <gtest/gtest.h>
-#include <lcms2.h>
 
 #include <filesystem>
 #include <fstream>
@@ -189,23 +188,8 @@ TEST(InfoCommand, SeveralImagesWriteTheirSheetsIntoFoldersOfTheirOwn) {
     EXPECT_EQ(ReadFile(dir / "out/pic-2/palette.png").substr(0, 4), "\x89PNG");
 }
 
-// A profile that names itself, so the description can only come from the file.
-codectest::Bytes NamedProfile(const char* description) {
-    cmsHPROFILE profile = cmsCreate_sRGBProfile();
-    cmsMLU* text = cmsMLUalloc(nullptr, 1);
-    cmsMLUsetASCII(text, "en", "US", description);
-    cmsWriteTag(profile, cmsSigProfileDescriptionTag, text);
-    cmsMLUfree(text);
-    cmsUInt32Number size = 0;
-    cmsSaveProfileToMem(profile, nullptr, &size);
-    codectest::Bytes bytes(size);
-    cmsSaveProfileToMem(profile, bytes.data(), &size);
-    cmsCloseProfile(profile);
-    return bytes;
-}
-
 TEST(InfoCommand, IccIsTheEmbeddedProfilesDescription) {
-    const codectest::Bytes profile = NamedProfile("Fixture Wide Gamut");
+    const codectest::Bytes profile = NamedIccProfile("Fixture Wide Gamut");
     codectest::PngFixture png = codectest::MakePngFixture(2, 2, PNG_COLOR_TYPE_RGB, 8);
     png.samples.assign(12, 7);
     png.iccProfile = profile;

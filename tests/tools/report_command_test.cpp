@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
+#include "codec_fixtures.h"
 #include "fault_fixtures.h"
 #include "image_fixtures.h"
 #include "mini_json.h"
@@ -232,6 +234,14 @@ TEST(ReportCommand, RecordsEqualWhatEachCommandSays) {
     // Large enough for many bands and, past 65536 pixels, the full colour table.
     WriteSizedPng(dir / "noise.png", 700, 400, true);
     add("noise.png");
+    codectest::PngFixture profiled = codectest::MakePngFixture(3, 2, PNG_COLOR_TYPE_RGB, 8);
+    profiled.samples.assign(18, 90);
+    profiled.iccProfile = NamedIccProfile("Fixture Report Profile");
+    const codectest::Bytes profiledFile = codectest::EncodePng(profiled);
+    std::ofstream(dir / "profiled.png", std::ios::binary)
+        .write(reinterpret_cast<const char*>(profiledFile.data()),
+               static_cast<std::streamsize>(profiledFile.size()));
+    add("profiled.png");
 
     const auto command = [&](std::vector<std::string> args) {
         args.insert(args.end(), files.begin(), files.end());
@@ -259,10 +269,16 @@ TEST(ReportCommand, RecordsEqualWhatEachCommandSays) {
         }
         EXPECT_EQ(Canonical(r["colors"]), Canonical(colors.Array[i]));
         for (const char* key : {"format", "width", "height", "color_type", "bits_per_sample",
-                                "alpha", "palette_entries", "texts"}) {
+                                "alpha", "icc", "palette_entries", "texts"}) {
             EXPECT_EQ(Canonical(r["info"][key]), Canonical(infos.Array[i][key])) << key;
         }
     }
+    EXPECT_EQ(report.Array.back()["info"]["icc"].String, "Fixture Report Profile");
+    // The page shows the profile among each picture's facts, "none" where there is none.
+    const std::string page = ReadFile(dir / "out/index.html");
+    const std::string row = "<th scope=\"row\" class=\"text\">ICC profile</th><td class=\"text\">";
+    EXPECT_EQ(Count(page, row + "Fixture Report Profile</td>"), 1u);
+    EXPECT_EQ(Count(page, row + "none</td>"), files.size() - 1);
 }
 
 // Past the first 40 pictures a section keeps its content as inert text for the page's script to

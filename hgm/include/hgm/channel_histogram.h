@@ -1,6 +1,9 @@
 #pragma once
 // GetHistoGram: the red, green, blue and brightness histograms of a bitmap, as counts and as
-// 258x111 charts with a colour-scale strip.
+// 258x111 charts with a colour-scale strip. A chart's bars are the counts divided by a
+// whole-number scale, the channel's largest count / 100 rounded (ties to even). A scale that
+// rounds below 1 is taken as 1, so a source of 50 pixels or fewer still gets its four charts,
+// each bar as tall as its count, rather than leaving the result bitmaps as they were.
 #include <array>
 #include <cstdint>
 

@@ -89,7 +89,8 @@ PictureAnalysis AnalyzeStream(vcl::TStream& stream, const std::string& name,
 
 // Pixels an application holds, read in place: `channels` is 1 (grey), 3 (R, G, B) or 4 (R, G,
 // B, A; alpha is ignored), one byte each; rows are `stride` bytes apart (at least width *
-// channels). facts.Format is Bmp and facts.FileBytes 0 for a view.
+// channels; a one-row view's stride is not read). facts.Format is Bmp and facts.FileBytes 0 for
+// a view.
 struct PixelView {
     const std::uint8_t* data = nullptr;
     int width = 0;
@@ -98,6 +99,21 @@ struct PixelView {
     int channels = 3;
 };
 PictureAnalysis AnalyzePixels(const PixelView& view, const AnalysisOptions& options = {});
+
+// Pixels in any strided layout (an array library's view: planes, every other column, flipped or
+// broadcast rows), read in place: sample s of pixel x in row y is the byte at
+// data + y * rowStride + x * pixelStride + s * sampleStride, each stride any value, 0 and
+// negative ones included. `channels` as for PixelView.
+struct StridedPixelView {
+    const std::uint8_t* data = nullptr;
+    int width = 0;
+    int height = 0;
+    int channels = 3;
+    std::ptrdiff_t rowStride = 0;
+    std::ptrdiff_t pixelStride = 0;
+    std::ptrdiff_t sampleStride = 0;
+};
+PictureAnalysis AnalyzePixels(const StridedPixelView& view, const AnalysisOptions& options = {});
 
 // Statistics of wide counts (the same definitions as ComputeChannelStats).
 ChannelStats ComputeLevelStats(const LevelCounts& counts) noexcept;

@@ -127,6 +127,7 @@ void AppendFacts(std::string& html, const ReportEntry& e) {
     row("pixels", texts.pixelText);
     row("bytes", texts.byteText);
     row("bits", texts.bitText);
+    row("ICC profile", e.info.icc.value_or("none"));
     row("distinct colours", std::to_string(e.colors.distinct));
     html += "</table>\n";
 }

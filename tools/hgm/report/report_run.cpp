@@ -22,6 +22,7 @@
 #include "report/thumbnail.h"
 #include "text/file_names.h"
 #include "vcl/bitmap.h"
+#include "vcl/icc_profile.h"
 #include "vcl/picture_sink.h"
 
 namespace hgm::cli {
@@ -145,7 +146,9 @@ int RunReport(const std::vector<std::string>& files, const ReportOptions& option
                 e.width = result.width;
                 e.height = result.height;
                 e.info.file = std::move(result.facts);
-                e.info.file.IccProfile.clear();  // its presence is all the page shows
+                // The profile is described, as info describes it; its bytes are not kept.
+                e.info.icc = vcl::IccProfileDescription(e.info.file.IccProfile);
+                e.info.file.IccProfile.clear();
                 e.histogram =
                     HistogramFromCounts(NarrowCounts(result.counts), vcl::TPictureFormat::Png);
                 e.info.texts = RunInfo(made.description, vcl::TPictureFormat::Png);
