@@ -101,5 +101,7 @@ PictureAnalysis AnalyzePixels(const PixelView& view, const AnalysisOptions& opti
 
 // Statistics of wide counts (the same definitions as ComputeChannelStats).
 ChannelStats ComputeLevelStats(const LevelCounts& counts) noexcept;
+// The same over any number of levels (360 for hue, 65536 for 16-bit samples).
+ChannelStats ComputeLevelStats(std::span<const std::uint64_t> counts) noexcept;
 
 }  // namespace hgm
