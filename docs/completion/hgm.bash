@@ -14,7 +14,7 @@ _hgm() {
     case $command in
         histogram) opts="$batch -o --output --format --size --log" ;;
         info) opts="$batch -o --output --format --palette" ;;
-        colors) opts="$batch --top" ;;
+        colors) opts="$batch --top --dominant" ;;
         report) opts="$batch -o --output" ;;
         gradient) opts="--horizontal -o --output --max-pixels --help" ;;
         demo) opts="-o --output --size -j --jobs --help" ;;
@@ -46,7 +46,7 @@ _hgm() {
             COMPREPLY=($(compgen -f -- "$cur"))
             return
             ;;
-        -j | --jobs | --top | --max-pixels | --max-memory | --size)
+        -j | --jobs | --top | --dominant | --max-pixels | --max-memory | --size)
             return
             ;;
     esac

@@ -60,14 +60,18 @@ constexpr Usage kUsages[] = {
      "CSV columns: file,format,width,height,file_bytes,color_type,bits_per_sample,alpha,\n"
      "palette_entries.\n"},
     {"colors",
-     "usage: hgm colors IMAGE... [--top N] [OPTIONS]\n"
+     "usage: hgm colors IMAGE... [--top N | --dominant K] [OPTIONS]\n"
      "Prints the number of distinct colours of each IMAGE as 'COLORS<TAB>FILE'. Colours are the\n"
      "24-bit RGB values of the decoded picture: alpha is ignored, 16-bit samples are rounded to\n"
      "8 bits, and a palette picture is counted by its colours, not its indices.\n"
      "  --top N             also the N most frequent colours, exact, by count (ties by the\n"
-     "                      lower #RRGGBB value): 'COUNT<TAB>#RRGGBB<TAB>PERCENT%' "
-     "each\n" HGM_BATCH_OPTIONS
-     "CSV columns: file,colors; with --top file,rank,color,count,share.\n"},
+     "                      lower #RRGGBB value): 'COUNT<TAB>#RRGGBB<TAB>PERCENT%' each\n"
+     "  --dominant K        instead, K colours (1 to 256) that stand for the picture, found by\n"
+     "                      k-means in CIELAB, with the pixels each stands for: 'PIXELS<TAB>\n"
+     "                      #RRGGBB<TAB>PERCENT%' each; the same answer on every "
+     "machine\n" HGM_BATCH_OPTIONS
+     "CSV columns: file,colors; with --top file,rank,color,count,share; with --dominant\n"
+     "file,rank,color,pixels,share.\n"},
     {"gradient",
      "usage: hgm gradient WxH FROM TO [--horizontal] -o FILE\n"
      "Paints 255 bands stepping from colour FROM toward colour TO over a new WxH picture and\n"
