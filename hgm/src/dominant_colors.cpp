@@ -11,6 +11,7 @@ namespace {
 
 constexpr int kMaxColors = 256;
 constexpr int kMaxIterations = 60;
+constexpr int kMostRuns = 8;
 constexpr std::uint64_t kSeed = 0x6867'6d64'6f6d'696eULL;
 
 // D65 white of the sRGB standard, in XYZ scaled to Y = 1.
@@ -84,7 +85,8 @@ std::vector<Point> PointsOf(const DominantColorBins& bins) {
 
 // k-means++: the heaviest point first, then each next centre drawn with a chance proportional
 // to its weight times its squared distance from the nearest centre so far.
-std::vector<std::array<double, 3>> Seed(const std::vector<Point>& points, std::size_t k) {
+std::vector<std::array<double, 3>> Seed(const std::vector<Point>& points, std::size_t k,
+                                        std::mt19937_64& random) {
     std::vector<std::array<double, 3>> centres;
     const auto heaviest =
         std::max_element(points.begin(), points.end(),
@@ -93,7 +95,6 @@ std::vector<std::array<double, 3>> Seed(const std::vector<Point>& points, std::s
     std::vector<double> nearest(points.size());
     for (std::size_t i = 0; i < points.size(); ++i)
         nearest[i] = Distance2(points[i].lab, centres[0]);
-    std::mt19937_64 random(kSeed);
     while (centres.size() < k) {
         double total = 0.0;
         for (std::size_t i = 0; i < points.size(); ++i) total += points[i].weight * nearest[i];
@@ -127,6 +128,43 @@ std::size_t Nearest(const std::array<double, 3>& lab,
         }
     }
     return best;
+}
+
+struct Clustering {
+    std::vector<std::array<double, 3>> centres;
+    std::vector<std::size_t> cluster;  // of each point
+    double cost = 0.0;                 // the weighted sum of squared distances
+};
+
+// Lloyd's rounds from k-means++ centres, until no point changes cluster.
+Clustering Cluster(const std::vector<Point>& points, std::size_t k, std::mt19937_64& random) {
+    Clustering run;
+    run.centres = Seed(points, k, random);
+    std::vector<std::array<double, 3>>& centres = run.centres;
+    std::vector<std::size_t>& cluster = run.cluster;
+    cluster.assign(points.size(), centres.size());
+    for (int iteration = 0; iteration < kMaxIterations; ++iteration) {
+        bool moved = false;
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            const std::size_t c = Nearest(points[i].lab, centres);
+            moved = moved || c != cluster[i];
+            cluster[i] = c;
+        }
+        if (!moved) break;
+        std::vector<std::array<double, 3>> sums(centres.size(), {0.0, 0.0, 0.0});
+        std::vector<double> weights(centres.size(), 0.0);
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            for (std::size_t d = 0; d < 3; ++d)
+                sums[cluster[i]][d] += points[i].weight * points[i].lab[d];
+            weights[cluster[i]] += points[i].weight;
+        }
+        for (std::size_t c = 0; c < centres.size(); ++c)
+            if (weights[c] > 0.0)
+                for (std::size_t d = 0; d < 3; ++d) centres[c][d] = sums[c][d] / weights[c];
+    }
+    for (std::size_t i = 0; i < points.size(); ++i)
+        run.cost += points[i].weight * Distance2(points[i].lab, centres[cluster[i]]);
+    return run;
 }
 
 }  // namespace
@@ -202,35 +240,23 @@ std::vector<DominantColor> FindDominantColors(const DominantColorBins& bins, int
         throw std::invalid_argument("the number of dominant colours is from 1 to 256");
     const std::vector<Point> points = PointsOf(bins);
     if (points.empty()) return {};
-    std::vector<std::array<double, 3>> centres = Seed(points, static_cast<std::size_t>(k));
-    std::vector<std::size_t> cluster(points.size(), centres.size());
-    for (int iteration = 0; iteration < kMaxIterations; ++iteration) {
-        bool moved = false;
-        for (std::size_t i = 0; i < points.size(); ++i) {
-            const std::size_t c = Nearest(points[i].lab, centres);
-            moved = moved || c != cluster[i];
-            cluster[i] = c;
-        }
-        if (!moved) break;
-        std::vector<std::array<double, 3>> sums(centres.size(), {0.0, 0.0, 0.0});
-        std::vector<double> weights(centres.size(), 0.0);
-        for (std::size_t i = 0; i < points.size(); ++i) {
-            for (std::size_t d = 0; d < 3; ++d)
-                sums[cluster[i]][d] += points[i].weight * points[i].lab[d];
-            weights[cluster[i]] += points[i].weight;
-        }
-        for (std::size_t c = 0; c < centres.size(); ++c)
-            if (weights[c] > 0.0)
-                for (std::size_t d = 0; d < 3; ++d) centres[c][d] = sums[c][d] / weights[c];
+    // k-means finds a local best only: a few seedings, the best kept. Fewer for larger k, whose
+    // rounds cost more and whose seedings differ less.
+    const int runs = std::clamp(64 / k, 1, kMostRuns);
+    std::mt19937_64 random(kSeed);
+    Clustering best;
+    for (int run = 0; run < runs; ++run) {
+        Clustering next = Cluster(points, static_cast<std::size_t>(k), random);
+        if (run == 0 || next.cost < best.cost) best = std::move(next);
     }
-    std::vector<std::uint64_t> pixels(centres.size(), 0);
-    for (std::size_t i = 0; i < points.size(); ++i) pixels[cluster[i]] += points[i].pixels;
+    std::vector<std::uint64_t> pixels(best.centres.size(), 0);
+    for (std::size_t i = 0; i < points.size(); ++i) pixels[best.cluster[i]] += points[i].pixels;
     std::vector<DominantColor> colors;
     const double total = static_cast<double>(bins.Pixels());
-    for (std::size_t c = 0; c < centres.size(); ++c) {
+    for (std::size_t c = 0; c < best.centres.size(); ++c) {
         if (pixels[c] == 0) continue;
         colors.push_back(
-            {LabToSrgb(centres[c]), pixels[c], static_cast<double>(pixels[c]) / total});
+            {LabToSrgb(best.centres[c]), pixels[c], static_cast<double>(pixels[c]) / total});
     }
     std::sort(colors.begin(), colors.end(), [](const DominantColor& a, const DominantColor& b) {
         return a.pixels != b.pixels ? a.pixels > b.pixels : a.color < b.color;

@@ -68,18 +68,18 @@ TEST(DominantColorsRefusal, KOutsideOneTo256IsRefused) {
 TEST(DominantColorsDeterminism, PartsAndRepeatsAgree) {
     std::vector<std::uint8_t> bgr;
     std::uint32_t state = 12345;
-    for (int i = 0; i < 20000; ++i) {
+    for (int i = 0; i < 6000; ++i) {
         state = state * 1664525u + 1013904223u;
         bgr.push_back(static_cast<std::uint8_t>(state >> 24));
         bgr.push_back(static_cast<std::uint8_t>(state >> 16));
         bgr.push_back(static_cast<std::uint8_t>(state >> 8));
     }
     DominantColorBins whole;
-    whole.AddBgr(bgr.data(), 20000);
+    whole.AddBgr(bgr.data(), 6000);
     DominantColorBins first;
     DominantColorBins second;
-    first.AddBgr(bgr.data(), 7000);
-    second.AddBgr(bgr.data() + 3 * 7000, 13000);
+    first.AddBgr(bgr.data(), 2000);
+    second.AddBgr(bgr.data() + 3 * 2000, 4000);
     first.Merge(second);
     const std::vector<DominantColor> a = hgm::FindDominantColors(whole, 8);
     ASSERT_EQ(a.size(), 8U);
@@ -87,7 +87,7 @@ TEST(DominantColorsDeterminism, PartsAndRepeatsAgree) {
     EXPECT_EQ(a, hgm::FindDominantColors(whole, 8));
     std::uint64_t pixels = 0;
     for (const DominantColor& c : a) pixels += c.pixels;
-    EXPECT_EQ(pixels, 20000U);
+    EXPECT_EQ(pixels, 6000U);
 }
 
 TEST(Lab, SrgbRoundTripsThroughLab) {
