@@ -72,6 +72,19 @@ constexpr Usage kUsages[] = {
      "machine\n" HGM_BATCH_OPTIONS
      "CSV columns: file,colors; with --top file,rank,color,count,share; with --dominant\n"
      "file,rank,color,pixels,share.\n"},
+    {"compare",
+     "usage: hgm compare REFERENCE IMAGE... [--fail-above METRIC=VALUE]... [OPTIONS]\n"
+     "Compares each IMAGE's red, green, blue and brightness histograms with REFERENCE's, each\n"
+     "divided by its own pixels: intersection (1 equal, 0 disjoint), chi_square (over the\n"
+     "levels REFERENCE holds), bhattacharyya (Hellinger form, 0 equal, 1 disjoint), emd (earth\n"
+     "mover's distance in levels), mean_difference and stddev_difference (IMAGE minus\n"
+     "REFERENCE), and both distinct-colour counts.\n"
+     "  --fail-above METRIC=VALUE  exit status 1 when a channel's METRIC (chi_square,\n"
+     "                      bhattacharyya, emd, mean_difference or stddev_difference, the\n"
+     "                      differences by their size) is above VALUE; may "
+     "repeat\n" HGM_BATCH_OPTIONS
+     "CSV columns: file,reference,channel,intersection,chi_square,bhattacharyya,emd,\n"
+     "mean_difference,stddev_difference,colors,reference_colors (a row a channel).\n"},
     {"gradient",
      "usage: hgm gradient WxH FROM TO [--horizontal] -o FILE\n"
      "Paints 255 bands stepping from colour FROM toward colour TO over a new WxH picture and\n"
@@ -117,6 +130,7 @@ const char* ToolUsage() noexcept {
            "  histogram IMAGE...   red, green, blue and brightness histograms with statistics\n"
            "  info IMAGE...        what each file holds, its palette, size and bit depth\n"
            "  colors IMAGE...      number of distinct colours, and the most frequent ones\n"
+           "  compare REF IMAGE... how far each image's histograms lie from REF's\n"
            "  gradient WxH FROM TO a picture of 255 colour bands\n"
            "  report IMAGE... -o DIR  all of the above on one self-contained HTML page\n"
            "  demo [-o DIR]        a report on generated sample pictures\n"
