@@ -23,7 +23,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/fuzz-run.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 status=0
 for target in "${targets[@]}"; do
-    [ -x "$target" ] && [ -f "$target" ] || continue
+    if [ ! -f "$target" ] || [ ! -x "$target" ]; then continue; fi
     name=$(basename "$target")
     corpus="$work/$name/corpus"
     findings="$work/$name/findings"
@@ -32,7 +32,7 @@ for target in "${targets[@]}"; do
     if [ -d "$seeds" ]; then
         cp -R "$seeds"/. "$corpus"/
     fi
-    echo "== $name for ${seconds}s on $(ls "$corpus" | wc -l) seeds"
+    echo "== $name for ${seconds}s on $(find "$corpus" -mindepth 1 -maxdepth 1 | wc -l) seeds"
     if ! "$target" "$corpus" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=25 \
             -print_final_stats=1 -artifact_prefix="$findings/" >"$work/$name/log" 2>&1; then
         status=1

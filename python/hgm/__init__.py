@@ -23,7 +23,7 @@ and messages; `max_pixels=` refuses files that declare more pixels. `python3 -m 
 runs a batch over a Dask cluster.
 """
 
-from ._hgm import (  # noqa: F401
+from ._hgm import (
     DEFAULT_MAX_PIXELS,
     PictureWarning,
     __version__,
@@ -38,6 +38,7 @@ from ._hgm import (  # noqa: F401
 __all__ = [
     "DEFAULT_MAX_PIXELS",
     "PictureWarning",
+    "__version__",
     "colors",
     "histogram",
     "info",

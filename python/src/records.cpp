@@ -2,11 +2,11 @@
 
 #include <pybind11/numpy.h>
 
-#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
 
+#include "hgm/hex_color.h"
 #include "text.h"
 #include "vcl/icc_profile.h"
 
@@ -14,12 +14,6 @@ namespace py = pybind11;
 
 namespace hgm::python {
 namespace {
-
-std::string HexColor(std::uint32_t rgb) {
-    char text[8];
-    std::snprintf(text, sizeof text, "#%06X", static_cast<unsigned>(rgb & 0xFFFFFFu));
-    return text;
-}
 
 py::array_t<std::uint64_t> CountArray(const LevelCounts& counts) {
     py::array_t<std::uint64_t> array(static_cast<py::ssize_t>(counts.size()));

@@ -4,14 +4,11 @@
 
 namespace tools {
 
-std::string RgbHex(std::uint32_t rgb) {
-    char text[8];
-    std::snprintf(text, sizeof text, "#%06X", static_cast<unsigned>(rgb & 0xFFFFFFu));
-    return text;
-}
-
 std::string ColorValueAsRgbHex(std::uint32_t value) {
-    return RgbHex(((value & 0xFFu) << 16) | (value & 0xFF00u) | ((value >> 16) & 0xFFu));
+    char text[8];
+    std::snprintf(text, sizeof text, "#%02X%02X%02X", value & 0xFFu, (value >> 8) & 0xFFu,
+                  (value >> 16) & 0xFFu);
+    return text;
 }
 
 std::string ColorValueHex(std::uint32_t value) {

@@ -1,5 +1,5 @@
 // File names in text and JSON output.
-#include "cli/file_names.h"
+#include "text/file_names.h"
 
 #include <gtest/gtest.h>
 

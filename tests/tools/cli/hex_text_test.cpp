@@ -6,12 +6,14 @@
 
 #include <cstdint>
 
+#include "hgm/hex_color.h"
+
 namespace {
 
 TEST(HexText, ColoursInBothOrders) {
     const struct {
         std::uint32_t value;
-        const char* rgb;        // RgbHex(value)
+        const char* rgb;        // hgm::HexColor(value)
         const char* fromValue;  // ColorValueAsRgbHex(value)
         const char* asValue;    // ColorValueHex(value)
     } rows[] = {
@@ -21,7 +23,7 @@ TEST(HexText, ColoursInBothOrders) {
         {0xFF00FF00, "#00FF00", "#00FF00", "$FF00FF00"},  // bits above 24 are not a colour's
     };
     for (const auto& row : rows) {
-        EXPECT_EQ(tools::RgbHex(row.value), row.rgb);
+        EXPECT_EQ(hgm::HexColor(row.value), row.rgb);
         EXPECT_EQ(tools::ColorValueAsRgbHex(row.value), row.fromValue);
         EXPECT_EQ(tools::ColorValueHex(row.value), row.asValue);
     }

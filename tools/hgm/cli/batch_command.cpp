@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <exception>
+#include <utility>
 
 #include "cli/batch.h"
 #include "cli/common_options.h"
@@ -19,10 +20,8 @@ BatchSettings BatchOptions(const Args& args) {
     settings.limits = LimitsOption(args);
     settings.jobs = JobsOption(args);
     settings.memoryBudget = MemoryBudgetOption(args);
-    SetStandardInputBudget(settings.memoryBudget);
     settings.images = ImageArguments(args);
     settings.strict = args.Has("--strict");
-    SetRepairsFail(settings.strict);
     return settings;
 }
 
@@ -37,6 +36,23 @@ Outcome OutputFailure(const std::string& file, const std::exception& error) {
     outcome.message = error.what();
     outcome.reason = error.what();
     return outcome;
+}
+
+bool WriteOutcomeFiles(Outcome& outcome, const std::string& root, const std::string& subfolder,
+                       const std::vector<OutputFile>& files,
+                       const std::function<void(std::size_t)>& refused) {
+    try {
+        for (auto& refusal : WriteImageOutputs(root, subfolder, files)) {
+            if (refused) refused(refusal.index);
+            outcome.errors.push_back(std::move(refusal.message));
+        }
+        return true;
+    } catch (const std::exception& e) {
+        Outcome failure = OutputFailure(outcome.file, e);
+        failure.warnings = std::move(outcome.warnings);
+        outcome = std::move(failure);
+        return false;
+    }
 }
 
 int RunRecords(const BatchSettings& settings, const std::string& command,

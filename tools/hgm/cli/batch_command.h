@@ -1,29 +1,27 @@
 #pragma once
 // What the batch commands (histogram, info, colors, report) share: their common options, and
 // running one analysis per image through RunInOrder with a RecordPrinter.
-#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "cli/args.h"
 #include "cli/output_mode.h"
+#include "cli/output_set.h"
+#include "cli/picture_io.h"
 #include "cli/record_printer.h"
-#include "vcl/image_limits.h"
 
 namespace hgm::cli {
 
-struct BatchSettings {
+// A batch's settings: its images, how many run at once and how their records print, and how
+// each is read (handed as they are to DecodeImage and AnalyzeImage).
+struct BatchSettings : ReadSettings {
     std::vector<std::string> images;
     unsigned jobs = 1;
     OutputMode mode = OutputMode::Text;
-    vcl::TImageLimits limits;
-    std::uint64_t memoryBudget = std::uint64_t{1} << 30;  // --max-memory, in bytes
-    bool strict = false;  // --strict: a fault the decoder repaired fails the image
 };
 
-// IMAGE... and --files-from, -j, the output mode, --max-pixels, --max-memory and --strict (which
-// it passes on to LoadImage through SetRepairsFail).
+// IMAGE... and --files-from, -j, the output mode, --max-pixels, --max-memory and --strict.
 BatchSettings BatchOptions(const Args& args);
 
 // The options every batch command declares, for Args.
@@ -31,6 +29,13 @@ std::vector<OptionSpec> BatchOptionSpecs();
 
 // The failure of writing an image's outputs: named by the output, not by the image.
 Outcome OutputFailure(const std::string& file, const std::exception& error);
+
+// Writes the outputs of `outcome`'s image (WriteImageOutputs): each one left out is added to
+// outcome.errors and told to refused(index in files). When the set cannot be written, the
+// outcome becomes OutputFailure with its warnings kept, and this returns false.
+bool WriteOutcomeFiles(Outcome& outcome, const std::string& root, const std::string& subfolder,
+                       const std::vector<OutputFile>& files,
+                       const std::function<void(std::size_t)>& refused = {});
 
 // Runs analyse(index, file) for every image on settings.jobs threads and prints each outcome in
 // argument order as soon as it and those before are known; an exception analyse lets escape

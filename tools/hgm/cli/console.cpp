@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <mutex>
 
-#include "cli/file_names.h"
+#include "text/file_names.h"
 
 namespace hgm::cli {
 namespace {

@@ -1,7 +1,6 @@
 #include "cli/picture_io.h"
 
 #include <algorithm>
-#include <atomic>
 #include <filesystem>
 #include <new>
 #include <system_error>
@@ -43,44 +42,30 @@ class StartingSink final : public vcl::TPictureSink {
     vcl::TBitmapSink bitmap_;
 };
 
-std::atomic<bool> repairsFail{false};
-
-void RefuseRepairsIfStrict(const std::vector<std::string>& warnings) {
-    if (repairsFail.load() && !warnings.empty()) {
+void RefuseRepairsIfStrict(const ReadSettings& read, const std::vector<std::string>& warnings) {
+    if (read.strict && !warnings.empty()) {
         throw vcl::EInvalidGraphic(warnings.front() + " (a repaired fault, refused with --strict)");
     }
 }
 
 }  // namespace
 
-void SetRepairsFail(bool fail) noexcept {
-    repairsFail.store(fail);
-}
-
-namespace {
-std::atomic<std::uint64_t> standardInputBudget{UINT64_MAX};
-}  // namespace
-
-void SetStandardInputBudget(std::uint64_t bytes) noexcept {
-    standardInputBudget.store(bytes);
-}
-
-std::uint64_t StandardInputLimit(const vcl::TImageLimits& limits) noexcept {
+std::uint64_t StandardInputLimit(const ReadSettings& read) noexcept {
     constexpr std::uint64_t kBytesPerPixel = 8;
     constexpr std::uint64_t kRoom = std::uint64_t{64} << 20;
-    return std::min(limits.MaxPixels * kBytesPerPixel + kRoom, standardInputBudget.load());
+    return std::min(read.limits.MaxPixels * kBytesPerPixel + kRoom, read.memoryBudget);
 }
 
 vcl::TPictureReport LoadImage(const std::string& path, vcl::TBitmap& bitmap,
-                              const vcl::TImageLimits& limits, const PictureStart& onStart) {
+                              const ReadSettings& read, const PictureStart& onStart) {
     try {
-        const auto stream = OpenInput(path, StandardInputLimit(limits));
+        const auto stream = OpenInput(path, StandardInputLimit(read));
         StartingSink sink(onStart);
-        vcl::DecodePicture(*stream, sink, limits);
+        vcl::DecodePicture(*stream, sink, read.limits);
         if (!sink.Result().Complete()) {
             throw vcl::EInvalidGraphic("the decoder stopped before the picture was complete");
         }
-        RefuseRepairsIfStrict(sink.Result().Warnings());
+        RefuseRepairsIfStrict(read, sink.Result().Warnings());
         bitmap.Assign(sink.Result().Bitmap());
         return {sink.Result().Facts(), sink.Result().Warnings()};
     } catch (const vcl::Exception& e) {
@@ -90,12 +75,12 @@ vcl::TPictureReport LoadImage(const std::string& path, vcl::TBitmap& bitmap,
     }
 }
 
-void DecodeImage(const std::string& path, vcl::TPictureSink& sink, const vcl::TImageLimits& limits,
+void DecodeImage(const std::string& path, vcl::TPictureSink& sink, const ReadSettings& read,
                  const std::function<const std::vector<std::string>&()>& warnings) {
     try {
-        const auto stream = OpenInput(path, StandardInputLimit(limits));
-        vcl::DecodePicture(*stream, sink, limits);
-        RefuseRepairsIfStrict(warnings());
+        const auto stream = OpenInput(path, StandardInputLimit(read));
+        vcl::DecodePicture(*stream, sink, read.limits);
+        RefuseRepairsIfStrict(read, warnings());
     } catch (const vcl::Exception& e) {
         RaiseNamed<vcl::EInvalidGraphic>(path, e);
     } catch (const std::bad_alloc&) {
@@ -104,11 +89,13 @@ void DecodeImage(const std::string& path, vcl::TPictureSink& sink, const vcl::TI
 }
 
 hgm::PictureAnalysis AnalyzeImage(const std::string& path, const hgm::AnalysisOptions& options,
-                                  const PictureStart& onStart) {
+                                  const ReadSettings& read, const PictureStart& onStart) {
     try {
-        const auto stream = OpenInput(path, StandardInputLimit(options.limits));
-        hgm::PictureAnalysis result = hgm::AnalyzeStream(*stream, path, options, onStart);
-        RefuseRepairsIfStrict(result.warnings);
+        const auto stream = OpenInput(path, StandardInputLimit(read));
+        hgm::AnalysisOptions limited = options;
+        limited.limits = read.limits;
+        hgm::PictureAnalysis result = hgm::AnalyzeStream(*stream, path, limited, onStart);
+        RefuseRepairsIfStrict(read, result.warnings);
         return result;
     } catch (const vcl::Exception& e) {
         RaiseNamed<vcl::EInvalidGraphic>(path, e);

@@ -23,35 +23,36 @@ namespace hgm::cli {
 // for memory, or to refuse the picture by raising.
 using PictureStart = std::function<void(const vcl::TPictureLayout& layout)>;
 
+// How a batch reads each of its images; the batch's settings carry it to every read.
+struct ReadSettings {
+    vcl::TImageLimits limits;                             // --max-pixels
+    std::uint64_t memoryBudget = std::uint64_t{1} << 30;  // --max-memory, in bytes
+    // --strict: a fault the decoder repaired fails the image, "PATH: reason (a repaired fault,
+    // refused with --strict)", instead of becoming a warning.
+    bool strict = false;
+};
+
 // Loads the image `path` names, a regular file or "-" for standard input (see OpenInput), and
 // returns what the file holds besides its pixels. Failures raise with "PATH: reason".
 vcl::TPictureReport LoadImage(const std::string& path, vcl::TBitmap& bitmap,
-                              const vcl::TImageLimits& limits, const PictureStart& onStart = {});
-
-// With `fail` (--strict), a fault the decoder repaired fails the image as LoadImage's exception,
-// "PATH: reason (a repaired fault, refused with --strict)", instead of becoming a warning. Set
-// once, before the batch starts.
-void SetRepairsFail(bool fail) noexcept;
+                              const ReadSettings& read, const PictureStart& onStart = {});
 
 // Decodes the image `path` names (as LoadImage reads it) into `sink`, which must have seen the
 // whole picture (End) when this returns; `warnings` gives the faults the sink was told of, for
 // --strict. Failures raise with "PATH: reason".
-void DecodeImage(const std::string& path, vcl::TPictureSink& sink, const vcl::TImageLimits& limits,
+void DecodeImage(const std::string& path, vcl::TPictureSink& sink, const ReadSettings& read,
                  const std::function<const std::vector<std::string>&()>& warnings);
 
 // Analyses the image `path` names (as LoadImage reads it) band by band through the unit's plain
-// API, never holding the whole picture. Failures raise with "PATH: reason".
+// API, never holding the whole picture; the picture's limits are read.limits, whatever
+// options.limits says. Failures raise with "PATH: reason".
 hgm::PictureAnalysis AnalyzeImage(const std::string& path, const hgm::AnalysisOptions& options,
-                                  const PictureStart& onStart = {});
+                                  const ReadSettings& read, const PictureStart& onStart = {});
 
-// The most bytes standard input may hold for these limits: a picture of the most pixels stored
+// The most bytes standard input may hold when reading so: a picture of the most pixels stored
 // raw at 16 bits in four channels, and room for what a file holds besides; never more than the
 // batch's memory budget, since the bytes are held while the picture is analysed.
-std::uint64_t StandardInputLimit(const vcl::TImageLimits& limits) noexcept;
-
-// The memory budget (--max-memory) that caps StandardInputLimit. Set once, before the batch
-// starts.
-void SetStandardInputBudget(std::uint64_t bytes) noexcept;
+std::uint64_t StandardInputLimit(const ReadSettings& read) noexcept;
 
 // A failure about `path` as the toolkit's exception, naming the file a layer named (the innermost
 // is right about it), else `path`; what() is "FILE: reason".

@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "cli/console.h"
-#include "cli/file_names.h"
 #include "cli/picture_io.h"
+#include "text/file_names.h"
 
 namespace hgm::cli {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "cli/output_mode.h"
-#include "records/record.h"
+#include "cli/record.h"
 
 namespace hgm::cli {
 

@@ -64,7 +64,6 @@ int ColorsCommand(const Words& words) {
     analysis.distinct = true;
     analysis.topColors = top.value_or(0);
     analysis.dominantColors = dominant.value_or(0);
-    analysis.limits = settings.limits;
     // Several files at once keep the cores busy already.
     analysis.secondThread = std::min<std::size_t>(settings.jobs, settings.images.size()) <= 1;
 
@@ -75,8 +74,8 @@ int ColorsCommand(const Words& words) {
             Outcome outcome;
             outcome.file = file;
             MemoryBudget::Reservation held;  // outlives the analysis
-            PictureAnalysis result =
-                AnalyzeImage(file, analysis, ReserveStreamingAtStart(budget, held, tables));
+            PictureAnalysis result = AnalyzeImage(file, analysis, settings,
+                                                  ReserveStreamingAtStart(budget, held, tables));
             outcome.warnings = std::move(result.warnings);
             if (dominant) {
                 outcome.record = std::make_unique<ColorsRecord>(file, result.distinct.value_or(0),

@@ -70,14 +70,14 @@ int CompareCommand(const Words& words) {
     MemoryBudget budget(settings.memoryBudget);
     AnalysisOptions analysis;
     analysis.distinct = true;
-    analysis.limits = settings.limits;
     analysis.secondThread = std::min<std::size_t>(settings.jobs, settings.images.size()) <= 1;
 
     PictureAnalysis base;
     {
         MemoryBudget::Reservation held;
         try {
-            base = AnalyzeImage(reference, analysis, ReserveStreamingAtStart(budget, held, 0));
+            base = AnalyzeImage(reference, analysis, settings,
+                                ReserveStreamingAtStart(budget, held, 0));
         } catch (...) {
             RecordPrinter printer(settings.mode, 1, "compare", CompareRecord::CsvHeader());
             printer.Print(FailedOutcome(reference, std::current_exception()));
@@ -93,7 +93,7 @@ int CompareCommand(const Words& words) {
             outcome.file = file;
             MemoryBudget::Reservation held;
             PictureAnalysis result =
-                AnalyzeImage(file, analysis, ReserveStreamingAtStart(budget, held, 0));
+                AnalyzeImage(file, analysis, settings, ReserveStreamingAtStart(budget, held, 0));
             outcome.warnings = std::move(result.warnings);
             auto record = std::make_unique<CompareRecord>(
                 file, reference, result.distinct.value_or(0), base.distinct.value_or(0),

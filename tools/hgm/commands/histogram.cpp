@@ -94,7 +94,6 @@ int HistogramCommand(const Words& words) {
             : std::vector<std::string>(settings.images.size());
     MemoryBudget budget(settings.memoryBudget);
     AnalysisOptions analysis;
-    analysis.limits = settings.limits;
     // Several files at once keep the cores busy already.
     analysis.secondThread = std::min<std::size_t>(settings.jobs, settings.images.size()) <= 1;
 
@@ -105,11 +104,11 @@ int HistogramCommand(const Words& words) {
             outcome.file = file;
             MemoryBudget::Reservation held;  // outlives the analysis
             const auto reserve = ReserveStreamingAtStart(budget, held, 0);
-            PictureAnalysis result =
-                AnalyzeImage(file, analysis, [&reserve](const vcl::TPictureLayout& layout) {
-                    RefuseWhatGetHistoGramRefuses(layout);
-                    reserve(layout);
-                });
+            PictureAnalysis result = AnalyzeImage(file, analysis, settings,
+                                                  [&reserve](const vcl::TPictureLayout& layout) {
+                                                      RefuseWhatGetHistoGramRefuses(layout);
+                                                      reserve(layout);
+                                                  });
             outcome.warnings = std::move(result.warnings);
             // Only the linear bitmaps are kept as the method draws them.
             const bool asDrawn = style.bitmap && style.scale == BarScale::Linear;
@@ -124,15 +123,9 @@ int HistogramCommand(const Words& words) {
                                      ChartFile(histogram, c, style, file)});
                     (*charts)[c] = JoinPath(ImageOutputFolder(*root, folders[i]), files[c].name);
                 }
-                try {
-                    for (auto& refusal : WriteImageOutputs(*root, folders[i], files)) {
-                        (*charts)[refusal.index].clear();  // not written
-                        outcome.errors.push_back(std::move(refusal.message));
-                    }
-                } catch (const std::exception& e) {
-                    Outcome failure = OutputFailure(file, e);
-                    failure.warnings = std::move(outcome.warnings);
-                    return failure;
+                const auto notWritten = [&charts](std::size_t c) { (*charts)[c].clear(); };
+                if (!WriteOutcomeFiles(outcome, *root, folders[i], files, notWritten)) {
+                    return outcome;
                 }
             }
             outcome.record = std::make_unique<HistogramRecord>(file, result.width, result.height,

@@ -64,7 +64,7 @@ int InfoCommand(const Words& words) {
             outcome.file = file;
             MemoryBudget::Reservation held;  // outlives the picture's description
             InfoSink sink(withPalette, ReserveStreamingAtStart(budget, held, 0));
-            DecodeImage(file, sink, settings.limits,
+            DecodeImage(file, sink, settings,
                         [&sink]() -> const std::vector<std::string>& { return sink.Warnings(); });
             if (!sink.Complete()) {
                 throw vcl::EInvalidGraphic("the decoder stopped before the picture was complete",
@@ -85,16 +85,10 @@ int InfoCommand(const Words& words) {
             if (root && facts.texts.HasPalette()) {
                 const std::string name = std::string("palette.") + ExtensionOf(format);
                 facts.sheet = JoinPath(ImageOutputFolder(*root, folders[i]), name);
-                try {
-                    for (auto& refusal :
-                         WriteImageOutputs(*root, folders[i], {{name, facts.texts.sheet}})) {
-                        facts.sheet.reset();  // not written
-                        outcome.errors.push_back(std::move(refusal.message));
-                    }
-                } catch (const std::exception& e) {
-                    Outcome failure = OutputFailure(file, e);
-                    failure.warnings = std::move(outcome.warnings);
-                    return failure;
+                const auto notWritten = [&facts](std::size_t) { facts.sheet.reset(); };
+                if (!WriteOutcomeFiles(outcome, *root, folders[i], {{name, facts.texts.sheet}},
+                                       notWritten)) {
+                    return outcome;
                 }
             }
             facts.texts.sheet.clear();

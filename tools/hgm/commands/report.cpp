@@ -22,6 +22,7 @@ int ReportCommand(const Words& words) {
     report.jobs = settings.jobs;
     report.mode = settings.mode;
     report.memoryBudget = settings.memoryBudget;
+    report.strict = settings.strict;
     const int status = RunReport(settings.images, report);
     if (settings.mode == OutputMode::Text) std::printf("%s\n", ReportPagePath(report).c_str());
     return status;

@@ -3,9 +3,8 @@
 #include <charconv>
 #include <cstdio>
 
-#include "cli/csv.h"
-#include "cli/file_names.h"
-#include "hex_text.h"
+#include "text/csv.h"
+#include "text/file_names.h"
 
 namespace hgm::cli {
 namespace {
@@ -22,10 +21,6 @@ std::string ShortestNumber(double value) {
 }
 
 }  // namespace
-
-std::string HexColor(std::uint32_t rgb) {
-    return tools::RgbHex(rgb);
-}
 
 ColorsRecord::ColorsRecord(std::string file, std::int32_t colors)
     : file_(std::move(file)), colors_(colors) {}

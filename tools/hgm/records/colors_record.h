@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "cli/record.h"
 #include "hgm/dominant_colors.h"
+#include "hgm/hex_color.h"
 #include "hgm/top_colors.h"
-#include "records/record.h"
 
 namespace hgm::cli {
 
@@ -36,8 +37,5 @@ class ColorsRecord final : public Record {
     std::optional<TopColors> top_;
     std::optional<std::vector<DominantColor>> dominant_;
 };
-
-// "#RRGGBB" of a 0xRRGGBB value.
-std::string HexColor(std::uint32_t rgb);
 
 }  // namespace hgm::cli

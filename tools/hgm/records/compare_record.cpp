@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "cli/csv.h"
-#include "cli/file_names.h"
 #include "hgm/picture_analysis.h"
+#include "text/csv.h"
+#include "text/file_names.h"
 
 namespace hgm::cli {
 namespace {

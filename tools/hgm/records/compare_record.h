@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/record.h"
 #include "hgm/histogram_compare.h"
-#include "records/record.h"
 
 namespace hgm::cli {
 

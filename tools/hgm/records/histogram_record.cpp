@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "analysis/analyses.h"
-#include "cli/csv.h"
-#include "cli/file_names.h"
+#include "text/csv.h"
+#include "text/file_names.h"
 
 namespace hgm::cli {
 namespace {

@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
+#include "cli/record.h"
 #include "hgm/channel_histogram.h"
 #include "hgm/channel_stats.h"
-#include "records/record.h"
 
 namespace hgm::cli {
 

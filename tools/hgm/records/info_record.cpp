@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "cli/csv.h"
-#include "cli/file_names.h"
 #include "records/colors_record.h"
+#include "text/csv.h"
+#include "text/file_names.h"
 
 namespace hgm::cli {
 namespace {

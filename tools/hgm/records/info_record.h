@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "analysis/analyses.h"
-#include "records/record.h"
+#include "cli/record.h"
 #include "vcl/picture_sink.h"
 
 namespace hgm::cli {

@@ -1,7 +1,7 @@
 #include "records/report_record.h"
 
-#include "cli/csv.h"
-#include "cli/file_names.h"
+#include "text/csv.h"
+#include "text/file_names.h"
 
 namespace hgm::cli {
 

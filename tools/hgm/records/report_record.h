@@ -3,7 +3,7 @@
 // DIR/index.html.
 #include <string>
 
-#include "records/record.h"
+#include "cli/record.h"
 
 namespace hgm::cli {
 

@@ -2,14 +2,14 @@
 
 #include <cstdio>
 
-#include "cli/csv.h"
-#include "cli/file_names.h"
 #include "cli/picture_io.h"
 #include "hgm/channel_stats.h"
 #include "json_writer.h"
 #include "records/colors_record.h"
 #include "records/histogram_record.h"
 #include "records/info_record.h"
+#include "text/csv.h"
+#include "text/file_names.h"
 #include "vcl/picture_sink.h"
 
 namespace hgm::cli {

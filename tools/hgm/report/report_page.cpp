@@ -5,8 +5,8 @@
 #include "hgm/channel_stats.h"
 #include "html_text.h"
 #include "records/colors_record.h"
-#include "report/base64.h"
 #include "report/report_assets.h"
+#include "text/base64.h"
 #include "vcl/picture_sink.h"
 
 namespace hgm::cli {

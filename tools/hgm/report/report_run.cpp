@@ -8,7 +8,6 @@
 #include "analysis/analyses.h"
 #include "analysis/picture_description.h"
 #include "cli/batch_command.h"
-#include "cli/file_names.h"
 #include "cli/memory_budget.h"
 #include "cli/output_names.h"
 #include "cli/output_set.h"
@@ -21,6 +20,7 @@
 #include "report/report_entry.h"
 #include "report/report_page.h"
 #include "report/thumbnail.h"
+#include "text/file_names.h"
 #include "vcl/bitmap.h"
 #include "vcl/picture_sink.h"
 
@@ -115,8 +115,7 @@ int RunReport(const std::vector<std::string>& files, const ReportOptions& option
     settings.images = files;
     settings.jobs = options.jobs;
     settings.mode = options.mode;
-    settings.limits = options.limits;
-    settings.memoryBudget = options.memoryBudget;
+    static_cast<ReadSettings&>(settings) = options;
     MemoryBudget budget(options.memoryBudget);
     const std::vector<std::string> folders = ImageFolderNames(
         files, {kPageName, kJsonName, kCsvName}, options.folder, options.mode == OutputMode::Quiet);
@@ -124,7 +123,6 @@ int RunReport(const std::vector<std::string>& files, const ReportOptions& option
     AnalysisOptions perFile;
     perFile.counts = true;
     perFile.topColors = kTopColors;
-    perFile.limits = options.limits;
     // Several files at once keep the cores busy already.
     perFile.secondThread = std::min<std::size_t>(options.jobs, files.size()) <= 1;
 
@@ -142,7 +140,7 @@ int RunReport(const std::vector<std::string>& files, const ReportOptions& option
                 AnalysisOptions analysis = perFile;
                 analysis.onBand = [&made](const hgm::BgrBand& band) { ReduceBand(made, band); };
                 PictureAnalysis result =
-                    AnalyzeImage(file, analysis, ReserveAndPrepare(budget, held, made));
+                    AnalyzeImage(file, analysis, settings, ReserveAndPrepare(budget, held, made));
                 outcome.warnings = std::move(result.warnings);
                 e.width = result.width;
                 e.height = result.height;
@@ -156,14 +154,8 @@ int RunReport(const std::vector<std::string>& files, const ReportOptions& option
                     TopColors{result.pixels, result.distinct.value_or(0), std::move(result.top)};
                 EncodeThumbnails(made, e);
             }
-            try {
-                for (auto& refusal : WriteImageOutputs(options.folder, e.folder, ImageFiles(e))) {
-                    outcome.errors.push_back(std::move(refusal.message));
-                }
-            } catch (const std::exception& error) {
-                Outcome failure = OutputFailure(file, error);
-                failure.warnings = std::move(outcome.warnings);
-                return failure;
+            if (!WriteOutcomeFiles(outcome, options.folder, e.folder, ImageFiles(e))) {
+                return outcome;
             }
             outcome.record =
                 std::make_unique<ReportRecord>(file, ImageOutputFolder(options.folder, e.folder));

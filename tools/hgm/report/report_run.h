@@ -3,21 +3,19 @@
 // its counts, colours and thumbnails as they pass, never held whole; its files are written as
 // soon as they are known, and its record printed in argument order. The page is written last.
 // Returns the exit status (1 when any image or output failed).
-#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "cli/output_mode.h"
-#include "vcl/image_limits.h"
+#include "cli/picture_io.h"
 
 namespace hgm::cli {
 
-struct ReportOptions {
+// How each image is read, where the report goes and how the batch runs.
+struct ReportOptions : ReadSettings {
     std::string folder;
-    vcl::TImageLimits limits;
     unsigned jobs = 1;
     OutputMode mode = OutputMode::Text;
-    std::uint64_t memoryBudget = std::uint64_t{1} << 30;  // bytes the pictures may hold at once
 };
 
 int RunReport(const std::vector<std::string>& files, const ReportOptions& options);

@@ -1,10 +1,10 @@
-#include "cli/file_names.h"
+#include "text/file_names.h"
 
 #include <cstdint>
 #include <span>
 
 #include "json_writer.h"
-#include "report/base64.h"
+#include "text/base64.h"
 #include "utf8_text.h"
 
 namespace hgm::cli {

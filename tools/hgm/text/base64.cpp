@@ -1,4 +1,4 @@
-#include "report/base64.h"
+#include "text/base64.h"
 
 namespace hgm::cli {
 

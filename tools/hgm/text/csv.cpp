@@ -1,4 +1,4 @@
-#include "cli/csv.h"
+#include "text/csv.h"
 
 namespace hgm::cli {
 

@@ -1,68 +1,3 @@
-#include "report/report_assets.h"
-
-namespace hgm::cli {
-
-const char* const kReportStyle = R"(
-:root { color-scheme: light dark; --fg: #222; --muted: #555; --bg: #fafafa; --card: #fff;
-        --line: #ddd; --grid: #e4e4e4; --accent: #0b5cad; --error: #a00;
-        --red: #e00000; --green: #008a00; --blue: #0040ff; --bright: #333; }
-@media (prefers-color-scheme: dark) {
-  :root { --fg: #e6e6e6; --muted: #aaa; --bg: #15171a; --card: #1f2226; --line: #3a3f45;
-          --grid: #30353b; --accent: #7cb8ff; --error: #ff8080;
-          --red: #ff5a5a; --green: #3ccf3c; --blue: #6b8cff; --bright: #ddd; }
-}
-body { font-family: sans-serif; margin: 1.5em; color: var(--fg); background: var(--bg); }
-h1 { font-size: 1.4em; margin-bottom: 0.3em; }
-a { color: var(--accent); }
-.data { color: var(--muted); margin-top: 0; }
-table { border-collapse: collapse; font-size: 0.9em; }
-td, th { padding: 0.15em 0.6em; text-align: right; }
-th { color: var(--muted); font-weight: normal; }
-td.text, th.text { text-align: left; }
-caption { text-align: left; color: var(--muted); padding-bottom: 0.3em; }
-table.summary { background: var(--card); border: 1px solid var(--line); margin-bottom: 1.5em; }
-table.summary th { font-weight: bold; white-space: nowrap; border-bottom: 1px solid var(--line); }
-table.summary th button { font: inherit; color: inherit; background: none; border: none;
-                          padding: 0.2em 0; cursor: pointer; }
-table.summary th[aria-sort=ascending] button::after { content: " \25B2"; }
-table.summary th[aria-sort=descending] button::after { content: " \25BC"; }
-table.summary td { border-bottom: 1px solid var(--line); vertical-align: middle; }
-table.summary td.file { text-align: left; overflow-wrap: break-word; }
-img.mini { display: block; max-width: 40px; max-height: 40px; }
-.failures { border: 1px solid var(--line); background: var(--card); padding: 0.5em 1em;
-            margin-bottom: 1.5em; }
-.failures h2 { font-size: 1.05em; margin: 0.2em 0; }
-.failures li, .error { color: var(--error); word-break: break-all; }
-section.picture { background: var(--card); border: 1px solid var(--line); border-radius: 6px;
-                  padding: 0.8em 1em; margin-bottom: 1.2em;
-                  content-visibility: auto; contain-intrinsic-size: auto 720px; }
-section.picture.pending { min-height: 640px; }
-section.picture h2 { font-size: 1.05em; margin: 0 0 0.6em 0; word-break: break-all; }
-.row { display: flex; flex-wrap: wrap; gap: 1em; align-items: flex-start; margin-bottom: 0.8em; }
-figure { margin: 0; text-align: center; }
-figcaption { font-size: 0.85em; color: var(--muted); }
-img.chart, img.sheet { image-rendering: pixelated; border: 1px solid var(--line); }
-img.thumb { border: 1px solid var(--line); max-width: 96px; max-height: 96px; }
-.nopalette div { width: 160px; height: 113px; display: flex; align-items: center;
-                 justify-content: center; color: var(--muted); background: var(--bg); }
-.swatch { display: inline-block; width: 1.1em; height: 1.1em; vertical-align: middle;
-          border: 1px solid var(--line); margin-right: 0.4em; }
-figure.live { text-align: left; }
-figure.live canvas { border: 1px solid var(--line); background: var(--card); max-width: 100%;
-                     touch-action: none; }
-figure.live button { font: inherit; margin-right: 0.6em; }
-figure.live output { font-variant-numeric: tabular-nums; }
-@media print {
-  body { margin: 0; color: #000; background: #fff; }
-  :root { --fg: #000; --muted: #333; --card: #fff; --bg: #fff; --line: #999; --error: #a00; }
-  table.summary th button::after { content: none; }
-  section.picture { content-visibility: visible; break-inside: avoid; border-color: #999; }
-  figure.live button, figure.live output { display: none; }
-  a { color: inherit; text-decoration: none; }
-}
-)";
-
-const char* const kReportScript = R"(
 (function () {
   'use strict';
   var each = function (list, f) { Array.prototype.forEach.call(list, f); };
@@ -283,6 +218,3 @@ const char* const kReportScript = R"(
     });
   }
 })();
-)";
-
-}  // namespace hgm::cli

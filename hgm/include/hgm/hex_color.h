@@ -1,0 +1,16 @@
+#pragma once
+// HexColor: a colour as every output of the tool and the Python module writes it.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace hgm {
+
+// "#RRGGBB", upper-case, for 0xRRGGBB (the bits above 24 are not a colour's and are ignored).
+inline std::string HexColor(std::uint32_t rgb) {
+    char text[8];
+    std::snprintf(text, sizeof text, "#%06X", static_cast<unsigned>(rgb & 0xFFFFFFu));
+    return text;
+}
+
+}  // namespace hgm
