@@ -2,7 +2,7 @@
 _hgm() {
     local cur=${COMP_WORDS[COMP_CWORD]}
     local prev=${COMP_WORDS[COMP_CWORD-1]}
-    local commands="histogram info colors gradient report demo help"
+    local commands="histogram info colors compare gradient report demo help"
     local batch="-j --jobs --files-from -0 --null --json --ndjson --csv -q --quiet --max-pixels --max-memory --strict --help"
 
     if [[ $COMP_CWORD -eq 1 ]]; then
@@ -14,7 +14,8 @@ _hgm() {
     case $command in
         histogram) opts="$batch -o --output --format --size --log" ;;
         info) opts="$batch -o --output --format --palette" ;;
-        colors) opts="$batch --top" ;;
+        colors) opts="$batch --top --dominant" ;;
+        compare) opts="$batch --fail-above" ;;
         report) opts="$batch -o --output" ;;
         gradient) opts="--horizontal -o --output --max-pixels --help" ;;
         demo) opts="-o --output --size -j --jobs --help" ;;
@@ -46,7 +47,7 @@ _hgm() {
             COMPREPLY=($(compgen -f -- "$cur"))
             return
             ;;
-        -j | --jobs | --top | --max-pixels | --max-memory | --size)
+        -j | --jobs | --top | --dominant | --fail-above | --max-pixels | --max-memory | --size)
             return
             ;;
     esac

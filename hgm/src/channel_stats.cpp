@@ -1,6 +1,7 @@
 #include "hgm/channel_stats.h"
 
 #include <cmath>
+#include <span>
 
 #include "hgm/picture_analysis.h"
 
@@ -14,14 +15,21 @@ std::int64_t CountAt(const TChannelCounts& counts, int level) noexcept {
     return n > 0 ? n : 0;
 }
 
-std::int64_t CountAt(const LevelCounts& counts, int level) noexcept {
+std::int64_t CountAt(std::span<const std::uint64_t> counts, int level) noexcept {
     return static_cast<std::int64_t>(counts[static_cast<std::size_t>(level)]);
+}
+
+int Levels(const TChannelCounts& counts) noexcept {
+    return static_cast<int>(counts.size());
+}
+int Levels(std::span<const std::uint64_t> counts) noexcept {
+    return static_cast<int>(counts.size());
 }
 
 template <class Counts>
 std::int64_t Total(const Counts& counts) noexcept {
     std::int64_t total = 0;
-    for (int level = 0; level < 256; ++level) total += CountAt(counts, level);
+    for (int level = 0; level < Levels(counts); ++level) total += CountAt(counts, level);
     return total;
 }
 
@@ -31,11 +39,11 @@ template <class Counts>
 int LevelReaching(const Counts& counts, std::int64_t total, int percent) noexcept {
     if (total == 0) return 0;
     std::int64_t running = 0;
-    for (int level = 0; level < 256; ++level) {
+    for (int level = 0; level < Levels(counts); ++level) {
         running += CountAt(counts, level);
         if (running * 100 >= total * percent) return level;
     }
-    return 255;
+    return Levels(counts) - 1;
 }
 
 template <class Counts>
@@ -47,7 +55,7 @@ ChannelStats StatsOf(const Counts& counts) noexcept {
 
     double weighted = 0.0;  // exact: at most 2^45 * 255 summed, within a double's 53 bits
     bool first = true;
-    for (int level = 0; level < 256; ++level) {
+    for (int level = 0; level < Levels(counts); ++level) {
         const std::int64_t n = CountAt(counts, level);
         if (n == 0) continue;
         if (first) s.min = level;
@@ -64,7 +72,7 @@ ChannelStats StatsOf(const Counts& counts) noexcept {
     // Around the mean rather than from the sum of squares, which loses digits to cancellation.
     double squares = 0.0;
     double entropy = 0.0;
-    for (int level = 0; level < 256; ++level) {
+    for (int level = 0; level < Levels(counts); ++level) {
         const std::int64_t n = CountAt(counts, level);
         if (n == 0) continue;
         const double d = level - s.mean;
@@ -96,6 +104,10 @@ ChannelStats ComputeChannelStats(const TChannelCounts& counts) noexcept {
 }
 
 ChannelStats ComputeLevelStats(const LevelCounts& counts) noexcept {
+    return StatsOf(std::span<const std::uint64_t>(counts));
+}
+
+ChannelStats ComputeLevelStats(std::span<const std::uint64_t> counts) noexcept {
     return StatsOf(counts);
 }
 

@@ -1,6 +1,8 @@
 #include "hgm/picture_analysis.h"
 
 #include <algorithm>
+#include <optional>
+#include <span>
 #include <stdexcept>
 #include <utility>
 
@@ -13,20 +15,70 @@
 namespace hgm {
 namespace {
 
-PictureAnalysis Finished(detail::AnalysisSink& sink) {
+// What the options ask beyond the sink's own tables (dominant colours, further channels),
+// gathered from the bands the sink counts, through the same hook an application may use.
+class BandExtras {
+  public:
+    explicit BandExtras(const AnalysisOptions& options)
+        : options_(options), channels_(options.channels) {
+        if (options.dominantColors != 0 &&
+            (options.dominantColors < 1 || options.dominantColors > 256)) {
+            throw std::invalid_argument("the number of dominant colours is from 1 to 256");
+        }
+        if (options.dominantColors > 0) bins_.emplace();
+        if (!bins_ && options.channels.empty()) return;
+        wrapped_ = options;
+        wrapped_->onBand = [this, next = options.onBand](const BgrBand& band) {
+            const auto width = static_cast<std::size_t>(band.width);
+            for (const std::uint8_t* row : band.rows) {
+                if (bins_) bins_->AddBgr(row, width);
+                channels_.AddBgr(row, width);
+            }
+            if (next) next(band);
+        };
+    }
+    BandExtras(const BandExtras&) = delete;
+    BandExtras& operator=(const BandExtras&) = delete;
+
+    const AnalysisOptions& Options() const noexcept { return wrapped_ ? *wrapped_ : options_; }
+
+    PictureAnalysis Finish(PictureAnalysis result) const {
+        if (bins_) result.dominant = FindDominantColors(*bins_, options_.dominantColors);
+        for (std::size_t i = 0; i < channels_.Channels().size(); ++i) {
+            PictureAnalysis::ChannelCounts c;
+            c.channel = channels_.Channels()[i];
+            const std::span<const std::uint64_t> counts = channels_.Counts(i);
+            c.counts.assign(counts.begin(), counts.end());
+            c.stats = ComputeLevelStats(counts);
+            if (c.channel == ColorChannel::Hue) c.stats.mean = CircularMeanHue(counts).value_or(0);
+            result.channels.push_back(std::move(c));
+        }
+        result.achromatic = channels_.Achromatic();
+        return result;
+    }
+
+  private:
+    const AnalysisOptions& options_;
+    std::optional<AnalysisOptions> wrapped_;
+    std::optional<DominantColorBins> bins_;
+    ChannelCounter channels_;
+};
+
+PictureAnalysis Finished(detail::AnalysisSink& sink, const BandExtras& extras) {
     if (!sink.Complete()) {
         throw vcl::EInvalidGraphic("the decoder stopped before the picture was complete");
     }
-    return sink.Take();
+    return extras.Finish(sink.Take());
 }
 
 }  // namespace
 
 PictureAnalysis AnalyzeFile(const std::string& path, const AnalysisOptions& options) {
-    detail::AnalysisSink sink(options);
+    BandExtras extras(options);
+    detail::AnalysisSink sink(extras.Options());
     try {
         vcl::DecodePictureFile(path, sink, options.limits);
-        return Finished(sink);
+        return Finished(sink, extras);
     } catch (vcl::Exception& e) {
         e.SetFileName(path);
         throw;
@@ -36,10 +88,11 @@ PictureAnalysis AnalyzeFile(const std::string& path, const AnalysisOptions& opti
 PictureAnalysis AnalyzeStream(vcl::TStream& stream, const std::string& name,
                               const AnalysisOptions& options,
                               const std::function<void(const vcl::TPictureLayout&)>& onStart) {
-    detail::AnalysisSink sink(options, onStart);
+    BandExtras extras(options);
+    detail::AnalysisSink sink(extras.Options(), onStart);
     try {
         vcl::DecodePicture(stream, sink, options.limits);
-        return Finished(sink);
+        return Finished(sink, extras);
     } catch (vcl::Exception& e) {
         e.SetFileName(name);
         throw;
@@ -91,7 +144,8 @@ PictureAnalysis AnalyzePixels(const StridedPixelView& view, const AnalysisOption
     layout.Width = view.width;
     layout.Height = view.height;
 
-    detail::AnalysisSink sink(options);
+    BandExtras extras(options);
+    detail::AnalysisSink sink(extras.Options());
     sink.Begin(facts, layout);
     std::vector<std::uint8_t> own(layout.RowBytes());
     const auto convert = [&](int y, std::uint8_t* out) {
@@ -120,7 +174,7 @@ PictureAnalysis AnalyzePixels(const StridedPixelView& view, const AnalysisOption
         }
     }
     sink.End();
-    return sink.Take();
+    return Finished(sink, extras);
 }
 
 }  // namespace hgm

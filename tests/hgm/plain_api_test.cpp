@@ -260,6 +260,32 @@ TEST(PlainApiOptions, EachAnalysisOnlyWhenAsked) {
     EXPECT_EQ(top.top, (std::vector<hgm::ColorCount>{{0x0A141E, 2}}));
 }
 
+// Dominant colours and further channels come from the same pass as the counts, from a file as
+// from pixels.
+TEST(PlainApiOptions, DominantColoursAndChannelsFromTheSamePass) {
+    // R, G, B: red, red, green, grey.
+    const std::vector<std::uint8_t> bytes = {255, 0, 0, 255, 0, 0, 0, 255, 0, 128, 128, 128};
+    const hgm::PixelView view{bytes.data(), 2, 2, 6, 3};
+    hgm::AnalysisOptions options;
+    options.dominantColors = 3;
+    options.channels = {hgm::ColorChannel::Hue, hgm::ColorChannel::Luma601};
+    const hgm::PictureAnalysis a = hgm::AnalyzePixels(view, options);
+    EXPECT_EQ(a.dominant, (std::vector<hgm::DominantColor>{
+                              {0xFF0000, 2, 0.5}, {0x00FF00, 1, 0.25}, {0x808080, 1, 0.25}}));
+    ASSERT_EQ(a.channels.size(), 2U);
+    EXPECT_EQ(a.channels[0].channel, hgm::ColorChannel::Hue);
+    ASSERT_EQ(a.channels[0].counts.size(), 360U);
+    EXPECT_EQ(a.channels[0].counts[0], 2U);
+    EXPECT_EQ(a.channels[0].counts[120], 1U);
+    EXPECT_EQ(a.achromatic, 1U);
+    EXPECT_EQ(a.channels[0].stats.pixels, 3);
+    EXPECT_EQ(a.channels[1].counts[76], 2U);
+    EXPECT_EQ(a.channels[1].counts[150], 1U);
+    EXPECT_EQ(a.channels[1].counts[128], 1U);
+    options.dominantColors = 257;
+    EXPECT_THROW(hgm::AnalyzePixels(view, options), std::invalid_argument);
+}
+
 // A file's failures are EInvalidGraphic naming the file, with a reason that says which fault.
 struct FileFailure {
     std::string name;

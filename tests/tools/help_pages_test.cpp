@@ -109,7 +109,8 @@ TEST(HelpPages, TheBashCompletionOffersCommandsAndValues) {
         EXPECT_EQ(std::system(("bash " + (dir / "ask.sh").string() + " > " + out).c_str()), 0);
         return ReadFile(out);
     };
-    EXPECT_EQ(ask("hgm co", 1), "colors ");
+    EXPECT_EQ(ask("hgm col", 1), "colors ");
+    EXPECT_EQ(ask("hgm co", 1), "colors compare ");
     EXPECT_EQ(ask("hgm histogram --format ''", 3), "bmp png svg ");
     EXPECT_EQ(ask("hgm info --format ''", 3), "bmp png ") << "only histogram draws svg";
     EXPECT_EQ(ask("hgm colors --t", 2), "--top ");

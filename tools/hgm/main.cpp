@@ -23,8 +23,9 @@ struct CommandEntry {
 };
 
 constexpr CommandEntry kCommands[] = {
-    {"histogram", HistogramCommand}, {"info", InfoCommand},     {"colors", ColorsCommand},
-    {"gradient", GradientCommand},   {"report", ReportCommand}, {"demo", DemoCommand},
+    {"histogram", HistogramCommand}, {"info", InfoCommand},         {"colors", ColorsCommand},
+    {"compare", CompareCommand},     {"gradient", GradientCommand}, {"report", ReportCommand},
+    {"demo", DemoCommand},
 };
 
 bool AsksForHelp(const Words& args) {

@@ -23,6 +23,8 @@
 #include <vector>
 
 #include "hgm/channel_stats.h"
+#include "hgm/color_channels.h"
+#include "hgm/dominant_colors.h"
 #include "hgm/top_colors.h"
 #include "vcl/image_limits.h"
 #include "vcl/picture_sink.h"
@@ -47,9 +49,12 @@ struct BgrBand {
 };
 
 struct AnalysisOptions {
-    bool counts = true;          // the four level counts and their statistics
-    bool distinct = false;       // the number of distinct colours
-    std::size_t topColors = 0;   // this many most frequent colours (0: none; implies distinct)
+    bool counts = true;         // the four level counts and their statistics
+    bool distinct = false;      // the number of distinct colours
+    std::size_t topColors = 0;  // this many most frequent colours (0: none; implies distinct)
+    int dominantColors = 0;     // this many representative colours (0: none; 1 to 256)
+    // Channels counted beside the four (luma, hue...; see hgm/color_channels.h), in this order.
+    std::vector<ColorChannel> channels;
     vcl::TImageLimits limits{};  // what a file may declare before it is refused
     // Count on a second thread while the decoder produces the next band. A program that analyses
     // several pictures at once on threads of its own gains nothing from it and may turn it off.
@@ -71,6 +76,16 @@ struct PictureAnalysis {
     std::array<ChannelStats, 4> stats{};   // the same order (when options.counts)
     std::optional<std::int32_t> distinct;  // when options.distinct or options.topColors
     std::vector<ColorCount> top;           // by count descending, ties by colour ascending
+    std::vector<DominantColor> dominant;   // when options.dominantColors, by share descending
+    // One entry per channel of options.channels: its counts (360 for hue, 256 otherwise) and
+    // their statistics (hue's mean is the circular mean; the others' as the four's).
+    struct ChannelCounts {
+        ColorChannel channel = ColorChannel::Red;
+        std::vector<std::uint64_t> counts;
+        ChannelStats stats;
+    };
+    std::vector<ChannelCounts> channels;
+    std::uint64_t achromatic = 0;  // pixels without a hue, when hue is among options.channels
 };
 
 // A picture file by its path; "-" is not standard input here (the tool handles that itself).
@@ -117,5 +132,7 @@ PictureAnalysis AnalyzePixels(const StridedPixelView& view, const AnalysisOption
 
 // Statistics of wide counts (the same definitions as ComputeChannelStats).
 ChannelStats ComputeLevelStats(const LevelCounts& counts) noexcept;
+// The same over any number of levels (360 for hue, 65536 for 16-bit samples).
+ChannelStats ComputeLevelStats(std::span<const std::uint64_t> counts) noexcept;
 
 }  // namespace hgm

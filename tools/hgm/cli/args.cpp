@@ -12,6 +12,11 @@ Args::Args(std::string command, const std::vector<OptionSpec>& options,
     : command_(std::move(command)) {
     const std::vector<OptionSpec>& specs = options;
     auto record = [&](const OptionSpec& spec, std::string value) {
+        if (spec.repeats) {
+            repeated_[spec.longName].push_back(value);
+            values_[spec.longName] = std::move(value);
+            return;
+        }
         if (!values_.emplace(spec.longName, std::move(value)).second) {
             throw UsageError(command_, "option " + spec.longName + " given twice");
         }
@@ -65,6 +70,12 @@ Args::Args(std::string command, const std::vector<OptionSpec>& options,
 std::optional<std::string> Args::Value(const std::string& longName) const {
     const auto it = values_.find(longName);
     if (it == values_.end()) return std::nullopt;
+    return it->second;
+}
+
+std::vector<std::string> Args::Values(const std::string& longName) const {
+    const auto it = repeated_.find(longName);
+    if (it == repeated_.end()) return {};
     return it->second;
 }
 

@@ -12,6 +12,7 @@ struct OptionSpec {
     std::string longName;   // "--format"
     std::string shortName;  // "-o", or empty
     bool takesValue = false;
+    bool repeats = false;  // may be given more than once (Values gives each, in order)
 };
 
 class Args {
@@ -24,6 +25,8 @@ class Args {
 
     bool Has(const std::string& longName) const { return values_.count(longName) != 0; }
     std::optional<std::string> Value(const std::string& longName) const;
+    // Every value of an option that repeats, in the order given.
+    std::vector<std::string> Values(const std::string& longName) const;
     const std::vector<std::string>& Positional() const noexcept { return positional_; }
     const std::string& Command() const noexcept { return command_; }
 
@@ -33,6 +36,7 @@ class Args {
   private:
     std::string command_;
     std::map<std::string, std::string> values_;  // long name -> value ("" for flags)
+    std::map<std::string, std::vector<std::string>> repeated_;
     std::vector<std::string> positional_;
 };
 

@@ -60,14 +60,31 @@ constexpr Usage kUsages[] = {
      "CSV columns: file,format,width,height,file_bytes,color_type,bits_per_sample,alpha,\n"
      "palette_entries.\n"},
     {"colors",
-     "usage: hgm colors IMAGE... [--top N] [OPTIONS]\n"
+     "usage: hgm colors IMAGE... [--top N | --dominant K] [OPTIONS]\n"
      "Prints the number of distinct colours of each IMAGE as 'COLORS<TAB>FILE'. Colours are the\n"
      "24-bit RGB values of the decoded picture: alpha is ignored, 16-bit samples are rounded to\n"
      "8 bits, and a palette picture is counted by its colours, not its indices.\n"
      "  --top N             also the N most frequent colours, exact, by count (ties by the\n"
-     "                      lower #RRGGBB value): 'COUNT<TAB>#RRGGBB<TAB>PERCENT%' "
-     "each\n" HGM_BATCH_OPTIONS
-     "CSV columns: file,colors; with --top file,rank,color,count,share.\n"},
+     "                      lower #RRGGBB value): 'COUNT<TAB>#RRGGBB<TAB>PERCENT%' each\n"
+     "  --dominant K        instead, K colours (1 to 256) that stand for the picture, found by\n"
+     "                      k-means in CIELAB, with the pixels each stands for: 'PIXELS<TAB>\n"
+     "                      #RRGGBB<TAB>PERCENT%' each; the same answer on every "
+     "machine\n" HGM_BATCH_OPTIONS
+     "CSV columns: file,colors; with --top file,rank,color,count,share; with --dominant\n"
+     "file,rank,color,pixels,share.\n"},
+    {"compare",
+     "usage: hgm compare REFERENCE IMAGE... [--fail-above METRIC=VALUE]... [OPTIONS]\n"
+     "Compares each IMAGE's red, green, blue and brightness histograms with REFERENCE's, each\n"
+     "divided by its own pixels: intersection (1 equal, 0 disjoint), chi_square (over the\n"
+     "levels REFERENCE holds), bhattacharyya (Hellinger form, 0 equal, 1 disjoint), emd (earth\n"
+     "mover's distance in levels), mean_difference and stddev_difference (IMAGE minus\n"
+     "REFERENCE), and both distinct-colour counts.\n"
+     "  --fail-above METRIC=VALUE  exit status 1 when a channel's METRIC (chi_square,\n"
+     "                      bhattacharyya, emd, mean_difference or stddev_difference, the\n"
+     "                      differences by their size) is above VALUE; may "
+     "repeat\n" HGM_BATCH_OPTIONS
+     "CSV columns: file,reference,channel,intersection,chi_square,bhattacharyya,emd,\n"
+     "mean_difference,stddev_difference,colors,reference_colors (a row a channel).\n"},
     {"gradient",
      "usage: hgm gradient WxH FROM TO [--horizontal] -o FILE\n"
      "Paints 255 bands stepping from colour FROM toward colour TO over a new WxH picture and\n"
@@ -113,6 +130,7 @@ const char* ToolUsage() noexcept {
            "  histogram IMAGE...   red, green, blue and brightness histograms with statistics\n"
            "  info IMAGE...        what each file holds, its palette, size and bit depth\n"
            "  colors IMAGE...      number of distinct colours, and the most frequent ones\n"
+           "  compare REF IMAGE... how far each image's histograms lie from REF's\n"
            "  gradient WxH FROM TO a picture of 255 colour bands\n"
            "  report IMAGE... -o DIR  all of the above on one self-contained HTML page\n"
            "  demo [-o DIR]        a report on generated sample pictures\n"

@@ -1,5 +1,5 @@
 // hgm colors: the number of distinct colours of each image, and with --top N its N most frequent
-// colours with their pixel counts.
+// colours with their pixel counts, or with --dominant K its K representative colours.
 #include <algorithm>
 #include <cstdint>
 #include <optional>
@@ -32,14 +32,30 @@ std::optional<std::size_t> TopOption(const Args& args) {
     return static_cast<std::size_t>(*value);
 }
 
+std::optional<int> DominantOption(const Args& args) {
+    const auto text = args.Value("--dominant");
+    if (!text) return std::nullopt;
+    const auto value = ParseCount(*text, 1, 256);
+    if (!value) {
+        throw UsageError(args.Command(),
+                         "--dominant: '" + *text + "' is not a number of colours from 1 to 256");
+    }
+    return static_cast<int>(*value);
+}
+
 }  // namespace
 
 int ColorsCommand(const Words& words) {
     auto options = BatchOptionSpecs();
     options.push_back({"--top", "", true});
+    options.push_back({"--dominant", "", true});
     const Args args("colors", options, words);
     const BatchSettings settings = BatchOptions(args);
     const auto top = TopOption(args);
+    const auto dominant = DominantOption(args);
+    if (top && dominant) {
+        throw UsageError(args.Command(), "--top and --dominant are two answers: ask for one");
+    }
     MemoryBudget budget(settings.memoryBudget);
     // The count's colour set is scratch; the top colours may count in a table of every colour.
     const std::uint64_t tables = top ? kTopColourTableBytes : 0;
@@ -47,11 +63,13 @@ int ColorsCommand(const Words& words) {
     analysis.counts = false;
     analysis.distinct = true;
     analysis.topColors = top.value_or(0);
+    analysis.dominantColors = dominant.value_or(0);
     // Several files at once keep the cores busy already.
     analysis.secondThread = std::min<std::size_t>(settings.jobs, settings.images.size()) <= 1;
 
     return RunRecords(
-        settings, "colors", ColorsRecord::CsvHeader(top.has_value()),
+        settings, "colors",
+        dominant ? ColorsRecord::DominantCsvHeader() : ColorsRecord::CsvHeader(top.has_value()),
         [&](std::size_t, const std::string& file) {
             Outcome outcome;
             outcome.file = file;
@@ -59,7 +77,10 @@ int ColorsCommand(const Words& words) {
             PictureAnalysis result = AnalyzeImage(file, analysis, settings,
                                                   ReserveStreamingAtStart(budget, held, tables));
             outcome.warnings = std::move(result.warnings);
-            if (top) {
+            if (dominant) {
+                outcome.record = std::make_unique<ColorsRecord>(file, result.distinct.value_or(0),
+                                                                std::move(result.dominant));
+            } else if (top) {
                 outcome.record = std::make_unique<ColorsRecord>(
                     file, TopColors{result.pixels, result.distinct.value_or(0), result.top});
             } else {

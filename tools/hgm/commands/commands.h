@@ -15,6 +15,7 @@ using Words = std::vector<std::string>;
 int HistogramCommand(const Words& args);
 int InfoCommand(const Words& args);
 int ColorsCommand(const Words& args);
+int CompareCommand(const Words& args);
 int GradientCommand(const Words& args);
 int ReportCommand(const Words& args);
 int DemoCommand(const Words& args);

@@ -28,6 +28,10 @@ ColorsRecord::ColorsRecord(std::string file, std::int32_t colors)
 ColorsRecord::ColorsRecord(std::string file, const TopColors& top)
     : file_(std::move(file)), colors_(top.distinct), top_(top) {}
 
+ColorsRecord::ColorsRecord(std::string file, std::int32_t colors,
+                           std::vector<DominantColor> dominant)
+    : file_(std::move(file)), colors_(colors), dominant_(std::move(dominant)) {}
+
 void ColorsRecord::WriteJson(tools::JsonWriter& json) const {
     json.BeginObject();
     AddFileName(json, file_);
@@ -38,6 +42,15 @@ void ColorsRecord::WriteJson(tools::JsonWriter& json) const {
             json.BeginObject().Key("color").String(HexColor(c.rgb));
             json.Key("count").Int(static_cast<std::int64_t>(c.count));
             json.Key("share").Number(Share(c, top_->pixels)).EndObject();
+        }
+        json.EndArray();
+    }
+    if (dominant_) {
+        json.Key("dominant").BeginArray();
+        for (const auto& c : *dominant_) {
+            json.BeginObject().Key("color").String(HexColor(c.color));
+            json.Key("pixels").Int(static_cast<std::int64_t>(c.pixels));
+            json.Key("share").Number(c.share).EndObject();
         }
         json.EndArray();
     }
@@ -55,13 +68,30 @@ std::string ColorsRecord::Text(bool) const {
             text += line;
         }
     }
+    if (dominant_) {
+        for (const auto& c : *dominant_) {
+            char line[64];
+            std::snprintf(line, sizeof line, "%llu\t%s\t%.2f%%\n",
+                          static_cast<unsigned long long>(c.pixels), HexColor(c.color).c_str(),
+                          100.0 * c.share);
+            text += line;
+        }
+    }
     return text;
 }
 
 std::string ColorsRecord::CsvRows() const {
     const std::string file = CsvField(file_);
-    if (!top_) return file + "," + std::to_string(colors_) + "\n";
     std::string rows;
+    if (dominant_) {
+        std::size_t rank = 0;
+        for (const auto& c : *dominant_) {
+            rows += file + "," + std::to_string(++rank) + "," + HexColor(c.color) + "," +
+                    std::to_string(c.pixels) + "," + ShortestNumber(c.share) + "\n";
+        }
+        return rows;
+    }
+    if (!top_) return file + "," + std::to_string(colors_) + "\n";
     std::size_t rank = 0;
     for (const auto& c : top_->top) {
         rows += file + "," + std::to_string(++rank) + "," + HexColor(c.rgb) + "," +

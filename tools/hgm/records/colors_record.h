@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/record.h"
+#include "hgm/dominant_colors.h"
 #include "hgm/hex_color.h"
 #include "hgm/top_colors.h"
 
@@ -17,6 +18,8 @@ class ColorsRecord final : public Record {
     ColorsRecord(std::string file, std::int32_t colors);
     // With the top colours: the distinct count comes from the same walk.
     ColorsRecord(std::string file, const TopColors& top);
+    // With the dominant colours.
+    ColorsRecord(std::string file, std::int32_t colors, std::vector<DominantColor> dominant);
 
     void WriteJson(tools::JsonWriter& json) const override;
     std::string Text(bool several) const override;
@@ -26,11 +29,13 @@ class ColorsRecord final : public Record {
     static const char* CsvHeader(bool top) noexcept {
         return top ? "file,rank,color,count,share" : "file,colors";
     }
+    static const char* DominantCsvHeader() noexcept { return "file,rank,color,pixels,share"; }
 
   private:
     std::string file_;
     std::int32_t colors_;
     std::optional<TopColors> top_;
+    std::optional<std::vector<DominantColor>> dominant_;
 };
 
 }  // namespace hgm::cli
