@@ -1,6 +1,6 @@
-// The analyses in process on the pixels of a raw RGB file (peers.py writes photo.raw beside its
-// pictures), for comparison with floor.c's plain loops on the same pixels: hist4 for the four
-// level counts, bitset for the distinct count. Each is timed as the unit's method on a whole
+// The analyses in process on the pixels of a raw RGB file (whole_process.py writes photo.raw
+// beside its pictures), for comparison with floor.c's plain loops on the same pixels: hist4 for the
+// four level counts, bitset for the distinct count. Each is timed as the unit's method on a whole
 // 24-bit bitmap and as the plain API streaming the same pixels in bands (which adds the copy of
 // each band and the hand-over to its second thread).
 //   HGM_BENCH_RAW=/tmp/peerbench/photo.raw HGM_BENCH_WIDTH=4000 bench_analysis
