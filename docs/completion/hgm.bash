@@ -12,7 +12,7 @@ _hgm() {
 
     local command=${COMP_WORDS[1]} opts
     case $command in
-        histogram) opts="$batch -o --output --format --size --log" ;;
+        histogram) opts="$batch -o --output --format --size --log --channels" ;;
         info) opts="$batch -o --output --format --palette" ;;
         colors) opts="$batch --top --dominant" ;;
         compare) opts="$batch --fail-above" ;;

@@ -64,7 +64,7 @@ int ColorChannelLevel(ColorChannel channel, std::uint8_t r8, std::uint8_t g8,
         case ColorChannel::Luma:
             return (2126 * r + 7152 * g + 722 * b + 5000) / 10000;
         case ColorChannel::Luma601:
-            return (299 * r + 587 * g + 114 * b + 500) / 1000;
+            return (9798 * r + 19235 * g + 3735 * b + 16384) >> 15;
         case ColorChannel::Hue:
             return Hue(r, g, b);
         case ColorChannel::Saturation: {

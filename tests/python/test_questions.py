@@ -96,3 +96,37 @@ def test_bounds_set_the_exit_status(pictures, bounds, status, over):
                 status=(status,))
     record = json.loads(done.stdout)
     assert record.get("over") == over
+
+
+def test_channels_match_opencv(tmp_path):
+    rng = np.random.default_rng(5)
+    rgb = rng.integers(0, 256, size=(200, 300, 3), dtype=np.uint8)
+    rgb[0, :8] = [[0, 0, 0], [255, 255, 255], [9, 9, 9], [255, 0, 0], [0, 255, 0], [0, 0, 255],
+                  [255, 0, 1], [200, 100, 100]]
+    path = tmp_path / "noise.png"
+    Image.fromarray(rgb).save(path)
+    done = tool("histogram", path, "--channels", "luma,luma601,hue,saturation,value", "--json")
+    record = json.loads(done.stdout)
+    record = record[0] if isinstance(record, list) else record
+    r, g, b = (rgb[..., i].astype(np.int64) for i in range(3))
+
+    def bins(values, n=256):
+        return np.bincount(values.ravel(), minlength=n).tolist()
+
+    assert record["luma601"] == bins(cv2.cvtColor(rgb, cv2.COLOR_RGB2GRAY))
+    assert record["luma"] == bins((2126 * r + 7152 * g + 722 * b + 5000) // 10000)
+    hsv = cv2.cvtColor(rgb, cv2.COLOR_RGB2HSV_FULL)
+    assert record["value"] == bins(hsv[..., 2])
+    # OpenCV rounds 255 (max - min) / max through a table of 12-bit reciprocals: a level apart
+    # at most, for a few pixels.
+    saturation = np.array(record["saturation"])
+    assert np.abs(np.cumsum(saturation) - np.cumsum(bins(hsv[..., 1]))).max() <= rgb.size // 300
+    # Hue in whole degrees, rounded down, from OpenCV's float conversion; pixels whose hue lies
+    # within float rounding of a whole degree may fall on either side.
+    hue = cv2.cvtColor(rgb.astype(np.float32) / 255, cv2.COLOR_RGB2HSV)[..., 0]
+    chromatic = (np.max(rgb, axis=2) != np.min(rgb, axis=2))
+    expected = np.bincount(np.floor(hue[chromatic] + 1e-4).astype(int) % 360, minlength=360)
+    assert record["achromatic"] == int((~chromatic).sum())
+    near = np.abs(hue[chromatic] - np.round(hue[chromatic])) < 1e-3
+    assert np.abs(np.array(record["hue"]) - expected).sum() <= 2 * near.sum()
+    assert sum(record["hue"]) + record["achromatic"] == rgb.shape[0] * rgb.shape[1]

@@ -1,7 +1,8 @@
 #pragma once
 // Channels beside the four the histogram counts, from the same 8-bit red, green and blue:
 //   luma        Rec. 709 Y' = 0.2126 R + 0.7152 G + 0.0722 B, rounded half up (256 levels);
-//   luma601     Rec. 601 Y' = 0.299 R + 0.587 G + 0.114 B, rounded half up (256 levels);
+//   luma601     Rec. 601 Y' = 0.299 R + 0.587 G + 0.114 B in the usual 15-bit fixed point,
+//               (9798 R + 19235 G + 3735 B + 16384) >> 15, as image libraries compute it;
 //   hue         HSV hue in whole degrees, rounded down (360 levels); a pixel with max = min has
 //               no hue and is counted apart as achromatic;
 //   saturation  HSV saturation 255 (max - min) / max, rounded half up, 0 where max = 0;

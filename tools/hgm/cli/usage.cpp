@@ -29,13 +29,17 @@ struct Usage {
 
 constexpr Usage kUsages[] = {
     {"histogram",
-     "usage: hgm histogram IMAGE... [-o DIR [--format bmp|png|svg] [--size WxH] [--log]]\n"
-     "                     [OPTIONS]\n"
+     "usage: hgm histogram IMAGE... [--channels LIST] [-o DIR [--format bmp|png|svg]\n"
+     "                     [--size WxH] [--log]] [OPTIONS]\n"
      "Counts the red, green, blue and brightness levels of each IMAGE and prints per channel the\n"
      "lowest and highest level, mean, standard deviation (population), median, the levels that\n"
      "1, 5, 25, 75, 95 and 99% of the pixels reach, entropy in bits, and the largest count with\n"
      "its level. Brightness is (R+G+B) div 3, not luma; alpha is not counted; 16-bit samples are\n"
      "rounded to 8 bits; a palette picture is counted by its colours.\n"
+     "  --channels LIST     the channels to show, comma-separated, in that order (default\n"
+     "                      red,green,blue,bright), also: luma (Rec. 709 Y'), luma601\n"
+     "                      (Rec. 601), hue (HSV, 360 one-degree levels; pixels with max = min\n"
+     "                      counted apart as achromatic), saturation and value (HSV, 256)\n"
      "  -o, --output DIR    write the four 258x111 charts: DIR/red.EXT, green, blue, bright;\n"
      "                      with several images DIR/NAME/red.EXT..., NAME from the file name\n"
      "  --format bmp|png|svg  file format of the charts (default bmp); svg draws vector\n"
@@ -44,7 +48,8 @@ constexpr Usage kUsages[] = {
      "  --log               bar heights on a logarithmic scale, round(100 ln(1+count) /\n"
      "                      ln(1+largest)), so that one spike does not flatten the "
      "rest\n" HGM_BATCH_OPTIONS
-     "CSV columns: file,level,red,green,blue,bright (256 rows an image).\n"},
+     "CSV columns: file,level,red,green,blue,bright (256 rows an image); with --channels\n"
+     "file,level and the channels asked for (360 rows with hue).\n"},
     {"info",
      "usage: hgm info IMAGE... [-o DIR [--format bmp|png]] [--palette] [OPTIONS]\n"
      "Describes each IMAGE: what the file holds (format, size in bytes, width, height, stored\n"

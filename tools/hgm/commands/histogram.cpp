@@ -59,6 +59,31 @@ ChartStyle ChartStyleOptions(const Args& args) {
     return style;
 }
 
+// --channels LIST: names from hgm/color_channels.h, each once, in the order given.
+std::vector<ColorChannel> ChannelsOption(const Args& args) {
+    const auto text = args.Value("--channels");
+    if (!text) return ChannelSelection{}.shown;
+    std::vector<ColorChannel> channels;
+    std::size_t start = 0;
+    while (start <= text->size()) {
+        const std::size_t comma = std::min(text->find(',', start), text->size());
+        const std::string name = text->substr(start, comma - start);
+        const auto channel = ColorChannelByName(name);
+        if (!channel) {
+            throw UsageError(args.Command(),
+                             "--channels: '" + name +
+                                 "' is not red, green, blue, bright, luma, luma601, hue, "
+                                 "saturation or value");
+        }
+        if (std::find(channels.begin(), channels.end(), *channel) != channels.end()) {
+            throw UsageError(args.Command(), "--channels: '" + name + "' is named twice");
+        }
+        channels.push_back(*channel);
+        start = comma + 1;
+    }
+    return channels;
+}
+
 constexpr ChartChannel kChartChannels[] = {ChartChannel::Red, ChartChannel::Green,
                                            ChartChannel::Blue, ChartChannel::Bright};
 
@@ -81,12 +106,16 @@ std::vector<std::uint8_t> ChartFile(const HistogramOutcome& histogram, std::size
 
 int HistogramCommand(const Words& words) {
     auto options = BatchOptionSpecs();
-    options.insert(options.end(),
-                   {kOutputOption, kFormatOption, {"--log", "", false}, {"--size", "", true}});
+    options.insert(options.end(), {kOutputOption,
+                                   kFormatOption,
+                                   {"--log", "", false},
+                                   {"--size", "", true},
+                                   {"--channels", "", true}});
     const Args args("histogram", options, words);
     const BatchSettings settings = BatchOptions(args);
     const auto root = OutputFolderOption(args);
     const ChartStyle style = ChartStyleOptions(args);
+    const std::vector<ColorChannel> shown = ChannelsOption(args);
     // Several images each get a folder of their own; one writes straight into the folder.
     const std::vector<std::string> folders =
         root && settings.images.size() > 1
@@ -94,11 +123,14 @@ int HistogramCommand(const Words& words) {
             : std::vector<std::string>(settings.images.size());
     MemoryBudget budget(settings.memoryBudget);
     AnalysisOptions analysis;
+    for (const ColorChannel channel : shown) {
+        if (channel > ColorChannel::Bright) analysis.channels.push_back(channel);
+    }
     // Several files at once keep the cores busy already.
     analysis.secondThread = std::min<std::size_t>(settings.jobs, settings.images.size()) <= 1;
 
     return RunRecords(
-        settings, "histogram", HistogramRecord::CsvHeader(),
+        settings, "histogram", HistogramRecord::CsvHeader(shown),
         [&](std::size_t i, const std::string& file) {
             Outcome outcome;
             outcome.file = file;
@@ -128,8 +160,14 @@ int HistogramCommand(const Words& words) {
                     return outcome;
                 }
             }
+            ChannelSelection channels;
+            channels.shown = shown;
+            channels.extra = std::move(result.channels);
+            channels.achromatic = result.achromatic;
+            channels.hue = std::find(shown.begin(), shown.end(), ColorChannel::Hue) != shown.end();
             outcome.record = std::make_unique<HistogramRecord>(file, result.width, result.height,
-                                                               histogram.counts, std::move(charts));
+                                                               histogram.counts, std::move(charts),
+                                                               std::move(channels));
             return outcome;
         });
 }

@@ -47,12 +47,14 @@ void WriteStatsJson(tools::JsonWriter& json, const ChannelStats& s) {
 
 HistogramRecord::HistogramRecord(std::string file, int width, int height,
                                  const std::array<TChannelCounts, 4>& counts,
-                                 std::optional<std::array<std::string, 4>> charts)
+                                 std::optional<std::array<std::string, 4>> charts,
+                                 ChannelSelection channels)
     : file_(std::move(file)),
       width_(width),
       height_(height),
       counts_(counts),
-      charts_(std::move(charts)) {
+      charts_(std::move(charts)),
+      channels_(std::move(channels)) {
     for (std::size_t i = 0; i < counts_.size(); ++i) stats_[i] = ComputeChannelStats(counts_[i]);
 }
 
@@ -64,10 +66,20 @@ void HistogramRecord::WriteJson(tools::JsonWriter& json) const {
     for (std::size_t i = 0; i < kChannelNames.size(); ++i) {
         json.Key(kChannelNames[i]).IntArray(counts_[i]);
     }
+    for (const auto& extra : channels_.extra) {
+        json.Key(std::string(ColorChannelName(extra.channel))).BeginArray();
+        for (const std::uint64_t n : extra.counts) json.Int(static_cast<std::int64_t>(n));
+        json.EndArray();
+    }
+    if (channels_.hue) json.Key("achromatic").Int(static_cast<std::int64_t>(channels_.achromatic));
     json.Key("stats").BeginObject();
     for (std::size_t i = 0; i < kChannelNames.size(); ++i) {
         json.Key(kChannelNames[i]);
         WriteStatsJson(json, stats_[i]);
+    }
+    for (const auto& extra : channels_.extra) {
+        json.Key(std::string(ColorChannelName(extra.channel)));
+        WriteStatsJson(json, extra.stats);
     }
     json.EndObject();
     if (charts_) {
@@ -91,8 +103,12 @@ std::string HistogramRecord::Text(bool) const {
                        std::to_string(height_) + ", " +
                        std::to_string(std::int64_t{width_} * height_) + " pixels\n";
     text += StatsHeading() + "\n";
-    for (std::size_t i = 0; i < kChannelNames.size(); ++i) {
-        text += StatsLine(kChannelNames[i], stats_[i]) + "\n";
+    for (const ColorChannel channel : channels_.shown) {
+        const std::string name(ColorChannelName(channel));
+        text += StatsLine(name.c_str(), StatsOf(channel)) + "\n";
+    }
+    if (channels_.hue) {
+        text += "achromatic " + std::to_string(channels_.achromatic) + " pixels (no hue)\n";
     }
     if (charts_) {
         text += "charts:";
@@ -104,12 +120,42 @@ std::string HistogramRecord::Text(bool) const {
     return text;
 }
 
+std::string HistogramRecord::CsvHeader(const std::vector<ColorChannel>& shown) {
+    std::string header = "file,level";
+    for (const ColorChannel channel : shown) header += "," + std::string(ColorChannelName(channel));
+    return header;
+}
+
+const ChannelStats& HistogramRecord::StatsOf(ColorChannel channel) const {
+    if (static_cast<std::size_t>(channel) < stats_.size()) {
+        return stats_[static_cast<std::size_t>(channel)];
+    }
+    for (const auto& extra : channels_.extra) {
+        if (extra.channel == channel) return extra.stats;
+    }
+    static const ChannelStats none;
+    return none;
+}
+
 std::string HistogramRecord::CsvRows() const {
     const std::string file = CsvField(file_);
     std::string rows;
-    for (std::size_t level = 0; level < 256; ++level) {
+    const std::size_t levels = channels_.hue ? kHueLevels : 256;
+    for (std::size_t level = 0; level < levels; ++level) {
         rows += file + "," + std::to_string(level);
-        for (const auto& counts : counts_) rows += "," + std::to_string(counts[level]);
+        for (const ColorChannel channel : channels_.shown) {
+            rows += ",";
+            if (static_cast<std::size_t>(channel) < counts_.size()) {
+                if (level < 256)
+                    rows += std::to_string(counts_[static_cast<std::size_t>(channel)][level]);
+                continue;
+            }
+            for (const auto& extra : channels_.extra) {
+                if (extra.channel == channel && level < extra.counts.size()) {
+                    rows += std::to_string(extra.counts[level]);
+                }
+            }
+        }
         rows += "\n";
     }
     return rows;

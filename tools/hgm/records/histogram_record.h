@@ -4,32 +4,51 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cli/record.h"
 #include "hgm/channel_histogram.h"
 #include "hgm/channel_stats.h"
+#include "hgm/color_channels.h"
+#include "hgm/picture_analysis.h"
 
 namespace hgm::cli {
+
+// The channels a record shows in text and CSV, in the order asked for (--channels), and the
+// counts of those beyond the four.
+struct ChannelSelection {
+    std::vector<ColorChannel> shown{ColorChannel::Red, ColorChannel::Green, ColorChannel::Blue,
+                                    ColorChannel::Bright};
+    std::vector<PictureAnalysis::ChannelCounts> extra;  // in the order of `shown`
+    std::uint64_t achromatic = 0;                       // pixels without a hue
+    bool hue = false;                                   // hue is among `shown`
+};
 
 class HistogramRecord final : public Record {
   public:
     HistogramRecord(std::string file, int width, int height,
                     const std::array<TChannelCounts, 4>& counts,
-                    std::optional<std::array<std::string, 4>> charts);
+                    std::optional<std::array<std::string, 4>> charts,
+                    ChannelSelection channels = {});
 
     void WriteJson(tools::JsonWriter& json) const override;
     std::string Text(bool several) const override;
     std::string CsvRows() const override;
 
     static const char* CsvHeader() noexcept { return "file,level,red,green,blue,bright"; }
+    // "file,level," and the channels shown.
+    static std::string CsvHeader(const std::vector<ColorChannel>& shown);
 
   private:
+    const ChannelStats& StatsOf(ColorChannel channel) const;
+
     std::string file_;
     int width_;
     int height_;
     std::array<TChannelCounts, 4> counts_;
     std::array<ChannelStats, 4> stats_;
     std::optional<std::array<std::string, 4>> charts_;
+    ChannelSelection channels_;
 };
 
 // The statistics of one channel as a JSON object, in the order the documentation lists them.
