@@ -130,3 +130,30 @@ def test_channels_match_opencv(tmp_path):
     near = np.abs(hue[chromatic] - np.round(hue[chromatic])) < 1e-3
     assert np.abs(np.array(record["hue"]) - expected).sum() <= 2 * near.sum()
     assert sum(record["hue"]) + record["achromatic"] == rgb.shape[0] * rgb.shape[1]
+
+
+@pytest.mark.parametrize("jobs", ["1", "3"])
+def test_totals_are_of_every_pixel_of_every_file(pictures, tmp_path, jobs):
+    names = ["base", "noisy", "darker", "few"]
+    paths = [pictures[n][0] for n in names]
+    every = np.concatenate([pictures[n][1].reshape(-1, 3) for n in names])
+    missing = tmp_path / "missing.png"
+    done = tool("histogram", *paths, missing, "--total", "--json", "-j", jobs, status=(1,))
+    records = json.loads(done.stdout)
+    assert len(records) == len(names) + 2
+    assert records[-2] == {"file": str(missing), "error": "cannot open: No such file or directory"}
+    total = records[-1]
+    assert total["file"] is None and total["files"] == len(names)
+    assert total["pixels"] == len(every)
+    for channel in CHANNELS:
+        values = levels(every[None], channel).ravel()
+        assert total[channel] == np.bincount(values, minlength=256).tolist(), channel
+        assert total["stats"][channel]["mean"] == pytest.approx(values.mean(), abs=1e-9)
+        assert total["stats"][channel]["stddev"] == pytest.approx(values.std(), abs=1e-9)
+        assert total["unit"][channel]["mean"] == pytest.approx(values.mean() / 255, abs=1e-12)
+        assert total["unit"][channel]["stddev"] == pytest.approx(values.std() / 255, abs=1e-12)
+
+    only = tool("colors", *paths, "--total-only", "--ndjson", "-j", jobs)
+    assert json.loads(only.stdout) == {
+        "file": None, "files": len(names), "pixels": len(every),
+        "colors": len(np.unique(every, axis=0))}

@@ -58,7 +58,8 @@ bool WriteOutcomeFiles(Outcome& outcome, const std::string& root, const std::str
 int RunRecords(const BatchSettings& settings, const std::string& command,
                const std::string& csvHeader,
                const std::function<Outcome(std::size_t, const std::string&)>& analyse,
-               const std::function<void(std::size_t, Outcome&)>& delivered) {
+               const std::function<void(std::size_t, Outcome&)>& delivered,
+               const BatchTotal& total) {
     for (const auto& image : settings.images) {
         if (image == kStandardInputName) {
             RunInputs().Add(STDIN_FILENO);
@@ -66,7 +67,8 @@ int RunRecords(const BatchSettings& settings, const std::string& command,
             RunInputs().Add(image);
         }
     }
-    RecordPrinter printer(settings.mode, settings.images.size(), command, csvHeader);
+    RecordPrinter printer(settings.mode, settings.images.size() + (total.total ? 1 : 0), command,
+                          csvHeader);
     std::vector<Outcome> outcomes(settings.images.size());
     RunInOrder(
         settings.images.size(), settings.jobs,
@@ -79,10 +81,15 @@ int RunRecords(const BatchSettings& settings, const std::string& command,
             }
         },
         [&](std::size_t i) {
-            printer.Print(outcomes[i]);
+            printer.Print(outcomes[i], !total.onlyTotal);
             if (delivered) delivered(i, outcomes[i]);
             outcomes[i] = Outcome{};  // its memory is not needed any more
         });
+    if (total.total) {
+        Outcome sum;
+        sum.record = total.total();
+        printer.Print(sum);
+    }
     printer.Finish();
     return printer.Status();
 }

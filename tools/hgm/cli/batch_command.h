@@ -43,9 +43,17 @@ bool WriteOutcomeFiles(Outcome& outcome, const std::string& root, const std::str
 // was printed. Every image is recorded in RunInputs() before the first one is analysed, so that
 // no output can replace an image the batch reads later. Returns the exit status: 1 when any
 // image failed.
+//
+// With `total`, its record is printed after every image's (as one more element of a JSON
+// array), and with `onlyTotal` the images' own records are left out (their failures are not).
+struct BatchTotal {
+    std::function<std::unique_ptr<Record>()> total;
+    bool onlyTotal = false;
+};
 int RunRecords(const BatchSettings& settings, const std::string& command,
                const std::string& csvHeader,
                const std::function<Outcome(std::size_t, const std::string&)>& analyse,
-               const std::function<void(std::size_t, Outcome&)>& delivered = {});
+               const std::function<void(std::size_t, Outcome&)>& delivered = {},
+               const BatchTotal& total = {});
 
 }  // namespace hgm::cli

@@ -36,8 +36,7 @@ void RecordPrinter::Write(const std::string& text) {
     std::fflush(stdout);
 }
 
-void RecordPrinter::Print(const Outcome& outcome) {
-    const bool first = printed_ == 0;
+void RecordPrinter::Print(const Outcome& outcome, bool show) {
     ++printed_;
     if (mode_ != OutputMode::Quiet) {
         for (const auto& warning : outcome.warnings) {
@@ -55,6 +54,10 @@ void RecordPrinter::Print(const Outcome& outcome) {
         PrintError(error);
     }
     std::string text;
+    if (!show && outcome.record) {
+        UpdateProgress();
+        return;
+    }
     switch (mode_) {
         case OutputMode::Quiet:
             break;
@@ -78,7 +81,8 @@ void RecordPrinter::Print(const Outcome& outcome) {
                 AddFileName(json, outcome.file);
                 json.Key("error").String(outcome.reason).EndObject();
             }
-            text = (array_ && !first ? ",\n" : "") + json.Text();
+            text = (array_ && wroteJson_ ? ",\n" : "") + json.Text();
+            wroteJson_ = true;
             if (!array_) text += "\n";
             break;
         }
@@ -96,7 +100,7 @@ void RecordPrinter::UpdateProgress() {
 
 void RecordPrinter::Finish() {
     EndProgress();
-    if (array_) Write(printed_ == 0 ? "]\n" : "\n]\n");
+    if (array_) Write(wroteJson_ ? "\n]\n" : "]\n");
 }
 
 }  // namespace hgm::cli

@@ -35,7 +35,9 @@ class RecordPrinter {
     RecordPrinter(const RecordPrinter&) = delete;
     RecordPrinter& operator=(const RecordPrinter&) = delete;
 
-    void Print(const Outcome& outcome);
+    // `show` false keeps a record's text back (its warnings and failures are printed all the
+    // same): a batch that prints only its total.
+    void Print(const Outcome& outcome, bool show = true);
     // Closes a JSON array and ends the progress line.
     void Finish();
     // 0 when every image succeeded, else 1.
@@ -50,6 +52,7 @@ class RecordPrinter {
     std::string command_;
     bool array_;
     std::size_t printed_ = 0;
+    bool wroteJson_ = false;  // an element of the JSON array was written
     bool failed_ = false;
     bool textShown_ = false;  // a record's text was printed already
     std::chrono::steady_clock::time_point start_;

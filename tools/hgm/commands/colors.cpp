@@ -1,11 +1,14 @@
 // hgm colors: the number of distinct colours of each image, and with --top N its N most frequent
 // colours with their pixel counts, or with --dominant K its K representative colours.
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "analysis/analyses.h"
+#include "analysis/color_union.h"
 #include "cli/batch_command.h"
 #include "cli/literals.h"
 #include "cli/memory_budget.h"
@@ -15,6 +18,7 @@
 #include "hgm/picture_analysis.h"
 #include "hgm/top_colors.h"
 #include "records/colors_record.h"
+#include "records/total_record.h"
 
 namespace hgm::cli {
 namespace {
@@ -49,12 +53,21 @@ int ColorsCommand(const Words& words) {
     auto options = BatchOptionSpecs();
     options.push_back({"--top", "", true});
     options.push_back({"--dominant", "", true});
+    options.push_back({"--total", "", false});
+    options.push_back({"--total-only", "", false});
     const Args args("colors", options, words);
     const BatchSettings settings = BatchOptions(args);
     const auto top = TopOption(args);
     const auto dominant = DominantOption(args);
     if (top && dominant) {
         throw UsageError(args.Command(), "--top and --dominant are two answers: ask for one");
+    }
+    const bool onlyTotal = args.Has("--total-only");
+    const bool totals = onlyTotal || args.Has("--total");
+    if (totals && (top || dominant)) {
+        throw UsageError(args.Command(),
+                         "--total counts the colours of every image together; --top and "
+                         "--dominant are of one image");
     }
     MemoryBudget budget(settings.memoryBudget);
     // The count's colour set is scratch; the top colours may count in a table of every colour.
@@ -67,6 +80,21 @@ int ColorsCommand(const Words& words) {
     // Several files at once keep the cores busy already.
     analysis.secondThread = std::min<std::size_t>(settings.jobs, settings.images.size()) <= 1;
 
+    // --total: every image's colours in one set, filled from the bands as they are counted.
+    std::unique_ptr<ColorUnion> colours;
+    std::atomic<std::uint64_t> files{0};
+    std::atomic<std::uint64_t> pixels{0};
+    BatchTotal total;
+    if (totals) {
+        colours = std::make_unique<ColorUnion>();
+        analysis.onBand = [set = colours.get()](const BgrBand& band) { set->Add(band); };
+        total.onlyTotal = onlyTotal;
+        total.total = [&] {
+            return std::make_unique<ColorsTotalRecord>(files.load(), pixels.load(),
+                                                       colours->Count());
+        };
+    }
+
     return RunRecords(
         settings, "colors",
         dominant ? ColorsRecord::DominantCsvHeader() : ColorsRecord::CsvHeader(top.has_value()),
@@ -77,6 +105,8 @@ int ColorsCommand(const Words& words) {
             PictureAnalysis result = AnalyzeImage(file, analysis, settings,
                                                   ReserveStreamingAtStart(budget, held, tables));
             outcome.warnings = std::move(result.warnings);
+            ++files;
+            pixels += result.pixels;
             if (dominant) {
                 outcome.record = std::make_unique<ColorsRecord>(file, result.distinct.value_or(0),
                                                                 std::move(result.dominant));
@@ -87,7 +117,8 @@ int ColorsCommand(const Words& words) {
                 outcome.record = std::make_unique<ColorsRecord>(file, result.distinct.value_or(0));
             }
             return outcome;
-        });
+        },
+        {}, total);
 }
 
 }  // namespace hgm::cli

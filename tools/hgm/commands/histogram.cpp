@@ -3,7 +3,9 @@
 // logarithmic scale, with --format svg vector charts of --size WxH.
 #include <algorithm>
 #include <array>
+#include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,7 @@
 #include "hgm/channel_chart.h"
 #include "hgm/picture_analysis.h"
 #include "records/histogram_record.h"
+#include "records/total_record.h"
 #include "vcl/bitmap.h"
 #include "vcl/exception.h"
 #include "vcl/pixel_format.h"
@@ -110,7 +113,9 @@ int HistogramCommand(const Words& words) {
                                    kFormatOption,
                                    {"--log", "", false},
                                    {"--size", "", true},
-                                   {"--channels", "", true}});
+                                   {"--channels", "", true},
+                                   {"--total", "", false},
+                                   {"--total-only", "", false}});
     const Args args("histogram", options, words);
     const BatchSettings settings = BatchOptions(args);
     const auto root = OutputFolderOption(args);
@@ -125,6 +130,37 @@ int HistogramCommand(const Words& words) {
     AnalysisOptions analysis;
     for (const ColorChannel channel : shown) {
         if (channel > ColorChannel::Bright) analysis.channels.push_back(channel);
+    }
+    const bool onlyTotal = args.Has("--total-only");
+    // --total: the counts of every image summed, as each image is counted.
+    std::mutex sumLock;
+    std::vector<PictureAnalysis::ChannelCounts> sums;
+    for (std::size_t c = 0; c < kChannelNames.size(); ++c) {
+        sums.push_back({static_cast<ColorChannel>(c), std::vector<std::uint64_t>(256, 0), {}});
+    }
+    for (const ColorChannel channel : analysis.channels) {
+        sums.push_back(
+            {channel,
+             std::vector<std::uint64_t>(static_cast<std::size_t>(ColorChannelLevels(channel)), 0),
+             {}});
+    }
+    std::uint64_t totalFiles = 0;
+    std::uint64_t pixels = 0;
+    std::uint64_t achromatic = 0;
+    BatchTotal total;
+    if (onlyTotal || args.Has("--total")) {
+        total.onlyTotal = onlyTotal;
+        total.total = [&] {
+            for (auto& sum : sums)
+                sum.stats = ComputeLevelStats(std::span<const std::uint64_t>(sum.counts));
+            for (auto& sum : sums) {
+                if (sum.channel == ColorChannel::Hue) {
+                    sum.stats.mean = CircularMeanHue(sum.counts).value_or(0.0);
+                }
+            }
+            return std::make_unique<HistogramTotalRecord>(totalFiles, pixels, sums, shown,
+                                                          achromatic);
+        };
     }
     // Several files at once keep the cores busy already.
     analysis.secondThread = std::min<std::size_t>(settings.jobs, settings.images.size()) <= 1;
@@ -142,6 +178,23 @@ int HistogramCommand(const Words& words) {
                                                       reserve(layout);
                                                   });
             outcome.warnings = std::move(result.warnings);
+            if (total.total) {
+                const std::lock_guard<std::mutex> hold(sumLock);
+                ++totalFiles;
+                pixels += result.pixels;
+                achromatic += result.achromatic;
+                for (std::size_t c = 0; c < kChannelNames.size(); ++c) {
+                    for (std::size_t level = 0; level < 256; ++level) {
+                        sums[c].counts[level] += result.counts[c][level];
+                    }
+                }
+                for (std::size_t e = 0; e < result.channels.size(); ++e) {
+                    auto& sum = sums[kChannelNames.size() + e].counts;
+                    for (std::size_t level = 0; level < sum.size(); ++level) {
+                        sum[level] += result.channels[e].counts[level];
+                    }
+                }
+            }
             // Only the linear bitmaps are kept as the method draws them.
             const bool asDrawn = style.bitmap && style.scale == BarScale::Linear;
             const HistogramOutcome histogram = HistogramFromCounts(
@@ -169,7 +222,8 @@ int HistogramCommand(const Words& words) {
                                                                histogram.counts, std::move(charts),
                                                                std::move(channels));
             return outcome;
-        });
+        },
+        {}, total);
 }
 
 }  // namespace hgm::cli
