@@ -12,9 +12,9 @@ _hgm() {
 
     local command=${COMP_WORDS[1]} opts
     case $command in
-        histogram) opts="$batch -o --output --format --size --log --channels" ;;
+        histogram) opts="$batch -o --output --format --size --log --channels --total --total-only" ;;
         info) opts="$batch -o --output --format --palette" ;;
-        colors) opts="$batch --top --dominant" ;;
+        colors) opts="$batch --top --dominant --total --total-only" ;;
         compare) opts="$batch --fail-above" ;;
         report) opts="$batch -o --output" ;;
         gradient) opts="--horizontal -o --output --max-pixels --help" ;;

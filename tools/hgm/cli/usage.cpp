@@ -77,8 +77,10 @@ constexpr Usage kUsages[] = {
      "                      lower #RRGGBB value): 'COUNT<TAB>#RRGGBB<TAB>PERCENT%' each\n"
      "  --dominant K        instead, K colours (1 to 256) that stand for the picture, found by\n"
      "                      k-means in CIELAB, with the pixels each stands for: 'PIXELS<TAB>\n"
-     "                      #RRGGBB<TAB>PERCENT%' each; the same answer on every "
-     "machine\n" HGM_BATCH_OPTIONS
+     "                      #RRGGBB<TAB>PERCENT%' each; the same answer on every machine\n"
+     "  --total             after the images, the distinct colours of all of them together\n"
+     "                      (exact: one set of every colour any image holds)\n"
+     "  --total-only        that count alone (failures are still printed)\n" HGM_BATCH_OPTIONS
      "CSV columns: file,colors; with --top file,rank,color,count,share; with --dominant\n"
      "file,rank,color,pixels,share.\n"},
     {"compare",
