@@ -113,7 +113,8 @@ TEST(HelpPages, TheBashCompletionOffersCommandsAndValues) {
     EXPECT_EQ(ask("hgm co", 1), "colors compare ");
     EXPECT_EQ(ask("hgm histogram --format ''", 3), "bmp png svg ");
     EXPECT_EQ(ask("hgm info --format ''", 3), "bmp png ") << "only histogram draws svg";
-    EXPECT_EQ(ask("hgm colors --t", 2), "--top ");
+    EXPECT_EQ(ask("hgm colors --to", 2), "--top --total --total-only ");
+    EXPECT_EQ(ask("hgm colors --top", 2), "--top ");
 }
 
 }  // namespace
