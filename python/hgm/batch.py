@@ -44,15 +44,18 @@ class Watch:
         self.client = client
         self.lost_after = lost_after
         self.workers_seen = time.monotonic()
+        self.asked = None  # when the scheduler was last asked for its workers
 
     def check(self):
         status = getattr(self.client, "status", "running")
         if status != "running":
             # The client lost its scheduler: Dask has dropped every task it held.
             raise ClusterLost("not analysed: the scheduler was lost")
-        if not hasattr(self.client, "scheduler_info"):
-            return
         now = time.monotonic()
+        if not hasattr(self.client, "scheduler_info") or (
+                self.asked is not None and now - self.asked < POLL):
+            return  # asked a moment ago: once a poll is enough, however many chunks go out
+        self.asked = now
         if self.client.scheduler_info().get("workers"):
             self.workers_seen = now
         elif now - self.workers_seen > self.lost_after:
