@@ -29,8 +29,11 @@ class ColorCounter {
     static constexpr int kBlockBits = 12;
     static constexpr std::size_t kBlocks = kColors >> kBlockBits;
 
+    // A colour's count is its carries and its 8-bit counter: 40 bits.
+    static constexpr std::uint64_t kMaxPixels = (std::uint64_t{1} << 40) - 1;
+
     // For a picture of `pixels` pixels (rows beyond them are not counted right). Raises
-    // vcl::EOutOfMemory when the tables cannot be had or a 32-bit count could wrap.
+    // vcl::EOutOfMemory when the tables cannot be had or a count could pass kMaxPixels.
     explicit ColorCounter(std::uint64_t pixels);
 
     template <class RowAt>

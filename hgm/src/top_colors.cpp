@@ -4,7 +4,6 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 #include <memory>
 #include <string>
 #include <utility>
@@ -83,8 +82,8 @@ bool AnyByteAtLeast(std::uint64_t word, std::uint64_t floor) noexcept {
 namespace detail {
 
 ColorCounter::ColorCounter(std::uint64_t pixels) {
-    if (pixels > std::numeric_limits<std::uint32_t>::max()) {
-        // A 32-bit counter could wrap; no picture within the pixel limit comes near this.
+    if (pixels > kMaxPixels) {
+        // A count could wrap; a picture of a trillion pixels is far past any real one.
         throw vcl::EOutOfMemory("too many pixels to count colours (" + std::to_string(pixels) +
                                 ")");
     }

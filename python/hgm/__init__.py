@@ -2,8 +2,8 @@
 
 A picture is a path, the bytes of a picture file (BMP, PNG, JPEG, TIFF, WebP, GIF, PNM, HEIF,
 AVIF), or a numpy uint8 array of shape HxWx3 (RGB), HxWx4 (RGBA, alpha ignored) or HxW (grey).
-Arrays are read in place when their rows are runs of whole pixels (any C-contiguous array is),
-and the work runs without the GIL, so threads analyse pictures at the same time.
+Arrays are read in place whatever their strides (slices, planes, flips, broadcasts: nothing is
+copied), and the work runs without the GIL, so threads analyse pictures at the same time.
 
     import hgm
     h = hgm.histogram("photo.png")   # {"file", "width", "height", "pixels",
@@ -19,7 +19,8 @@ The dicts use the names of the `hgm` tool's JSON records. A picture that cannot 
 ValueError, a file that cannot be opened or read OSError, each with the tool's message
 "FILE: reason" and the attributes `file` and `reason`. Faults the decoder repaired are issued
 as warnings of the category PictureWarning. Keywords: `name=` names bytes and arrays in records
-and messages; `max_pixels=` refuses files that declare more pixels. `python3 -m hgm.batch`
+and messages; `max_pixels=` refuses files that declare, and arrays that hold, more pixels
+(counts are 64 bits: any number of pixels is counted exactly). `python3 -m hgm.batch`
 runs a batch over a Dask cluster.
 """
 

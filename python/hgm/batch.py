@@ -8,20 +8,66 @@
 Prints one NDJSON record a file, in argument order, exactly as `hgm colors --ndjson` (or `hgm
 histogram --ndjson`, or with `--top N` `hgm colors --top N --ndjson`) prints it. A file that
 cannot be read gets the record {"file", "error"} and `hgm.batch: FILE: reason` on standard error,
-the others go on, and the exit status is 1. The workers open the files themselves: every worker
-must see them under the same absolute paths (a shared file system); see docs/scale.md.
+the others go on, and the exit status is 1. When the scheduler is lost, or the cluster has had no
+worker for --lost-after seconds (default 30), the files not analysed by then get the record
+{"file", "error": "not analysed: ..."} and the run ends with status 1; a scheduler that cannot be
+reached within that time is one line on standard error and status 2. The workers open the files
+themselves: every worker must see them under the same absolute paths (a shared file system); see
+docs/scale.md.
 """
 
 import argparse
 import collections
+import logging
 import os
 import sys
+import time
 import warnings
 
 import hgm
 from hgm import records
 
 ANALYSES = ("colors", "histogram")
+LOST_AFTER = 30.0  # seconds without a scheduler, or without a worker, before the run gives up
+POLL = 0.5  # seconds between looks at the cluster while a result is awaited
+
+
+class ClusterLost(Exception):
+    """The cluster can no longer analyse anything: the reason is the files' error."""
+
+
+class Watch:
+    """Results awaited with an eye on the cluster, so that a lost scheduler or a cluster left
+    without workers ends the wait instead of prolonging it for ever."""
+
+    def __init__(self, client, lost_after):
+        self.client = client
+        self.lost_after = lost_after
+        self.workers_seen = time.monotonic()
+        self.asked = None  # when the scheduler was last asked for its workers
+
+    def check(self):
+        status = getattr(self.client, "status", "running")
+        if status != "running":
+            # The client lost its scheduler: Dask has dropped every task it held.
+            raise ClusterLost("not analysed: the scheduler was lost")
+        now = time.monotonic()
+        if not hasattr(self.client, "scheduler_info") or (
+                self.asked is not None and now - self.asked < POLL):
+            return  # asked a moment ago: once a poll is enough, however many chunks go out
+        self.asked = now
+        if self.client.scheduler_info().get("workers"):
+            self.workers_seen = now
+        elif now - self.workers_seen > self.lost_after:
+            raise ClusterLost("not analysed: the cluster has had no worker for %g s"
+                              % self.lost_after)
+
+    def result(self, future):
+        while True:
+            try:
+                return future.result(timeout=POLL)
+            except TimeoutError:
+                self.check()
 
 
 def analyse(items, analysis, top):
@@ -61,29 +107,29 @@ def chunks_of(names, size):
     return [list(zip(names[i:i + size], paths[i:i + size])) for i in range(0, len(names), size)]
 
 
-def run(names, client, analysis="colors", top=0, chunk=0, out=None, err=None):
+def not_analysed(items, reason):
+    return [(records.line(records.error(name, reason)), ["%s: %s" % (name, reason)], True)
+            for name, _ in items]
+
+
+def run(names, client, analysis="colors", top=0, chunk=0, out=None, err=None,
+        lost_after=LOST_AFTER):
     """Writes the records of `names` to `out` in their order, the messages to `err`; returns the
     number of files that failed. `chunk` files go to a worker at a time (0: chosen from the
     batch and the cluster's threads); at most a few chunks per thread are in flight, so a batch
-    of millions holds only those results at once."""
+    of millions holds only those results at once. A lost scheduler, or no worker for
+    `lost_after` seconds, ends the run: every file not analysed by then is reported so."""
     out = sys.stdout if out is None else out
     err = sys.stderr if err is None else err
     threads = max(1, sum(client.nthreads().values()))
     if chunk <= 0:
         chunk = max(1, min(64, len(names) // (4 * threads)))
+    watch = Watch(client, lost_after)
     pending = collections.deque()
     failed = 0
 
-    def write_next():
+    def write(results):
         nonlocal failed
-        future, items = pending.popleft()
-        try:
-            results = future.result()
-        except Exception as lost:  # the cluster gave up on the task (its workers died, say)
-            reason = "not analysed: the cluster lost the task (%s)" % (
-                str(lost) or type(lost).__name__)
-            results = [(records.line(records.error(name, reason)),
-                        ["%s: %s" % (name, reason)], True) for name, _ in items]
         for text, messages, file_failed in results:
             for message in messages:
                 print("hgm.batch: " + message, file=err)
@@ -91,12 +137,34 @@ def run(names, client, analysis="colors", top=0, chunk=0, out=None, err=None):
             out.write(text + "\n")
         out.flush()
 
-    for items in chunks_of(names, chunk):
-        pending.append((client.submit(analyse, items, analysis, top, pure=False), items))
-        if len(pending) >= 4 * threads:
+    def write_next():
+        future, items = pending[0]
+        try:
+            results = watch.result(future)
+        except ClusterLost:
+            raise
+        except Exception as lost:  # the cluster gave up on the task (its workers died, say)
+            watch.check()  # a task dropped with its scheduler is the scheduler's loss
+            results = not_analysed(items, "not analysed: the cluster lost the task (%s)" % (
+                str(lost) or type(lost).__name__))
+        pending.popleft()
+        write(results)
+
+    waiting = collections.deque(chunks_of(names, chunk))
+    try:
+        while waiting:
+            watch.check()
+            items = waiting.popleft()
+            pending.append((client.submit(analyse, items, analysis, top, pure=False), items))
+            if len(pending) >= 4 * threads:
+                write_next()
+        while pending:
             write_next()
-    while pending:
-        write_next()
+    except ClusterLost as lost:
+        for _, items in pending:
+            write(not_analysed(items, str(lost)))
+        for items in waiting:
+            write(not_analysed(items, str(lost)))
     return failed
 
 
@@ -131,9 +199,15 @@ def parse(argv):
                         help="the --files-from names are separated by NUL bytes")
     parser.add_argument("--chunk", type=int, default=0, metavar="N",
                         help="files sent to a worker at a time (default: chosen)")
+    parser.add_argument("--lost-after", type=float, default=LOST_AFTER, metavar="SECONDS",
+                        help="how long the scheduler may be out of reach, or the cluster "
+                        "without workers, before the files left are reported as not analysed "
+                        "(default %g)" % LOST_AFTER)
     args = parser.parse_args(argv)
     if args.local is not None and args.local < 1:
         parser.error("--local needs at least 1 worker")
+    if not args.lost_after > 0:
+        parser.error("--lost-after needs a time above 0")
     if args.threads < 1:
         parser.error("--threads needs at least 1 thread per worker")
     if args.top < 0:
@@ -158,14 +232,30 @@ def main(argv=None):
     import distributed
     from hgm import batch
 
+    # What Dask logs of a lost or unreachable scheduler (tracebacks of its reconnection, some
+    # under asyncio's name) would bury the batch's own line a file: the batch says it itself.
+    for logger in [name for name in logging.root.manager.loggerDict if name == "distributed"
+                   or name.startswith("distributed.")]:
+        logging.getLogger(logger).setLevel(logging.CRITICAL)
+    logging.root.addHandler(logging.NullHandler())
+
     if args.local is not None:
         cluster = distributed.LocalCluster(n_workers=args.local, threads_per_worker=args.threads,
                                            processes=True, host="127.0.0.1",
                                            dashboard_address=None)
     else:
         cluster = None
-    with distributed.Client(cluster if cluster is not None else args.scheduler) as client:
-        failed = batch.run(names, client, args.analysis, args.top, args.chunk)
+    try:
+        client = distributed.Client(cluster if cluster is not None else args.scheduler,
+                                    timeout=args.lost_after)
+    except (OSError, ValueError) as failure:  # refused, timed out, or not an address
+        print("hgm.batch: %s: cannot reach the scheduler: %s" % (
+            args.scheduler, str(failure).splitlines()[0] if str(failure) else
+            type(failure).__name__), file=sys.stderr)
+        return 2
+    with client:
+        failed = batch.run(names, client, args.analysis, args.top, args.chunk,
+                           lost_after=args.lost_after)
     if cluster is not None:
         cluster.close()
     return 1 if failed else 0

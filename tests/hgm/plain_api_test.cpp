@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -376,6 +377,21 @@ TEST(PlainApiViews, OneRowAndBroadcastRowsAreReadWhateverTheirStride) {
     EXPECT_EQ(repeated.counts[1][20], 2000u);
     EXPECT_EQ(repeated.counts[2][60], 1000u);
     EXPECT_EQ(repeated.counts[3][20], 2000u);
+}
+
+// Colours are counted past 2^32 pixels (a broadcast view costs nothing to hold); a view too large
+// for the counts is refused before a pixel is read. The first band stops the analysis, so the
+// test does not count four billion pixels.
+TEST(PlainApiViews, ColoursAreCountedPastTwoToThe32Pixels) {
+    struct FirstBand {};
+    const std::uint8_t pixel[3] = {1, 2, 3};
+    hgm::AnalysisOptions options;
+    options.topColors = 1;
+    options.onBand = [](const hgm::BgrBand&) { throw FirstBand{}; };
+    const hgm::StridedPixelView large{pixel, 65536, 65537, 3, 0, 0, 1};
+    EXPECT_THROW(hgm::AnalyzePixels(large, options), FirstBand);
+    const hgm::StridedPixelView tooLarge{pixel, INT_MAX, 1024, 3, 0, 0, 1};
+    EXPECT_THROW(hgm::AnalyzePixels(tooLarge, options), vcl::EOutOfMemory);
 }
 
 INSTANTIATE_TEST_SUITE_P(Views, PlainApiViewFailure,

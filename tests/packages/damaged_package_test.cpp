@@ -70,7 +70,9 @@ const DynamicRow kDynamicRows[] = {
     {"StringTableOutsideTheFile", DT_STRTAB, 13, 0x40,
      "the dynamic string table does not lie within the file's loaded segments"},
     {"SymbolTableMisaligned", DT_SYMTAB, 8, 0x08, "symbol"},
-    {"HashTableMisaligned", DT_HASH, 8, 0x10, "the symbol table is empty"},
+    // Moved 16 bytes, the table's counts are whatever lies there: no symbols at all, or chains
+    // past the symbols, depending on the build's layout; both refusals name the symbol table.
+    {"HashTableMisaligned", DT_HASH, 8, 0x10, "symbol table"},
     {"StringTableLonger", DT_STRSZ, 10, 0x01, "string table"},
     {"PltRelocationsMoved", DT_JMPREL, 9, 0x04, "relocation"},
     {"PltRelocationKindLost", DT_PLTREL, 0, 0x04, "procedure linkage relocations"},
@@ -78,9 +80,8 @@ const DynamicRow kDynamicRows[] = {
     // Moved 8 bytes, the array either leaves the writable segments or no longer matches its
     // section, depending on where the linker put it: both refusals name an array.
     {"InitArrayMoved", DT_INIT_ARRAY, 8, 0x08, "array"},
-    // Bit 32 of the count: no package has so many relocations, so the flip always adds (a lower
-    // bit may be set already, and clearing it would leave a count that is merely smaller).
-    {"RelativeCountTooLarge", DT_RELACOUNT, 12, 0x01, "relative relocations"},
+    // Bit 40: more relocations than any file holds, whatever the count was.
+    {"RelativeCountTooLarge", DT_RELACOUNT, 13, 0x01, "relative relocations"},
     {"VersionNeedsMisaligned", DT_VERNEED, 8, 0x10, "version need"},
     {"UnknownTag", DT_RUNPATH, 7, 0x40, "unknown tag"},
 };

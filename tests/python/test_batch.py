@@ -5,11 +5,16 @@ order, from the library call and from `python3 -m hgm.batch --scheduler`."""
 import io
 import json
 import os
+import signal
+import socket
 import subprocess
 import sys
+import time
 
 import distributed
+import numpy as np
 import pytest
+from PIL import Image
 
 from conftest import run_tool, write_pictures, write_repaired_png
 from hgm import batch, records
@@ -77,7 +82,7 @@ class LosingClient:
         lost = self.tasks % 2 == 0
 
         class Future:
-            def result(self):
+            def result(self, timeout=None):
                 if lost:
                     raise RuntimeError("worker exceeded 95% memory budget")
                 return function(*args)
@@ -110,6 +115,97 @@ def test_bad_options_are_usage_errors(arguments, message):
     assert done.returncode == 2
     assert done.stderr.decode().splitlines()[-1].endswith("error: " + message)
     assert done.stdout == b""
+
+
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+class Cluster:
+    """A scheduler and a worker process of two workers on the loopback address, each in a process
+    group of its own, so that a test can kill either whole and nothing outlives the test."""
+
+    def __init__(self):
+        self.address = "tcp://127.0.0.1:%d" % free_port()
+        quiet = dict(stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+        self.scheduler = subprocess.Popen(
+            [sys.executable, "-m", "distributed.cli.dask_scheduler", "--host", "127.0.0.1",
+             "--port", self.address.rsplit(":", 1)[1], "--no-dashboard"], **quiet)
+        self.workers = subprocess.Popen(
+            [sys.executable, "-m", "distributed.cli.dask_worker", self.address, "--nworkers", "2",
+             "--nthreads", "1", "--no-dashboard"], **quiet)
+        with distributed.Client(self.address, timeout=60) as client:
+            client.wait_for_workers(2, timeout=60)
+
+    @staticmethod
+    def kill(process):
+        if process.poll() is None:
+            os.killpg(process.pid, signal.SIGKILL)
+        process.wait()
+
+    def close(self):
+        self.kill(self.workers)
+        self.kill(self.scheduler)
+
+
+@pytest.fixture
+def cluster():
+    started = Cluster()
+    yield started
+    started.close()
+
+
+@pytest.fixture(scope="module")
+def slow_batch(tmp_path_factory):
+    """A small picture, then 100 of 6 M pixels: long enough to kill the cluster under way."""
+    folder = tmp_path_factory.mktemp("slow")
+    small = folder / "small.png"
+    Image.fromarray(np.full((3, 4, 3), 9, np.uint8)).save(small)
+    big = folder / "big.bmp"
+    rng = np.random.default_rng(5)
+    Image.fromarray(rng.integers(0, 256, size=(2000, 3000, 3), dtype=np.uint8)).save(big)
+    return [str(small)] + [str(big)] * 100
+
+
+@pytest.mark.parametrize("lost, reason", [
+    ("scheduler", "not analysed: the scheduler was lost"),
+    ("workers", "not analysed: the cluster has had no worker for 3 s")])
+def test_a_lost_cluster_ends_the_run_with_the_rest_not_analysed(cluster, slow_batch, lost, reason):
+    batch_run = subprocess.Popen(
+        [sys.executable, "-m", "hgm.batch", *slow_batch, "--scheduler", cluster.address,
+         "--chunk", "1", "--lost-after", "3"], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    try:
+        first = batch_run.stdout.readline()
+        cluster.kill(cluster.scheduler if lost == "scheduler" else cluster.workers)
+        killed = time.monotonic()
+        rest, err = batch_run.communicate(timeout=60)
+    finally:
+        if batch_run.poll() is None:
+            batch_run.kill()
+            batch_run.wait()
+    assert time.monotonic() - killed < 30
+    assert batch_run.returncode == 1
+    expected, _ = run_tool("colors", *slow_batch[:2])
+    lines = [first.decode().rstrip("\n")] + rest.decode().splitlines()
+    assert len(lines) == len(slow_batch) and lines[0] == expected[0]
+    dropped = [line for line in lines[1:] if line != expected[1]]
+    assert dropped, "the batch ended before the cluster was lost"
+    assert set(dropped) == {records.line({"file": slow_batch[1], "error": reason})}
+    assert err.decode().splitlines() == ["hgm.batch: %s: %s" % (slow_batch[1], reason)] * \
+        len(dropped)
+
+
+@pytest.mark.parametrize("address", ["tcp://127.0.0.1:%d" % free_port(), "nowhere://x"],
+                         ids=["nothing listening", "no such protocol"])
+def test_an_unreachable_scheduler_is_one_line(address):
+    done = subprocess.run([sys.executable, "-m", "hgm.batch", "a.png", "--scheduler", address,
+                           "--lost-after", "2"], capture_output=True, check=False, timeout=60)
+    assert done.returncode == 2 and done.stdout == b""
+    lines = done.stderr.decode().splitlines()
+    assert len(lines) == 1 and lines[0].startswith(
+        "hgm.batch: %s: cannot reach the scheduler: " % address), lines
 
 
 def run_tool_in(folder, *args):
