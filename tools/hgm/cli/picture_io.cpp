@@ -167,6 +167,10 @@ std::string InputNotReplacedText(const std::string& path) {
     return vcl::Exception(kInputNotReplaced, path).what();
 }
 
+const char* InputNotReplacedReason() noexcept {
+    return kInputNotReplaced;
+}
+
 void WriteOutputFile(const std::string& path, const std::string& contents) {
     WriteOutputFile(
         path, std::span(reinterpret_cast<const std::uint8_t*>(contents.data()), contents.size()));

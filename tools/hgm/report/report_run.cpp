@@ -9,6 +9,8 @@
 #include "analysis/picture_description.h"
 #include "cli/batch_command.h"
 #include "cli/file_names.h"
+#include "cli/input_file.h"
+#include "cli/input_registry.h"
 #include "cli/memory_budget.h"
 #include "cli/output_names.h"
 #include "cli/output_set.h"
@@ -22,6 +24,7 @@
 #include "report/report_page.h"
 #include "report/thumbnail.h"
 #include "vcl/bitmap.h"
+#include "vcl/exception.h"
 #include "vcl/picture_sink.h"
 
 namespace hgm::cli {
@@ -92,6 +95,23 @@ std::string AnalysisJson(const ReportEntry& e) {
 
 // The charts, the sheet when the picture has a palette (a blank one would read as a palette of
 // black), and the analysis as JSON.
+// The page and its data are written together or not at all: when one of them would replace an
+// input of the run, the run is refused before anything is read.
+void RefuseReportOverItsInputs(const std::vector<std::string>& files,
+                               const std::vector<std::string>& outputs) {
+    InputRegistry inputs;
+    for (const auto& file : files) {
+        if (file == kStandardInputName) {
+            inputs.Add(0);
+        } else {
+            inputs.Add(file);
+        }
+    }
+    for (const auto& output : outputs) {
+        if (inputs.IsInput(output)) throw vcl::EFCreateError(InputNotReplacedReason(), output);
+    }
+}
+
 std::vector<OutputFile> ImageFiles(const ReportEntry& e) {
     std::vector<OutputFile> files;
     for (std::size_t i = 0; i < kChannelNames.size(); ++i) {
@@ -110,6 +130,10 @@ std::string ReportPagePath(const ReportOptions& options) {
 }
 
 int RunReport(const std::vector<std::string>& files, const ReportOptions& options) {
+    const std::vector<std::string> pageAndData = {JoinPath(options.folder, kJsonName),
+                                                  JoinPath(options.folder, kCsvName),
+                                                  ReportPagePath(options)};
+    RefuseReportOverItsInputs(files, pageAndData);
     EnsureFolder(options.folder);
     BatchSettings settings;
     settings.images = files;
@@ -179,9 +203,12 @@ int RunReport(const std::vector<std::string>& files, const ReportOptions& option
                 e.reason = outcome.reason;
             }
         });
-    WriteOutputFile(JoinPath(options.folder, kJsonName), ReportJson(entries));
-    WriteOutputFile(JoinPath(options.folder, kCsvName), ReportCsv(entries));
-    WriteOutputFile(ReportPagePath(options), BuildReportPage(entries));
+    for (const auto& path : pageAndData) {
+        if (RunInputs().IsInput(path)) throw vcl::EFCreateError(InputNotReplacedReason(), path);
+    }
+    WriteOutputFile(pageAndData[0], ReportJson(entries));
+    WriteOutputFile(pageAndData[1], ReportCsv(entries));
+    WriteOutputFile(pageAndData[2], BuildReportPage(entries));
     return status;
 }
 
