@@ -2,10 +2,15 @@
 // names already taken in the output folder, and file names no XML may hold. Each ends as that
 // file's failure with a message, and the rest of the run is written.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <thread>
 
 #include "fault_fixtures.h"
 #include "image_fixtures.h"
@@ -45,6 +50,59 @@ TEST(RunFaults, AFileSizeLimitIsAFailureToWriteNotASignal) {
         EXPECT_TRUE(Contains(run.err, "hgm: " + row.failed)) << run.err;
         EXPECT_TRUE(Contains(run.err, ": cannot write: File too large\n")) << run.err;
         EXPECT_TRUE(Temporaries(TakeSnapshot(dir.Path())).empty());
+    }
+}
+
+// Whether the child maps a file whose path ends with `name` (its /proc maps list it).
+bool Maps(pid_t pid, const std::string& name) {
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        if (line.ends_with("/" + name)) return true;
+    }
+    return false;
+}
+
+// A file cut short while the tool reads it (mapped, in place) is that file's failure; the other
+// pictures and the report's page and data are still written.
+TEST(RunFaults, AFileCutShortWhileItIsReadFailsAloneAndTheRunGoesOn) {
+    struct Row {
+        const char* what;
+        std::vector<std::string> args;
+        std::vector<std::string> written;
+    };
+    const Row rows[] = {
+        {"colors", {"colors", "-j", "1", "big.bmp", "ok.png"}, {}},
+        {"a report",
+         {"report", "-q", "-j", "1", "big.bmp", "ok.png", "-o", "out"},
+         {"out/index.html", "out/report.json", "out/report.csv", "out/ok/red.png"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        fixtures::TempFolder dir;
+        WritePngFixture(dir / "ok.png", PngKind::Rgb8);
+        WriteRgbBmp(dir / "big.bmp", 2400, 2000,
+                    [](int x, int y) { return static_cast<std::uint32_t>(x * 7 + y * 131); });
+        ToolProcess child(Options(dir.Path(), row.args));
+        // Stopped the moment the file is mapped, cut, and let go on.
+        bool mapped = false;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!mapped && std::chrono::steady_clock::now() < deadline) {
+            mapped = Maps(child.Pid(), "big.bmp");
+            if (!mapped) std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        ASSERT_TRUE(mapped) << "the tool never mapped the file";
+        child.Signal(SIGSTOP);
+        ASSERT_TRUE(Maps(child.Pid(), "big.bmp")) << "read whole before it could be cut";
+        fs::resize_file(dir / "big.bmp", 1000);
+        child.Signal(SIGCONT);
+        const ToolOutcome run = child.Wait(std::chrono::seconds(60));
+        EXPECT_EQ(run.shellStatus, 1) << run.err;
+        EXPECT_TRUE(Contains(run.err, "hgm: big.bmp: changed while it was read\n")) << run.err;
+        if (row.args[0] == "colors") {
+            EXPECT_TRUE(Contains(run.out, "ok.png")) << run.out;
+        }
+        for (const auto& name : row.written) EXPECT_TRUE(fs::exists(dir / name)) << name;
     }
 }
 

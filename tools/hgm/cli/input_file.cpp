@@ -112,4 +112,10 @@ std::unique_ptr<vcl::TStream> OpenInput(const std::string& path, std::uint64_t m
     return stream;
 }
 
+void RefuseIfInputChanged(const vcl::TStream& stream) {
+    if (const auto* mapped = dynamic_cast<const vcl::TMappedFileStream*>(&stream)) {
+        mapped->RefuseIfChanged();
+    }
+}
+
 }  // namespace hgm::cli

@@ -20,4 +20,9 @@ inline constexpr std::string_view kStandardInputName = "-";
 // since the decoders may seek. Raises EFOpenError "PATH: reason" (EReadError for standard input).
 std::unique_ptr<vcl::TStream> OpenInput(const std::string& path, std::uint64_t maxStandardInput);
 
+// Once a stream of OpenInput is decoded: raises EReadError "PATH: changed while it was read" when
+// the file was cut short while the decoder read it where it lies (what it saw there was not the
+// file's).
+void RefuseIfInputChanged(const vcl::TStream& stream);
+
 }  // namespace hgm::cli

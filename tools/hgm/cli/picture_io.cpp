@@ -77,6 +77,7 @@ vcl::TPictureReport LoadImage(const std::string& path, vcl::TBitmap& bitmap,
         const auto stream = OpenInput(path, StandardInputLimit(limits));
         StartingSink sink(onStart);
         vcl::DecodePicture(*stream, sink, limits);
+        RefuseIfInputChanged(*stream);
         if (!sink.Result().Complete()) {
             throw vcl::EInvalidGraphic("the decoder stopped before the picture was complete");
         }
@@ -95,6 +96,7 @@ void DecodeImage(const std::string& path, vcl::TPictureSink& sink, const vcl::TI
     try {
         const auto stream = OpenInput(path, StandardInputLimit(limits));
         vcl::DecodePicture(*stream, sink, limits);
+        RefuseIfInputChanged(*stream);
         RefuseRepairsIfStrict(warnings());
     } catch (const vcl::Exception& e) {
         RaiseNamed<vcl::EInvalidGraphic>(path, e);
@@ -108,6 +110,7 @@ hgm::PictureAnalysis AnalyzeImage(const std::string& path, const hgm::AnalysisOp
     try {
         const auto stream = OpenInput(path, StandardInputLimit(options.limits));
         hgm::PictureAnalysis result = hgm::AnalyzeStream(*stream, path, options, onStart);
+        RefuseIfInputChanged(*stream);
         RefuseRepairsIfStrict(result.warnings);
         return result;
     } catch (const vcl::Exception& e) {
