@@ -30,17 +30,6 @@ std::string TypeReason(const struct stat& info) {
     return S_ISDIR(info.st_mode) ? "is a folder, not an image file" : "not a regular file";
 }
 
-int OpenWithoutBlocking(const std::string& path) {
-    int fd = -1;
-    do {
-        // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer. It changes
-        // nothing for a regular file, and is cleared below all the same.
-        fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) Refuse(path, std::string("cannot open: ") + std::strerror(errno));
-    return fd;
-}
-
 // Standard input read whole, as a stream that owns its bytes.
 class StandardInputStream final : public vcl::TStream {
   public:
@@ -93,13 +82,11 @@ std::unique_ptr<vcl::TStream> OpenInput(const std::string& path, std::uint64_t m
         Refuse(path, std::string("cannot open: ") + std::strerror(errno));
     }
     if (!S_ISREG(info.st_mode)) Refuse(path, TypeReason(info));
-    const int fd = OpenWithoutBlocking(path);
-    auto stream = std::make_unique<vcl::TFileStream>(fd, path);  // owns fd from here on
-    // The name may have been given to something else since the check above.
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) Refuse(path, "not a regular file");
-    if (const int flags = ::fcntl(fd, F_GETFL); flags >= 0) {
-        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    }
+    // The toolkit opens regular files only, without blocking on anything else: the name may have
+    // been given to a FIFO since the check above.
+    auto stream = std::make_unique<vcl::TFileStream>(path, vcl::TFileMode::OpenRead);
+    const int fd = stream->Handle();
+    if (::fstat(fd, &info) != 0) Refuse(path, std::string("cannot open: ") + std::strerror(errno));
     RunInputs().Add(info);
     // Mapped, the file's rows can be analysed where they lie; a file that cannot be mapped is
     // read as before.
