@@ -1,10 +1,13 @@
 // Faults of the run around the pictures: a file-size limit, an input that changes while it is read,
 // names already taken in the output folder, and file names no XML may hold. Each ends as that
 // file's failure with a message, and the rest of the run is written.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -103,6 +106,67 @@ TEST(RunFaults, AFileCutShortWhileItIsReadFailsAloneAndTheRunGoesOn) {
             EXPECT_TRUE(Contains(run.out, "ok.png")) << run.out;
         }
         for (const auto& name : row.written) EXPECT_TRUE(fs::exists(dir / name)) << name;
+    }
+}
+
+// A pipe of 2 GB after a picture's first bytes: decoded as it arrives, the stream is refused at its
+// first fault without being read on; where the decoder would read on (libjpeg skips bytes that are
+// no marker), it stops at the budget. Either way the child's memory stays far below the stream's.
+TEST(RunFaults, AnEndlessPipeIsRefusedEarlyAndWithinTheBudget) {
+    struct Row {
+        const char* what;
+        std::string head;
+        std::vector<std::string> args;
+        std::string reason;      // on standard error after "hgm: -: "
+        std::uint64_t mostRead;  // bytes the tool may take from the pipe
+    };
+    const std::uint64_t kMiB = std::uint64_t{1} << 20;
+    const Row rows[] = {
+        {"a PNG signature and zeros",
+         std::string("\x89PNG\r\n\x1a\n", 8),
+         {"colors", "-"},
+         "",
+         4 * kMiB},
+        {"a JPEG start and zeros",
+         std::string("\xFF\xD8\xFF", 3),
+         {"colors", "--max-memory", "64M", "-"},
+         "standard input holds more than 67108864 bytes, more than this reader takes\n",
+         80 * kMiB},
+    };
+    ::signal(SIGPIPE, SIG_IGN);  // the tool stops reading: a write then fails instead
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        fixtures::TempFolder dir;
+        const fs::path fifo = dir / "stream";
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        std::atomic<std::uint64_t> written{0};
+        std::thread writer([&] {
+            const int fd = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+            if (fd < 0) return;
+            std::string chunk = row.head;
+            chunk.resize(1 << 16, '\0');
+            const std::uint64_t total = std::uint64_t{2000000000};
+            while (written.load() < total) {
+                const ::ssize_t n = ::write(fd, chunk.data(), chunk.size());
+                if (n <= 0) break;
+                written += static_cast<std::uint64_t>(n);
+                if (written.load() == static_cast<std::uint64_t>(n)) chunk.assign(1 << 16, '\0');
+            }
+            ::close(fd);
+        });
+        ToolOptions options = Options(dir.Path(), row.args);
+        options.stdinPath = fifo.string();
+        options.environment = {"ASAN_OPTIONS=quarantine_size_mb=0:detect_leaks=0"};
+        const ToolOutcome run = RunToolWith(options, std::chrono::seconds(60));
+        writer.join();
+        EXPECT_FALSE(run.timedOut);
+        EXPECT_EQ(run.shellStatus, 1) << run.err;
+        EXPECT_TRUE(run.err.starts_with("hgm: -: ")) << run.err;
+        if (!row.reason.empty()) {
+            EXPECT_EQ(run.err, "hgm: -: " + row.reason);
+        }
+        EXPECT_LT(written.load(), row.mostRead + (1 << 20)) << "read on past the refusal";
+        EXPECT_LT(run.maxRssKiB, 400 * 1024) << "the stream was held";
     }
 }
 
