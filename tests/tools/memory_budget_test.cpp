@@ -15,7 +15,7 @@
 #include "tool_runner.h"
 
 // x265, the HEVC encoder that makes the HEIF fixture, leaks one block per encoder it opens.
-extern "C" const char* __lsan_default_suppressions();
+extern "C" const char* __lsan_default_suppressions();   // NOLINT(readability-identifier-naming)
 extern "C" const char* __lsan_default_suppressions() {  // NOLINT(readability-identifier-naming)
     return "leak:libx265.so\n";
 }
