@@ -8,6 +8,7 @@ import concurrent.futures
 import os
 import subprocess
 import re
+import sys
 import tracemalloc
 
 import numpy as np
@@ -338,6 +339,25 @@ def test_missing_file_is_an_os_error_with_the_tools_reason(tmp_path):
         with pytest.raises(OSError) as failure:
             call(missing)
         assert str(failure.value) == "%s: %s" % (missing, records[0]["error"])
+
+
+def test_a_fifo_is_refused_without_blocking(tmp_path):
+    # In a child, so that a read that blocks fails the test instead of hanging it.
+    fifo = tmp_path / "p.png"
+    os.mkfifo(fifo)
+    script = ("import sys, hgm\n"
+              "for call in (hgm.colors, hgm.histogram, hgm.info, hgm.load):\n"
+              "    try:\n"
+              "        call(sys.argv[1])\n"
+              "    except (OSError, ValueError) as e:\n"
+              "        print(type(e).__name__, e)\n")
+    done = subprocess.run([sys.executable, "-c", script, str(fifo)], capture_output=True,
+                          text=True, timeout=60)
+    assert done.returncode == 0, done.stderr
+    lines = done.stdout.splitlines()
+    assert len(lines) == 4, done.stdout
+    for line in lines:
+        assert line.endswith("%s: not a regular file" % fifo), line
 
 
 def test_a_lying_header_is_refused_by_the_limit(tmp_path):

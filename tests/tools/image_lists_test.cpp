@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "fault_fixtures.h"
 #include "image_fixtures.h"
 #include "mini_json.h"
 #include "tool_runner.h"
@@ -111,17 +112,38 @@ TEST_F(ImageLists, StandardInputIsAnImageForEveryCommand) {
 
 // Standard input is held whole while its picture is analysed, so it counts against the memory
 // budget: a stream longer than the budget is refused once the budget is read, not stored.
+// A pipe is read only as far as the decoder reads it, and never past the budget: a BMP (read whole,
+// for its size) of 9 MiB is refused under 8M, a PNG of the same length whose picture ends early is
+// analysed without reading its tail, and one whose data runs past the budget is refused.
 TEST_F(ImageLists, StandardInputIsBoundedByTheMemoryBudget) {
-    std::string big = ReadFile(dir_ / "a.png");
-    big.resize(std::size_t{9} << 20, '\0');  // the picture, then trailing bytes
-    const auto over = RunToolPiped(dir_.Path(), {"colors", "-", "--max-memory", "8M"}, big);
-    EXPECT_EQ(over.Status, 1);
-    EXPECT_EQ(over.Err,
-              "hgm: -: standard input holds more than 8388608 bytes, more than this "
-              "reader takes\n");
-    const auto within = RunToolPiped(dir_.Path(), {"colors", "-", "--max-memory", "16M"}, big);
-    EXPECT_EQ(within.Status, 0) << within.Err;
-    EXPECT_EQ(within.Out, "2\t-\n");
+    WriteRgbBmp(dir_ / "big.bmp", 1800, 1750, [](int x, int y) {
+        return static_cast<std::uint32_t>((x & 1) ? 0xFF0000 : (y & 1) ? 0x00FF00 : 0x0000FF);
+    });
+    std::string tail = ReadFile(dir_ / "a.png");
+    tail.resize(std::size_t{9} << 20, '\0');              // the picture, then trailing bytes
+    WriteSizedPng(dir_ / "noise.png", 4000, 2400, true);  // about 9 MiB of IDAT
+    const std::string tooLong =
+        "hgm: -: standard input holds more than 8388608 bytes, more than this reader takes\n";
+    struct Row {
+        const char* what;
+        std::string input;
+        const char* budget;
+        int status;
+        std::string err;
+    };
+    const Row rows[] = {
+        {"a BMP over the budget", ReadFile(dir_ / "big.bmp"), "8M", 1, tooLong},
+        {"the same within it", ReadFile(dir_ / "big.bmp"), "16M", 0, ""},
+        {"a PNG with a tail past the budget", tail, "8M", 0, ""},
+        {"a PNG whose data runs past the budget", ReadFile(dir_ / "noise.png"), "8M", 1, tooLong},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const auto run =
+            RunToolPiped(dir_.Path(), {"colors", "-", "--max-memory", row.budget}, row.input);
+        EXPECT_EQ(run.Status, row.status) << run.Err;
+        EXPECT_EQ(run.Err, row.err);
+    }
 }
 
 // A stream that is no picture is refused from its first bytes, not read up to the budget first.

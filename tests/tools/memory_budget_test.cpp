@@ -5,11 +5,20 @@
 #include <filesystem>
 #include <string>
 
+#include "codec_fixtures.h"
 #include "fault_fixtures.h"
+#include "heif_fixtures.h"
 #include "image_fixtures.h"
 #include "thread_sanitizer.h"
+#include "tiff_fixtures.h"
 #include "tool_process.h"
 #include "tool_runner.h"
+
+// x265, the HEVC encoder that makes the HEIF fixture, leaks one block per encoder it opens.
+extern "C" const char* __lsan_default_suppressions();   // NOLINT(readability-identifier-naming)
+extern "C" const char* __lsan_default_suppressions() {  // NOLINT(readability-identifier-naming)
+    return "leak:libx265.so\n";
+}
 
 namespace hgm_test {
 namespace {
@@ -126,6 +135,97 @@ TEST(MemoryBudgetOption, MoreThreadsDoNotMultiplyMemoryPastTheBudget) {
     const long one = peak("1");
     const long eight = peak("8");
     EXPECT_LT(eight, one + one * 3 / 10) << "-j 1: " << one << " KiB, -j 8: " << eight << " KiB";
+}
+
+// Pictures whose decoder holds the whole frame (or its coefficients, planes or strips) before the
+// first row reserve that from their header: over the budget alone, such a file is refused before
+// it is decoded, where its streaming form of the same size fits.
+TEST(MemoryBudgetOption, WholeFrameDecodersReserveTheirTruePeak) {
+    constexpr int kWidth = 2400;
+    constexpr int kHeight = 2000;  // 14 MiB of 24-bit pixels
+    const auto level = [](std::size_t i) {
+        return static_cast<std::uint8_t>((i / 3 + i % 3 * 50) % 251);
+    };
+    const auto png = [&](bool interlaced) {
+        auto fixture =
+            codectest::MakePngFixture(kWidth, kHeight, PNG_COLOR_TYPE_RGB, 8, interlaced);
+        fixture.samples.resize(std::size_t{kWidth} * kHeight * 3);
+        for (std::size_t i = 0; i < fixture.samples.size(); ++i) fixture.samples[i] = level(i);
+        return codectest::EncodePng(fixture);
+    };
+    const auto jpeg = [&](bool progressive) {
+        codectest::JpegFixture fixture;
+        fixture.width = kWidth;
+        fixture.height = kHeight;
+        fixture.progressive = progressive;
+        fixture.quality = 50;
+        fixture.samples.resize(std::size_t{kWidth} * kHeight * 3);
+        for (std::size_t i = 0; i < fixture.samples.size(); ++i) fixture.samples[i] = level(i);
+        return codectest::EncodeJpeg(fixture);
+    };
+    const auto tiff = [&](bool planar) {
+        tifftest::TiffPage page;
+        page.width = kWidth;
+        page.height = kHeight;
+        page.planar = planar ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG;
+        page.rowsPerStrip = planar ? 0 : 16;  // planar: each plane one strip
+        page.compression = COMPRESSION_ADOBE_DEFLATE;
+        page.samples.resize(std::size_t{kWidth} * kHeight * 3);
+        for (std::size_t i = 0; i < page.samples.size(); ++i) page.samples[i] = level(i);
+        return tifftest::WriteTiff(page);
+    };
+    const auto heif = [&] {
+        codectest::HeifFixture fixture;
+        fixture.lossless = false;
+        fixture.quality = 20;
+        codectest::HeifPicture picture;
+        picture.width = kWidth;
+        picture.height = kHeight;
+        picture.samples.resize(std::size_t{kWidth} * kHeight * 3);
+        for (std::size_t i = 0; i < picture.samples.size(); ++i) picture.samples[i] = level(i);
+        fixture.pictures.push_back(std::move(picture));
+        return codectest::EncodeHeif(fixture);
+    };
+    struct Row {
+        const char* whole;      // held whole by its decoder
+        const char* streaming;  // the same picture in bands
+    };
+    const Row rows[] = {{"interlaced.png", "plain.png"},
+                        {"progressive.jpg", "baseline.jpg"},
+                        {"planar.tif", "strips.tif"},
+                        {"picture.heic", "plain.png"}};
+    fixtures::TempFolder dir;
+    const auto write = [&](const char* name, const std::vector<std::uint8_t>& bytes) {
+        WriteFile(dir / name, std::string(bytes.begin(), bytes.end()));
+    };
+    write("interlaced.png", png(true));
+    write("plain.png", png(false));
+    write("progressive.jpg", jpeg(true));
+    write("baseline.jpg", jpeg(false));
+    write("planar.tif", tiff(true));
+    write("strips.tif", tiff(false));
+    write("picture.heic", heif());
+    const auto colors = [&](const std::string& file, const char* budget) {
+        ToolOptions options = Options(dir.Path(), {"colors", "--max-memory", budget, file});
+        options.environment = {"ASAN_OPTIONS=quarantine_size_mb=0:detect_leaks=0"};
+        return RunToolWith(options, std::chrono::seconds(60));
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.whole);
+        const ToolOutcome streamed = colors(row.streaming, "12M");
+        EXPECT_EQ(streamed.shellStatus, 0) << streamed.err;
+        const ToolOutcome refused = colors(row.whole, "12M");
+        EXPECT_EQ(refused.shellStatus, 1);
+        EXPECT_TRUE(refused.err.starts_with("hgm: " + std::string(row.whole) + ": needs "))
+            << refused.err;
+        EXPECT_TRUE(refused.err.ends_with(" MiB, more than the memory budget of 12 MiB\n"))
+            << refused.err;
+        // Refused from its header: the child never held the frame.
+        EXPECT_LT(refused.maxRssKiB, streamed.maxRssKiB + 8 * 1024)
+            << "refused: " << refused.maxRssKiB << " KiB, streamed: " << streamed.maxRssKiB;
+        const ToolOutcome fits = colors(row.whole, "96M");
+        EXPECT_EQ(fits.shellStatus, 0) << fits.err;
+    }
 }
 
 }  // namespace

@@ -145,15 +145,16 @@ TEST(ReportCommand, DataBesideThePageHoldsEachImagesRecords) {
 
     const std::string csv = ReadFile(dir / "out/report.csv");
     const std::string expectedStart =
-        "file,format,width,height,file_bytes,colors,mean_bright,palette_entries,error\n"
+        "file,format,width,height,file_bytes,colors,mean_bright,palette_entries,error,"
+        "file_name_bytes\n"
         "three.bmp,BMP,12,1," +
-        std::to_string(std::filesystem::file_size(dir / "three.bmp")) + ",3,85.00,,\n";
+        std::to_string(std::filesystem::file_size(dir / "three.bmp")) + ",3,85.00,,,\n";
     EXPECT_TRUE(csv.starts_with(expectedStart)) << csv;
-    EXPECT_NE(csv.find("\ncut.png,,,,,,,," + report.Array[1]["error"].String + "\n"),
+    EXPECT_NE(csv.find("\ncut.png,,,,,,,," + report.Array[1]["error"].String + ",\n"),
               std::string::npos)
         << csv;
     EXPECT_NE(csv.find("\n\"pal, \"\"q\"\".bmp\",BMP,6,4,"), std::string::npos) << csv;
-    EXPECT_TRUE(csv.ends_with(",256,\n")) << csv;
+    EXPECT_TRUE(csv.ends_with(",256,,\n")) << csv;
 
     // The summary table: a row per readable image linking to its section, sortable values in
     // the cells; the failure listed with its reason.
@@ -304,6 +305,7 @@ TEST(ReportCommand, LaterSectionsHoldTheirContentAsText) {
     EXPECT_EQ(Count(page, "<figure class=\"live\""), 42u) << "every section has its chart";
 }
 
+// A link in the folder is a name taken, never a way out of it: the image's folder is named apart.
 TEST(ReportCommand, AFolderThatIsALinkIsNotFollowed) {
     fixtures::TempFolder dir;
     WritePngFixture(dir / "pic.png", PngKind::Rgb8);
@@ -311,8 +313,10 @@ TEST(ReportCommand, AFolderThatIsALinkIsNotFollowed) {
     std::filesystem::create_directories(dir / "elsewhere");
     std::filesystem::create_directory_symlink("../elsewhere", dir / "out/pic");
     const auto run = RunTool(dir.Path(), {"report", "pic.png", "-o", "out"});
-    EXPECT_EQ(run.Status, 1);
-    EXPECT_TRUE(run.Err.starts_with("hgm: out/pic: ")) << run.Err;
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Err,
+              "hgm: pic.png: note: its outputs go to out/pic-2, since the name pic is taken\n");
+    EXPECT_TRUE(std::filesystem::exists(dir / "out/pic-2/red.png"));
     EXPECT_TRUE(FolderEntries(dir / "elsewhere").empty());
 }
 

@@ -32,7 +32,7 @@ namespace {
     if (::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) fail(121);
     if (::chdir(options.folder.c_str()) != 0) fail(122);
     if (options.maxFileBytes) {
-        ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
+        ::signal(SIGXFSZ, SIG_DFL);  // as a shell leaves it: the tool must ignore it itself
         const rlimit limit{*options.maxFileBytes, *options.maxFileBytes};
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) fail(123);
     }

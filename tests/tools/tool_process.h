@@ -20,7 +20,7 @@ struct ToolOptions {
     std::optional<std::string> stdinPath;   // or a file to read it from
     std::optional<std::string> stdoutPath;  // standard output to this file (else captured)
     std::optional<rlim_t> maxProcesses;     // RLIMIT_NPROC
-    std::optional<rlim_t> maxFileBytes;     // RLIMIT_FSIZE, with SIGXFSZ ignored
+    std::optional<rlim_t> maxFileBytes;     // RLIMIT_FSIZE, SIGXFSZ at its default
     std::optional<uid_t> user;              // run as this user (the caller must be root)
     std::vector<std::string> environment;   // extra NAME=VALUE
 };

@@ -3,6 +3,16 @@
 #include "utf8_text.h"
 
 namespace tools {
+namespace {
+
+constexpr const char* kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+
+bool IsForbiddenControl(char c) noexcept {
+    const auto u = static_cast<unsigned char>(c);
+    return u < 0x20 && c != '\t' && c != '\n' && c != '\r';
+}
+
+}  // namespace
 
 std::string HtmlEscape(std::string_view text) {
     std::string out;
@@ -10,7 +20,7 @@ std::string HtmlEscape(std::string_view text) {
     for (std::size_t i = 0; i < text.size();) {
         const std::size_t n = Utf8SequenceLength(text, i);
         if (n == 0) {
-            out += "\xEF\xBF\xBD";
+            out += kReplacement;
             ++i;
             continue;
         }
@@ -36,7 +46,13 @@ std::string HtmlEscape(std::string_view text) {
                 out += "&#39;";
                 break;
             default:
-                out += text[i];
+                // XML holds no C0 control but tab and the line ends, not even as a reference, so
+                // an SVG or page naming such a file would not parse.
+                if (IsForbiddenControl(text[i])) {
+                    out += kReplacement;
+                } else {
+                    out += text[i];
+                }
         }
         ++i;
     }

@@ -1,5 +1,6 @@
 // hgm: colour analysis of image files from the command line. This file only dispatches.
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -62,6 +63,9 @@ int UsageFailure(const std::string& command, const std::string& reason) {
 
 int main(int argc, char** argv) {
     vcl::RemoveTemporariesOnSignals();
+    // Past a file-size limit a write then fails with EFBIG, which names the file and removes its
+    // temporary like a full disk, instead of the signal ending the run with nothing said.
+    std::signal(SIGXFSZ, SIG_IGN);
     const Words words(argv + (argc > 0 ? 1 : 0), argv + argc);
     if (words.empty()) return UsageFailure("", "no command given");
     const std::string& name = words[0];

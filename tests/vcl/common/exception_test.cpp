@@ -113,7 +113,8 @@ TEST(Exception, RefusalsAboutAFileCarryItAsData) {
     }
 }
 
-// A pipe opened by name cannot seek; every layer's message names it exactly once.
+// A pipe cannot seek, and by name is refused before it is read (it might never end); every
+// layer's message names it exactly once.
 class PipeTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -129,7 +130,7 @@ class PipeTest : public ::testing::Test {
 };
 
 TEST_F(PipeTest, SeekingNamesTheFile) {
-    vcl::TFileStream stream(path_, vcl::TFileMode::OpenRead);
+    vcl::TFileStream stream(::dup(fds_[0]), path_);
     try {
         stream.Seek(0, vcl::TSeekOrigin::End);
         ADD_FAILURE() << "a pipe seeked";
@@ -151,11 +152,11 @@ TEST_F(PipeTest, LoadingNamesTheFileOnce) {
         try {
             load(path_);
             ADD_FAILURE() << "a pipe loaded";
-        } catch (const vcl::EInvalidGraphic& e) {
+        } catch (const vcl::Exception& e) {  // EFOpenError from LoadFromFile, as for any open
             const std::string message = e.what();
             EXPECT_EQ(message.rfind(path_ + ": ", 0), 0u) << message;
             EXPECT_EQ(message.find(path_, 1), std::string::npos) << message;
-            EXPECT_NE(message.find("Illegal seek"), std::string::npos) << message;
+            EXPECT_NE(message.find("not a regular file"), std::string::npos) << message;
         }
     }
 }

@@ -52,6 +52,36 @@ TEST(MappedFile, ReadsSeeksAndShowsTheFileInPlace) {
     EXPECT_THROW(stream.Write("x", 1), vcl::EWriteError);
 }
 
+// Cut short by another program, the file reads as zeros past its new end instead of raising
+// SIGBUS, and the stream says it changed.
+TEST(MappedFile, AFileCutShortWhileMappedIsReportedNotASignal) {
+    const fixtures::TempFolder dir;
+    const std::string bytes = Pattern(1 << 20);
+    const auto path = dir.Write("cut.bin", bytes);
+    TMappedFileStream stream(OpenRead(path), "cut.bin");
+    std::string head(1000, '\0');
+    ASSERT_EQ(stream.Read(head.data(), head.size()), head.size());
+    EXPECT_FALSE(stream.Changed());
+    std::filesystem::resize_file(path, 1000);
+
+    const auto contents = stream.Contents();
+    EXPECT_EQ(contents[contents.size() - 1], 0) << "a page past the end reads as zero";
+    EXPECT_TRUE(stream.Changed());
+    std::string rest(5000, '\0');
+    try {
+        stream.Read(rest.data(), rest.size());
+        FAIL() << "the change went unnoticed";
+    } catch (const vcl::EReadError& e) {
+        EXPECT_STREQ(e.what(), "cut.bin: changed while it was read");
+    }
+    EXPECT_THROW(stream.RefuseIfChanged(), vcl::EReadError);
+
+    // Another mapping of an intact file is not affected.
+    TMappedFileStream other(OpenRead(dir.Write("whole.bin", bytes)), "whole.bin");
+    EXPECT_EQ(other.Contents()[bytes.size() - 1], static_cast<std::uint8_t>(bytes.back()));
+    EXPECT_FALSE(other.Changed());
+}
+
 TEST(MappedFile, AnEmptyFileHasNoBytes) {
     const fixtures::TempFolder dir;
     TMappedFileStream stream(OpenRead(dir.Write("empty.bin", "")), "empty.bin");

@@ -4,10 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstring>
+#include <span>
 #include <utility>
-#include <vector>
 
 #include "cli/input_registry.h"
 #include "cli/standard_input.h"
@@ -30,39 +31,6 @@ std::string TypeReason(const struct stat& info) {
     return S_ISDIR(info.st_mode) ? "is a folder, not an image file" : "not a regular file";
 }
 
-int OpenWithoutBlocking(const std::string& path) {
-    int fd = -1;
-    do {
-        // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer. It changes
-        // nothing for a regular file, and is cleared below all the same.
-        fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) Refuse(path, std::string("cannot open: ") + std::strerror(errno));
-    return fd;
-}
-
-// Standard input read whole, as a stream that owns its bytes.
-class StandardInputStream final : public vcl::TStream {
-  public:
-    explicit StandardInputStream(std::vector<std::uint8_t> bytes)
-        : bytes_(std::move(bytes)), stream_(bytes_) {}
-    std::size_t Read(void* buffer, std::size_t count) override {
-        return stream_.Read(buffer, count);
-    }
-    std::size_t Write(const void* buffer, std::size_t count) override {
-        return stream_.Write(buffer, count);
-    }
-    std::int64_t Seek(std::int64_t offset, vcl::TSeekOrigin origin) override {
-        return stream_.Seek(offset, origin);
-    }
-    std::int64_t Size() override { return stream_.Size(); }
-    void SetSize(std::int64_t size) override { stream_.SetSize(size); }
-
-  private:
-    std::vector<std::uint8_t> bytes_;
-    vcl::TBytesStream stream_;
-};
-
 std::unique_ptr<vcl::TStream> OpenStandardInput(std::uint64_t maxBytes) {
     const std::string name(kStandardInputName);
     struct stat info {};
@@ -73,15 +41,33 @@ std::unique_ptr<vcl::TStream> OpenStandardInput(std::uint64_t maxBytes) {
         if (fd < 0) Refuse(name, std::string("cannot read: ") + std::strerror(errno));
         return std::make_unique<vcl::TFileStream>(fd, name);
     }
-    // A stream that is no picture is refused from its first bytes, with the decoder's own reason,
-    // rather than once it has been read whole.
-    const auto refuseUnknown = [](std::span<const std::uint8_t> head) {
-        if (vcl::DetectPictureFormat(head)) return;
-        vcl::TBytesStream stream(head);
+    // A pipe is decoded as it arrives: a stream that is no picture, or whose first chunk or
+    // marker is wrong, is refused from its first bytes, not once it has been read whole.
+    auto stream = std::make_unique<PipeStream>(STDIN_FILENO, maxBytes);
+    std::array<std::uint8_t, kHeadBytes> head{};
+    std::size_t got = 0;
+    while (got < head.size()) {
+        const std::size_t n = stream->Read(head.data() + got, head.size() - got);
+        if (n == 0) break;
+        got += n;
+    }
+    const std::span<const std::uint8_t> start(head.data(), got);
+    const auto format = vcl::DetectPictureFormat(start);
+    if (!format) {
+        vcl::TBytesStream bytes(start);
         vcl::TBitmapSink sink;
-        vcl::DecodePicture(stream, sink);
-    };
-    return std::make_unique<StandardInputStream>(ReadStandardInput(maxBytes, refuseUnknown));
+        vcl::DecodePicture(bytes, sink);  // raises the toolkit's reason
+        throw vcl::EInvalidGraphic("not a picture file of a known kind");
+    }
+    stream->SetPosition(0);
+    // These decoders take the whole file, or its size, before the picture: it is read first,
+    // in chunks, within the same bound.
+    if (*format == vcl::TPictureFormat::Bmp || *format == vcl::TPictureFormat::Tiff ||
+        *format == vcl::TPictureFormat::WebP || *format == vcl::TPictureFormat::Heif ||
+        *format == vcl::TPictureFormat::Avif) {
+        stream->ReadToEnd();
+    }
+    return stream;
 }
 
 }  // namespace
@@ -93,13 +79,11 @@ std::unique_ptr<vcl::TStream> OpenInput(const std::string& path, std::uint64_t m
         Refuse(path, std::string("cannot open: ") + std::strerror(errno));
     }
     if (!S_ISREG(info.st_mode)) Refuse(path, TypeReason(info));
-    const int fd = OpenWithoutBlocking(path);
-    auto stream = std::make_unique<vcl::TFileStream>(fd, path);  // owns fd from here on
-    // The name may have been given to something else since the check above.
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) Refuse(path, "not a regular file");
-    if (const int flags = ::fcntl(fd, F_GETFL); flags >= 0) {
-        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    }
+    // The toolkit opens regular files only, without blocking on anything else: the name may have
+    // been given to a FIFO since the check above.
+    auto stream = std::make_unique<vcl::TFileStream>(path, vcl::TFileMode::OpenRead);
+    const int fd = stream->Handle();
+    if (::fstat(fd, &info) != 0) Refuse(path, std::string("cannot open: ") + std::strerror(errno));
     RunInputs().Add(info);
     // Mapped, the file's rows can be analysed where they lie; a file that cannot be mapped is
     // read as before.
@@ -110,6 +94,12 @@ std::unique_ptr<vcl::TStream> OpenInput(const std::string& path, std::uint64_t m
         }
     }
     return stream;
+}
+
+void RefuseIfInputChanged(const vcl::TStream& stream) {
+    if (const auto* mapped = dynamic_cast<const vcl::TMappedFileStream*>(&stream)) {
+        mapped->RefuseIfChanged();
+    }
 }
 
 }  // namespace hgm::cli

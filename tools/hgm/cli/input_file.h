@@ -16,8 +16,14 @@ namespace hgm::cli {
 inline constexpr std::string_view kStandardInputName = "-";
 
 // The file open for reading, recorded in RunInputs(). Standard input is read from where it is
-// when it is a regular file, else read whole into memory (at most `maxStandardInput` bytes),
-// since the decoders may seek. Raises EFOpenError "PATH: reason" (EReadError for standard input).
+// when it is a regular file, else as a PipeStream of at most `maxStandardInput` bytes, taken as
+// the decoder reads (whole first for the forms whose decoders need the size). Raises EFOpenError
+// "PATH: reason" (EReadError for standard input).
 std::unique_ptr<vcl::TStream> OpenInput(const std::string& path, std::uint64_t maxStandardInput);
+
+// Once a stream of OpenInput is decoded: raises EReadError "PATH: changed while it was read" when
+// the file was cut short while the decoder read it where it lies (what it saw there was not the
+// file's).
+void RefuseIfInputChanged(const vcl::TStream& stream);
 
 }  // namespace hgm::cli

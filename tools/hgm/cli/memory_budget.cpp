@@ -109,9 +109,10 @@ std::uint64_t ExpectedPeakBytes(const vcl::TPictureLayout& layout, PeakShape sha
     const std::uint64_t decoded = PictureBytes(layout.BitCount(), layout.Width, layout.Height);
     const std::uint64_t working =
         layout.Format == vcl::pf24bit ? 0 : PictureBytes(24, layout.Width, layout.Height);
-    return SaturatingAdd(SaturatingAdd(SaturatingMultiply(decoded, shape.decoded),
-                                       SaturatingMultiply(working, shape.working)),
-                         SaturatingAdd(kScratchBytes, shape.tableBytes));
+    return SaturatingAdd(
+        SaturatingAdd(SaturatingMultiply(decoded, shape.decoded),
+                      SaturatingMultiply(working, shape.working)),
+        SaturatingAdd(SaturatingAdd(kScratchBytes, shape.tableBytes), layout.DecoderBytes));
 }
 
 std::function<void(const vcl::TPictureLayout&)> ReserveAtStart(MemoryBudget& budget,
@@ -132,7 +133,9 @@ std::uint64_t StreamingPeakBytes(const vcl::TPictureLayout& layout, std::uint64_
     const std::uint64_t band =
         std::min(std::max(kBandBytes, SaturatingMultiply(row, 2)),
                  SaturatingMultiply(row, static_cast<std::uint64_t>(std::max(layout.Height, 0))));
-    return SaturatingAdd(SaturatingMultiply(band, 4), SaturatingAdd(kScratchBytes, tableBytes));
+    // Beside them, what the decoder holds of its own: a whole frame, for some files.
+    return SaturatingAdd(SaturatingAdd(SaturatingMultiply(band, 4), layout.DecoderBytes),
+                         SaturatingAdd(kScratchBytes, tableBytes));
 }
 
 std::function<void(const vcl::TPictureLayout&)> ReserveStreamingAtStart(

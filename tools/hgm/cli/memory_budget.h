@@ -78,11 +78,13 @@ inline constexpr std::uint64_t kScratchBytes = std::uint64_t{4} << 20;
 inline constexpr std::uint64_t kTopColourTableBytes = (std::uint64_t{1} << 24) * 4;
 
 // The expected peak of one picture of `layout` (a working copy costs nothing when the picture is
-// 24-bit already, since it is then shared).
+// 24-bit already, since it is then shared), with what the decoder holds of its own.
 std::uint64_t ExpectedPeakBytes(const vcl::TPictureLayout& layout, PeakShape shape);
 
 // The expected peak of a picture analysed in bands (AnalyzeImage): a few bands of rows, the
-// decoder's and the analysis's, whatever the picture's height, beside the scratch and tables.
+// decoder's and the analysis's, whatever the picture's height, beside the scratch and tables,
+// and what the decoder states it holds of its own (TPictureLayout::DecoderBytes: a whole frame
+// for an interlaced PNG, say).
 std::uint64_t StreamingPeakBytes(const vcl::TPictureLayout& layout, std::uint64_t tableBytes);
 
 // For AnalyzeImage's PictureStart: reserves StreamingPeakBytes into `held`.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
+#include <system_error>
 
 #include "cli/console.h"
 #include "cli/picture_io.h"
@@ -11,6 +13,21 @@ namespace hgm::cli {
 namespace {
 
 constexpr std::size_t kMaxNameLength = 64;
+
+// The entries of `root` that cannot be an image's folder: files, links and the like. A folder of
+// that name is reused, as by an earlier run into the same place.
+std::vector<std::string> EntriesThatAreNoFolders(const std::string& root) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    std::filesystem::directory_iterator entries(root.empty() ? "." : root, ec);
+    for (; !ec && entries != std::filesystem::directory_iterator(); entries.increment(ec)) {
+        std::error_code typeError;
+        if (!entries->is_directory(typeError) || entries->is_symlink(typeError)) {
+            names.push_back(entries->path().filename().string());
+        }
+    }
+    return names;
+}
 
 }  // namespace
 
@@ -42,6 +59,10 @@ OutputNamer::OutputNamer(std::initializer_list<std::string_view> reserved) {
     for (const auto name : reserved) used_.insert(vcl::LowerAsciiText(name));
 }
 
+void OutputNamer::Take(std::string_view name) {
+    used_.insert(vcl::LowerAsciiText(name));
+}
+
 std::string OutputNamer::Claim(std::string_view path, std::string* wanted) {
     const std::string base = SafeBaseName(path);
     if (wanted != nullptr) *wanted = base;
@@ -56,6 +77,7 @@ std::vector<std::string> ImageFolderNames(const std::vector<std::string>& images
                                           std::initializer_list<std::string_view> reserved,
                                           const std::string& root, bool quiet) {
     OutputNamer namer(reserved);
+    for (const auto& name : EntriesThatAreNoFolders(root)) namer.Take(name);
     std::vector<std::string> names;
     names.reserve(images.size());
     for (const auto& image : images) {

@@ -19,6 +19,8 @@ class OutputNamer {
   public:
     // Names that must never be handed out (compared ignoring case), such as the page's own.
     explicit OutputNamer(std::initializer_list<std::string_view> reserved = {});
+    // Marks `name` as taken, as an entry that is already there.
+    void Take(std::string_view name);
     // A name for `path` that no earlier claim has; `wanted`, when given, receives the name it
     // would have had without the others.
     std::string Claim(std::string_view path, std::string* wanted = nullptr);
@@ -27,8 +29,9 @@ class OutputNamer {
     std::set<std::string> used_;  // lower case
 };
 
-// One folder name for each image of a batch, in order, reserving `reserved`. When a name had to
-// change, a note on standard error says where that image's outputs go (unless `quiet`).
+// One folder name for each image of a batch, in order, reserving `reserved` and every entry of
+// `root` that is not a folder (a file there would stop the image's folder being made). When a
+// name had to change, a note on standard error says where that image's outputs go (unless `quiet`).
 std::vector<std::string> ImageFolderNames(const std::vector<std::string>& images,
                                           std::initializer_list<std::string_view> reserved,
                                           const std::string& root, bool quiet);

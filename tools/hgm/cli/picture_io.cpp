@@ -62,6 +62,7 @@ vcl::TPictureReport LoadImage(const std::string& path, vcl::TBitmap& bitmap,
         const auto stream = OpenInput(path, StandardInputLimit(read));
         StartingSink sink(onStart);
         vcl::DecodePicture(*stream, sink, read.limits);
+        RefuseIfInputChanged(*stream);
         if (!sink.Result().Complete()) {
             throw vcl::EInvalidGraphic("the decoder stopped before the picture was complete");
         }
@@ -80,6 +81,7 @@ void DecodeImage(const std::string& path, vcl::TPictureSink& sink, const ReadSet
     try {
         const auto stream = OpenInput(path, StandardInputLimit(read));
         vcl::DecodePicture(*stream, sink, read.limits);
+        RefuseIfInputChanged(*stream);
         RefuseRepairsIfStrict(read, warnings());
     } catch (const vcl::Exception& e) {
         RaiseNamed<vcl::EInvalidGraphic>(path, e);
@@ -95,6 +97,7 @@ hgm::PictureAnalysis AnalyzeImage(const std::string& path, const hgm::AnalysisOp
         hgm::AnalysisOptions limited = options;
         limited.limits = read.limits;
         hgm::PictureAnalysis result = hgm::AnalyzeStream(*stream, path, limited, onStart);
+        RefuseIfInputChanged(*stream);
         RefuseRepairsIfStrict(read, result.warnings);
         return result;
     } catch (const vcl::Exception& e) {
@@ -152,6 +155,10 @@ void WriteOutputFile(const std::string& path, std::span<const std::uint8_t> cont
 
 std::string InputNotReplacedText(const std::string& path) {
     return vcl::Exception(kInputNotReplaced, path).what();
+}
+
+const char* InputNotReplacedReason() noexcept {
+    return kInputNotReplaced;
 }
 
 void WriteOutputFile(const std::string& path, const std::string& contents) {

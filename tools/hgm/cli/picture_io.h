@@ -78,6 +78,8 @@ void WriteOutputFile(const std::string& path, const std::string& contents);
 
 // "PATH: is an input of this run, not replaced".
 std::string InputNotReplacedText(const std::string& path);
+// Its reason alone, for an EFCreateError naming PATH.
+const char* InputNotReplacedReason() noexcept;
 
 // A folder for outputs; raises EFCreateError naming it when it cannot be made.
 void EnsureFolder(const std::string& path);

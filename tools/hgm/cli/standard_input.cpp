@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <optional>
 
 #include "vcl/exception.h"
@@ -30,10 +31,8 @@ class Descriptor {
 
 // A file read whole is named as data; standard input (no `file`) is the image "-" to the
 // caller, and its reasons say which stream it was.
-std::vector<std::uint8_t> ReadAll(
-    int fd, std::uint64_t maxBytes, const std::optional<std::string>& file,
-    const std::function<void(std::span<const std::uint8_t>)>& checkHead = {}) {
-    bool headChecked = !checkHead;
+std::vector<std::uint8_t> ReadAll(int fd, std::uint64_t maxBytes,
+                                  const std::optional<std::string>& file) {
     std::vector<std::uint8_t> bytes;
     struct stat info {};
     if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
@@ -60,10 +59,6 @@ std::vector<std::uint8_t> ReadAll(
             throw vcl::EReadError("cannot read standard input: " + reason);
         }
         bytes.resize(at + static_cast<std::size_t>(got));
-        if (!headChecked && (bytes.size() >= kHeadBytes || got == 0)) {
-            headChecked = true;
-            checkHead(std::span(bytes.data(), std::min(bytes.size(), kHeadBytes)));
-        }
         if (got == 0) {
             bytes.shrink_to_fit();
             return bytes;
@@ -71,11 +66,96 @@ std::vector<std::uint8_t> ReadAll(
     }
 }
 
+constexpr std::size_t kPipeChunk = std::size_t{1} << 20;
+
+std::string TooLong(std::uint64_t maxBytes) {
+    return "standard input holds more than " + std::to_string(maxBytes) +
+           " bytes, more than this reader takes";
+}
+
 }  // namespace
 
-std::vector<std::uint8_t> ReadStandardInput(
-    std::uint64_t maxBytes, const std::function<void(std::span<const std::uint8_t>)>& checkHead) {
-    return ReadAll(STDIN_FILENO, maxBytes, std::nullopt, checkHead);
+bool PipeStream::Pull() {
+    if (ended_) return false;
+    if (have_ > maxBytes_) throw vcl::EReadError(TooLong(maxBytes_));
+    std::vector<std::uint8_t> chunk;
+    // One byte past the bound tells a stream of exactly maxBytes from a longer one.
+    const std::uint64_t room = maxBytes_ - have_;
+    chunk.resize(room >= kPipeChunk ? kPipeChunk : static_cast<std::size_t>(room + 1));
+    std::size_t filled = 0;
+    while (filled < chunk.size()) {
+        const ::ssize_t got = ::read(fd_, chunk.data() + filled, chunk.size() - filled);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            throw vcl::EReadError(std::string("cannot read standard input: ") +
+                                  std::strerror(errno));
+        }
+        if (got == 0) {
+            ended_ = true;
+            break;
+        }
+        filled += static_cast<std::size_t>(got);
+    }
+    if (filled == 0) return false;
+    chunk.resize(filled);
+    have_ += filled;
+    if (have_ > maxBytes_) throw vcl::EReadError(TooLong(maxBytes_));
+    chunks_.push_back(std::move(chunk));
+    return true;
+}
+
+std::size_t PipeStream::Read(void* buffer, std::size_t count) {
+    auto* out = static_cast<std::uint8_t*>(buffer);
+    std::size_t done = 0;
+    while (done < count) {
+        while (position_ >= have_) {
+            if (!Pull()) return done;
+        }
+        // Every chunk but the last is full.
+        const std::size_t index = static_cast<std::size_t>(position_ / kPipeChunk);
+        const std::size_t at = static_cast<std::size_t>(position_ % kPipeChunk);
+        const std::vector<std::uint8_t>& chunk = chunks_[index];
+        const std::size_t n = std::min(count - done, chunk.size() - at);
+        std::memcpy(out + done, chunk.data() + at, n);
+        done += n;
+        position_ += n;
+    }
+    return done;
+}
+
+std::size_t PipeStream::Write(const void*, std::size_t count) {
+    if (count == 0) return 0;
+    throw vcl::EWriteError("cannot write to standard input");
+}
+
+std::int64_t PipeStream::Seek(std::int64_t offset, vcl::TSeekOrigin origin) {
+    std::int64_t base = 0;
+    if (origin == vcl::TSeekOrigin::Current) base = static_cast<std::int64_t>(position_);
+    if (origin == vcl::TSeekOrigin::End) base = Size();
+    if ((offset < 0 && base + offset < 0) ||
+        (offset > 0 && base > std::numeric_limits<std::int64_t>::max() - offset)) {
+        throw vcl::EStreamError("seek to an invalid position in standard input");
+    }
+    position_ = static_cast<std::uint64_t>(base + offset);  // reads take what lies before
+    return base + offset;
+}
+
+std::int64_t PipeStream::Size() {
+    if (!ended_) throw vcl::EStreamError("the size of standard input is not known before its end");
+    return static_cast<std::int64_t>(have_);
+}
+
+void PipeStream::SetSize(std::int64_t) {
+    throw vcl::EStreamError("cannot resize standard input");
+}
+
+void PipeStream::ReadToEnd() {
+    while (Pull()) {
+    }
+}
+
+std::vector<std::uint8_t> ReadStandardInput(std::uint64_t maxBytes) {
+    return ReadAll(STDIN_FILENO, maxBytes, std::nullopt);
 }
 
 std::vector<std::uint8_t> ReadWholeFile(const std::string& path, std::uint64_t maxBytes) {

@@ -47,9 +47,11 @@ std::string ReportJson(std::span<const ReportEntry> entries) {
 std::string ReportCsv(std::span<const ReportEntry> entries) {
     std::string csv = std::string(kReportCsvHeader) + "\n";
     for (const ReportEntry& e : entries) {
-        csv += CsvField(e.file);
+        // As in report.json: the name as text, its exact bytes beside it when it is not text.
+        csv += CsvField(ReadableName(e.file));
+        const std::string bytes = "," + NameBytes(e.file) + "\n";
         if (!e.Ok()) {
-            csv += ",,,,,,,," + CsvField(e.reason) + "\n";
+            csv += ",,,,,,,," + CsvField(e.reason) + bytes;
             continue;
         }
         const ChannelStats bright = ComputeChannelStats(e.histogram.counts[3]);
@@ -59,7 +61,8 @@ std::string ReportCsv(std::span<const ReportEntry> entries) {
                std::to_string(e.width) + "," + std::to_string(e.height) + "," +
                std::to_string(e.info.file.FileBytes) + "," + std::to_string(e.colors.distinct) +
                "," + (bright.pixels == 0 ? std::string() : std::string(mean)) + "," +
-               (e.info.paletteSize ? std::to_string(*e.info.paletteSize) : std::string()) + ",\n";
+               (e.info.paletteSize ? std::to_string(*e.info.paletteSize) : std::string()) + "," +
+               bytes;
     }
     return csv;
 }

@@ -15,6 +15,6 @@ std::string ReportJson(std::span<const ReportEntry> entries);
 std::string ReportCsv(std::span<const ReportEntry> entries);
 
 inline constexpr const char* kReportCsvHeader =
-    "file,format,width,height,file_bytes,colors,mean_bright,palette_entries,error";
+    "file,format,width,height,file_bytes,colors,mean_bright,palette_entries,error,file_name_bytes";
 
 }  // namespace hgm::cli

@@ -8,6 +8,8 @@
 #include "analysis/analyses.h"
 #include "analysis/picture_description.h"
 #include "cli/batch_command.h"
+#include "cli/input_file.h"
+#include "cli/input_registry.h"
 #include "cli/memory_budget.h"
 #include "cli/output_names.h"
 #include "cli/output_set.h"
@@ -22,6 +24,7 @@
 #include "report/thumbnail.h"
 #include "text/file_names.h"
 #include "vcl/bitmap.h"
+#include "vcl/exception.h"
 #include "vcl/icc_profile.h"
 #include "vcl/picture_sink.h"
 
@@ -93,6 +96,23 @@ std::string AnalysisJson(const ReportEntry& e) {
 
 // The charts, the sheet when the picture has a palette (a blank one would read as a palette of
 // black), and the analysis as JSON.
+// The page and its data are written together or not at all: when one of them would replace an
+// input of the run, the run is refused before anything is read.
+void RefuseReportOverItsInputs(const std::vector<std::string>& files,
+                               const std::vector<std::string>& outputs) {
+    InputRegistry inputs;
+    for (const auto& file : files) {
+        if (file == kStandardInputName) {
+            inputs.Add(0);
+        } else {
+            inputs.Add(file);
+        }
+    }
+    for (const auto& output : outputs) {
+        if (inputs.IsInput(output)) throw vcl::EFCreateError(InputNotReplacedReason(), output);
+    }
+}
+
 std::vector<OutputFile> ImageFiles(const ReportEntry& e) {
     std::vector<OutputFile> files;
     for (std::size_t i = 0; i < kChannelNames.size(); ++i) {
@@ -111,6 +131,10 @@ std::string ReportPagePath(const ReportOptions& options) {
 }
 
 int RunReport(const std::vector<std::string>& files, const ReportOptions& options) {
+    const std::vector<std::string> pageAndData = {JoinPath(options.folder, kJsonName),
+                                                  JoinPath(options.folder, kCsvName),
+                                                  ReportPagePath(options)};
+    RefuseReportOverItsInputs(files, pageAndData);
     EnsureFolder(options.folder);
     BatchSettings settings;
     settings.images = files;
@@ -174,9 +198,12 @@ int RunReport(const std::vector<std::string>& files, const ReportOptions& option
                 e.reason = outcome.reason;
             }
         });
-    WriteOutputFile(JoinPath(options.folder, kJsonName), ReportJson(entries));
-    WriteOutputFile(JoinPath(options.folder, kCsvName), ReportCsv(entries));
-    WriteOutputFile(ReportPagePath(options), BuildReportPage(entries));
+    for (const auto& path : pageAndData) {
+        if (RunInputs().IsInput(path)) throw vcl::EFCreateError(InputNotReplacedReason(), path);
+    }
+    WriteOutputFile(pageAndData[0], ReportJson(entries));
+    WriteOutputFile(pageAndData[1], ReportCsv(entries));
+    WriteOutputFile(pageAndData[2], BuildReportPage(entries));
     return status;
 }
 

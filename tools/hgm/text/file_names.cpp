@@ -57,10 +57,28 @@ std::string TextName(std::string_view text) {
 
 void AddFileName(tools::JsonWriter& json, std::string_view path) {
     json.Key("file").String(path);
-    if (!tools::IsValidUtf8(path)) {
-        const std::span bytes(reinterpret_cast<const std::uint8_t*>(path.data()), path.size());
-        json.Key("file_name_bytes").String(Base64Encode(bytes));
+    if (!tools::IsValidUtf8(path)) json.Key("file_name_bytes").String(NameBytes(path));
+}
+
+std::string ReadableName(std::string_view path) {
+    std::string out;
+    out.reserve(path.size());
+    for (std::size_t i = 0; i < path.size();) {
+        const std::size_t length = tools::Utf8SequenceLength(path, i);
+        if (length == 0) {
+            out += "\xEF\xBF\xBD";
+            ++i;
+        } else {
+            out.append(path.substr(i, length));
+            i += length;
+        }
     }
+    return out;
+}
+
+std::string NameBytes(std::string_view path) {
+    if (tools::IsValidUtf8(path)) return {};
+    return Base64Encode(std::span(reinterpret_cast<const std::uint8_t*>(path.data()), path.size()));
 }
 
 }  // namespace hgm::cli

@@ -19,4 +19,9 @@ std::string TextName(std::string_view text);
 // its file.
 void AddFileName(tools::JsonWriter& json, std::string_view path);
 
+// The same pair for a table: the name as text (U+FFFD for bytes that are not UTF-8), and the exact
+// name in base64 when it is not valid UTF-8, else "".
+std::string ReadableName(std::string_view path);
+std::string NameBytes(std::string_view path);
+
 }  // namespace hgm::cli

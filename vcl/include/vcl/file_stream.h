@@ -9,7 +9,7 @@
 namespace vcl {
 
 enum class TFileMode {
-    OpenRead,   // existing file, read only
+    OpenRead,   // existing regular file, read only (anything else is refused without blocking)
     OpenWrite,  // existing file, write only
     Create,     // new or truncated file, read and write
 };
@@ -28,6 +28,7 @@ class TFileStream : public TStream {
     std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
     void SetSize(std::int64_t size) override;
     const std::string& FileName() const noexcept { return path_; }
+    int Handle() const noexcept { return fd_; }
 
   private:
     std::string path_;

@@ -3,7 +3,9 @@
 // the mapping without a system call each, a decoder may read rows where they lie (Contents),
 // and pages already read are given back as reading moves on (Release), so that mapping a large
 // file does not hold it in the process's memory. A file cut short by another program while it is
-// mapped is outside what this stream can guard against (the system then stops the process).
+// mapped reads as zeros past its new end instead of stopping the process with SIGBUS, and the
+// stream knows it: Read then raises EReadError "PATH: changed while it was read", and a caller
+// that read Contents() in place asks RefuseIfChanged once it is done.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -32,12 +34,18 @@ class TMappedFileStream : public TStream {
 
     const std::string& FileName() const noexcept { return path_; }
 
+    // Whether part of the file was lost while mapped (it was cut short by another program).
+    bool Changed() const noexcept;
+    // Raises EReadError "PATH: changed while it was read" when Changed().
+    void RefuseIfChanged() const;
+
   private:
     std::string path_;
     const std::uint8_t* data_ = nullptr;
     std::size_t size_ = 0;
     std::size_t position_ = 0;
     std::size_t readUpTo_ = 0;  // Read gives back the pages below this as it passes them
+    int slot_ = -1;             // in the list the bus error handler reads
 };
 
 }  // namespace vcl

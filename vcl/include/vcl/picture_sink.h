@@ -62,6 +62,11 @@ struct TPictureLayout {
     std::uint32_t ColorsUsed = 0;        // the colour-table count the file declares
     int CustomBitCount = 0;              // pfCustom: 16 or 32
     TBitFields Masks;                    // pf16bit, pf15bit, pfCustom
+    // What the decoder itself holds at its peak beyond a band of rows, as the header tells it: a
+    // whole frame (interlaced PNG), coefficients (a JPEG file of several scans), a library's
+    // decoded planes (HEIF), strips of every plane (TIFF). Known at Begin, before it is held, so
+    // a sink that budgets memory can reserve it.
+    std::uint64_t DecoderBytes = 0;
 
     int BitCount() const noexcept {
         return Format == pfCustom ? CustomBitCount : BitsPerPixel(Format);

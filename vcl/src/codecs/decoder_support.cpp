@@ -181,4 +181,12 @@ void RowSlots::Deliver(int y) {
     sink_.Rows(y, 1, current_, 0);
 }
 
+std::uint64_t SaturatingProduct(std::initializer_list<std::uint64_t> factors) noexcept {
+    std::uint64_t product = 1;
+    for (const std::uint64_t factor : factors) {
+        if (__builtin_mul_overflow(product, factor, &product)) return UINT64_MAX;
+    }
+    return product;
+}
+
 }  // namespace vcl

@@ -7,6 +7,7 @@
 #include <csetjmp>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,10 @@ namespace vcl {
 class TStream;
 
 // Reads until `count` bytes are in `buffer` or the stream ends; returns how many were read.
+// The product of `factors`, or UINT64_MAX when it would not fit (a memory estimate that
+// overflows is more than any budget).
+std::uint64_t SaturatingProduct(std::initializer_list<std::uint64_t> factors) noexcept;
+
 std::size_t ReadUpTo(TStream& stream, void* buffer, std::size_t count);
 
 // The bytes from the stream's position to its end, or nullopt when the stream cannot tell.

@@ -3,6 +3,9 @@
 // A decoder reads from the stream's position; it raises EInvalidGraphic with a reason that does
 // not name the file (the loader adds the name), and it never lets a library's error handling
 // jump across C++ frames.
+#include <cstdint>
+#include <span>
+
 #include "vcl/image_limits.h"
 #include "vcl/picture_sink.h"
 
@@ -14,10 +17,34 @@ void DecodeBmp(TStream& stream, TPictureSink& sink, const TImageLimits& limits);
 void DecodePng(TStream& stream, TPictureSink& sink, const TImageLimits& limits);
 void DecodeJpeg(TStream& stream, TPictureSink& sink, const TImageLimits& limits);
 void DecodeTiff(TStream& stream, TPictureSink& sink, const TImageLimits& limits);
+
+// What a decoder holds of its own at its peak, from the header (TPictureLayout::DecoderBytes).
+// An interlaced PNG combines every row pass by pass: the whole picture of `rowBytes` rows, unless
+// the sink lends its rows (it then holds them).
+std::uint64_t PngDecoderBytes(std::uint64_t rowBytes, std::uint64_t height, bool interlaced);
+// A JPEG file of several scans is read whole into coefficients before its first row: 64 of 2
+// bytes a block of every component, rounded up to whole sampling units as libjpeg allocates them.
+struct JpegComponentBlocks {
+    std::uint64_t widthInBlocks = 0;
+    std::uint64_t heightInBlocks = 0;
+    int horizontalSampling = 1;
+    int verticalSampling = 1;
+};
+std::uint64_t JpegDecoderBytes(std::span<const JpegComponentBlocks> components, bool severalScans);
+// A band of strips or tiles of every plane, each `bufferBytes`, and the `bandRows` rows of
+// `rowBytes` made from them.
+std::uint64_t TiffDecoderBytes(std::uint64_t planes, std::uint64_t bufferBytes,
+                               std::uint64_t bandRows, std::uint64_t rowBytes);
 void DecodeWebP(TStream& stream, TPictureSink& sink, const TImageLimits& limits);
 void DecodeGif(TStream& stream, TPictureSink& sink, const TImageLimits& limits);
 void DecodePnm(TStream& stream, TPictureSink& sink, const TImageLimits& limits);
 // HEIF and AVIF share one container and one library.
 void DecodeHeif(TStream& stream, TPictureSink& sink, const TImageLimits& limits);
+// libheif decodes the whole coded picture: the codec's planes and libheif's copy of them (up to
+// three full planes and alpha, of 1 or 2 bytes a sample), then its interleaved samples of the
+// picture; beside them the file, read whole.
+std::uint64_t HeifDecoderBytes(std::uint64_t codedWidth, std::uint64_t codedHeight,
+                               std::uint64_t width, std::uint64_t height, bool alpha, bool deep,
+                               std::uint64_t fileBytes);
 
 }  // namespace vcl

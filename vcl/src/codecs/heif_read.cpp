@@ -191,6 +191,32 @@ void DecodeHeif(TStream& stream, TPictureSink& sink, const TImageLimits& limits)
     }
     const bool deep = bits > 8;
 
+    TPictureFacts facts;
+    facts.Format = format;
+    facts.Width = width;
+    facts.Height = height;
+    facts.ColorType = alpha ? TColorType::RgbAlpha : TColorType::Rgb;
+    facts.BitsPerSample = bits;
+    facts.Alpha = alpha;
+    const std::size_t profileBytes = heif_image_handle_get_raw_color_profile_size(handle.get());
+    if (profileBytes > 0) {
+        facts.IccProfile.resize(profileBytes);
+        Check(heif_image_handle_get_raw_color_profile(handle.get(), facts.IccProfile.data()),
+              format);
+    }
+    facts.Frames = std::max(heif_context_get_number_of_top_level_images(context.get()), 1);
+    TPictureLayout layout;
+    layout.Format = alpha ? pf32bit : pf24bit;
+    layout.Width = width;
+    layout.Height = height;
+    // libheif decodes the whole picture at once: the sink learns what that holds before it is.
+    layout.DecoderBytes =
+        HeifDecoderBytes(static_cast<std::uint64_t>(std::max(codedWidth, width)),
+                         static_cast<std::uint64_t>(std::max(codedHeight, height)),
+                         static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height),
+                         alpha, deep, bytes.size());
+    sink.Begin(facts, layout);
+
     const std::unique_ptr<heif_decoding_options, OptionsFree> options(
         heif_decoding_options_alloc());
     if (!options) throw EOutOfMemory("not enough memory to start decoding a HEIF picture");
@@ -216,24 +242,6 @@ void DecodeHeif(TStream& stream, TPictureSink& sink, const TImageLimits& limits)
                               " picture to other pixels than its header declares");
     }
 
-    TPictureFacts facts;
-    facts.Format = format;
-    facts.Width = width;
-    facts.Height = height;
-    facts.ColorType = alpha ? TColorType::RgbAlpha : TColorType::Rgb;
-    facts.BitsPerSample = bits;
-    facts.Alpha = alpha;
-    const std::size_t profileBytes = heif_image_handle_get_raw_color_profile_size(handle.get());
-    if (profileBytes > 0) {
-        facts.IccProfile.resize(profileBytes);
-        Check(heif_image_handle_get_raw_color_profile(handle.get(), facts.IccProfile.data()),
-              format);
-    }
-    facts.Frames = std::max(heif_context_get_number_of_top_level_images(context.get()), 1);
-    TPictureLayout layout;
-    layout.Format = alpha ? pf32bit : pf24bit;
-    layout.Width = width;
-    layout.Height = height;
     const std::size_t rowBytes = layout.RowBytes();
     const std::size_t pixelBytes = static_cast<std::size_t>(width * channels);
     // Faults libheif decoded around (it decodes leniently by default), reported once the picture
@@ -245,7 +253,6 @@ void DecodeHeif(TStream& stream, TPictureSink& sink, const TImageLimits& limits)
         warnings.push_back(std::string("libheif: ") +
                            (warning.message != nullptr ? warning.message : "a repaired fault"));
     }
-    sink.Begin(facts, layout);
 
     std::vector<std::uint8_t> scratch;
     for (int y = 0; y < height; ++y) {
@@ -261,6 +268,18 @@ void DecodeHeif(TStream& stream, TPictureSink& sink, const TImageLimits& limits)
     }
     for (const std::string& reason : warnings) sink.Warning(reason);
     sink.End();
+}
+
+std::uint64_t HeifDecoderBytes(std::uint64_t codedWidth, std::uint64_t codedHeight,
+                               std::uint64_t width, std::uint64_t height, bool alpha, bool deep,
+                               std::uint64_t fileBytes) {
+    const std::uint64_t sampleBytes = deep ? 2 : 1;
+    const std::uint64_t planes = SaturatingProduct(
+        {codedWidth, codedHeight, alpha ? 4u : 3u, sampleBytes, 2});  // the codec's and the copy
+    const std::uint64_t interleaved =
+        SaturatingProduct({width, height, alpha ? 4u : 3u, sampleBytes});
+    const std::uint64_t sum = planes > UINT64_MAX - interleaved ? UINT64_MAX : planes + interleaved;
+    return sum > UINT64_MAX - fileBytes ? UINT64_MAX : sum + fileBytes;
 }
 
 }  // namespace vcl

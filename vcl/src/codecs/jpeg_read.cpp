@@ -426,7 +426,9 @@ void DecodeJpeg(TStream& stream, TPictureSink& sink, const TImageLimits& limits)
         std::free(profile);
     }
 
-    decoder.Run([&] { jpeg_start_decompress(&info); });
+    // The sink learns the picture before libjpeg starts: a file of several scans is read whole
+    // into coefficients by jpeg_start_decompress, and a budget must see that coming.
+    decoder.Run([&] { jpeg_calc_output_dimensions(&info); });
     const int width = static_cast<int>(info.output_width);
     const int height = static_cast<int>(info.output_height);
     if (info.output_components != (cmyk ? 4 : 3)) {
@@ -438,7 +440,17 @@ void DecodeJpeg(TStream& stream, TPictureSink& sink, const TImageLimits& limits)
     layout.Format = pf24bit;
     layout.Width = width;
     layout.Height = height;
+    std::vector<JpegComponentBlocks> blocks;
+    for (int c = 0; c < info.num_components; ++c) {
+        const jpeg_component_info& component = info.comp_info[c];
+        blocks.push_back({component.width_in_blocks, component.height_in_blocks,
+                          component.h_samp_factor, component.v_samp_factor});
+    }
+    layout.DecoderBytes =
+        JpegDecoderBytes(blocks, info.progressive_mode || info.comps_in_scan < info.num_components);
     sink.Begin(facts, layout);
+    decoder.PassOnWarnings(sink);
+    decoder.Run([&] { jpeg_start_decompress(&info); });
     decoder.PassOnWarnings(sink);
 
     const std::size_t rowBytes = layout.RowBytes();
@@ -462,6 +474,23 @@ void DecodeJpeg(TStream& stream, TPictureSink& sink, const TImageLimits& limits)
     decoder.Run([&] { jpeg_finish_decompress(&info); });
     decoder.PassOnWarnings(sink);
     sink.End();
+}
+
+std::uint64_t JpegDecoderBytes(std::span<const JpegComponentBlocks> components, bool severalScans) {
+    if (!severalScans) return 0;
+    constexpr std::uint64_t kBlockBytes = 64 * 2;  // DCTSIZE2 coefficients of a JCOEF
+    const auto roundUp = [](std::uint64_t n, int unit) {
+        const auto u = static_cast<std::uint64_t>(std::max(unit, 1));
+        return n > UINT64_MAX - u ? UINT64_MAX : (n + u - 1) / u * u;
+    };
+    std::uint64_t total = 0;
+    for (const JpegComponentBlocks& c : components) {
+        const std::uint64_t bytes =
+            SaturatingProduct({roundUp(c.widthInBlocks, c.horizontalSampling),
+                               roundUp(c.heightInBlocks, c.verticalSampling), kBlockBytes});
+        total = bytes > UINT64_MAX - total ? UINT64_MAX : total + bytes;
+    }
+    return total;
 }
 
 void ReadJpeg(TStream& stream, TBitmap& bitmap, const TImageLimits& limits) {

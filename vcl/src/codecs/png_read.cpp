@@ -305,6 +305,7 @@ void DecodePngWithLibpng(TStream& stream, TPictureSink& sink, const TImageLimits
                               std::to_string(decodedRowBytes) + " bytes)");
     }
 
+    layout.DecoderBytes = PngDecoderBytes(rowBytes, h.height, passes > 1);
     sink.Begin(FactsOf(png, info, h), layout);
     PassOnWarnings(ctx, sink);
     const int width = layout.Width;
@@ -358,6 +359,10 @@ void ReadPng(TStream& stream, TBitmap& bitmap, const TImageLimits& limits) {
     TBitmapSink sink;
     DecodePng(stream, sink, limits);
     bitmap.Assign(sink.Bitmap());
+}
+
+std::uint64_t PngDecoderBytes(std::uint64_t rowBytes, std::uint64_t height, bool interlaced) {
+    return interlaced ? SaturatingProduct({rowBytes, height}) : 0;
 }
 
 // The fast path takes the common pictures and declines the rest, before touching the sink.

@@ -577,6 +577,31 @@ void ReadThroughRgba(TiffFile& file, const TiffPicture& pic, TPictureSink& sink,
     }
 }
 
+// What the path DecodeSized takes holds beyond the sink's rows: its strip, tile or raster buffers
+// of every plane it reads, and the band of rows made from them.
+std::uint64_t OwnBytes(TiffFile& file, const TiffPicture& pic) {
+    TIFF* tif = file.Handle();
+    const auto size = [](tmsize_t n) { return n > 0 ? static_cast<std::uint64_t>(n) : 0; };
+    const std::uint64_t rowBytes = pic.layout.RowBytes();
+    const bool planar = pic.planar == PLANARCONFIG_SEPARATE;
+    if (pic.rgbaReader) {
+        const std::uint64_t rows =
+            std::min(pic.tiled ? pic.tileLength : pic.rowsPerStrip, pic.height);
+        return TiffDecoderBytes(1, SaturatingProduct({pic.width, rows, 4}), rows, rowBytes);
+    }
+    if (pic.tiled) {
+        return TiffDecoderBytes(planar ? ChannelSamples(pic).size() : 1, size(TIFFTileSize(tif)),
+                                pic.tileLength, rowBytes);
+    }
+    if (planar) {
+        return TiffDecoderBytes(ChannelSamples(pic).size(),
+                                SaturatingProduct({size(TIFFScanlineSize(tif)), pic.rowsPerStrip}),
+                                pic.rowsPerStrip, rowBytes);
+    }
+    return TiffDecoderBytes(1, size(TIFFScanlineSize(tif)),
+                            std::min<std::uint32_t>(pic.height, kBandRows), rowBytes);
+}
+
 // The most libtiff may allocate at once: what the largest picture the limit allows can need
 // for a strip, or the file itself, whichever is more.
 std::uint64_t MaxAllocation(const TImageLimits& limits, std::uint64_t size) {
@@ -607,6 +632,7 @@ void DecodeSized(TStream& stream, std::uint64_t size, TPictureSink& sink,
 
     TiffRowConverter converter(pic.rows, std::move(pic.wideColours));
     file.Forgive();
+    pic.layout.DecoderBytes = OwnBytes(file, pic);
     sink.Begin(pic.facts, pic.layout);
     Delivery delivery(file, sink, std::move(warnings));
     delivery.Flush();
@@ -624,6 +650,13 @@ void DecodeSized(TStream& stream, std::uint64_t size, TPictureSink& sink,
 }
 
 }  // namespace
+
+std::uint64_t TiffDecoderBytes(std::uint64_t planes, std::uint64_t bufferBytes,
+                               std::uint64_t bandRows, std::uint64_t rowBytes) {
+    const std::uint64_t buffers = SaturatingProduct({planes, bufferBytes});
+    const std::uint64_t band = SaturatingProduct({bandRows, rowBytes});
+    return buffers > UINT64_MAX - band ? UINT64_MAX : buffers + band;
+}
 
 void DecodeTiff(TStream& stream, TPictureSink& sink, const TImageLimits& limits) {
     if (const auto left = BytesLeft(stream)) return DecodeSized(stream, *left, sink, limits);

@@ -23,7 +23,9 @@ std::string SystemReason(int error) {
 int OpenFlags(TFileMode mode) {
     switch (mode) {
         case TFileMode::OpenRead:
-            return O_RDONLY;
+            // Opening a FIFO for reading would wait for a writer; without blocking, its type is
+            // seen and it is refused below. A regular file is read as without the flag.
+            return O_RDONLY | O_NONBLOCK | O_NOCTTY;
         case TFileMode::OpenWrite:
             return O_WRONLY;
         case TFileMode::Create:
@@ -50,6 +52,17 @@ TFileStream::TFileStream(const std::string& path, TFileMode mode) : path_(path) 
         ::close(fd_);
         fd_ = -1;
         throw EFOpenError("cannot open: " + SystemReason(EISDIR), path);
+    }
+    if (mode == TFileMode::OpenRead) {
+        // Only a regular file ends: a FIFO, a device or a socket could hold its reader forever.
+        if (!S_ISREG(info.st_mode)) {
+            ::close(fd_);
+            fd_ = -1;
+            throw EFOpenError("not a regular file", path);
+        }
+        if (const int flags = ::fcntl(fd_, F_GETFL); flags >= 0) {
+            ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
+        }
     }
 }
 
