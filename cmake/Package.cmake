@@ -25,8 +25,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The programs and the Python module find the package's own libraries beside them.
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_INSTALL_LIBDIR})
+# dpkg-shlibdeps finds the package's own libraries by the binaries' run path ($ORIGIN/../lib)
+# and leaves them out; the rest become the dependencies.
 # The toolkit opens libheif only when a HEIF or AVIF picture comes (dlopen), so no binary names
 # it for dpkg-shlibdeps to find.
 set(hgm_package_depends libheif1)
