@@ -12,6 +12,7 @@
 #include "cli/usage.h"
 #include "cli/usage_error.h"
 #include "commands/commands.h"
+#include "hgm_build_commit.h"  // generated at build time: the commit the tool is built from
 #include "vcl/atomic_file.h"
 
 namespace {
@@ -70,7 +71,7 @@ int main(int argc, char** argv) {
     if (words.empty()) return UsageFailure("", "no command given");
     const std::string& name = words[0];
     if (name == "--version" || name == "version") {
-        std::printf("hgm %s\n", HGM_VERSION);
+        std::printf("hgm %s (commit %s)\n", HGM_VERSION, HGM_BUILD_COMMIT);
         return StandardOutputStatus(kExitOk);
     }
     if (name == "--help" || name == "-h" || name == "help") {

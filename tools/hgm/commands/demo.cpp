@@ -8,6 +8,7 @@
 #include "cli/usage_error.h"
 #include "commands/commands.h"
 #include "commands/demo_images.h"
+#include "file_url.h"
 #include "report/report_run.h"
 #include "vcl/bitmap.h"
 
@@ -46,7 +47,7 @@ int DemoCommand(const Words& words) {
         WriteOutputFile(palette, EncodePicture(bitmap, vcl::TPictureFormat::Bmp));
     }
     const int status = RunReport({photo, palette}, options);
-    std::printf("%s\n", ReportPagePath(options).c_str());
+    std::printf("%s\n", tools::PageLocationForStdout(ReportPagePath(options)).c_str());
     return status;
 }
 

@@ -5,6 +5,7 @@
 #include "cli/common_options.h"
 #include "cli/usage_error.h"
 #include "commands/commands.h"
+#include "file_url.h"
 #include "report/report_run.h"
 
 namespace hgm::cli {
@@ -24,7 +25,9 @@ int ReportCommand(const Words& words) {
     report.memoryBudget = settings.memoryBudget;
     report.strict = settings.strict;
     const int status = RunReport(settings.images, report);
-    if (settings.mode == OutputMode::Text) std::printf("%s\n", ReportPagePath(report).c_str());
+    if (settings.mode == OutputMode::Text) {
+        std::printf("%s\n", tools::PageLocationForStdout(ReportPagePath(report)).c_str());
+    }
     return status;
 }
 
