@@ -13,6 +13,7 @@
 #include "tiff_fixtures.h"
 #include "tool_process.h"
 #include "tool_runner.h"
+#include "webp_fixtures.h"
 
 // x265, the HEVC encoder that makes the HEIF fixture, leaks one block per encoder it opens.
 extern "C" const char* __lsan_default_suppressions();   // NOLINT(readability-identifier-naming)
@@ -137,9 +138,9 @@ TEST(MemoryBudgetOption, MoreThreadsDoNotMultiplyMemoryPastTheBudget) {
     EXPECT_LT(eight, one + one * 3 / 10) << "-j 1: " << one << " KiB, -j 8: " << eight << " KiB";
 }
 
-// Pictures whose decoder holds the whole frame (or its coefficients, planes or strips) before the
-// first row reserve that from their header: over the budget alone, such a file is refused before
-// it is decoded, where its streaming form of the same size fits.
+// Pictures whose decoder holds the whole frame (or its coefficients, planes, strips or pixels)
+// before the first row reserve that from their header: over the budget alone, such a file is
+// refused before it is decoded, where its streaming form of the same size fits.
 TEST(MemoryBudgetOption, WholeFrameDecodersReserveTheirTruePeak) {
     constexpr int kWidth = 2400;
     constexpr int kHeight = 2000;  // 14 MiB of 24-bit pixels
@@ -186,6 +187,15 @@ TEST(MemoryBudgetOption, WholeFrameDecodersReserveTheirTruePeak) {
         fixture.pictures.push_back(std::move(picture));
         return codectest::EncodeHeif(fixture);
     };
+    const auto webp = [&] {
+        codectest::WebPStill still;
+        still.width = kWidth;
+        still.height = kHeight;
+        still.lossless = true;
+        still.samples.resize(std::size_t{kWidth} * kHeight * 3);
+        for (std::size_t i = 0; i < still.samples.size(); ++i) still.samples[i] = level(i);
+        return codectest::EncodeWebP(still);
+    };
     struct Row {
         const char* whole;      // held whole by its decoder
         const char* streaming;  // the same picture in bands
@@ -193,7 +203,8 @@ TEST(MemoryBudgetOption, WholeFrameDecodersReserveTheirTruePeak) {
     const Row rows[] = {{"interlaced.png", "plain.png"},
                         {"progressive.jpg", "baseline.jpg"},
                         {"planar.tif", "strips.tif"},
-                        {"picture.heic", "plain.png"}};
+                        {"picture.heic", "plain.png"},
+                        {"lossless.webp", "plain.png"}};
     fixtures::TempFolder dir;
     const auto write = [&](const char* name, const std::vector<std::uint8_t>& bytes) {
         WriteFile(dir / name, std::string(bytes.begin(), bytes.end()));
@@ -205,6 +216,7 @@ TEST(MemoryBudgetOption, WholeFrameDecodersReserveTheirTruePeak) {
     write("planar.tif", tiff(true));
     write("strips.tif", tiff(false));
     write("picture.heic", heif());
+    write("lossless.webp", webp());
     const auto colors = [&](const std::string& file, const char* budget) {
         ToolOptions options = Options(dir.Path(), {"colors", "--max-memory", budget, file});
         options.environment = {"ASAN_OPTIONS=quarantine_size_mb=0:detect_leaks=0"};
