@@ -7,6 +7,7 @@
 
 #include "codec_fixtures.h"
 #include "fault_fixtures.h"
+#include "gif_fixtures.h"
 #include "heif_fixtures.h"
 #include "image_fixtures.h"
 #include "thread_sanitizer.h"
@@ -196,15 +197,28 @@ TEST(MemoryBudgetOption, WholeFrameDecodersReserveTheirTruePeak) {
         for (std::size_t i = 0; i < still.samples.size(); ++i) still.samples[i] = level(i);
         return codectest::EncodeWebP(still);
     };
+    // 8-bit indices take a third of the bytes: a larger screen.
+    const auto gif = [&](bool interlaced) {
+        codectest::GifFixture fixture;
+        fixture.width = 2 * kWidth;
+        fixture.height = 3 * kHeight / 2;
+        fixture.palette = codectest::GifRamp(256);
+        codectest::GifFrame frame;
+        frame.width = fixture.width;
+        frame.height = fixture.height;
+        frame.interlaced = interlaced;
+        frame.indices.resize(std::size_t{2 * kWidth} * std::size_t{3 * kHeight / 2});
+        for (std::size_t i = 0; i < frame.indices.size(); ++i) frame.indices[i] = level(i);
+        fixture.frames.push_back(std::move(frame));
+        return codectest::EncodeGif(fixture);
+    };
     struct Row {
         const char* whole;      // held whole by its decoder
         const char* streaming;  // the same picture in bands
     };
-    const Row rows[] = {{"interlaced.png", "plain.png"},
-                        {"progressive.jpg", "baseline.jpg"},
-                        {"planar.tif", "strips.tif"},
-                        {"picture.heic", "plain.png"},
-                        {"lossless.webp", "plain.png"}};
+    const Row rows[] = {{"interlaced.png", "plain.png"}, {"progressive.jpg", "baseline.jpg"},
+                        {"planar.tif", "strips.tif"},    {"picture.heic", "plain.png"},
+                        {"lossless.webp", "plain.png"},  {"interlaced.gif", "plain.gif"}};
     fixtures::TempFolder dir;
     const auto write = [&](const char* name, const std::vector<std::uint8_t>& bytes) {
         WriteFile(dir / name, std::string(bytes.begin(), bytes.end()));
@@ -217,6 +231,8 @@ TEST(MemoryBudgetOption, WholeFrameDecodersReserveTheirTruePeak) {
     write("strips.tif", tiff(false));
     write("picture.heic", heif());
     write("lossless.webp", webp());
+    write("interlaced.gif", gif(true));
+    write("plain.gif", gif(false));
     const auto colors = [&](const std::string& file, const char* budget) {
         ToolOptions options = Options(dir.Path(), {"colors", "--max-memory", budget, file});
         options.environment = {"ASAN_OPTIONS=quarantine_size_mb=0:detect_leaks=0"};

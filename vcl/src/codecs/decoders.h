@@ -42,6 +42,9 @@ void DecodeWebP(TStream& stream, TPictureSink& sink, const TImageLimits& limits)
 std::uint64_t WebPDecoderBytes(std::uint64_t rowBytes, std::uint64_t height,
                                std::uint64_t framePixels, bool lossless, std::uint64_t fileBytes);
 void DecodeGif(TStream& stream, TPictureSink& sink, const TImageLimits& limits);
+// An interlaced first frame fills the screen in four passes: the whole screen of `rowBytes` rows,
+// unless the sink lends its rows.
+std::uint64_t GifDecoderBytes(std::uint64_t rowBytes, std::uint64_t height, bool interlaced);
 void DecodePnm(TStream& stream, TPictureSink& sink, const TImageLimits& limits);
 // HEIF and AVIF share one container and one library.
 void DecodeHeif(TStream& stream, TPictureSink& sink, const TImageLimits& limits);
