@@ -36,7 +36,15 @@ std::uint64_t JpegDecoderBytes(std::span<const JpegComponentBlocks> components, 
 std::uint64_t TiffDecoderBytes(std::uint64_t planes, std::uint64_t bufferBytes,
                                std::uint64_t bandRows, std::uint64_t rowBytes);
 void DecodeWebP(TStream& stream, TPictureSink& sink, const TImageLimits& limits);
+// libwebp decodes the first frame whole into the canvas (the sink's rows, or `rowBytes` rows of
+// the decoder's own); a lossless frame needs 4 bytes a pixel of it besides; and the file is read
+// whole.
+std::uint64_t WebPDecoderBytes(std::uint64_t rowBytes, std::uint64_t height,
+                               std::uint64_t framePixels, bool lossless, std::uint64_t fileBytes);
 void DecodeGif(TStream& stream, TPictureSink& sink, const TImageLimits& limits);
+// An interlaced first frame fills the screen in four passes: the whole screen of `rowBytes` rows,
+// unless the sink lends its rows.
+std::uint64_t GifDecoderBytes(std::uint64_t rowBytes, std::uint64_t height, bool interlaced);
 void DecodePnm(TStream& stream, TPictureSink& sink, const TImageLimits& limits);
 // HEIF and AVIF share one container and one library.
 void DecodeHeif(TStream& stream, TPictureSink& sink, const TImageLimits& limits);

@@ -339,12 +339,18 @@ void DecodeGif(TStream& stream, TPictureSink& sink, const TImageLimits& limits) 
     layout.Height = survey.screenHeight;
     layout.Palette = first.palette;
     layout.ColorsUsed = static_cast<std::uint32_t>(colors);
+    layout.DecoderBytes = GifDecoderBytes(
+        layout.RowBytes(), static_cast<std::uint64_t>(layout.Height), first.desc.Interlace);
 
     stream.SetPosition(start);
     sink.Begin(facts, layout);
     DecodeFirstFrame(stream, survey, layout, sink);
     if (survey.warning) sink.Warning(*survey.warning);
     sink.End();
+}
+
+std::uint64_t GifDecoderBytes(std::uint64_t rowBytes, std::uint64_t height, bool interlaced) {
+    return interlaced ? SaturatingProduct({rowBytes, height}) : 0;
 }
 
 }  // namespace vcl

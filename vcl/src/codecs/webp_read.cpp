@@ -220,6 +220,10 @@ void DecodeWebP(TStream& stream, TPictureSink& sink, const TImageLimits& limits)
     layout.Width = width;
     layout.Height = height;
     const std::size_t rowBytes = layout.RowBytes();
+    layout.DecoderBytes = WebPDecoderBytes(
+        rowBytes, static_cast<std::uint64_t>(height),
+        static_cast<std::uint64_t>(frame->width) * static_cast<std::uint64_t>(frame->height),
+        features.format != 1, bytes.size());  // 1: lossy; 0 (mixed) may hold lossless frames
     sink.Begin(facts, layout);
 
     std::size_t stride = rowBytes;
@@ -265,6 +269,14 @@ void DecodeWebP(TStream& stream, TPictureSink& sink, const TImageLimits& limits)
 
     sink.Rows(0, height, block, static_cast<std::ptrdiff_t>(stride));
     sink.End();
+}
+
+std::uint64_t WebPDecoderBytes(std::uint64_t rowBytes, std::uint64_t height,
+                               std::uint64_t framePixels, bool lossless, std::uint64_t fileBytes) {
+    const std::uint64_t canvas = SaturatingProduct({rowBytes, height});
+    const std::uint64_t argb = lossless ? SaturatingProduct({framePixels, 4}) : 0;
+    const std::uint64_t sum = canvas > UINT64_MAX - argb ? UINT64_MAX : canvas + argb;
+    return sum > UINT64_MAX - fileBytes ? UINT64_MAX : sum + fileBytes;
 }
 
 }  // namespace vcl
