@@ -27,6 +27,13 @@ struct Usage {
     "read prints 'hgm: FILE: reason' on standard error (in JSON also {\"file\", \"error\"})\n"   \
     "and the others go on; the exit status is then 1.\n"
 
+// The region options of the analysis commands.
+#define HGM_REGION_OPTIONS                                                                       \
+    "  --crop WxH+X+Y      count only that rectangle of each picture (X and Y default to 0)\n"   \
+    "  --mask FILE         count only the pixels where the picture FILE, of the same size, is\n" \
+    "                      not black (with alpha: where its alpha is not 0); with --crop, the\n" \
+    "                      mask's pixels within the rectangle. The record says 'region'\n"
+
 constexpr Usage kUsages[] = {
     {"histogram",
      "usage: hgm histogram IMAGE... [--channels LIST] [-o DIR [--format bmp|png|svg]\n"
@@ -51,7 +58,7 @@ constexpr Usage kUsages[] = {
      "  --size WxH          size of the svg charts, 200x120 to 8192x8192 (default 516x240)\n"
      "  --log               bar heights on a logarithmic scale, round(100 ln(1+count) /\n"
      "                      ln(1+largest)), so that one spike does not flatten the "
-     "rest\n" HGM_BATCH_OPTIONS
+     "rest\n" HGM_REGION_OPTIONS HGM_BATCH_OPTIONS
      "CSV columns: file,level,red,green,blue,bright (256 rows an image); with --channels\n"
      "file,level and the channels asked for (360 rows with hue).\n"},
     {"info",
@@ -80,7 +87,8 @@ constexpr Usage kUsages[] = {
      "                      #RRGGBB<TAB>PERCENT%' each; the same answer on every machine\n"
      "  --total             after the images, the distinct colours of all of them together\n"
      "                      (exact: one set of every colour any image holds)\n"
-     "  --total-only        that count alone (failures are still printed)\n" HGM_BATCH_OPTIONS
+     "  --total-only        that count alone (failures are still printed)\n" HGM_REGION_OPTIONS
+         HGM_BATCH_OPTIONS
      "CSV columns: file,colors; with --top file,rank,color,count,share; with --dominant\n"
      "file,rank,color,pixels,share.\n"},
     {"compare",
@@ -130,6 +138,7 @@ constexpr Usage kUsages[] = {
 };
 
 #undef HGM_BATCH_OPTIONS
+#undef HGM_REGION_OPTIONS
 
 }  // namespace
 

@@ -18,6 +18,7 @@
 #include "cli/output_names.h"
 #include "cli/output_set.h"
 #include "cli/picture_io.h"
+#include "cli/region_option.h"
 #include "cli/usage_error.h"
 #include "commands/commands.h"
 #include "hgm/channel_chart.h"
@@ -116,6 +117,7 @@ int HistogramCommand(const Words& words) {
                                    {"--channels", "", true},
                                    {"--total", "", false},
                                    {"--total-only", "", false}});
+    for (const OptionSpec& spec : RegionOptionSpecs()) options.push_back(spec);
     const Args args("histogram", options, words);
     const BatchSettings settings = BatchOptions(args);
     const auto root = OutputFolderOption(args);
@@ -128,6 +130,7 @@ int HistogramCommand(const Words& words) {
             : std::vector<std::string>(settings.images.size());
     MemoryBudget budget(settings.memoryBudget);
     AnalysisOptions analysis;
+    analysis.region = RegionOption(args, settings);
     for (const ColorChannel channel : shown) {
         if (channel > ColorChannel::Bright) analysis.channels.push_back(channel);
     }
@@ -218,6 +221,8 @@ int HistogramCommand(const Words& words) {
             channels.extra = std::move(result.channels);
             channels.achromatic = result.achromatic;
             channels.hue = std::find(shown.begin(), shown.end(), ColorChannel::Hue) != shown.end();
+            channels.pixels = result.pixels;
+            channels.region = NoteOf(analysis.region, result.pixels);
             outcome.record = std::make_unique<HistogramRecord>(file, result.width, result.height,
                                                                histogram.counts, std::move(charts),
                                                                std::move(channels));
