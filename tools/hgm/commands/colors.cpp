@@ -8,7 +8,6 @@
 #include <string>
 
 #include "analysis/analyses.h"
-#include "analysis/color_union.h"
 #include "cli/batch_command.h"
 #include "cli/literals.h"
 #include "cli/memory_budget.h"
@@ -16,6 +15,7 @@
 #include "cli/region_option.h"
 #include "cli/usage_error.h"
 #include "commands/commands.h"
+#include "hgm/analysis_total.h"
 #include "hgm/picture_analysis.h"
 #include "hgm/top_colors.h"
 #include "records/colors_record.h"
