@@ -23,7 +23,7 @@ struct BatchSettings {
 };
 
 // IMAGE... and --files-from, -j, the output mode, --max-pixels, --max-memory and --strict (which
-// it passes on to LoadImage through SetRepairsFail).
+// it passes on to the image readers through SetRepairsFail).
 BatchSettings BatchOptions(const Args& args);
 
 // The options every batch command declares, for Args.

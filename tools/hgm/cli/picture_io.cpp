@@ -10,7 +10,6 @@
 #include "cli/input_registry.h"
 #include "vcl/atomic_file.h"
 #include "vcl/bitmap.h"
-#include "vcl/bitmap_sink.h"
 #include "vcl/bmp.h"
 #include "vcl/exception.h"
 #include "vcl/memory_stream.h"
@@ -21,27 +20,6 @@ namespace hgm::cli {
 namespace {
 
 constexpr const char* kInputNotReplaced = "is an input of this run, not replaced";
-
-// Passes the decoder's pictures to a bitmap, first letting the caller act on the header.
-class StartingSink final : public vcl::TPictureSink {
-  public:
-    explicit StartingSink(const PictureStart& onStart) : onStart_(onStart) {}
-    void Begin(const vcl::TPictureFacts& facts, const vcl::TPictureLayout& layout) override {
-        if (onStart_) onStart_(layout);
-        bitmap_.Begin(facts, layout);
-    }
-    std::uint8_t* RowTarget(int y) override { return bitmap_.RowTarget(y); }
-    void Rows(int y, int count, const std::uint8_t* first, std::ptrdiff_t stride) override {
-        bitmap_.Rows(y, count, first, stride);
-    }
-    void End() override { bitmap_.End(); }
-    void Warning(const std::string& reason) override { bitmap_.Warning(reason); }
-    const vcl::TBitmapSink& Result() const noexcept { return bitmap_; }
-
-  private:
-    const PictureStart& onStart_;
-    vcl::TBitmapSink bitmap_;
-};
 
 std::atomic<bool> repairsFail{false};
 
@@ -69,25 +47,6 @@ std::uint64_t StandardInputLimit(const vcl::TImageLimits& limits) noexcept {
     constexpr std::uint64_t kBytesPerPixel = 8;
     constexpr std::uint64_t kRoom = std::uint64_t{64} << 20;
     return std::min(limits.MaxPixels * kBytesPerPixel + kRoom, standardInputBudget.load());
-}
-
-vcl::TPictureReport LoadImage(const std::string& path, vcl::TBitmap& bitmap,
-                              const vcl::TImageLimits& limits, const PictureStart& onStart) {
-    try {
-        const auto stream = OpenInput(path, StandardInputLimit(limits));
-        StartingSink sink(onStart);
-        vcl::DecodePicture(*stream, sink, limits);
-        if (!sink.Result().Complete()) {
-            throw vcl::EInvalidGraphic("the decoder stopped before the picture was complete");
-        }
-        RefuseRepairsIfStrict(sink.Result().Warnings());
-        bitmap.Assign(sink.Result().Bitmap());
-        return {sink.Result().Facts(), sink.Result().Warnings()};
-    } catch (const vcl::Exception& e) {
-        RaiseNamed<vcl::EInvalidGraphic>(path, e);
-    } catch (const std::bad_alloc&) {
-        throw vcl::EInvalidGraphic("not enough memory to decode the picture", path);
-    }
 }
 
 void DecodeImage(const std::string& path, vcl::TPictureSink& sink, const vcl::TImageLimits& limits,

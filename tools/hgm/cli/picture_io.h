@@ -23,23 +23,18 @@ namespace hgm::cli {
 // for memory, or to refuse the picture by raising.
 using PictureStart = std::function<void(const vcl::TPictureLayout& layout)>;
 
-// Loads the image `path` names, a regular file or "-" for standard input (see OpenInput), and
-// returns what the file holds besides its pixels. Failures raise with "PATH: reason".
-vcl::TPictureReport LoadImage(const std::string& path, vcl::TBitmap& bitmap,
-                              const vcl::TImageLimits& limits, const PictureStart& onStart = {});
-
-// With `fail` (--strict), a fault the decoder repaired fails the image as LoadImage's exception,
-// "PATH: reason (a repaired fault, refused with --strict)", instead of becoming a warning. Set
-// once, before the batch starts.
+// With `fail` (--strict), a fault the decoder repaired fails the image, "PATH: reason (a repaired
+// fault, refused with --strict)", instead of becoming a warning. Set once, before the batch
+// starts.
 void SetRepairsFail(bool fail) noexcept;
 
-// Decodes the image `path` names (as LoadImage reads it) into `sink`, which must have seen the
-// whole picture (End) when this returns; `warnings` gives the faults the sink was told of, for
-// --strict. Failures raise with "PATH: reason".
+// Decodes the image `path` names, a regular file or "-" for standard input (see OpenInput), into
+// `sink`, which must have seen the whole picture (End) when this returns; `warnings` gives the
+// faults the sink was told of, for --strict. Failures raise with "PATH: reason".
 void DecodeImage(const std::string& path, vcl::TPictureSink& sink, const vcl::TImageLimits& limits,
                  const std::function<const std::vector<std::string>&()>& warnings);
 
-// Analyses the image `path` names (as LoadImage reads it) band by band through the unit's plain
+// Analyses the image `path` names (as DecodeImage reads it) band by band through the unit's plain
 // API, never holding the whole picture. Failures raise with "PATH: reason".
 hgm::PictureAnalysis AnalyzeImage(const std::string& path, const hgm::AnalysisOptions& options,
                                   const PictureStart& onStart = {});
