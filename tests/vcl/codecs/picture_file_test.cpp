@@ -10,11 +10,13 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "case_name.h"
 #include "codec_fixtures.h"
+#include "codecs/decoders.h"
 #include "temp_folder.h"
 #include "vcl/bitmap.h"
 #include "vcl/bmp.h"
@@ -72,6 +74,9 @@ const DetectionRow kDetectionRows[] = {
     {"avif",
      {0, 0, 0, 24, 'f', 't', 'y', 'p', 'a', 'v', 'i', 'f', 0, 0, 0, 0, 'm', 'i', 'f', '1'},
      TPictureFormat::Avif},
+    {"avif whose major brand is heif's",
+     {0, 0, 0, 24, 'f', 't', 'y', 'p', 'm', 'i', 'f', '1', 0, 0, 0, 0, 'a', 'v', 'i', 'f'},
+     TPictureFormat::Avif},
     {"a video",
      {0, 0, 0, 20, 'f', 't', 'y', 'p', 'i', 's', 'o', 'm', 0, 0, 0, 0, 'm', 'p', '4', '1'},
      std::nullopt},
@@ -80,6 +85,26 @@ const DetectionRow kDetectionRows[] = {
 
 INSTANTIATE_TEST_SUITE_P(PictureFormat, PictureFormatDetection, ::testing::ValuesIn(kDetectionRows),
                          fixtures::CaseNameOfRow());
+
+// The table is what names, detects and dispatches a form: every row's name is the form's name,
+// each form has one row, and the message about an unknown file lists them all.
+TEST(DecoderTable, EachFormHasOneRowWhoseNameEveryListUses) {
+    const auto rows = vcl::Decoders();
+    ASSERT_GE(rows.size(), 9u);
+    std::set<TPictureFormat> formats;
+    std::set<std::string> names;
+    for (const vcl::DecoderRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_TRUE(formats.insert(row.format).second) << "two rows of one form";
+        EXPECT_TRUE(names.insert(row.name).second) << "two rows of one name";
+        EXPECT_STREQ(vcl::PictureFormatName(row.format), row.name);
+        EXPECT_NE(vcl::KnownFormatList().find(row.name), std::string::npos);
+        ASSERT_NE(row.sniff, nullptr);
+        ASSERT_NE(row.decode, nullptr);
+    }
+    EXPECT_NE(vcl::KnownFormatList().find(std::string(" or ") + rows.back().name),
+              std::string::npos);
+}
 
 TEST(PictureFormat, ChosenForAFileNameByItsExtension) {
     const struct {
