@@ -58,7 +58,8 @@ void DecodeImage(const std::string& path, vcl::TPictureSink& sink, const vcl::TI
     } catch (const vcl::Exception& e) {
         RaiseNamed<vcl::EInvalidGraphic>(path, e);
     } catch (const std::bad_alloc&) {
-        throw vcl::EInvalidGraphic("not enough memory to decode the picture", path);
+        throw vcl::EInvalidGraphic("not enough memory to decode the picture", path,
+                                   vcl::TFailureKind::OutOfMemory);
     }
 }
 
@@ -72,13 +73,15 @@ hgm::PictureAnalysis AnalyzeImage(const std::string& path, const hgm::AnalysisOp
     } catch (const vcl::Exception& e) {
         RaiseNamed<vcl::EInvalidGraphic>(path, e);
     } catch (const std::bad_alloc&) {
-        throw vcl::EInvalidGraphic("not enough memory to decode the picture", path);
+        throw vcl::EInvalidGraphic("not enough memory to decode the picture", path,
+                                   vcl::TFailureKind::OutOfMemory);
     }
 }
 
 vcl::Exception NamedFailure(const std::string& path, const std::exception& error) {
     if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) {
-        return vcl::Exception("not enough memory to process this image", path);
+        return vcl::Exception("not enough memory to process this image", path,
+                              vcl::TFailureKind::OutOfMemory);
     }
     const auto* known = dynamic_cast<const vcl::Exception*>(&error);
     vcl::Exception named = known != nullptr ? *known : vcl::Exception(error.what());

@@ -53,11 +53,10 @@ void SetStandardInputBudget(std::uint64_t bytes) noexcept;
 vcl::Exception NamedFailure(const std::string& path, const std::exception& error);
 vcl::Exception NamedFailure(const std::string& path, const std::exception_ptr& error);
 
-// Raises the failure again as an E that carries its file as NamedFailure names it.
+// Raises the failure again as an E that carries its file as NamedFailure names it, and its kind.
 template <class E>
 [[noreturn]] void RaiseNamed(const std::string& path, const std::exception& error) {
-    const vcl::Exception named = NamedFailure(path, error);
-    throw E(named.Reason(), named.FileName().value_or(path));
+    throw vcl::Recast<E>(NamedFailure(path, error), path);
 }
 
 // NamedFailure's what(), "FILE: reason".

@@ -51,7 +51,8 @@ void DecodePicture(TStream& stream, TPictureSink& sink, const TImageLimits& limi
 TPictureReport ReadPicture(TStream& stream, TBitmap& bitmap, const TImageLimits& limits = {});
 
 // Every failure is an EInvalidGraphic naming the file, whichever layer found it (the file cannot
-// be opened or read, the picture is malformed or too large, memory ran out).
+// be opened or read, the picture is malformed or too large, memory ran out); its Kind() and
+// SystemError() stay those of the layer that found it.
 TPictureReport LoadPictureFromFile(const std::string& path, TBitmap& bitmap,
                                    const TImageLimits& limits = {});
 

@@ -52,7 +52,8 @@ class FileBytesSink final : public TPictureSink {
 
 // Runs `read` on the file at `path`. Every failure leaves as an EInvalidGraphic naming the file,
 // whatever layer found it (the file cannot be opened or read, the picture is malformed or too
-// large, or memory ran out), so that a caller handles one kind of failure per file.
+// large, or memory ran out), so that a caller handles one class of failure per file; its kind
+// and system error stay the layer's.
 template <class Read>
 auto ReadingFile(const std::string& path, const Read& read) {
     try {
@@ -62,9 +63,10 @@ auto ReadingFile(const std::string& path, const Read& read) {
         e.SetFileName(path);
         throw;
     } catch (const Exception& e) {
-        throw EInvalidGraphic(e.Reason(), e.FileName().value_or(path));
+        throw Recast<EInvalidGraphic>(e, path);
     } catch (const std::bad_alloc&) {
-        throw EInvalidGraphic("not enough memory to decode the picture", path);
+        throw EInvalidGraphic("not enough memory to decode the picture", path,
+                              TFailureKind::OutOfMemory);
     }
 }
 
@@ -104,10 +106,11 @@ void DecodePicture(TStream& stream, TPictureSink& sink, const TImageLimits& limi
     const std::int64_t start = stream.Position();
     std::array<std::uint8_t, kDetectionBytes> head{};
     const std::size_t got = ReadUpTo(stream, head.data(), head.size());
-    if (got == 0) throw EInvalidGraphic("the file is empty");
+    if (got == 0) throw EInvalidGraphic("the file is empty", TFailureKind::Truncated);
     const DecoderRow* decoder = DecoderForHead(std::span(head.data(), got));
     if (decoder == nullptr) {
-        throw EInvalidGraphic("not a picture file of a known kind (" + KnownFormatList() + ")");
+        throw EInvalidGraphic("not a picture file of a known kind (" + KnownFormatList() + ")",
+                              TFailureKind::Unsupported);
     }
     stream.SetPosition(start);
     FileBytesSink counted(sink, stream, start);
@@ -136,7 +139,8 @@ void DecodePictureFile(const std::string& path, TPictureSink& sink, const TImage
 // cannot hold, the stream errors for the file), naming the file.
 void SavePictureToFile(const TBitmap& bitmap, const std::string& path, TPictureFormat format) {
     if (format == TPictureFormat::Jpeg) {
-        throw EInvalidGraphic("pictures can be saved as BMP or PNG, not as JPEG", path);
+        throw EInvalidGraphic("pictures can be saved as BMP or PNG, not as JPEG", path,
+                              TFailureKind::Unsupported);
     }
     try {
         ReplaceFileAtomically(path, [&](TStream& stream) {
@@ -160,7 +164,8 @@ TMemoryStream ReadWholeInput(int fd, const std::string& name, std::uint64_t maxB
         e.SetFileName(name);
         throw;
     } catch (const std::bad_alloc&) {
-        throw EInvalidGraphic("not enough memory to read the whole input", name);
+        throw EInvalidGraphic("not enough memory to read the whole input", name,
+                              TFailureKind::OutOfMemory);
     }
 }
 

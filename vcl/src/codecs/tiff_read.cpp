@@ -135,10 +135,12 @@ void CheckSampleFormat(TIFF* tif) {
         case SAMPLEFORMAT_VOID:
             return;
         case SAMPLEFORMAT_INT:
-            throw EInvalidGraphic("the TIFF file holds signed samples, which cannot be read");
+            throw EInvalidGraphic("the TIFF file holds signed samples, which cannot be read",
+                                  TFailureKind::Unsupported);
         case SAMPLEFORMAT_IEEEFP:
             throw EInvalidGraphic(
-                "the TIFF file holds floating-point samples, which cannot be read");
+                "the TIFF file holds floating-point samples, which cannot be read",
+                TFailureKind::Unsupported);
         default:
             throw EInvalidGraphic("the TIFF file's sample format " + std::to_string(format) +
                                   " is not one this reader knows");
@@ -336,10 +338,11 @@ void CheckStriles(TiffFile& file, const TiffPicture& pic) {
                                   " holds no data");
         }
         if (offset > size || bytes > size - offset) {
-            throw EInvalidGraphic(std::string("the TIFF file ends before its ") + kind + " " +
-                                  std::to_string(i + 1) + " of " + std::to_string(striles) +
-                                  " (which would end at byte " + std::to_string(offset + bytes) +
-                                  " of " + std::to_string(size) + ")");
+            throw EInvalidGraphic(
+                std::string("the TIFF file ends before its ") + kind + " " + std::to_string(i + 1) +
+                    " of " + std::to_string(striles) + " (which would end at byte " +
+                    std::to_string(offset + bytes) + " of " + std::to_string(size) + ")",
+                TFailureKind::Truncated);
         }
     }
 }
@@ -353,7 +356,8 @@ class Delivery {
     // whose data ended early, which libjpeg fills in and only warns of.
     void Flush() {
         if (file_.SawPrematureEnd()) {
-            throw EInvalidGraphic("the JPEG data of a TIFF strip or tile ends before its rows");
+            throw EInvalidGraphic("the JPEG data of a TIFF strip or tile ends before its rows",
+                                  TFailureKind::Truncated);
         }
         for (std::string& w : file_.TakeWarnings()) warnings_.push_back(std::move(w));
         for (const std::string& w : warnings_) sink_.Warning(w);

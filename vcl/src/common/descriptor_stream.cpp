@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/system_failure.h"
 #include "vcl/exception.h"
 
 namespace vcl {
@@ -19,8 +20,7 @@ std::size_t InputDescriptorStream::Read(void* buffer, std::size_t count) {
     for (;;) {
         const ssize_t got = ::read(fd_, buffer, std::min(count, kMaxRead));
         if (got >= 0) return static_cast<std::size_t>(got);
-        if (errno != EINTR)
-            throw EReadError(std::string("cannot read: ") + std::strerror(errno), name_);
+        if (errno != EINTR) RaiseSystemFailure<EReadError>("cannot read", errno, name_);
     }
 }
 
@@ -33,7 +33,7 @@ std::int64_t InputDescriptorStream::Seek(std::int64_t offset, TSeekOrigin origin
                        : origin == TSeekOrigin::Current ? SEEK_CUR
                                                         : SEEK_END;
     const off_t at = ::lseek(fd_, static_cast<off_t>(offset), whence);
-    if (at < 0) throw EStreamError(std::string("cannot seek: ") + std::strerror(errno), name_);
+    if (at < 0) RaiseSystemFailure<EStreamError>("cannot seek", errno, name_);
     return static_cast<std::int64_t>(at);
 }
 
