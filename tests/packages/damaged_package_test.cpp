@@ -78,7 +78,9 @@ const DynamicRow kDynamicRows[] = {
     // Moved 8 bytes, the array either leaves the writable segments or no longer matches its
     // section, depending on where the linker put it: both refusals name an array.
     {"InitArrayMoved", DT_INIT_ARRAY, 8, 0x08, "array"},
-    {"RelativeCountTooLarge", DT_RELACOUNT, 10, 0x01, "relative relocations"},
+    // Bit 24 of the count: a package has fewer relative relocations than that, so the count only
+    // grows (a lower bit may be set already, and clearing it would leave a count that holds).
+    {"RelativeCountTooLarge", DT_RELACOUNT, 11, 0x01, "relative relocations"},
     {"VersionNeedsMisaligned", DT_VERNEED, 8, 0x10, "version need"},
     {"UnknownTag", DT_RUNPATH, 7, 0x40, "unknown tag"},
 };
