@@ -236,9 +236,11 @@ PnmHeader ReadPamHeader(HeaderInput& in) {
         h.alpha = type.alpha;
         return h;
     }
-    throw EInvalidGraphic("the PAM tuple type '" + tupleType.substr(0, 40) +
-                          "' is not one this reader knows (BLACKANDWHITE, GRAYSCALE, RGB, CMYK, "
-                          "with or without _ALPHA)");
+    throw EInvalidGraphic(
+        "the PAM tuple type '" + tupleType.substr(0, 40) +
+            "' is not one this reader knows (BLACKANDWHITE, GRAYSCALE, RGB, CMYK, "
+            "with or without _ALPHA)",
+        TFailureKind::Unsupported);
 }
 
 }  // namespace
