@@ -7,6 +7,7 @@ alone; on files every result must be the tool's JSON record, field for field.
 import concurrent.futures
 import errno
 import os
+import pickle
 import subprocess
 import re
 import tracemalloc
@@ -305,6 +306,10 @@ def test_each_failure_kind_raises_its_class(tmp_path, kind):
         else:
             assert isinstance(failure.value, hgm.Error) and isinstance(failure.value, ValueError)
             assert str(failure.value) == "%s: %s" % (path, failure.value.reason)
+        # A process pool hands failures back pickled.
+        again = pickle.loads(pickle.dumps(failure.value))
+        assert type(again) is type(failure.value) and str(again) == str(failure.value)
+        assert (again.file, again.reason) == (failure.value.file, failure.value.reason)
     if isinstance(content, bytes):
         with pytest.raises(expected):  # the bytes of a file fail as the file does
             hgm.colors(content, max_pixels=1000)
