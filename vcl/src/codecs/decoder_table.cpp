@@ -1,9 +1,9 @@
 // The table of file forms: each row's sniff beside it, and what reads from the rows (names,
 // detection). Adding a form is a row here and its decoder's file.
 #include <algorithm>
-#include <array>
 #include <cctype>
 #include <cstring>
+#include <iterator>
 #include <string_view>
 
 #include "codecs/decoders.h"
@@ -78,21 +78,16 @@ bool IsAvif(std::span<const std::uint8_t> head) noexcept {
     return IsoPictureBrand(head) == IsoPicture::Avif;
 }
 
-constexpr std::array kDecoders = {
-    DecoderRow{.format = TPictureFormat::Bmp, .name = "BMP", .sniff = IsBmp, .decode = DecodeBmp},
-    DecoderRow{.format = TPictureFormat::Png, .name = "PNG", .sniff = IsPng, .decode = DecodePng},
-    DecoderRow{
-        .format = TPictureFormat::Jpeg, .name = "JPEG", .sniff = IsJpeg, .decode = DecodeJpeg},
-    DecoderRow{
-        .format = TPictureFormat::Tiff, .name = "TIFF", .sniff = IsTiff, .decode = DecodeTiff},
-    DecoderRow{
-        .format = TPictureFormat::WebP, .name = "WebP", .sniff = IsWebP, .decode = DecodeWebP},
-    DecoderRow{.format = TPictureFormat::Gif, .name = "GIF", .sniff = IsGif, .decode = DecodeGif},
-    DecoderRow{.format = TPictureFormat::Pnm, .name = "PNM", .sniff = IsPnm, .decode = DecodePnm},
-    DecoderRow{
-        .format = TPictureFormat::Heif, .name = "HEIF", .sniff = IsHeif, .decode = DecodeHeif},
-    DecoderRow{
-        .format = TPictureFormat::Avif, .name = "AVIF", .sniff = IsAvif, .decode = DecodeHeif},
+constexpr DecoderRow kDecoders[] = {
+    {.format = TPictureFormat::Bmp, .name = "BMP", .sniff = IsBmp, .decode = DecodeBmp},
+    {.format = TPictureFormat::Png, .name = "PNG", .sniff = IsPng, .decode = DecodePng},
+    {.format = TPictureFormat::Jpeg, .name = "JPEG", .sniff = IsJpeg, .decode = DecodeJpeg},
+    {.format = TPictureFormat::Tiff, .name = "TIFF", .sniff = IsTiff, .decode = DecodeTiff},
+    {.format = TPictureFormat::WebP, .name = "WebP", .sniff = IsWebP, .decode = DecodeWebP},
+    {.format = TPictureFormat::Gif, .name = "GIF", .sniff = IsGif, .decode = DecodeGif},
+    {.format = TPictureFormat::Pnm, .name = "PNM", .sniff = IsPnm, .decode = DecodePnm},
+    {.format = TPictureFormat::Heif, .name = "HEIF", .sniff = IsHeif, .decode = DecodeHeif},
+    {.format = TPictureFormat::Avif, .name = "AVIF", .sniff = IsAvif, .decode = DecodeHeif},
 };
 
 }  // namespace
@@ -102,16 +97,16 @@ std::span<const DecoderRow> Decoders() noexcept {
 }
 
 const DecoderRow* DecoderForHead(std::span<const std::uint8_t> head) noexcept {
-    const auto* row = std::find_if(kDecoders.begin(), kDecoders.end(),
+    const auto* row = std::find_if(std::begin(kDecoders), std::end(kDecoders),
                                    [head](const DecoderRow& r) { return r.sniff(head); });
-    return row == kDecoders.end() ? nullptr : row;
+    return row == std::end(kDecoders) ? nullptr : row;
 }
 
 const std::string& KnownFormatList() {
     static const std::string list = [] {
         std::string text;
-        for (std::size_t i = 0; i < kDecoders.size(); ++i) {
-            if (i > 0) text += i + 1 == kDecoders.size() ? " or " : ", ";
+        for (std::size_t i = 0; i < std::size(kDecoders); ++i) {
+            if (i > 0) text += i + 1 == std::size(kDecoders) ? " or " : ", ";
             text += kDecoders[i].name;
         }
         return text;

@@ -30,8 +30,8 @@ void DecodeHeif(TStream& stream, TPictureSink& sink, const TImageLimits& limits)
 // lists its brands there).
 constexpr std::size_t kDetectionBytes = 64;
 
-// One file form. Optional fields, when a form has them, come after `decode` and are null in the
-// rows of forms without them.
+// One file form. Optional fields come after `decode` with a default (nullptr), so that the rows
+// of forms without them stay as they are.
 struct DecoderRow {
     TPictureFormat format;
     const char* name;  // as PictureFormatName gives it, and as messages list it
