@@ -38,25 +38,17 @@ vcl::TPictureReport Decode(const Bytes& file, vcl::TBitmap& bitmap,
     return vcl::ReadPicture(stream, bitmap, limits);
 }
 
-std::string RefusalOf(const Bytes& file, const vcl::TImageLimits& limits = {}) {
+// The refusal's message, "" when the file is taken; its kind into `kind` when asked.
+std::string RefusalOf(const Bytes& file, const vcl::TImageLimits& limits = {},
+                      std::optional<vcl::TFailureKind>* kind = nullptr) {
     vcl::TBitmap bitmap;
     try {
         Decode(file, bitmap, limits);
     } catch (const vcl::EInvalidGraphic& e) {
+        if (kind != nullptr) *kind = e.Kind();
         return e.what();
     }
     return "";
-}
-
-// The kind of the refusal, nullopt when the file is taken.
-std::optional<vcl::TFailureKind> RefusalKindOf(const Bytes& file) {
-    vcl::TBitmap bitmap;
-    try {
-        Decode(file, bitmap);
-    } catch (const vcl::EInvalidGraphic& e) {
-        return e.Kind();
-    }
-    return std::nullopt;
 }
 
 std::vector<std::uint16_t> Samples(std::size_t count, std::uint32_t maxval, std::uint32_t seed) {
@@ -288,9 +280,10 @@ class PnmRefusal : public ::testing::TestWithParam<RefusalRow> {};
 
 TEST_P(PnmRefusal, BrokenAndLyingHeadersAreRefused) {
     const RefusalRow& row = GetParam();
-    const std::string reason = RefusalOf(Text(row.file));
+    std::optional<vcl::TFailureKind> kind;
+    const std::string reason = RefusalOf(Text(row.file), {}, &kind);
     EXPECT_NE(reason.find(row.reason), std::string::npos) << reason;
-    EXPECT_EQ(RefusalKindOf(Text(row.file)), row.kind) << reason;
+    EXPECT_EQ(kind, row.kind) << reason;
 }
 
 const RefusalRow kRefusalRows[] = {

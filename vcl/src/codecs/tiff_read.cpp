@@ -143,7 +143,8 @@ void CheckSampleFormat(TIFF* tif) {
                 TFailureKind::Unsupported);
         default:
             throw EInvalidGraphic("the TIFF file's sample format " + std::to_string(format) +
-                                  " is not one this reader knows");
+                                      " is not one this reader knows",
+                                  TFailureKind::Unsupported);
     }
 }
 
@@ -173,9 +174,11 @@ TiffPicture Inspect(TiffFile& file, const TImageLimits& limits,
     }
     if (!TIFFIsCODECConfigured(pic.compression)) {
         const TIFFCodec* codec = TIFFFindCODEC(pic.compression);
-        throw EInvalidGraphic("the TIFF file's compression " +
-                              (codec ? std::string(codec->name) : std::to_string(pic.compression)) +
-                              " is not available");
+        throw EInvalidGraphic(
+            "the TIFF file's compression " +
+                (codec ? std::string(codec->name) : std::to_string(pic.compression)) +
+                " is not available",
+            TFailureKind::Unsupported);
     }
     pic.tiled = TIFFIsTiled(tif) != 0;
     if (pic.tiled) {
@@ -188,9 +191,10 @@ TiffPicture Inspect(TiffFile& file, const TImageLimits& limits,
         if (tilePixels > kLargeTilePixels &&
             tilePixels / 4 > std::uint64_t{pic.width} * pic.height) {
             throw EInvalidGraphic("the TIFF file declares tiles of " +
-                                  std::to_string(pic.tileWidth) + "x" +
-                                  std::to_string(pic.tileLength) + " pixels for a picture of " +
-                                  std::to_string(pic.width) + "x" + std::to_string(pic.height));
+                                      std::to_string(pic.tileWidth) + "x" +
+                                      std::to_string(pic.tileLength) + " pixels for a picture of " +
+                                      std::to_string(pic.width) + "x" + std::to_string(pic.height),
+                                  TFailureKind::OverLimit);
         }
     } else {
         TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &pic.rowsPerStrip);
@@ -241,7 +245,8 @@ TiffPicture Inspect(TiffFile& file, const TImageLimits& limits,
             break;
         default:
             throw EInvalidGraphic("the TIFF file's colours (" + PhotometricName(pic.photometric) +
-                                  ") are not grey, palette, RGB, CMYK or YCbCr");
+                                      ") are not grey, palette, RGB, CMYK or YCbCr",
+                                  TFailureKind::Unsupported);
     }
     if (pic.compression == COMPRESSION_OJPEG) pic.rgbaReader = true;
     if (pic.samplesPerPixel < rows.colourChannels) {
@@ -253,7 +258,8 @@ TiffPicture Inspect(TiffFile& file, const TImageLimits& limits,
     // are made for this range whichever reader fills its rows.
     if (pic.bits < 1 || pic.bits > 16) {
         throw EInvalidGraphic("the TIFF file's samples have " + std::to_string(pic.bits) +
-                              " bits; this reader takes 1 to 16");
+                                  " bits; this reader takes 1 to 16",
+                              TFailureKind::Unsupported);
     }
     rows.bits = pic.bits;
     FindAlpha(tif, pic);
@@ -283,7 +289,8 @@ TiffPicture Inspect(TiffFile& file, const TImageLimits& limits,
     } else if (rows.samples == TiffSamples::Indices) {
         if (alpha) {
             throw EInvalidGraphic(
-                "the TIFF palette picture has an alpha sample, which this reader does not take");
+                "the TIFF palette picture has an alpha sample, which this reader does not take",
+                TFailureKind::Unsupported);
         }
         std::vector<TPaletteEntry> colours = ColourMap(file, pic, warnings);
         if (pic.bits > 8) {
