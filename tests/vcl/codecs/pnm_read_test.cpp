@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,11 +38,14 @@ vcl::TPictureReport Decode(const Bytes& file, vcl::TBitmap& bitmap,
     return vcl::ReadPicture(stream, bitmap, limits);
 }
 
-std::string RefusalOf(const Bytes& file, const vcl::TImageLimits& limits = {}) {
+// The refusal's message, "" when the file is taken; its kind into `kind` when asked.
+std::string RefusalOf(const Bytes& file, const vcl::TImageLimits& limits = {},
+                      std::optional<vcl::TFailureKind>* kind = nullptr) {
     vcl::TBitmap bitmap;
     try {
         Decode(file, bitmap, limits);
     } catch (const vcl::EInvalidGraphic& e) {
+        if (kind != nullptr) *kind = e.Kind();
         return e.what();
     }
     return "";
@@ -265,6 +269,7 @@ struct RefusalRow {
     const char* name;
     std::string file;
     const char* reason;
+    vcl::TFailureKind kind = vcl::TFailureKind::Damaged;
 };
 
 void PrintTo(const RefusalRow& row, std::ostream* out) {
@@ -275,8 +280,10 @@ class PnmRefusal : public ::testing::TestWithParam<RefusalRow> {};
 
 TEST_P(PnmRefusal, BrokenAndLyingHeadersAreRefused) {
     const RefusalRow& row = GetParam();
-    const std::string reason = RefusalOf(Text(row.file));
+    std::optional<vcl::TFailureKind> kind;
+    const std::string reason = RefusalOf(Text(row.file), {}, &kind);
     EXPECT_NE(reason.find(row.reason), std::string::npos) << reason;
+    EXPECT_EQ(kind, row.kind) << reason;
 }
 
 const RefusalRow kRefusalRows[] = {
@@ -295,13 +302,16 @@ const RefusalRow kRefusalRows[] = {
     {"a letter for the height", "P6 3 y 255\n", "where its height should be"},
     {"no white space after the maxval", "P5 1 1 255x", "instead of white space"},
     {"an empty picture", "P5 0 1 255\n", "an empty picture"},
-    {"beyond the pixel limit", "P6 100000 100000 255\n", "more than the limit"},
+    {"beyond the pixel limit", "P6 100000 100000 255\n", "more than the limit",
+     vcl::TFailureKind::OverLimit},
     {"a raw picture the file cannot hold", "P6 4000 4000 255\n" + std::string(100, 'x'),
-     "too few for that picture"},
-    {"two bytes a sample", "P5 10 10 256\n" + std::string(199, 'x'), "too few for that picture"},
+     "too few for that picture", vcl::TFailureKind::Truncated},
+    {"two bytes a sample", "P5 10 10 256\n" + std::string(199, 'x'), "too few for that picture",
+     vcl::TFailureKind::Truncated},
     {"a plain picture the file cannot hold", "P2 4000 4000 255\n1 2 3 4\n",
-     "too few for that picture"},
-    {"a P7 without ENDHDR", "P7\nWIDTH 1\nHEIGHT 1\nDEPTH 1\nMAXVAL 255\n", "ENDHDR"},
+     "too few for that picture", vcl::TFailureKind::Truncated},
+    {"a P7 without ENDHDR", "P7\nWIDTH 1\nHEIGHT 1\nDEPTH 1\nMAXVAL 255\n", "ENDHDR",
+     vcl::TFailureKind::Truncated},
     {"a P7 line it does not know",
      "P7\nWIDTH 1\nHEIGHT 1\nDEPTH 1\nMAXVAL 255\nCOLOUR red\nENDHDR\n\x01", "COLOUR red"},
     {"a P7 without its depth", "P7\nWIDTH 1\nHEIGHT 1\nMAXVAL 255\nENDHDR\n\x01", "no DEPTH"},
@@ -311,7 +321,8 @@ const RefusalRow kRefusalRows[] = {
      "P7\nWIDTH 1\nHEIGHT 1\nDEPTH 1\nMAXVAL 255\nTUPLTYPE BLACKANDWHITE\nENDHDR\n\x01",
      "MAXVAL of 1, not 255"},
     {"a tuple type it does not know",
-     "P7\nWIDTH 1\nHEIGHT 1\nDEPTH 3\nMAXVAL 255\nTUPLTYPE YCBCR\nENDHDR\n\x01\x02\x03", "'YCBCR'"},
+     "P7\nWIDTH 1\nHEIGHT 1\nDEPTH 3\nMAXVAL 255\nTUPLTYPE YCBCR\nENDHDR\n\x01\x02\x03", "'YCBCR'",
+     vcl::TFailureKind::Unsupported},
     {"a depth of 7 without a tuple type", "P7\nWIDTH 1\nHEIGHT 1\nDEPTH 7\nMAXVAL 255\nENDHDR\n",
      "DEPTH of 7"},
     {"an XV thumbnail", "P7 332\n#XVVERSION\n", "first line"},

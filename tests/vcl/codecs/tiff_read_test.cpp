@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,11 +32,14 @@ vcl::TPictureReport Decode(const Bytes& file, vcl::TBitmap& bitmap,
     return vcl::ReadPicture(stream, bitmap, limits);
 }
 
-std::string RefusalOf(const Bytes& file, const vcl::TImageLimits& limits = {}) {
+// The refusal's message, "" when the file is taken; its kind into `kind` when asked.
+std::string RefusalOf(const Bytes& file, const vcl::TImageLimits& limits = {},
+                      std::optional<vcl::TFailureKind>* kind = nullptr) {
     vcl::TBitmap bitmap;
     try {
         Decode(file, bitmap, limits);
     } catch (const vcl::EInvalidGraphic& e) {
+        if (kind != nullptr) *kind = e.Kind();
         return e.what();
     }
     return "";
@@ -528,6 +532,7 @@ struct UnbackedRow {
     const char* name;
     Bytes file;
     const char* reason;
+    vcl::TFailureKind kind = vcl::TFailureKind::Damaged;
 };
 
 void PrintTo(const UnbackedRow& row, std::ostream* out) {
@@ -537,8 +542,10 @@ void PrintTo(const UnbackedRow& row, std::ostream* out) {
 class UnbackedTiffHeader : public ::testing::TestWithParam<UnbackedRow> {};
 
 TEST_P(UnbackedTiffHeader, IsRefusedBeforeDecoding) {
-    const std::string reason = RefusalOf(GetParam().file);
+    std::optional<vcl::TFailureKind> kind;
+    const std::string reason = RefusalOf(GetParam().file, {}, &kind);
     EXPECT_NE(reason.find(GetParam().reason), std::string::npos) << reason;
+    EXPECT_EQ(kind, GetParam().kind) << reason;
 }
 
 // Headers that the file cannot back.
@@ -546,9 +553,10 @@ std::vector<UnbackedRow> UnbackedRows() {
     const Bytes pixels(16, 0x55);
     return {
         {"100000x100000 pixels", HandMade(GreyEntries(100000, 100000, 1, 16), pixels),
-         "more than the limit"},
+         "more than the limit", vcl::TFailureKind::OverLimit},
         {"16000x16000 uncompressed pixels in 16 bytes",
-         HandMade(GreyEntries(16000, 16000, 1, 16), pixels), "too few for that picture"},
+         HandMade(GreyEntries(16000, 16000, 1, 16), pixels), "too few for that picture",
+         vcl::TFailureKind::Truncated},
         {"16000x16000 pixels in 16000 LZW strips of one shared byte",
          HandMade({{256, 4, 1, 16000},
                    {257, 4, 1, 16000},
@@ -560,8 +568,9 @@ std::vector<UnbackedRow> UnbackedRows() {
                    {278, 4, 1, 1},
                    {279, 4, 1, 1}},
                   pixels),
-         "too few for that picture"},
-        {"a strip past the end", TwoStrips(16, 1000, 8), "ends before its strip 2 of 2"},
+         "too few for that picture", vcl::TFailureKind::Truncated},
+        {"a strip past the end", TwoStrips(16, 1000, 8), "ends before its strip 2 of 2",
+         vcl::TFailureKind::Truncated},
         {"a strip of no bytes", TwoStrips(16, 17, 0), "strip 2 of 2 holds no data"},
         {"a tile of 65536x65536 for one pixel",
          HandMade({{256, 4, 1, 1},
@@ -575,7 +584,7 @@ std::vector<UnbackedRow> UnbackedRows() {
                    {324, 4, 1, kData},
                    {325, 4, 1, 16}},
                   pixels),
-         "tiles of 65536x65536"},
+         "tiles of 65536x65536", vcl::TFailureKind::OverLimit},
         {"a directory that leads back to itself", HandMade(GreyEntries(4, 4, 1, 16), pixels, 8),
          "form a loop"},
         {"floating-point samples",
@@ -589,7 +598,7 @@ std::vector<UnbackedRow> UnbackedRows() {
                    {279, 4, 1, 16},
                    {339, 3, 1, 3}},
                   pixels),
-         "floating-point"},
+         "floating-point", vcl::TFailureKind::Unsupported},
         {"L*a*b* colours",
          HandMade({{256, 4, 1, 1},
                    {257, 4, 1, 1},
@@ -600,7 +609,7 @@ std::vector<UnbackedRow> UnbackedRows() {
                    {277, 3, 1, 1},
                    {279, 4, 1, 1}},
                   pixels),
-         "L*a*b*"},
+         "L*a*b*", vcl::TFailureKind::Unsupported},
         // Read through libtiff's own YCbCr conversion, which checks no depth of its own first.
         {"YCbCr samples of 40 bits",
          HandMade({{256, 4, 1, 1},
@@ -612,8 +621,9 @@ std::vector<UnbackedRow> UnbackedRows() {
                    {277, 3, 1, 3},
                    {279, 4, 1, 16}},
                   pixels),
-         "bits; this reader takes 1 to 16"},
-        {"a directory past the end", Bytes{'I', 'I', 42, 0, 200, 0, 0, 0}, "cannot be read"},
+         "bits; this reader takes 1 to 16", vcl::TFailureKind::Unsupported},
+        {"a directory past the end", Bytes{'I', 'I', 42, 0, 200, 0, 0, 0}, "cannot be read",
+         vcl::TFailureKind::Truncated},
         {"no directory", Bytes{'I', 'I', 42, 0, 0, 0, 0, 0}, "holds no image directory"},
     };
 }

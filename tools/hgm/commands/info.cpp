@@ -5,7 +5,6 @@
 #include <string>
 
 #include "analysis/analyses.h"
-#include "analysis/info_sink.h"
 #include "cli/batch_command.h"
 #include "cli/common_options.h"
 #include "cli/literals.h"
@@ -14,35 +13,13 @@
 #include "cli/output_set.h"
 #include "cli/picture_io.h"
 #include "commands/commands.h"
+#include "hgm/picture_info.h"
 #include "records/info_record.h"
 #include "vcl/bitmap.h"
-#include "vcl/color.h"
 #include "vcl/exception.h"
 #include "vcl/icc_profile.h"
-#include "vcl/palette.h"
 
 namespace hgm::cli {
-namespace {
-
-bool IsPaletteFormat(vcl::TPixelFormat format) noexcept {
-    return format == vcl::pf1bit || format == vcl::pf4bit || format == vcl::pf8bit;
-}
-
-std::vector<PaletteUse> PaletteWithUse(const vcl::TBitmap& bitmap,
-                                       const std::vector<std::uint64_t>& counts) {
-    const auto entries = bitmap.PaletteEntries();
-    std::vector<PaletteUse> palette;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const vcl::TColor c = vcl::ToColor(entries[i]);
-        palette.push_back({static_cast<int>(i),
-                           (std::uint32_t{vcl::GetRValue(c)} << 16) |
-                               (std::uint32_t{vcl::GetGValue(c)} << 8) | vcl::GetBValue(c),
-                           i < counts.size() ? counts[i] : 0});
-    }
-    return palette;
-}
-
-}  // namespace
 
 int InfoCommand(const Words& words) {
     auto options = BatchOptionSpecs();
@@ -63,25 +40,24 @@ int InfoCommand(const Words& words) {
             Outcome outcome;
             outcome.file = file;
             MemoryBudget::Reservation held;  // outlives the picture's description
-            InfoSink sink(withPalette, ReserveStreamingAtStart(budget, held, 0));
+            hgm::DescriptionSink sink(withPalette, ReserveStreamingAtStart(budget, held, 0));
             DecodeImage(file, sink, settings,
                         [&sink]() -> const std::vector<std::string>& { return sink.Warnings(); });
-            if (!sink.Complete()) {
-                throw vcl::EInvalidGraphic("the decoder stopped before the picture was complete",
-                                           file);
-            }
-            const vcl::TBitmap& bitmap = sink.Description();
-            outcome.warnings = sink.Warnings();
+            vcl::TBitmap sheet;
+            hgm::PictureInfo info = sink.Info(&sheet);
+            outcome.warnings = info.warnings;
             InfoFacts facts;
-            facts.file = sink.Facts();
-            facts.icc = vcl::IccProfileDescription(sink.Facts().IccProfile);
-            facts.texts = RunInfo(bitmap, root ? std::optional(format) : std::nullopt);
-            // The count the palette text states, as a number.
-            if (facts.texts.HasPalette()) facts.paletteSize = bitmap.ColorsUsed();
+            facts.icc = vcl::IccProfileDescription(info.facts.IccProfile);
+            facts.file = std::move(info.facts);
+            facts.texts = {std::move(info.paletteText),
+                           std::move(info.pixelText),
+                           std::move(info.byteText),
+                           std::move(info.bitText),
+                           {}};
+            if (root && facts.texts.HasPalette()) facts.texts.sheet = EncodePicture(sheet, format);
+            if (info.paletteEntries) facts.paletteSize = *info.paletteEntries;
             facts.paletteAsked = withPalette;
-            if (withPalette && IsPaletteFormat(bitmap.PixelFormat())) {
-                facts.palette = PaletteWithUse(bitmap, sink.PaletteCounts());
-            }
+            if (withPalette && info.paletteEntries) facts.palette = std::move(info.palette);
             if (root && facts.texts.HasPalette()) {
                 const std::string name = std::string("palette.") + ExtensionOf(format);
                 facts.sheet = JoinPath(ImageOutputFolder(*root, folders[i]), name);

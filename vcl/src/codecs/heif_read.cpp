@@ -86,24 +86,28 @@ const char* Av1DecoderId() {
     const std::string name = PictureFormatName(format);
     const std::string text = error.message != nullptr ? error.message : "no reason given";
     if (error.subcode == heif_suberror_Security_limit_exceeded) {
-        throw EInvalidGraphic("the " + name + " picture exceeds libheif's limits (" + text + ")");
+        throw EInvalidGraphic("the " + name + " picture exceeds libheif's limits (" + text + ")",
+                              TFailureKind::OverLimit);
     }
     if (error.code == heif_error_Memory_allocation_error) {
         throw EOutOfMemory("not enough memory to decode the " + name + " picture");
     }
     if (error.subcode == heif_suberror_End_of_data) {
-        throw EInvalidGraphic("the file ends before the picture is complete");
+        throw EInvalidGraphic("the file ends before the picture is complete",
+                              TFailureKind::Truncated);
     }
     if (error.subcode == heif_suberror_Unsupported_codec) {
         const bool avif = format == TPictureFormat::Avif;
         if (!heif_have_decoder_for_format(avif ? heif_compression_AV1 : heif_compression_HEVC)) {
             throw EInvalidGraphic(name +
-                                  " pictures cannot be decoded: the system's libheif has no " +
-                                  (avif ? "AV1" : "HEVC") + " decoder");
+                                      " pictures cannot be decoded: the system's libheif has no " +
+                                      (avif ? "AV1" : "HEVC") + " decoder",
+                                  TFailureKind::Unsupported);
         }
-        throw EInvalidGraphic("the " + name +
-                              " picture is coded in a way the system's libheif cannot decode (" +
-                              text + ")");
+        throw EInvalidGraphic(
+            "the " + name + " picture is coded in a way the system's libheif cannot decode (" +
+                text + ")",
+            TFailureKind::Unsupported);
     }
     if (error.code == heif_error_Decoder_plugin_error) {
         throw EInvalidGraphic("the " + name + " picture's coded data are damaged (" + text + ")");

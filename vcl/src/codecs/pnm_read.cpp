@@ -120,8 +120,9 @@ int CountImages(TStream& stream, const PnmHeader& first) {
 }
 
 [[noreturn]] void EndsEarly(int y, int height) {
-    throw EInvalidGraphic("the PNM file ends in row " + std::to_string(y + 1) + " of " +
-                          std::to_string(height));
+    throw EInvalidGraphic(
+        "the PNM file ends in row " + std::to_string(y + 1) + " of " + std::to_string(height),
+        TFailureKind::Truncated);
 }
 
 // Text samples, read through a buffer of the file's own.

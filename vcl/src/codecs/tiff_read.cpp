@@ -135,13 +135,16 @@ void CheckSampleFormat(TIFF* tif) {
         case SAMPLEFORMAT_VOID:
             return;
         case SAMPLEFORMAT_INT:
-            throw EInvalidGraphic("the TIFF file holds signed samples, which cannot be read");
+            throw EInvalidGraphic("the TIFF file holds signed samples, which cannot be read",
+                                  TFailureKind::Unsupported);
         case SAMPLEFORMAT_IEEEFP:
             throw EInvalidGraphic(
-                "the TIFF file holds floating-point samples, which cannot be read");
+                "the TIFF file holds floating-point samples, which cannot be read",
+                TFailureKind::Unsupported);
         default:
             throw EInvalidGraphic("the TIFF file's sample format " + std::to_string(format) +
-                                  " is not one this reader knows");
+                                      " is not one this reader knows",
+                                  TFailureKind::Unsupported);
     }
 }
 
@@ -171,9 +174,11 @@ TiffPicture Inspect(TiffFile& file, const TImageLimits& limits,
     }
     if (!TIFFIsCODECConfigured(pic.compression)) {
         const TIFFCodec* codec = TIFFFindCODEC(pic.compression);
-        throw EInvalidGraphic("the TIFF file's compression " +
-                              (codec ? std::string(codec->name) : std::to_string(pic.compression)) +
-                              " is not available");
+        throw EInvalidGraphic(
+            "the TIFF file's compression " +
+                (codec ? std::string(codec->name) : std::to_string(pic.compression)) +
+                " is not available",
+            TFailureKind::Unsupported);
     }
     pic.tiled = TIFFIsTiled(tif) != 0;
     if (pic.tiled) {
@@ -186,9 +191,10 @@ TiffPicture Inspect(TiffFile& file, const TImageLimits& limits,
         if (tilePixels > kLargeTilePixels &&
             tilePixels / 4 > std::uint64_t{pic.width} * pic.height) {
             throw EInvalidGraphic("the TIFF file declares tiles of " +
-                                  std::to_string(pic.tileWidth) + "x" +
-                                  std::to_string(pic.tileLength) + " pixels for a picture of " +
-                                  std::to_string(pic.width) + "x" + std::to_string(pic.height));
+                                      std::to_string(pic.tileWidth) + "x" +
+                                      std::to_string(pic.tileLength) + " pixels for a picture of " +
+                                      std::to_string(pic.width) + "x" + std::to_string(pic.height),
+                                  TFailureKind::OverLimit);
         }
     } else {
         TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &pic.rowsPerStrip);
@@ -239,7 +245,8 @@ TiffPicture Inspect(TiffFile& file, const TImageLimits& limits,
             break;
         default:
             throw EInvalidGraphic("the TIFF file's colours (" + PhotometricName(pic.photometric) +
-                                  ") are not grey, palette, RGB, CMYK or YCbCr");
+                                      ") are not grey, palette, RGB, CMYK or YCbCr",
+                                  TFailureKind::Unsupported);
     }
     if (pic.compression == COMPRESSION_OJPEG) pic.rgbaReader = true;
     if (pic.samplesPerPixel < rows.colourChannels) {
@@ -251,7 +258,8 @@ TiffPicture Inspect(TiffFile& file, const TImageLimits& limits,
     // are made for this range whichever reader fills its rows.
     if (pic.bits < 1 || pic.bits > 16) {
         throw EInvalidGraphic("the TIFF file's samples have " + std::to_string(pic.bits) +
-                              " bits; this reader takes 1 to 16");
+                                  " bits; this reader takes 1 to 16",
+                              TFailureKind::Unsupported);
     }
     rows.bits = pic.bits;
     FindAlpha(tif, pic);
@@ -281,7 +289,8 @@ TiffPicture Inspect(TiffFile& file, const TImageLimits& limits,
     } else if (rows.samples == TiffSamples::Indices) {
         if (alpha) {
             throw EInvalidGraphic(
-                "the TIFF palette picture has an alpha sample, which this reader does not take");
+                "the TIFF palette picture has an alpha sample, which this reader does not take",
+                TFailureKind::Unsupported);
         }
         std::vector<TPaletteEntry> colours = ColourMap(file, pic, warnings);
         if (pic.bits > 8) {
@@ -336,10 +345,11 @@ void CheckStriles(TiffFile& file, const TiffPicture& pic) {
                                   " holds no data");
         }
         if (offset > size || bytes > size - offset) {
-            throw EInvalidGraphic(std::string("the TIFF file ends before its ") + kind + " " +
-                                  std::to_string(i + 1) + " of " + std::to_string(striles) +
-                                  " (which would end at byte " + std::to_string(offset + bytes) +
-                                  " of " + std::to_string(size) + ")");
+            throw EInvalidGraphic(
+                std::string("the TIFF file ends before its ") + kind + " " + std::to_string(i + 1) +
+                    " of " + std::to_string(striles) + " (which would end at byte " +
+                    std::to_string(offset + bytes) + " of " + std::to_string(size) + ")",
+                TFailureKind::Truncated);
         }
     }
 }
@@ -353,7 +363,8 @@ class Delivery {
     // whose data ended early, which libjpeg fills in and only warns of.
     void Flush() {
         if (file_.SawPrematureEnd()) {
-            throw EInvalidGraphic("the JPEG data of a TIFF strip or tile ends before its rows");
+            throw EInvalidGraphic("the JPEG data of a TIFF strip or tile ends before its rows",
+                                  TFailureKind::Truncated);
         }
         for (std::string& w : file_.TakeWarnings()) warnings_.push_back(std::move(w));
         for (const std::string& w : warnings_) sink_.Warning(w);

@@ -37,8 +37,9 @@ std::uint32_t Le32(const std::uint8_t* p) {
 
 [[noreturn]] void RefuseCut(std::uint64_t declared, std::uint64_t present) {
     throw EInvalidGraphic("the WebP file declares " + std::to_string(declared) +
-                          " bytes but only " + std::to_string(present) + " are present; " +
-                          kEndsEarly);
+                              " bytes but only " + std::to_string(present) + " are present; " +
+                              kEndsEarly,
+                          TFailureKind::Truncated);
 }
 
 // The whole RIFF file, as long as its header says it is. The length is checked against the bytes
@@ -46,7 +47,8 @@ std::uint32_t Le32(const std::uint8_t* p) {
 std::vector<std::uint8_t> ReadRiffFile(TStream& stream) {
     std::vector<std::uint8_t> bytes(kRiffHeaderBytes);
     const std::size_t got = ReadUpTo(stream, bytes.data(), kRiffHeaderBytes);
-    if (got < kRiffHeaderBytes) throw EInvalidGraphic(std::string("the WebP header is cut short"));
+    if (got < kRiffHeaderBytes)
+        throw EInvalidGraphic("the WebP header is cut short", TFailureKind::Truncated);
     if (std::memcmp(bytes.data(), "RIFF", 4) != 0 ||
         std::memcmp(bytes.data() + 8, "WEBP", 4) != 0) {
         throw EInvalidGraphic("not a WebP file (no RIFF WEBP header)");
@@ -91,7 +93,10 @@ std::string StatusReason(VP8StatusCode status) {
     if (status == VP8_STATUS_OUT_OF_MEMORY) {
         throw EOutOfMemory("not enough memory to decode the WebP picture");
     }
-    throw EInvalidGraphic(StatusReason(status));
+    const TFailureKind kind = status == VP8_STATUS_NOT_ENOUGH_DATA       ? TFailureKind::Truncated
+                              : status == VP8_STATUS_UNSUPPORTED_FEATURE ? TFailureKind::Unsupported
+                                                                         : TFailureKind::Damaged;
+    throw EInvalidGraphic(StatusReason(status), kind);
 }
 
 // A chunk that claims more bytes than follow it (a cut file whose RIFF length was made to match),
@@ -114,7 +119,9 @@ std::optional<std::string> OverlongChunk(const std::vector<std::uint8_t>& bytes)
 
 // Raises the reason for a file that libwebp could not parse.
 [[noreturn]] void FailParse(const std::vector<std::uint8_t>& bytes, VP8StatusCode status) {
-    if (auto overlong = OverlongChunk(bytes)) throw EInvalidGraphic(*overlong);
+    if (auto overlong = OverlongChunk(bytes)) {
+        throw EInvalidGraphic(*overlong, TFailureKind::Truncated);
+    }
     Fail(status);
 }
 
@@ -141,7 +148,9 @@ Demuxer OpenDemuxer(const std::vector<std::uint8_t>& bytes) {
     WebPDemuxState state = WEBP_DEMUX_PARSE_ERROR;
     Demuxer demux(WebPDemuxPartial(&data, &state));
     if (state == WEBP_DEMUX_DONE && demux) return demux;
-    if (auto overlong = OverlongChunk(bytes)) throw EInvalidGraphic(*overlong);
+    if (auto overlong = OverlongChunk(bytes)) {
+        throw EInvalidGraphic(*overlong, TFailureKind::Truncated);
+    }
     throw EInvalidGraphic("the WebP file's chunks are damaged");
 }
 
