@@ -44,6 +44,7 @@ struct DynamicRow {
     std::size_t byte;  // within the entry: 0-7 the tag, 8-15 the value
     std::uint8_t xorWith;
     const char* reason;
+    const char* otherReason = nullptr;  // the refusal where the build lays the tables out otherwise
 };
 
 void PrintTo(const DynamicRow& row, std::ostream* out) {
@@ -60,7 +61,8 @@ TEST_P(DynamicByte, IsRefusedBeforeTheLoaderSeesIt) {
     const fixtures::TempFolder dir;
     const std::string file = dir.Write("hgmpanel.so", bytes).string();
     const ChildResult r = Palette(file);
-    ExpectRefusal(r, file, row.reason);
+    const bool other = row.otherReason && r.err.find(row.otherReason) != std::string::npos;
+    ExpectRefusal(r, file, other ? row.otherReason : row.reason);
     EXPECT_NE(r.err.find(": cannot load package hgmpanel: "), std::string::npos) << r.err;
 }
 
@@ -70,7 +72,10 @@ const DynamicRow kDynamicRows[] = {
     {"StringTableOutsideTheFile", DT_STRTAB, 13, 0x40,
      "the dynamic string table does not lie within the file's loaded segments"},
     {"SymbolTableMisaligned", DT_SYMTAB, 8, 0x08, "symbol"},
-    {"HashTableMisaligned", DT_HASH, 8, 0x10, "the symbol table is empty"},
+    // Moved 16 bytes, the hash table's counts are read from words that depend on the build's
+    // layout: a count of no symbols, or chains that miss the package's own symbols.
+    {"HashTableMisaligned", DT_HASH, 8, 0x10, "the symbol table is empty",
+     "the hash table does not match symbol"},
     {"StringTableLonger", DT_STRSZ, 10, 0x01, "string table"},
     {"PltRelocationsMoved", DT_JMPREL, 9, 0x04, "relocation"},
     {"PltRelocationKindLost", DT_PLTREL, 0, 0x04, "procedure linkage relocations"},
