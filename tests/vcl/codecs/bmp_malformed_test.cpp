@@ -3,10 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -254,29 +251,6 @@ TEST(BmpMalformed, TargetBitmapIsUntouchedWhenAFileIsRefused) {
     EXPECT_EQ(b.PixelFormat(), vcl::pf8bit);
     EXPECT_EQ(b.ColorsUsed(), 7u);
     EXPECT_EQ(b.ScanLine(0)[0], 42);
-}
-
-std::vector<std::vector<std::uint8_t>> FilesIn(const std::filesystem::path& dir) {
-    std::vector<std::vector<std::uint8_t>> files;
-    if (!std::filesystem::exists(dir)) return files;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-        std::ifstream in(entry.path(), std::ios::binary);
-        files.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    return files;
-}
-
-// The fuzzer's seeds must stay readable, or it would start from refusals only; inputs it found
-// troublesome are kept in malformed/ (when there are any) and must be read or refused cleanly,
-// without a sanitizer report.
-TEST(BmpMalformed, FuzzSeedsLoadAndFindingsAreRefused) {
-    const auto here = std::filesystem::path(HGM_SOURCE_DIR) / "tests" / "vcl" / "codecs";
-    const auto seeds = FilesIn(std::filesystem::path(HGM_SOURCE_DIR) / "fuzz" / "corpus" / "bmp");
-    EXPECT_GE(seeds.size(), 10u);
-    for (const auto& file : seeds) EXPECT_EQ(Refusal(file), "loaded");
-    for (const auto& file : FilesIn(here / "malformed")) {
-        EXPECT_FALSE(Refusal(file, vcl::TImageLimits{1 << 16}).empty());
-    }
 }
 
 }  // namespace

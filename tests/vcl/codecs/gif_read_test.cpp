@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "checking_sink.h"
 #include "gif_fixtures.h"
-#include "recording_sink.h"
 #include "vcl/bitmap.h"
 #include "vcl/exception.h"
 #include "vcl/memory_stream.h"
@@ -17,12 +17,12 @@
 
 namespace {
 
+using codectest::CheckingSink;
 using codectest::EncodeGif;
 using codectest::GifBytes;
 using codectest::GifFixture;
 using codectest::GifFrame;
 using codectest::GifRamp;
-using codectest::RecordingSink;
 
 std::vector<std::uint8_t> Indices(int width, int height, int colors, int seed = 0) {
     std::vector<std::uint8_t> out(static_cast<std::size_t>(width * height));
@@ -91,14 +91,15 @@ void ExpectComposed(const GifFixture& fixture, const GifBytes& file) {
     const int bits = vcl::BitsPerPixel(bitmap.PixelFormat());
     const std::vector<int> screen = Composed(fixture);
     vcl::TBytesStream stream(file);
-    RecordingSink sink;
+    CheckingSink sink;
     vcl::DecodePicture(stream, sink);
-    ASSERT_TRUE(sink.ended);
+    ASSERT_TRUE(sink.Ended());
+    EXPECT_EQ(sink.Faults(), "");
     for (int y = 0; y < fixture.height; ++y) {
         const auto expected = PackedRow(screen, y, fixture.width, bits, bitmap.RowBytes());
         const std::uint8_t* row = bitmap.ScanLine(y);
         EXPECT_EQ(std::vector<std::uint8_t>(row, row + bitmap.RowBytes()), expected) << "row " << y;
-        EXPECT_EQ(sink.rows[static_cast<std::size_t>(y)], expected) << "sink row " << y;
+        EXPECT_EQ(sink.Row(y), expected) << "sink row " << y;
     }
 }
 
@@ -278,16 +279,18 @@ GifFixture TwoFrames() {
 std::string Refusal(const GifBytes& file, const vcl::TImageLimits& limits = {},
                     bool mayBegin = false) {
     vcl::TBytesStream stream(file);
-    RecordingSink sink;
+    CheckingSink sink;
     try {
         vcl::DecodePicture(stream, sink, limits);
     } catch (const vcl::EInvalidGraphic& e) {
-        EXPECT_FALSE(sink.ended);
+        EXPECT_EQ(sink.Faults(), "");
+        EXPECT_FALSE(sink.Ended());
         if (!mayBegin) {
-            EXPECT_FALSE(sink.begun) << "refused only after Begin: " << e.what();
+            EXPECT_FALSE(sink.Begun()) << "refused only after Begin: " << e.what();
         }
         return e.what();
     }
+    EXPECT_EQ(sink.Faults(), "");
     return "";
 }
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "checking_sink.h"
 #include "heif_fixtures.h"
-#include "recording_sink.h"
 #include "vcl/bitmap.h"
 #include "vcl/exception.h"
 #include "vcl/memory_stream.h"
@@ -25,11 +25,11 @@ extern "C" const char* __lsan_default_suppressions() {  // NOLINT(readability-id
 
 namespace {
 
+using codectest::CheckingSink;
 using codectest::EncodeHeif;
 using codectest::HeifBytes;
 using codectest::HeifFixture;
 using codectest::HeifPicture;
-using codectest::RecordingSink;
 
 HeifPicture Picture(int width, int height, int bits, bool alpha, int seed = 0) {
     HeifPicture picture;
@@ -154,13 +154,13 @@ TEST(HeifRead, PicturesDecodeWithTheirFacts) {
 
         // The same rows reach a sink without rows of its own.
         vcl::TBytesStream stream(file);
-        RecordingSink sink;
+        CheckingSink sink;
         vcl::DecodePicture(stream, sink);
-        ASSERT_TRUE(sink.ended);
+        ASSERT_TRUE(sink.Ended());
+        EXPECT_EQ(sink.Faults(), "");
         for (int y = 0; y < 7; ++y) {
             const std::uint8_t* row = bitmap.ScanLine(y);
-            EXPECT_EQ(sink.rows[static_cast<std::size_t>(y)],
-                      std::vector<std::uint8_t>(row, row + bitmap.RowBytes()));
+            EXPECT_EQ(sink.Row(y), std::vector<std::uint8_t>(row, row + bitmap.RowBytes()));
         }
     }
 }
@@ -197,13 +197,15 @@ TEST(HeifRead, FaultsLibheifDecodesAroundBecomeWarnings) {
 
 std::string Refusal(const HeifBytes& file, const vcl::TImageLimits& limits = {}) {
     vcl::TBytesStream stream(file);
-    RecordingSink sink;
+    CheckingSink sink;
     try {
         vcl::DecodePicture(stream, sink, limits);
     } catch (const vcl::EInvalidGraphic& e) {
-        EXPECT_FALSE(sink.begun) << e.what();
+        EXPECT_EQ(sink.Faults(), "");
+        EXPECT_FALSE(sink.Begun()) << e.what();
         return e.what();
     }
+    EXPECT_EQ(sink.Faults(), "");
     return "";
 }
 

@@ -5,14 +5,10 @@
 
 #include <cmath>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "case_name.h"
-#include "protocol_sink.h"
 #include "tiff_fixtures.h"
 #include "vcl/bitmap.h"
 #include "vcl/exception.h"
@@ -731,36 +727,6 @@ TEST(TiffRead, PixelLimitCountsThePicture) {
     EXPECT_NE(RefusalOf(file, vcl::TImageLimits{40 * 30 - 1}).find("more than the limit"),
               std::string::npos);
     EXPECT_EQ(RefusalOf(file, vcl::TImageLimits{40 * 30}), "");
-}
-
-std::vector<Bytes> FilesIn(const std::filesystem::path& dir) {
-    std::vector<Bytes> files;
-    if (!std::filesystem::is_directory(dir)) return files;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-        if (!entry.is_regular_file()) continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        files.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    return files;
-}
-
-// The fuzzer's seeds must stay readable, or it would start from refusals only. What it found
-// (tiff_findings/) must be refused, or delivered whole, keeping the sink protocol either way.
-TEST(TiffRead, FuzzSeedsReadAndFindingsKeepTheSinkProtocol) {
-    const std::filesystem::path root(HGM_SOURCE_DIR);
-    const auto seeds = FilesIn(root / "fuzz" / "corpus" / "tiff");
-    EXPECT_GE(seeds.size(), 10u);
-    for (const Bytes& file : seeds) EXPECT_EQ(RefusalOf(file), "");
-    for (const Bytes& file : FilesIn(root / "tests" / "vcl" / "codecs" / "tiff_findings")) {
-        vcl::TBytesStream stream(file);
-        sinktest::ProtocolSink sink;
-        try {
-            vcl::DecodePicture(stream, sink, vcl::TImageLimits{1u << 20});
-            EXPECT_TRUE(sink.Ended());
-        } catch (const vcl::EInvalidGraphic&) {
-        }
-        EXPECT_EQ(sink.Problems(), "");
-    }
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "recording_sink.h"
+#include "checking_sink.h"
 #include "vcl/bitmap.h"
 #include "vcl/exception.h"
 #include "vcl/memory_stream.h"
@@ -17,8 +17,8 @@
 
 namespace {
 
+using codectest::CheckingSink;
 using codectest::EncodeWebP;
-using codectest::RecordingSink;
 using codectest::WebPBytes;
 using codectest::WebPStill;
 
@@ -52,16 +52,18 @@ vcl::TPictureReport Decode(const WebPBytes& file, vcl::TBitmap& bitmap,
 std::string Refusal(const WebPBytes& file, const vcl::TImageLimits& limits = {},
                     bool mayBegin = false) {
     vcl::TBytesStream stream(file);
-    RecordingSink sink;
+    CheckingSink sink;
     try {
         vcl::DecodePicture(stream, sink, limits);
     } catch (const vcl::EInvalidGraphic& e) {
-        EXPECT_FALSE(sink.ended);
+        EXPECT_EQ(sink.Faults(), "");
+        EXPECT_FALSE(sink.Ended());
         if (!mayBegin) {
-            EXPECT_FALSE(sink.begun) << "refused only after Begin: " << e.what();
+            EXPECT_FALSE(sink.Begun()) << "refused only after Begin: " << e.what();
         }
         return e.what();
     }
+    EXPECT_EQ(sink.Faults(), "");
     return "";
 }
 
@@ -143,12 +145,13 @@ TEST(WebPRead, ASinkWithoutRowsOfItsOwnGetsTheSameRows) {
         vcl::TBitmap bitmap;
         Decode(file, bitmap);
         vcl::TBytesStream stream(file);
-        RecordingSink sink;
+        CheckingSink sink;
         vcl::DecodePicture(stream, sink);
-        ASSERT_TRUE(sink.ended);
+        ASSERT_TRUE(sink.Ended());
+        EXPECT_EQ(sink.Faults(), "");
         for (int y = 0; y < 7; ++y) {
             const std::uint8_t* expected = bitmap.ScanLine(y);
-            EXPECT_EQ(sink.rows[static_cast<std::size_t>(y)],
+            EXPECT_EQ(sink.Row(y),
                       std::vector<std::uint8_t>(expected, expected + bitmap.RowBytes()))
                 << "row " << y;
         }
