@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -25,7 +27,13 @@ struct Decoded {
     CheckingSink sink{RowUse::Offered};
 };
 
-inline Decoded Decode(const std::vector<std::uint8_t>& file, const vcl::TImageLimits& limits = {}) {
+// A format's own decoder (codecs/decoders.h), called whatever the content says.
+using Decoder = void (*)(vcl::TStream& stream, vcl::TPictureSink& sink,
+                         const vcl::TImageLimits& limits);
+
+// Decodes `file` through `decoder`, or DecodePicture when null, into the checking sink twice.
+inline Decoded Decode(const std::vector<std::uint8_t>& file, const vcl::TImageLimits& limits = {},
+                      Decoder decoder = nullptr) {
     Decoded offered;
     CheckingSink copied(RowUse::Kept);
     std::string copiedRefusal;
@@ -33,7 +41,11 @@ inline Decoded Decode(const std::vector<std::uint8_t>& file, const vcl::TImageLi
         std::string& refusal = sink == &copied ? copiedRefusal : offered.refusal;
         vcl::TBytesStream stream(file);
         try {
-            vcl::DecodePicture(stream, *sink, limits);
+            if (decoder != nullptr) {
+                decoder(stream, *sink, limits);
+            } else {
+                vcl::DecodePicture(stream, *sink, limits);
+            }
         } catch (const vcl::Exception& e) {
             refusal = e.what();
             if (refusal.empty()) refusal = "a refusal without a reason";
@@ -53,6 +65,39 @@ inline std::string RefusalOf(const std::vector<std::uint8_t>& file,
                              const vcl::TImageLimits& limits = {}) {
     return Decode(file, limits).refusal;
 }
+
+// One row of the readers' table: a whole picture of a format, which every reader's harness
+// test cuts short and holds to the pixel limit. Each format's test file gives its rows
+// (FORMATReaderCases); the table lists those functions.
+struct ReaderCase {
+    std::string name;
+    std::function<std::vector<std::uint8_t>()> make;  // made when the test runs, not when listed
+    int width = 0;
+    int height = 0;
+    Decoder decoder = nullptr;
+    // The lengths to cut the file to; empty: every length below `wholeFrom`.
+    std::vector<std::size_t> (*cuts)(std::size_t size) = nullptr;
+    // From this length on a cut may still read whole (a plain PNM's last number has no end
+    // mark); 0: the file's size.
+    std::size_t (*wholeFrom)(const std::vector<std::uint8_t>& file) = nullptr;
+    // What the refusal of a cut from `reasonFrom` bytes on says; "": any reason.
+    std::string cutReason;
+    std::size_t reasonFrom = 0;
+};
+
+inline void PrintTo(const ReaderCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+// Each format's rows, defined in its own test file.
+std::vector<ReaderCase> BmpReaderCases();
+std::vector<ReaderCase> GifReaderCases();
+std::vector<ReaderCase> HeifReaderCases();
+std::vector<ReaderCase> JpegReaderCases();
+std::vector<ReaderCase> PngReaderCases();
+std::vector<ReaderCase> PnmReaderCases();
+std::vector<ReaderCase> TiffReaderCases();
+std::vector<ReaderCase> WebPReaderCases();
 
 inline std::vector<std::uint8_t> FileBytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);

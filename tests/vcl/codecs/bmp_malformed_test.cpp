@@ -9,6 +9,8 @@
 
 #include "bmp_builder.h"
 #include "case_name.h"
+#include "codecs/decoders.h"
+#include "reader_harness.h"
 #include "vcl/bitmap.h"
 #include "vcl/bmp.h"
 #include "vcl/exception.h"
@@ -220,12 +222,9 @@ INSTANTIATE_TEST_SUITE_P(, BmpMalformedFile, ::testing::ValuesIn(MalformedFiles(
                          fixtures::CaseNameOfRow());
 
 TEST(BmpMalformed, PixelLimitIsCheckedBeforeAllocating) {
-    // Files that could be read refused by the caller's limit; RLE data is small but its picture
-    // is large, so only the limit stands between it and a large allocation.
+    // RLE data is small but its picture is large, so only the limit stands between it and a
+    // large allocation. (The readers' table holds every format's plain picture to the limit.)
     const vcl::TImageLimits small{100};
-    EXPECT_EQ(Refusal(BuildBmp(Valid24(10, 10)), small), "loaded");
-    EXPECT_EQ(Refusal(BuildBmp(Valid24(11, 10)), small),
-              "the BMP header declares 11x10 pixels, more than the limit of 100");
     EXPECT_EQ(Refusal(BuildBmp(Rle8(30000, 30000, {0, 1}))),
               "the BMP header declares 30000x30000 pixels, more than the limit of 268435456");
     EXPECT_EQ(Refusal(BuildBmp(Rle8(40, -10, {0, 1})), small),
@@ -254,3 +253,18 @@ TEST(BmpMalformed, TargetBitmapIsUntouchedWhenAFileIsRefused) {
 }
 
 }  // namespace
+
+namespace codectest {
+
+// Bottom-up, 24 bits, rows padded: every cut is inside the headers or the pixels.
+std::vector<ReaderCase> BmpReaderCases() {
+    ReaderCase row;
+    row.name = "BMP";
+    row.make = [] { return BuildBmp(Valid24(11, 10)); };
+    row.width = 11;
+    row.height = 10;
+    row.decoder = vcl::DecodeBmp;
+    return {row};
+}
+
+}  // namespace codectest

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "checking_sink.h"
+#include "codecs/decoders.h"
 #include "gif_fixtures.h"
+#include "reader_harness.h"
 #include "vcl/bitmap.h"
 #include "vcl/exception.h"
 #include "vcl/memory_stream.h"
@@ -294,20 +296,6 @@ std::string Refusal(const GifBytes& file, const vcl::TImageLimits& limits = {},
     return "";
 }
 
-TEST(GifRead, FilesCutInTheirFirstFrameAreRefused) {
-    GifFixture single = TwoFrames();
-    single.frames.resize(1);
-    const GifBytes file = EncodeGif(single);
-    const std::size_t table = 13 + 64 * 3;  // header, screen, global table
-    for (const std::size_t keep : {std::size_t{8}, std::size_t{13}, std::size_t{100}, table,
-                                   table + 5, table + 11, file.size() / 2, file.size() - 2}) {
-        SCOPED_TRACE(::testing::Message() << keep << " of " << file.size() << " bytes");
-        const std::string reason =
-            Refusal(GifBytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(keep)));
-        EXPECT_NE(reason.find("ends before the picture is complete"), std::string::npos) << reason;
-    }
-}
-
 TEST(GifRead, DamageAfterTheFirstFrameGivesThePictureAndAWarning) {
     const GifFixture fixture = TwoFrames();
     const GifBytes file = EncodeGif(fixture);
@@ -423,3 +411,26 @@ TEST(GifRead, LyingAndDamagedFilesAreRefused) {
 }
 
 }  // namespace
+
+namespace codectest {
+
+// One frame: a cut anywhere in it, from the screen descriptor on, leaves the picture incomplete;
+// without only its trailer the picture is whole.
+std::vector<ReaderCase> GifReaderCases() {
+    ReaderCase row;
+    row.name = "GIF";
+    row.make = [] {
+        GifFixture single = TwoFrames();
+        single.frames.resize(1);
+        return EncodeGif(single);
+    };
+    row.width = 30;
+    row.height = 20;
+    row.decoder = vcl::DecodeGif;
+    row.wholeFrom = [](const std::vector<std::uint8_t>& file) { return file.size() - 1; };
+    row.cutReason = "ends before the picture is complete";
+    row.reasonFrom = 8;
+    return {row};
+}
+
+}  // namespace codectest

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "codec_fixtures.h"
+#include "codecs/decoders.h"
+#include "reader_harness.h"
 #include "vcl/bitmap.h"
 #include "vcl/exception.h"
 #include "vcl/memory_stream.h"
@@ -139,18 +141,6 @@ void ExpectRefused(const Bytes& file, const std::string& fragment,
 
 Bytes Cut(const Bytes& file, std::size_t size) {
     return Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(size));
-}
-
-TEST(JpegRead, CutOffFilesAreRefused) {
-    for (const bool progressive : {false, true}) {
-        const Bytes whole = SampleJpeg(progressive);
-        const std::size_t cuts[] = {0, 2, 3, 100, whole.size() / 2, whole.size() - 2};
-        for (const std::size_t cut : cuts) {
-            SCOPED_TRACE(::testing::Message() << (progressive ? "progressive, " : "") << "cut at "
-                                              << cut << " of " << whole.size());
-            ExpectRefused(Cut(whole, cut), "ends before the picture is complete");
-        }
-    }
 }
 
 TEST(JpegRead, DataCutShortBeforeTheEndMarkerIsRefused) {
@@ -292,3 +282,23 @@ TEST(JpegRead, ScansAreCountedBeforeTheFirstIsDecoded) {
 }
 
 }  // namespace
+
+namespace codectest {
+
+// Progressive files are cut in their later scans too, which libjpeg reads only at the end.
+std::vector<ReaderCase> JpegReaderCases() {
+    std::vector<ReaderCase> rows;
+    for (const bool progressive : {false, true}) {
+        ReaderCase row;
+        row.name = progressive ? "JPEG progressive" : "JPEG baseline";
+        row.make = [progressive] { return SampleJpeg(progressive); };
+        row.width = kWidth;
+        row.height = kHeight;
+        row.decoder = vcl::DecodeJpeg;
+        row.cutReason = "ends before the picture is complete";
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+}  // namespace codectest

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "codec_fixtures.h"
+#include "codecs/decoders.h"
+#include "reader_harness.h"
 #include "vcl/bitmap.h"
 #include "vcl/exception.h"
 #include "vcl/memory_stream.h"
@@ -256,17 +258,6 @@ void ExpectRefused(const Bytes& file, const std::string& fragment,
     EXPECT_EQ(bitmap.Height(), 3);
 }
 
-TEST(PngRead, CutOffFilesAreRefused) {
-    const Bytes whole = SamplePng();
-    const std::size_t cuts[] = {
-        0, 8, 20, 40, whole.size() / 2, whole.size() - 12, whole.size() - 1};
-    for (const std::size_t cut : cuts) {
-        SCOPED_TRACE(::testing::Message() << "cut at " << cut << " of " << whole.size());
-        ExpectRefused(Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut)),
-                      "ends before the picture is complete");
-    }
-}
-
 TEST(PngRead, DamagedFilesAreRefusedWithTheCodecsReason) {
     const Bytes whole = SamplePng();
     struct Row {
@@ -329,3 +320,18 @@ TEST(PngRead, HeadersBeyondThePixelLimitAreRefusedBeforeDecoding) {
 }
 
 }  // namespace
+
+namespace codectest {
+
+std::vector<ReaderCase> PngReaderCases() {
+    ReaderCase row;
+    row.name = "PNG";
+    row.make = SamplePng;
+    row.width = 16;
+    row.height = 16;
+    row.decoder = vcl::DecodePng;
+    row.cutReason = "ends before the picture is complete";
+    return {row};
+}
+
+}  // namespace codectest

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "case_name.h"
+#include "codecs/decoders.h"
 #include "pnm_fixtures.h"
+#include "reader_harness.h"
 #include "vcl/bitmap.h"
 #include "vcl/exception.h"
 #include "vcl/memory_stream.h"
@@ -316,43 +318,6 @@ const RefusalRow kRefusalRows[] = {
 INSTANTIATE_TEST_SUITE_P(PnmRead, PnmRefusal, ::testing::ValuesIn(kRefusalRows),
                          fixtures::CaseNameOfRow());
 
-TEST(PnmRead, CutOffFilesAreRefused) {
-    const std::vector<std::uint16_t> grey = Samples(5 * 3, 255, 1);
-    const std::vector<std::uint16_t> wide = Samples(5 * 3 * 3, 1000, 2);
-    const std::vector<std::uint16_t> bits = Samples(5 * 3, 1, 3);
-    const std::vector<std::uint16_t> rgba = Samples(5 * 3 * 4, 255, 4);
-    const struct {
-        const char* name;
-        Bytes file;
-    } rows[] = {
-        {"P1", Pnm(1, 5, 3, 1, bits)},
-        {"P2", Pnm(2, 5, 3, 255, grey)},
-        {"P3", Pnm(3, 5, 3, 1000, wide)},
-        {"P4", Pnm(4, 5, 3, 1, bits)},
-        {"P5", Pnm(5, 5, 3, 255, grey)},
-        {"P6", Pnm(6, 5, 3, 1000, wide)},
-        {"P7", Pam(5, 3, 4, 255, "RGB_ALPHA", rgba)},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
-        vcl::TBitmap whole;
-        ASSERT_NO_THROW(Decode(row.file, whole));
-        // A plain file's last sample has no end mark: cut inside it, it reads as a smaller
-        // number. Every cut before it is refused.
-        std::size_t end = row.file.size();
-        if (row.file[1] <= '3') {
-            while (end > 0 && std::isspace(row.file[end - 1])) --end;
-            while (end > 0 && !std::isspace(row.file[end - 1])) --end;
-            if (row.file[1] == '1') end = row.file.size() - 1;  // one digit, then the line end
-        }
-        for (std::size_t cut = 0; cut < end; ++cut) {
-            vcl::TBitmap bitmap;
-            const Bytes part(row.file.begin(), row.file.begin() + static_cast<std::ptrdiff_t>(cut));
-            ASSERT_THROW(Decode(part, bitmap), vcl::EInvalidGraphic) << "cut at " << cut;
-        }
-    }
-}
-
 // Netpbm's tools write several pictures into one file; frames counts them and the first is the
 // picture. Raw rasters are skipped to find the next header; a plain one ends the count.
 TEST(PnmRead, ConcatenatedPicturesAreCountedAndTheFirstIsRead) {
@@ -391,11 +356,47 @@ TEST(PnmRead, ConcatenatedPicturesAreCountedAndTheFirstIsRead) {
     }
 }
 
-TEST(PnmRead, PixelLimitCountsThePicture) {
-    const Bytes file = Pnm(6, 40, 30, 255, Samples(40 * 30 * 3, 255, 1));
-    EXPECT_NE(RefusalOf(file, vcl::TImageLimits{40 * 30 - 1}).find("more than the limit"),
-              std::string::npos);
-    EXPECT_EQ(RefusalOf(file, vcl::TImageLimits{40 * 30}), "");
+}  // namespace
+
+namespace codectest {
+
+// Every form, cut at every length: a plain file's last sample has no end mark, so cut inside it
+// it reads as a smaller number; every cut before it is refused.
+std::vector<ReaderCase> PnmReaderCases() {
+    const std::vector<std::uint16_t> grey = Samples(5 * 3, 255, 1);
+    const std::vector<std::uint16_t> wide = Samples(5 * 3 * 3, 1000, 2);
+    const std::vector<std::uint16_t> bits = Samples(5 * 3, 1, 3);
+    const std::vector<std::uint16_t> rgba = Samples(5 * 3 * 4, 255, 4);
+    const struct {
+        const char* name;
+        Bytes file;
+    } forms[] = {
+        {"P1", Pnm(1, 5, 3, 1, bits)},
+        {"P2", Pnm(2, 5, 3, 255, grey)},
+        {"P3", Pnm(3, 5, 3, 1000, wide)},
+        {"P4", Pnm(4, 5, 3, 1, bits)},
+        {"P5", Pnm(5, 5, 3, 255, grey)},
+        {"P6", Pnm(6, 5, 3, 1000, wide)},
+        {"P7", Pam(5, 3, 4, 255, "RGB_ALPHA", rgba)},
+    };
+    std::vector<ReaderCase> rows;
+    for (const auto& form : forms) {
+        ReaderCase row;
+        row.name = std::string("PNM ") + form.name;
+        row.make = [file = form.file] { return file; };
+        row.width = 5;
+        row.height = 3;
+        row.decoder = vcl::DecodePnm;
+        row.wholeFrom = [](const std::vector<std::uint8_t>& file) {
+            std::size_t end = file.size();
+            if (file[1] > '3') return end;
+            while (end > 0 && std::isspace(file[end - 1])) --end;
+            while (end > 0 && !std::isspace(file[end - 1])) --end;
+            return file[1] == '1' ? file.size() - 1 : end;  // P1: one digit, then the line end
+        };
+        rows.push_back(row);
+    }
+    return rows;
 }
 
-}  // namespace
+}  // namespace codectest

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "case_name.h"
+#include "codecs/decoders.h"
+#include "reader_harness.h"
 #include "tiff_fixtures.h"
 #include "vcl/bitmap.h"
 #include "vcl/exception.h"
@@ -635,41 +637,6 @@ TEST(TiffRead, AFaultLibtiffRepairsGivesThePictureAndAWarning) {
     EXPECT_TRUE(Decode(HandMade(entries, pixels), bitmap).Warnings.empty());
 }
 
-TEST(TiffRead, CutOffFilesAreRefused) {
-    std::vector<TiffPage> fixtures;
-    for (const Layout& layout : kLayouts) {
-        TiffPage p = WithLayout(Page(13, 7, PHOTOMETRIC_RGB, 8, 4), layout);
-        p.extraSamples = {EXTRASAMPLE_UNASSALPHA};
-        p.samples = Samples(13 * 7 * 4, 8, 3);
-        fixtures.push_back(p);
-    }
-    TiffPage palette = Page(13, 7, PHOTOMETRIC_PALETTE, 4, 1);
-    palette.red = palette.green = palette.blue = std::vector<std::uint16_t>(16, 0x8080);
-    palette.samples = Samples(13 * 7, 4, 9);
-    fixtures.push_back(palette);
-    TiffPage jpeg = Page(13, 7, PHOTOMETRIC_YCBCR, 8, 3);
-    jpeg.compression = COMPRESSION_JPEG;
-    jpeg.jpegFromRgb = true;
-    jpeg.rowsPerStrip = 16;
-    jpeg.samples = Smooth(13, 7, 3);
-    fixtures.push_back(jpeg);
-    for (const TiffPage& p : fixtures) {
-        for (const char* mode : {"wl", "w8"}) {
-            const Bytes file = WriteTiff(p, mode);
-            SCOPED_TRACE(::testing::Message()
-                         << "compression " << p.compression << ", planar " << p.planar << ", tile "
-                         << p.tileWidth << ", " << mode << ", " << file.size() << " bytes");
-            vcl::TBitmap whole;
-            ASSERT_NO_THROW(Decode(file, whole));
-            for (std::size_t cut = 0; cut < file.size(); ++cut) {
-                const Bytes part(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(cut));
-                vcl::TBitmap bitmap;
-                ASSERT_THROW(Decode(part, bitmap), vcl::EInvalidGraphic) << "cut at " << cut;
-            }
-        }
-    }
-}
-
 TEST(TiffRead, LibtiffPrintsNothing) {
     TiffPage p = Page(13, 7, PHOTOMETRIC_RGB, 8, 3);
     p.compression = COMPRESSION_LZW;
@@ -720,13 +687,43 @@ TEST(TiffRead, AStreamThatCannotTellItsSizeIsReadToMemoryFirst) {
     }
 }
 
-TEST(TiffRead, PixelLimitCountsThePicture) {
-    TiffPage p = Page(40, 30, PHOTOMETRIC_RGB, 8, 3);
-    p.samples = Samples(40 * 30 * 3, 8, 1);
-    const Bytes file = WriteTiff(p);
-    EXPECT_NE(RefusalOf(file, vcl::TImageLimits{40 * 30 - 1}).find("more than the limit"),
-              std::string::npos);
-    EXPECT_EQ(RefusalOf(file, vcl::TImageLimits{40 * 30}), "");
+}  // namespace
+
+namespace codectest {
+
+// Every layout (strips, tiles, planar, each compression), a palette and a JPEG-compressed page,
+// little- and big-endian, cut at every length.
+std::vector<ReaderCase> TiffReaderCases() {
+    std::vector<std::pair<std::string, TiffPage>> pages;
+    for (const Layout& layout : kLayouts) {
+        TiffPage p = WithLayout(Page(13, 7, PHOTOMETRIC_RGB, 8, 4), layout);
+        p.extraSamples = {EXTRASAMPLE_UNASSALPHA};
+        p.samples = Samples(13 * 7 * 4, 8, 3);
+        pages.emplace_back(std::string("RGBA, ") + layout.name, p);
+    }
+    TiffPage palette = Page(13, 7, PHOTOMETRIC_PALETTE, 4, 1);
+    palette.red = palette.green = palette.blue = std::vector<std::uint16_t>(16, 0x8080);
+    palette.samples = Samples(13 * 7, 4, 9);
+    pages.emplace_back("4-bit palette", palette);
+    TiffPage jpeg = Page(13, 7, PHOTOMETRIC_YCBCR, 8, 3);
+    jpeg.compression = COMPRESSION_JPEG;
+    jpeg.jpegFromRgb = true;
+    jpeg.rowsPerStrip = 16;
+    jpeg.samples = Smooth(13, 7, 3);
+    pages.emplace_back("YCbCr JPEG", jpeg);
+    std::vector<ReaderCase> rows;
+    for (const auto& [name, page] : pages) {
+        for (const char* mode : {"wl", "w8"}) {
+            ReaderCase row;
+            row.name = "TIFF " + name + (mode[1] == 'l' ? ", little-endian" : ", BigTIFF");
+            row.make = [page = page, mode] { return WriteTiff(page, mode); };
+            row.width = 13;
+            row.height = 7;
+            row.decoder = vcl::DecodeTiff;
+            rows.push_back(row);
+        }
+    }
+    return rows;
 }
 
-}  // namespace
+}  // namespace codectest

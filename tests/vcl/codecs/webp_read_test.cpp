@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "checking_sink.h"
+#include "codecs/decoders.h"
+#include "reader_harness.h"
 #include "vcl/bitmap.h"
 #include "vcl/exception.h"
 #include "vcl/memory_stream.h"
@@ -206,24 +208,6 @@ TEST(WebPRead, AnAnimationGivesItsFirstFrameOnTheCanvas) {
     }
 }
 
-TEST(WebPRead, CutFilesAreRefused) {
-    for (const StillRow& row : kStills) {
-        const WebPBytes file = EncodeWebP(Still(40, 30, row.alpha, row.lossless));
-        for (const std::size_t keep : {std::size_t{0}, std::size_t{5}, std::size_t{12},
-                                       std::size_t{30}, file.size() / 2, file.size() - 1}) {
-            SCOPED_TRACE(::testing::Message()
-                         << row.name << ", " << keep << " of " << file.size() << " bytes");
-            const WebPBytes cut(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(keep));
-            const std::string reason = Refusal(cut);
-            EXPECT_FALSE(reason.empty());
-            if (keep >= 12) {
-                EXPECT_NE(reason.find("ends before the picture is complete"), std::string::npos)
-                    << reason;
-            }
-        }
-    }
-}
-
 void PutLe32(WebPBytes& file, std::size_t at, std::uint32_t v) {
     for (int i = 0; i < 4; ++i)
         file[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
@@ -274,3 +258,24 @@ TEST(WebPRead, LyingHeadersAreRefusedBeforeAnythingOfTheirSize) {
 }
 
 }  // namespace
+
+namespace codectest {
+
+// Cut from 12 bytes on (past the RIFF header), the file is one the reader takes for WebP.
+std::vector<ReaderCase> WebPReaderCases() {
+    std::vector<ReaderCase> rows;
+    for (const StillRow& still : kStills) {
+        ReaderCase row;
+        row.name = std::string("WebP ") + still.name;
+        row.make = [still] { return EncodeWebP(Still(40, 30, still.alpha, still.lossless)); };
+        row.width = 40;
+        row.height = 30;
+        row.decoder = vcl::DecodeWebP;
+        row.cutReason = "ends before the picture is complete";
+        row.reasonFrom = 12;
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+}  // namespace codectest
