@@ -377,8 +377,6 @@ TEST(GifRead, LyingAndDamagedFilesAreRefused) {
         {"no colour table", RawGif(1, 1, 0, 1, 1, 0, kOnePixel), "has no colour table"},
         {"a huge screen", RawGif(65535, 65535, 1, 1, 1, 0, kOnePixel),
          "65535x65535 pixels, more than the limit"},
-        {"the pixel limit", RawGif(30, 20, 1, 1, 1, 0, kOnePixel),
-         "30x20 pixels, more than the limit of 599", vcl::TImageLimits{599}},
         {"a huge frame", RawGif(1, 1, 1, 60000, 60000, 0, kOnePixel),
          "the first GIF frame declares 60000x60000 pixels, more than the limit of 268435456"},
         {"a frame larger than its data", RawGif(1, 1, 1, 10000, 10000, 0, kOnePixel),

@@ -209,9 +209,7 @@ TEST(JpegRead, DamagedAndOversizedFilesAreRefused) {
     // refused before the picture's memory is taken.
     ExpectRefused(WithFrameSize(whole, 16000, 16000), "16000x16000 pixels but only");
     ExpectRefused(WithFrameSize(SampleJpeg(true), 16000, 16000), "16000x16000 pixels but only");
-    ExpectRefused(whole, "32x24 pixels, more than the limit of 767", vcl::TImageLimits{767});
-    vcl::TBitmap bitmap;
-    EXPECT_NO_THROW(Decode(whole, bitmap, vcl::TImageLimits{768}));
+    // The limit of a true header: the readers' table.
 }
 
 // A grey progressive file of `scans` scans: the DC, each AC coefficient's first bit, then the

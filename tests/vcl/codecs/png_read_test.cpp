@@ -309,14 +309,7 @@ TEST(PngRead, HeadersBeyondThePixelLimitAreRefusedBeforeDecoding) {
     EXPECT_LT(flatFile.size() * 900, 4096u * 600 * 3) << "not compressed as densely as meant";
     vcl::TBitmap flatBitmap;
     EXPECT_NO_THROW(Decode(flatFile, flatBitmap));
-
-    PngFixture exact = MakePngFixture(40, 30, PNG_COLOR_TYPE_RGB, 8);
-    exact.samples = Samples(40 * 30 * 3, 8, 9);
-    const Bytes file = EncodePng(exact);
-    ExpectRefused(file, "40x30 pixels, more than the limit of 1199", vcl::TImageLimits{1199});
-    vcl::TBitmap bitmap;
-    EXPECT_NO_THROW(Decode(file, bitmap, vcl::TImageLimits{1200}));
-    EXPECT_EQ(bitmap.Width(), 40);
+    // The limit of a true header: the readers' table.
 }
 
 }  // namespace

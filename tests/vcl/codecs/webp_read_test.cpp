@@ -248,8 +248,6 @@ TEST(WebPRead, LyingHeadersAreRefusedBeforeAnythingOfTheirSize) {
         rows.push_back({"lossless sides", file, vcl::TImageLimits{1u << 27},
                         "16384x16384 pixels, more than the limit"});
     }
-    rows.push_back(
-        {"pixel limit", small, vcl::TImageLimits{63}, "8x8 pixels, more than the limit of 63"});
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const std::string reason = Refusal(row.file, row.limits);
