@@ -35,15 +35,8 @@ vcl::TPictureReport Decode(const Bytes& file, vcl::TBitmap& bitmap,
     return vcl::ReadPicture(stream, bitmap, limits);
 }
 
-std::string RefusalOf(const Bytes& file, const vcl::TImageLimits& limits = {}) {
-    vcl::TBitmap bitmap;
-    try {
-        Decode(file, bitmap, limits);
-    } catch (const vcl::EInvalidGraphic& e) {
-        return e.what();
-    }
-    return "";
-}
+// Refusals go through the checking sink, both ways of delivering rows.
+using codectest::RefusalOf;
 
 std::vector<std::uint16_t> Samples(std::size_t count, std::uint32_t maxval, std::uint32_t seed) {
     std::vector<std::uint16_t> out(count);

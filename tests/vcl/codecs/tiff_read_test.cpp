@@ -29,15 +29,8 @@ vcl::TPictureReport Decode(const Bytes& file, vcl::TBitmap& bitmap,
     return vcl::ReadPicture(stream, bitmap, limits);
 }
 
-std::string RefusalOf(const Bytes& file, const vcl::TImageLimits& limits = {}) {
-    vcl::TBitmap bitmap;
-    try {
-        Decode(file, bitmap, limits);
-    } catch (const vcl::EInvalidGraphic& e) {
-        return e.what();
-    }
-    return "";
-}
+// Refusals go through the checking sink, both ways of delivering rows.
+using codectest::RefusalOf;
 
 // Deterministic samples over the whole range of a depth, both extremes present.
 std::vector<std::uint16_t> Samples(std::size_t count, int bits, std::uint32_t seed) {
