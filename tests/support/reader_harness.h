@@ -48,7 +48,8 @@ inline Decoded Decode(const std::vector<std::uint8_t>& file, const vcl::TImageLi
             }
         } catch (const vcl::Exception& e) {
             refusal = e.what();
-            if (refusal.empty()) refusal = "a refusal without a reason";
+            EXPECT_NE(refusal, "") << "a refusal without a reason";
+            if (refusal.empty()) refusal = "?";
         }
         EXPECT_EQ(sink->Faults(), "");
         EXPECT_EQ(sink->Ended(), refusal.empty()) << refusal;
