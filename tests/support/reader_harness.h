@@ -61,10 +61,15 @@ inline Decoded Decode(const std::vector<std::uint8_t>& file, const vcl::TImageLi
     return offered;
 }
 
-// The reason `file` is refused, or "" when it decodes whole.
+// The reason `file` is refused, or "" when it decodes whole; unless `mayBegin`, a refusal must
+// come before Begin (from the header, before anything of the picture's size is made).
 inline std::string RefusalOf(const std::vector<std::uint8_t>& file,
-                             const vcl::TImageLimits& limits = {}) {
-    return Decode(file, limits).refusal;
+                             const vcl::TImageLimits& limits = {}, bool mayBegin = true) {
+    const Decoded decoded = Decode(file, limits);
+    if (!mayBegin && !decoded.refusal.empty()) {
+        EXPECT_FALSE(decoded.sink.Begun()) << "refused only after Begin: " << decoded.refusal;
+    }
+    return decoded.refusal;
 }
 
 // One row of the readers' table: a whole picture of a format, which every reader's harness

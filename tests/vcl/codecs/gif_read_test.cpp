@@ -280,20 +280,7 @@ GifFixture TwoFrames() {
 // The reason a decode gives, or "" when it succeeds.
 std::string Refusal(const GifBytes& file, const vcl::TImageLimits& limits = {},
                     bool mayBegin = false) {
-    vcl::TBytesStream stream(file);
-    CheckingSink sink;
-    try {
-        vcl::DecodePicture(stream, sink, limits);
-    } catch (const vcl::EInvalidGraphic& e) {
-        EXPECT_EQ(sink.Faults(), "");
-        EXPECT_FALSE(sink.Ended());
-        if (!mayBegin) {
-            EXPECT_FALSE(sink.Begun()) << "refused only after Begin: " << e.what();
-        }
-        return e.what();
-    }
-    EXPECT_EQ(sink.Faults(), "");
-    return "";
+    return codectest::RefusalOf(file, limits, mayBegin);
 }
 
 TEST(GifRead, DamageAfterTheFirstFrameGivesThePictureAndAWarning) {

@@ -198,17 +198,7 @@ TEST(HeifRead, FaultsLibheifDecodesAroundBecomeWarnings) {
 }
 
 std::string Refusal(const HeifBytes& file, const vcl::TImageLimits& limits = {}) {
-    vcl::TBytesStream stream(file);
-    CheckingSink sink;
-    try {
-        vcl::DecodePicture(stream, sink, limits);
-    } catch (const vcl::EInvalidGraphic& e) {
-        EXPECT_EQ(sink.Faults(), "");
-        EXPECT_FALSE(sink.Begun()) << e.what();
-        return e.what();
-    }
-    EXPECT_EQ(sink.Faults(), "");
-    return "";
+    return codectest::RefusalOf(file, limits, false);
 }
 
 TEST(HeifRead, PicturesWiderThanTheWholeLimitAreRefusedBeforeDecoding) {

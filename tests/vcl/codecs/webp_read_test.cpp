@@ -53,20 +53,7 @@ vcl::TPictureReport Decode(const WebPBytes& file, vcl::TBitmap& bitmap,
 // The reason a decode gives, or "" when it succeeds; the sink must not have begun.
 std::string Refusal(const WebPBytes& file, const vcl::TImageLimits& limits = {},
                     bool mayBegin = false) {
-    vcl::TBytesStream stream(file);
-    CheckingSink sink;
-    try {
-        vcl::DecodePicture(stream, sink, limits);
-    } catch (const vcl::EInvalidGraphic& e) {
-        EXPECT_EQ(sink.Faults(), "");
-        EXPECT_FALSE(sink.Ended());
-        if (!mayBegin) {
-            EXPECT_FALSE(sink.Begun()) << "refused only after Begin: " << e.what();
-        }
-        return e.what();
-    }
-    EXPECT_EQ(sink.Faults(), "");
-    return "";
+    return codectest::RefusalOf(file, limits, mayBegin);
 }
 
 struct StillRow {
