@@ -22,16 +22,11 @@ using bmptest::BmpFields;
 using bmptest::BuildBmp;
 using bmptest::RampTable;
 
-// The reader's message for `file`, or "loaded" when it was accepted.
+// The reader's message for `file`, or "loaded" when it was accepted; through the checking sink,
+// both ways of delivering rows.
 std::string Refusal(const std::vector<std::uint8_t>& file, const vcl::TImageLimits& limits = {}) {
-    vcl::TBytesStream stream(file);
-    vcl::TBitmap b;
-    try {
-        vcl::ReadBmp(stream, b, limits);
-    } catch (const vcl::EInvalidGraphic& e) {
-        return e.what();
-    }
-    return "loaded";
+    const std::string refusal = codectest::Decode(file, limits, vcl::DecodeBmp).refusal;
+    return refusal.empty() ? "loaded" : refusal;
 }
 
 BmpFields Valid24(int width, int height) {
