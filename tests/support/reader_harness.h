@@ -95,7 +95,8 @@ inline void PrintTo(const ReaderCase& row, std::ostream* out) {
     *out << row.name;
 }
 
-// Each format's rows, defined in its own test file.
+// Each format's rows, defined in its own test file; a new format is one line here and one entry
+// in the list below.
 std::vector<ReaderCase> BmpReaderCases();
 std::vector<ReaderCase> GifReaderCases();
 std::vector<ReaderCase> HeifReaderCases();
@@ -104,6 +105,20 @@ std::vector<ReaderCase> PngReaderCases();
 std::vector<ReaderCase> PnmReaderCases();
 std::vector<ReaderCase> TiffReaderCases();
 std::vector<ReaderCase> WebPReaderCases();
+
+// One format a line, so that formats added on two branches merge.
+// clang-format off
+inline constexpr std::vector<ReaderCase> (*kReaderFormats[])() = {
+    BmpReaderCases,
+    GifReaderCases,
+    HeifReaderCases,
+    JpegReaderCases,
+    PngReaderCases,
+    PnmReaderCases,
+    TiffReaderCases,
+    WebPReaderCases,
+};
+// clang-format on
 
 inline std::vector<std::uint8_t> FileBytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);

@@ -1,8 +1,8 @@
 // Every reader under one harness, over the table of every format's pictures: a file cut short is
 // refused (by the sink protocol's rules, through the sink's own rows and the decoder's, leaving a
 // caller's bitmap as it was), and the pixel limit counts the picture, refusing one pixel over it
-// before Begin and taking the picture at exactly the limit. A new format is one entry in the list
-// below: its rows function, declared in reader_harness.h and defined in the format's test file.
+// before Begin and taking the picture at exactly the limit. A new format is a rows function in
+// its test file, named in reader_harness.h's list.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -22,8 +22,7 @@ namespace {
 
 std::vector<ReaderCase> AllReaderCases() {
     std::vector<ReaderCase> all;
-    for (const auto rows : {BmpReaderCases, GifReaderCases, HeifReaderCases, JpegReaderCases,
-                            PngReaderCases, PnmReaderCases, TiffReaderCases, WebPReaderCases}) {
+    for (const auto rows : kReaderFormats) {
         for (ReaderCase& row : rows()) all.push_back(std::move(row));
     }
     return all;
