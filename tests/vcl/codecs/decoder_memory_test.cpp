@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "bmp_builder.h"
+#include "checking_sink.h"
 #include "codec_fixtures.h"
 #include "peak_memory.h"
-#include "picture_sinks.h"
 #include "vcl/bitmap.h"
 #include "vcl/exception.h"
 #include "vcl/memory_stream.h"
@@ -114,7 +114,7 @@ TEST(DecoderMemory, ASinkThatKeepsNoRowsCostsAFewMiB) {
         SCOPED_TRACE(c.name);
         const Bytes file = c.make();
         EXPECT_LT(file.size(), 2200000u);
-        codectest::CheckingSink sink(false);
+        codectest::CheckingSink sink(codectest::RowUse::Unread);
         bool refused = false;
         const auto growth = PeakGrowth([&] {
             vcl::TBytesStream stream(file);
@@ -127,7 +127,7 @@ TEST(DecoderMemory, ASinkThatKeepsNoRowsCostsAFewMiB) {
         });
         if (!growth) GTEST_SKIP() << "the peak resident size cannot be reset here";
         EXPECT_EQ(refused, c.picture == 0);
-        EXPECT_EQ(sink.Fault, "");
+        EXPECT_EQ(sink.Faults(), "");
         EXPECT_LT(*growth, kScratch) << *growth / kMiB << " MiB";
     }
 }

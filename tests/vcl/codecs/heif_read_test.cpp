@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "checking_sink.h"
+#include "codecs/decoders.h"
 #include "heif_fixtures.h"
-#include "recording_sink.h"
+#include "reader_harness.h"
 #include "vcl/bitmap.h"
 #include "vcl/exception.h"
 #include "vcl/memory_stream.h"
@@ -25,11 +27,11 @@ extern "C" const char* __lsan_default_suppressions() {  // NOLINT(readability-id
 
 namespace {
 
+using codectest::CheckingSink;
 using codectest::EncodeHeif;
 using codectest::HeifBytes;
 using codectest::HeifFixture;
 using codectest::HeifPicture;
-using codectest::RecordingSink;
 
 HeifPicture Picture(int width, int height, int bits, bool alpha, int seed = 0) {
     HeifPicture picture;
@@ -154,13 +156,13 @@ TEST(HeifRead, PicturesDecodeWithTheirFacts) {
 
         // The same rows reach a sink without rows of its own.
         vcl::TBytesStream stream(file);
-        RecordingSink sink;
+        CheckingSink sink;
         vcl::DecodePicture(stream, sink);
-        ASSERT_TRUE(sink.ended);
+        ASSERT_TRUE(sink.Ended());
+        EXPECT_EQ(sink.Faults(), "");
         for (int y = 0; y < 7; ++y) {
             const std::uint8_t* row = bitmap.ScanLine(y);
-            EXPECT_EQ(sink.rows[static_cast<std::size_t>(y)],
-                      std::vector<std::uint8_t>(row, row + bitmap.RowBytes()));
+            EXPECT_EQ(sink.Row(y), std::vector<std::uint8_t>(row, row + bitmap.RowBytes()));
         }
     }
 }
@@ -196,39 +198,14 @@ TEST(HeifRead, FaultsLibheifDecodesAroundBecomeWarnings) {
 }
 
 std::string Refusal(const HeifBytes& file, const vcl::TImageLimits& limits = {}) {
-    vcl::TBytesStream stream(file);
-    RecordingSink sink;
-    try {
-        vcl::DecodePicture(stream, sink, limits);
-    } catch (const vcl::EInvalidGraphic& e) {
-        EXPECT_FALSE(sink.begun) << e.what();
-        return e.what();
-    }
-    return "";
+    return codectest::RefusalOf(file, limits, false);
 }
 
-TEST(HeifRead, CutFilesAreRefused) {
-    for (const Codec& codec : kCodecs) {
-        const HeifFixture fixture = Fixture(codec, false, {Picture(40, 30, 8, true)});
-        const HeifBytes file = EncodeHeif(fixture);
-        for (const std::size_t keep : {std::size_t{20}, std::size_t{100}, file.size() / 2,
-                                       file.size() * 85 / 100, file.size() - 1}) {
-            SCOPED_TRACE(::testing::Message()
-                         << codec.name << ", " << keep << " of " << file.size() << " bytes");
-            const std::string reason =
-                Refusal(HeifBytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(keep)));
-            EXPECT_FALSE(reason.empty());
-        }
-    }
-}
-
-TEST(HeifRead, PicturesOverThePixelLimitAreRefusedBeforeDecoding) {
+TEST(HeifRead, PicturesWiderThanTheWholeLimitAreRefusedBeforeDecoding) {
     for (const Codec& codec : kCodecs) {
         SCOPED_TRACE(codec.name);
         const HeifFixture fixture = Fixture(codec, false, {Picture(40, 30, 8, false)});
         const HeifBytes file = EncodeHeif(fixture);
-        EXPECT_NE(Refusal(file, vcl::TImageLimits{1199}).find("40x30 pixels, more than the limit"),
-                  std::string::npos);
         // Narrower than either side: refused by libheif's own limit, or (for x265's pictures
         // of sides not a multiple of 8, which libheif wraps in a grid) by the grid's size.
         EXPECT_NE(Refusal(file, vcl::TImageLimits{20}).find("limit"), std::string::npos);
@@ -292,3 +269,28 @@ TEST(HeifRead, AGridLargerThanItsDeclaredSizeIsRefusedBeforeLibheifAllocatesIt) 
 }
 
 }  // namespace
+
+namespace codectest {
+
+// libheif decodes slowly under the sanitizers: the file is cut in each part (the boxes, the
+// picture's data) rather than at every length.
+std::vector<ReaderCase> HeifReaderCases() {
+    std::vector<ReaderCase> rows;
+    for (const Codec& codec : kCodecs) {
+        ReaderCase row;
+        row.name = std::string("HEIF ") + codec.name;
+        row.make = [codec] {
+            return EncodeHeif(Fixture(codec, false, {Picture(40, 30, 8, true)}));
+        };
+        row.width = 40;
+        row.height = 30;
+        row.decoder = vcl::DecodeHeif;
+        row.cuts = [](std::size_t size) {
+            return std::vector<std::size_t>{20, 100, size / 2, size * 85 / 100, size - 1};
+        };
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+}  // namespace codectest

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "bmp_builder.h"
+#include "checking_sink.h"
 #include "codec_fixtures.h"
 #include "gif_fixtures.h"
-#include "picture_sinks.h"
 #include "pnm_fixtures.h"
 #include "tiff_fixtures.h"
 #include "vcl/exception.h"
@@ -336,18 +336,19 @@ TEST(Leniency, EachCaseOfThePolicy) {
             refusal = e.what();
             kind = e.Kind();
         }
-        EXPECT_EQ(sink.Fault, "");
+        EXPECT_EQ(sink.Faults(), "");
         switch (c.outcome) {
             case Outcome::Taken:
                 EXPECT_EQ(refusal, "");
                 EXPECT_TRUE(sink.Ended());
-                EXPECT_TRUE(sink.Warnings.empty()) << sink.Warnings.front();
+                EXPECT_TRUE(sink.Warnings().empty()) << sink.Warnings().front();
                 break;
             case Outcome::Warned:
                 EXPECT_EQ(refusal, "");
                 EXPECT_TRUE(sink.Ended());
-                ASSERT_EQ(sink.Warnings.size(), 1u);
-                EXPECT_NE(sink.Warnings[0].find(c.fragment), std::string::npos) << sink.Warnings[0];
+                ASSERT_EQ(sink.Warnings().size(), 1u);
+                EXPECT_NE(sink.Warnings()[0].find(c.fragment), std::string::npos)
+                    << sink.Warnings()[0];
                 break;
             case Outcome::Refused:
                 EXPECT_FALSE(sink.Ended());
@@ -363,15 +364,16 @@ TEST(Leniency, EachCaseOfThePolicy) {
 // A repaired picture is the picture the undamaged file holds.
 TEST(Leniency, ARepairedPictureIsTheWholePicture) {
     const Bytes clean = Jpeg();
-    codectest::KeepingSink whole(false);
-    codectest::KeepingSink repaired(false);
+    codectest::CheckingSink whole;
+    codectest::CheckingSink repaired;
     vcl::TBytesStream cleanStream(clean);
     vcl::DecodePicture(cleanStream, whole);
     const Bytes damaged = WithStrayBytes(clean);
     vcl::TBytesStream damagedStream(damaged);
     vcl::DecodePicture(damagedStream, repaired);
-    EXPECT_EQ(repaired.Picture, whole.Picture);
-    EXPECT_EQ(repaired.Warnings.size(), 1u);
+    EXPECT_EQ(repaired.Faults(), "");
+    EXPECT_EQ(repaired.Pixels(), whole.Pixels());
+    EXPECT_EQ(repaired.Warnings().size(), 1u);
 }
 
 }  // namespace

@@ -7,16 +7,14 @@
 #include <cctype>
 #include <cmath>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "case_name.h"
+#include "codecs/decoders.h"
 #include "pnm_fixtures.h"
-#include "protocol_sink.h"
+#include "reader_harness.h"
 #include "vcl/bitmap.h"
 #include "vcl/exception.h"
 #include "vcl/memory_stream.h"
@@ -38,18 +36,8 @@ vcl::TPictureReport Decode(const Bytes& file, vcl::TBitmap& bitmap,
     return vcl::ReadPicture(stream, bitmap, limits);
 }
 
-// The refusal's message, "" when the file is taken; its kind into `kind` when asked.
-std::string RefusalOf(const Bytes& file, const vcl::TImageLimits& limits = {},
-                      std::optional<vcl::TFailureKind>* kind = nullptr) {
-    vcl::TBitmap bitmap;
-    try {
-        Decode(file, bitmap, limits);
-    } catch (const vcl::EInvalidGraphic& e) {
-        if (kind != nullptr) *kind = e.Kind();
-        return e.what();
-    }
-    return "";
-}
+// Refusals go through the checking sink, both ways of delivering rows.
+using codectest::RefusalOf;
 
 std::vector<std::uint16_t> Samples(std::size_t count, std::uint32_t maxval, std::uint32_t seed) {
     std::vector<std::uint16_t> out(count);
@@ -331,43 +319,6 @@ const RefusalRow kRefusalRows[] = {
 INSTANTIATE_TEST_SUITE_P(PnmRead, PnmRefusal, ::testing::ValuesIn(kRefusalRows),
                          fixtures::CaseNameOfRow());
 
-TEST(PnmRead, CutOffFilesAreRefused) {
-    const std::vector<std::uint16_t> grey = Samples(5 * 3, 255, 1);
-    const std::vector<std::uint16_t> wide = Samples(5 * 3 * 3, 1000, 2);
-    const std::vector<std::uint16_t> bits = Samples(5 * 3, 1, 3);
-    const std::vector<std::uint16_t> rgba = Samples(5 * 3 * 4, 255, 4);
-    const struct {
-        const char* name;
-        Bytes file;
-    } rows[] = {
-        {"P1", Pnm(1, 5, 3, 1, bits)},
-        {"P2", Pnm(2, 5, 3, 255, grey)},
-        {"P3", Pnm(3, 5, 3, 1000, wide)},
-        {"P4", Pnm(4, 5, 3, 1, bits)},
-        {"P5", Pnm(5, 5, 3, 255, grey)},
-        {"P6", Pnm(6, 5, 3, 1000, wide)},
-        {"P7", Pam(5, 3, 4, 255, "RGB_ALPHA", rgba)},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
-        vcl::TBitmap whole;
-        ASSERT_NO_THROW(Decode(row.file, whole));
-        // A plain file's last sample has no end mark: cut inside it, it reads as a smaller
-        // number. Every cut before it is refused.
-        std::size_t end = row.file.size();
-        if (row.file[1] <= '3') {
-            while (end > 0 && std::isspace(row.file[end - 1])) --end;
-            while (end > 0 && !std::isspace(row.file[end - 1])) --end;
-            if (row.file[1] == '1') end = row.file.size() - 1;  // one digit, then the line end
-        }
-        for (std::size_t cut = 0; cut < end; ++cut) {
-            vcl::TBitmap bitmap;
-            const Bytes part(row.file.begin(), row.file.begin() + static_cast<std::ptrdiff_t>(cut));
-            ASSERT_THROW(Decode(part, bitmap), vcl::EInvalidGraphic) << "cut at " << cut;
-        }
-    }
-}
-
 // Netpbm's tools write several pictures into one file; frames counts them and the first is the
 // picture. Raw rasters are skipped to find the next header; a plain one ends the count.
 TEST(PnmRead, ConcatenatedPicturesAreCountedAndTheFirstIsRead) {
@@ -406,41 +357,47 @@ TEST(PnmRead, ConcatenatedPicturesAreCountedAndTheFirstIsRead) {
     }
 }
 
-TEST(PnmRead, PixelLimitCountsThePicture) {
-    const Bytes file = Pnm(6, 40, 30, 255, Samples(40 * 30 * 3, 255, 1));
-    EXPECT_NE(RefusalOf(file, vcl::TImageLimits{40 * 30 - 1}).find("more than the limit"),
-              std::string::npos);
-    EXPECT_EQ(RefusalOf(file, vcl::TImageLimits{40 * 30}), "");
-}
-
-std::vector<Bytes> FilesIn(const std::filesystem::path& dir) {
-    std::vector<Bytes> files;
-    if (!std::filesystem::is_directory(dir)) return files;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-        if (!entry.is_regular_file()) continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        files.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    return files;
-}
-
-// The fuzzer's seeds must stay readable, or it would start from refusals only. What it found
-// (pnm_findings/) must be refused, or delivered whole, keeping the sink protocol either way.
-TEST(PnmRead, FuzzSeedsReadAndFindingsKeepTheSinkProtocol) {
-    const std::filesystem::path root(HGM_SOURCE_DIR);
-    const auto seeds = FilesIn(root / "fuzz" / "corpus" / "pnm");
-    EXPECT_GE(seeds.size(), 10u);
-    for (const Bytes& file : seeds) EXPECT_EQ(RefusalOf(file), "");
-    for (const Bytes& file : FilesIn(root / "tests" / "vcl" / "codecs" / "pnm_findings")) {
-        vcl::TBytesStream stream(file);
-        sinktest::ProtocolSink sink;
-        try {
-            vcl::DecodePicture(stream, sink, vcl::TImageLimits{1u << 20});
-            EXPECT_TRUE(sink.Ended());
-        } catch (const vcl::EInvalidGraphic&) {
-        }
-        EXPECT_EQ(sink.Problems(), "");
-    }
-}
-
 }  // namespace
+
+namespace codectest {
+
+// Every form, cut at every length: a plain file's last sample has no end mark, so cut inside it
+// it reads as a smaller number; every cut before it is refused.
+std::vector<ReaderCase> PnmReaderCases() {
+    const std::vector<std::uint16_t> grey = Samples(5 * 3, 255, 1);
+    const std::vector<std::uint16_t> wide = Samples(5 * 3 * 3, 1000, 2);
+    const std::vector<std::uint16_t> bits = Samples(5 * 3, 1, 3);
+    const std::vector<std::uint16_t> rgba = Samples(5 * 3 * 4, 255, 4);
+    const struct {
+        const char* name;
+        Bytes file;
+    } forms[] = {
+        {"P1", Pnm(1, 5, 3, 1, bits)},
+        {"P2", Pnm(2, 5, 3, 255, grey)},
+        {"P3", Pnm(3, 5, 3, 1000, wide)},
+        {"P4", Pnm(4, 5, 3, 1, bits)},
+        {"P5", Pnm(5, 5, 3, 255, grey)},
+        {"P6", Pnm(6, 5, 3, 1000, wide)},
+        {"P7", Pam(5, 3, 4, 255, "RGB_ALPHA", rgba)},
+    };
+    std::vector<ReaderCase> rows;
+    for (const auto& form : forms) {
+        ReaderCase row;
+        row.name = std::string("PNM ") + form.name;
+        row.make = [file = form.file] { return file; };
+        row.width = 5;
+        row.height = 3;
+        row.decoder = vcl::DecodePnm;
+        row.wholeFrom = [](const std::vector<std::uint8_t>& file) {
+            std::size_t end = file.size();
+            if (file[1] > '3') return end;
+            while (end > 0 && std::isspace(file[end - 1])) --end;
+            while (end > 0 && !std::isspace(file[end - 1])) --end;
+            return file[1] == '1' ? file.size() - 1 : end;  // P1: one digit, then the line end
+        };
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+}  // namespace codectest

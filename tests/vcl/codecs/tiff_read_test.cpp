@@ -5,15 +5,13 @@
 
 #include <cmath>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "case_name.h"
-#include "protocol_sink.h"
+#include "codecs/decoders.h"
+#include "reader_harness.h"
 #include "tiff_fixtures.h"
 #include "vcl/bitmap.h"
 #include "vcl/exception.h"
@@ -32,18 +30,8 @@ vcl::TPictureReport Decode(const Bytes& file, vcl::TBitmap& bitmap,
     return vcl::ReadPicture(stream, bitmap, limits);
 }
 
-// The refusal's message, "" when the file is taken; its kind into `kind` when asked.
-std::string RefusalOf(const Bytes& file, const vcl::TImageLimits& limits = {},
-                      std::optional<vcl::TFailureKind>* kind = nullptr) {
-    vcl::TBitmap bitmap;
-    try {
-        Decode(file, bitmap, limits);
-    } catch (const vcl::EInvalidGraphic& e) {
-        if (kind != nullptr) *kind = e.Kind();
-        return e.what();
-    }
-    return "";
-}
+// Refusals go through the checking sink, both ways of delivering rows.
+using codectest::RefusalOf;
 
 // Deterministic samples over the whole range of a depth, both extremes present.
 std::vector<std::uint16_t> Samples(std::size_t count, int bits, std::uint32_t seed) {
@@ -649,41 +637,6 @@ TEST(TiffRead, AFaultLibtiffRepairsGivesThePictureAndAWarning) {
     EXPECT_TRUE(Decode(HandMade(entries, pixels), bitmap).Warnings.empty());
 }
 
-TEST(TiffRead, CutOffFilesAreRefused) {
-    std::vector<TiffPage> fixtures;
-    for (const Layout& layout : kLayouts) {
-        TiffPage p = WithLayout(Page(13, 7, PHOTOMETRIC_RGB, 8, 4), layout);
-        p.extraSamples = {EXTRASAMPLE_UNASSALPHA};
-        p.samples = Samples(13 * 7 * 4, 8, 3);
-        fixtures.push_back(p);
-    }
-    TiffPage palette = Page(13, 7, PHOTOMETRIC_PALETTE, 4, 1);
-    palette.red = palette.green = palette.blue = std::vector<std::uint16_t>(16, 0x8080);
-    palette.samples = Samples(13 * 7, 4, 9);
-    fixtures.push_back(palette);
-    TiffPage jpeg = Page(13, 7, PHOTOMETRIC_YCBCR, 8, 3);
-    jpeg.compression = COMPRESSION_JPEG;
-    jpeg.jpegFromRgb = true;
-    jpeg.rowsPerStrip = 16;
-    jpeg.samples = Smooth(13, 7, 3);
-    fixtures.push_back(jpeg);
-    for (const TiffPage& p : fixtures) {
-        for (const char* mode : {"wl", "w8"}) {
-            const Bytes file = WriteTiff(p, mode);
-            SCOPED_TRACE(::testing::Message()
-                         << "compression " << p.compression << ", planar " << p.planar << ", tile "
-                         << p.tileWidth << ", " << mode << ", " << file.size() << " bytes");
-            vcl::TBitmap whole;
-            ASSERT_NO_THROW(Decode(file, whole));
-            for (std::size_t cut = 0; cut < file.size(); ++cut) {
-                const Bytes part(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(cut));
-                vcl::TBitmap bitmap;
-                ASSERT_THROW(Decode(part, bitmap), vcl::EInvalidGraphic) << "cut at " << cut;
-            }
-        }
-    }
-}
-
 TEST(TiffRead, LibtiffPrintsNothing) {
     TiffPage p = Page(13, 7, PHOTOMETRIC_RGB, 8, 3);
     p.compression = COMPRESSION_LZW;
@@ -734,43 +687,43 @@ TEST(TiffRead, AStreamThatCannotTellItsSizeIsReadToMemoryFirst) {
     }
 }
 
-TEST(TiffRead, PixelLimitCountsThePicture) {
-    TiffPage p = Page(40, 30, PHOTOMETRIC_RGB, 8, 3);
-    p.samples = Samples(40 * 30 * 3, 8, 1);
-    const Bytes file = WriteTiff(p);
-    EXPECT_NE(RefusalOf(file, vcl::TImageLimits{40 * 30 - 1}).find("more than the limit"),
-              std::string::npos);
-    EXPECT_EQ(RefusalOf(file, vcl::TImageLimits{40 * 30}), "");
-}
-
-std::vector<Bytes> FilesIn(const std::filesystem::path& dir) {
-    std::vector<Bytes> files;
-    if (!std::filesystem::is_directory(dir)) return files;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-        if (!entry.is_regular_file()) continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        files.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    return files;
-}
-
-// The fuzzer's seeds must stay readable, or it would start from refusals only. What it found
-// (tiff_findings/) must be refused, or delivered whole, keeping the sink protocol either way.
-TEST(TiffRead, FuzzSeedsReadAndFindingsKeepTheSinkProtocol) {
-    const std::filesystem::path root(HGM_SOURCE_DIR);
-    const auto seeds = FilesIn(root / "fuzz" / "corpus" / "tiff");
-    EXPECT_GE(seeds.size(), 10u);
-    for (const Bytes& file : seeds) EXPECT_EQ(RefusalOf(file), "");
-    for (const Bytes& file : FilesIn(root / "tests" / "vcl" / "codecs" / "tiff_findings")) {
-        vcl::TBytesStream stream(file);
-        sinktest::ProtocolSink sink;
-        try {
-            vcl::DecodePicture(stream, sink, vcl::TImageLimits{1u << 20});
-            EXPECT_TRUE(sink.Ended());
-        } catch (const vcl::EInvalidGraphic&) {
-        }
-        EXPECT_EQ(sink.Problems(), "");
-    }
-}
-
 }  // namespace
+
+namespace codectest {
+
+// Every layout (strips, tiles, planar, each compression), a palette and a JPEG-compressed page,
+// little- and big-endian, cut at every length.
+std::vector<ReaderCase> TiffReaderCases() {
+    std::vector<std::pair<std::string, TiffPage>> pages;
+    for (const Layout& layout : kLayouts) {
+        TiffPage p = WithLayout(Page(13, 7, PHOTOMETRIC_RGB, 8, 4), layout);
+        p.extraSamples = {EXTRASAMPLE_UNASSALPHA};
+        p.samples = Samples(13 * 7 * 4, 8, 3);
+        pages.emplace_back(std::string("RGBA, ") + layout.name, p);
+    }
+    TiffPage palette = Page(13, 7, PHOTOMETRIC_PALETTE, 4, 1);
+    palette.red = palette.green = palette.blue = std::vector<std::uint16_t>(16, 0x8080);
+    palette.samples = Samples(13 * 7, 4, 9);
+    pages.emplace_back("4-bit palette", palette);
+    TiffPage jpeg = Page(13, 7, PHOTOMETRIC_YCBCR, 8, 3);
+    jpeg.compression = COMPRESSION_JPEG;
+    jpeg.jpegFromRgb = true;
+    jpeg.rowsPerStrip = 16;
+    jpeg.samples = Smooth(13, 7, 3);
+    pages.emplace_back("YCbCr JPEG", jpeg);
+    std::vector<ReaderCase> rows;
+    for (const auto& [name, page] : pages) {
+        for (const char* mode : {"wl", "w8"}) {
+            ReaderCase row;
+            row.name = "TIFF " + name + (mode[1] == 'l' ? ", little-endian" : ", BigTIFF");
+            row.make = [page = page, mode] { return WriteTiff(page, mode); };
+            row.width = 13;
+            row.height = 7;
+            row.decoder = vcl::DecodeTiff;
+            rows.push_back(row);
+        }
+    }
+    return rows;
+}
+
+}  // namespace codectest
