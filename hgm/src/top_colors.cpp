@@ -78,6 +78,30 @@ bool AnyByteAtLeast(std::uint64_t word, std::uint64_t floor) noexcept {
     return false;
 }
 
+// Sorts 24-bit keys in two passes of 12 bits each. For the up to 65,536 keys of a small picture a
+// comparison sort took several times as long as decoding the picture.
+void SortKeys(std::vector<std::uint32_t>& keys) {
+    constexpr std::size_t kDigits = std::size_t{1} << 12;
+    if (keys.size() < kDigits / 8) {
+        std::sort(keys.begin(), keys.end());
+        return;
+    }
+    std::vector<std::uint32_t> low(kDigits, 0);
+    std::vector<std::uint32_t> high(kDigits, 0);
+    for (const std::uint32_t k : keys) {
+        ++low[k & 0xFFFu];
+        ++high[(k >> 12) & 0xFFFu];
+    }
+    std::uint32_t lowAt = 0, highAt = 0;
+    for (std::size_t d = 0; d < kDigits; ++d) {
+        lowAt += std::exchange(low[d], lowAt);
+        highAt += std::exchange(high[d], highAt);
+    }
+    std::vector<std::uint32_t> byLow(keys.size());
+    for (const std::uint32_t k : keys) byLow[low[k & 0xFFFu]++] = k;
+    for (const std::uint32_t k : byLow) keys[high[(k >> 12) & 0xFFFu]++] = k;
+}
+
 }  // namespace
 
 namespace detail {
@@ -108,7 +132,7 @@ TopColors ColorCounter::Finish(std::size_t n) {
 }
 
 TopColors ColorCounter::FinishSorted(std::size_t n) {
-    std::sort(keys_.begin(), keys_.end());
+    SortKeys(keys_);
     TopColors result;
     Leaders leaders(n);
     for (std::size_t i = 0; i < keys_.size();) {
