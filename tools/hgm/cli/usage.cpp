@@ -11,7 +11,8 @@ struct Usage {
 // Options and notes that every batch command shares, spelt out in each command's usage so that
 // one --help says all.
 #define HGM_BATCH_OPTIONS                                                                        \
-    "  -j, --jobs N        images analysed at once (default: the number of cores)\n"             \
+    "  -j, --jobs N        images analysed at once (default: the CPUs it may use: the\n"         \
+    "                      affinity mask, or the cgroup's cpu.max quota if fewer)\n"             \
     "  --files-from FILE   also the images named in FILE, one a line ('-': standard input)\n"    \
     "  -0, --null          names in FILE are separated by NUL bytes (as find -print0 writes)\n"  \
     "  --json              one JSON object (several images: an array, in argument order)\n"      \
@@ -98,7 +99,8 @@ constexpr Usage kUsages[] = {
      "runs report on both and prints the path of the report page.\n"
      "  -o, --output DIR   folder for the samples and the report\n"
      "  --size WxH         size of the photo-like picture (default 640x480)\n"
-     "  -j, --jobs N       images analysed at once (default: the number of cores)\n"},
+     "  -j, --jobs N       images analysed at once (default: the CPUs it may use: the\n"
+     "                     affinity mask, or the cgroup's cpu.max quota if fewer)\n"},
 };
 
 #undef HGM_BATCH_OPTIONS
