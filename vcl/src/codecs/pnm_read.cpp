@@ -253,6 +253,38 @@ void ReadPackedBitmap(TStream& stream, const TPictureLayout& layout, TPictureSin
     }
 }
 
+// Raw grey and RGB(A) samples of maxval 255 are their own levels and none can exceed the maxval:
+// they are moved into the bitmap's row rather than widened, checked and looked up one by one,
+// which took twice as long as reading the file. False for every other kind of raster.
+bool ConvertDirect(const PnmHeader& h, const std::uint8_t* s, int width, std::uint8_t* out) {
+    if (h.plain || h.maxval != 255) return false;
+    const bool grey = h.tuple == PnmTuple::Grey;
+    if (!grey && h.tuple != PnmTuple::Rgb) return false;
+    if (h.depth != (grey ? 1 : 3) + (h.alpha ? 1 : 0)) return false;
+    if (grey && !h.alpha) {
+        for (int x = 0; x < width; ++x, s += 1, out += 3) out[0] = out[1] = out[2] = s[0];
+    } else if (grey) {
+        for (int x = 0; x < width; ++x, s += 2, out += 4) {
+            out[0] = out[1] = out[2] = s[0];
+            out[3] = s[1];
+        }
+    } else if (!h.alpha) {
+        for (int x = 0; x < width; ++x, s += 3, out += 3) {
+            out[0] = s[2];
+            out[1] = s[1];
+            out[2] = s[0];
+        }
+    } else {
+        for (int x = 0; x < width; ++x, s += 4, out += 4) {
+            out[0] = s[2];
+            out[1] = s[1];
+            out[2] = s[0];
+            out[3] = s[3];
+        }
+    }
+    return true;
+}
+
 void ReadSamples(TStream& stream, const PnmHeader& h, const TPictureLayout& layout,
                  TPictureSink& sink) {
     const auto perRow = static_cast<std::size_t>(layout.Width) * static_cast<std::size_t>(h.depth);
@@ -276,6 +308,7 @@ void ReadSamples(TStream& stream, const PnmHeader& h, const TPictureLayout& layo
                 if (ReadUpTo(stream, raw.data(), raw.size()) != raw.size()) {
                     EndsEarly(y + i, layout.Height);
                 }
+                if (ConvertDirect(h, raw.data(), layout.Width, band.Row(i))) continue;
                 for (std::size_t k = 0; k < perRow; ++k) {
                     const std::uint32_t v =
                         wide ? (std::uint32_t{raw[2 * k]} << 8) | raw[2 * k + 1] : raw[k];
