@@ -15,6 +15,8 @@ It prints, each part measured in one run with the tools interleaved (medians):
   2. the analyses in process (bench_analysis) beside floor.c's plain loops on the same pixels.
   3. peak memory of `colors` and `histogram` on a 100 MP picture of each format.
   4. `colors` and `report` with `-j 8` against `-j 1` over 200 files, with their peak memory.
+  5. every format beside its decode floor and the peers, small pictures, --top on 100 MP: the
+     targets are the rows of format_floors.py.
 Targets (ratios): png and jpg at most 0.35x the decode, bmp at most 0.2x; peak memory at most
 24 MB on the 12 MP photo and 32 MB on 100 MP; in process at or below the floor; -j 8 at least 6x.
 """
@@ -146,7 +148,7 @@ def main():
                         help='the release build folder (default: build/release)')
     parser.add_argument('--today', help='another hgm to time beside this one (a "today" column)')
     parser.add_argument('--reps', type=int, default=7)
-    parser.add_argument('--skip', default='', help='comma list of parts to skip: peers,inproc,large,batch')
+    parser.add_argument('--skip', default='', help='comma list of parts to skip: peers,inproc,large,batch,formats')
     args = parser.parse_args()
     skip = set(filter(None, args.skip.split(',')))
     hgm = os.path.join(args.build, 'bin', 'hgm')
@@ -207,6 +209,14 @@ def main():
             (one, peak1), (eight, peak8) = times[(command, 1)], times[(command, 8)]
             print(f'| {command} | {one * 1e3:.0f} ms | {eight * 1e3:.0f} ms | {one / eight:.2f}x | '
                   f'{peak1:.0f} / {peak8:.0f} MB |')
+
+    if 'formats' not in skip:
+        import format_floors
+        missed = format_floors.run(args, hgm)
+        for line in missed:
+            print(f'MISSED: {line}')
+        if missed and getattr(args, 'check', False):
+            sys.exit(1)
 
 
 if __name__ == '__main__':
