@@ -140,6 +140,7 @@ void AnalysisSink::Begin(const vcl::TPictureFacts& facts, const vcl::TPictureLay
     const int rows =
         static_cast<int>(std::clamp<std::size_t>(kBandBytes / std::max<std::size_t>(slotBytes_, 1),
                                                  1, static_cast<std::size_t>(layout.Height)));
+    oneBand_ = rows >= layout.Height;
     for (Band& band : bands_) {
         band.pixels.assign(slotBytes_ * static_cast<std::size_t>(rows), 0);
         band.slots.assign(static_cast<std::size_t>(rows), Slot::Free);
@@ -236,6 +237,10 @@ void AnalysisSink::InPlace(int y, int count, const std::uint8_t* first, std::ptr
         rows[static_cast<std::size_t>(i)] = first + stride * i;
         ys[static_cast<std::size_t>(i)] = y + i;
     }
+    if (oneBand_) {
+        CountRows(rows, ys);
+        return;
+    }
     const auto half = static_cast<std::ptrdiff_t>(count / 2);
     const std::vector<const std::uint8_t*> mine(rows.begin() + half, rows.end());
     worker_.Post([this, &rows, half] {
@@ -269,7 +274,7 @@ void AnalysisSink::CountHalfHere(const std::vector<const std::uint8_t*>& rows) {
     }
 }
 
-void AnalysisSink::Flush() {
+void AnalysisSink::Flush(bool here) {
     Band& full = bands_[current_];
     worker_.Wait();  // the other band is free again
     current_ = 1 - current_;
@@ -283,6 +288,10 @@ void AnalysisSink::Flush() {
         if (full.slots[s] != Slot::Filled) continue;
         rows->push_back(SlotRow(full, static_cast<int>(s)));
         ys->push_back(full.ys[s]);
+    }
+    if (here || oneBand_) {
+        CountRows(*rows, *ys);
+        return;
     }
     worker_.Post([this, rows, ys] { CountRows(*rows, *ys); });
 }
@@ -310,7 +319,7 @@ void AnalysisSink::Observe(const std::vector<const std::uint8_t*>& rows,
 }
 
 void AnalysisSink::End() {
-    if (convert_ && bands_[current_].filled > 0) Flush();
+    if (convert_ && bands_[current_].filled > 0) Flush(true);
     worker_.Wait();
     if (options_.counts) {
         std::array<TChannelCounts, 4> narrow{};

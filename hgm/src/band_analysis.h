@@ -74,7 +74,9 @@ class AnalysisSink final : public vcl::TPictureSink {
     std::uint8_t* SlotRow(Band& band, int slot) noexcept {
         return band.pixels.data() + slotBytes_ * static_cast<std::size_t>(slot);
     }
-    void Flush();
+    // Hands the band to the worker; the last one (`here`), with nothing left to decode beside it,
+    // is counted on this thread.
+    void Flush(bool here = false);
     // Counts rows on the calling thread, the worker idle.
     void CountHere(const std::vector<const std::uint8_t*>& rows, const std::vector<int>& ys);
     void CountRows(const std::vector<const std::uint8_t*>& rows, const std::vector<int>& ys);
@@ -100,6 +102,10 @@ class AnalysisSink final : public vcl::TPictureSink {
     int current_ = 0;
     std::vector<std::uint8_t> scratch_;  // one converted row, for rows counted here
     BandWorker worker_;
+    // The picture fits one band: no row can be counted beside the decoding of another, so none
+    // is handed to the worker, which then never starts a thread (a batch of small pictures
+    // spent more time waking threads than counting).
+    bool oneBand_ = false;
     bool complete_ = false;
 };
 
