@@ -141,7 +141,9 @@ void AnalysisSink::Begin(const vcl::TPictureFacts& facts, const vcl::TPictureLay
         static_cast<int>(std::clamp<std::size_t>(kBandBytes / std::max<std::size_t>(slotBytes_, 1),
                                                  1, static_cast<std::size_t>(layout.Height)));
     oneBand_ = rows >= layout.Height;
-    for (Band& band : bands_) {
+    // A picture of one band never fills the second.
+    for (std::size_t b = 0; b < (oneBand_ ? 1u : 2u); ++b) {
+        Band& band = bands_[b];
         band.pixels.assign(slotBytes_ * static_cast<std::size_t>(rows), 0);
         band.slots.assign(static_cast<std::size_t>(rows), Slot::Free);
         band.ys.assign(static_cast<std::size_t>(rows), 0);

@@ -86,8 +86,12 @@ void SortKeys(std::vector<std::uint32_t>& keys) {
         std::sort(keys.begin(), keys.end());
         return;
     }
-    std::vector<std::uint32_t> low(kDigits, 0);
-    std::vector<std::uint32_t> high(kDigits, 0);
+    // Kept from picture to picture of the thread: a batch of small pictures spent a fifth of its
+    // time faulting in fresh pages for them.
+    thread_local std::vector<std::uint32_t> low, high, byLow;
+    low.assign(kDigits, 0);
+    high.assign(kDigits, 0);
+    byLow.resize(keys.size());
     for (const std::uint32_t k : keys) {
         ++low[k & 0xFFFu];
         ++high[(k >> 12) & 0xFFFu];
@@ -97,7 +101,6 @@ void SortKeys(std::vector<std::uint32_t>& keys) {
         lowAt += std::exchange(low[d], lowAt);
         highAt += std::exchange(high[d], highAt);
     }
-    std::vector<std::uint32_t> byLow(keys.size());
     for (const std::uint32_t k : keys) byLow[low[k & 0xFFFu]++] = k;
     for (const std::uint32_t k : byLow) keys[high[(k >> 12) & 0xFFFu]++] = k;
 }
