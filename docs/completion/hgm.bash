@@ -13,7 +13,7 @@ _hgm() {
     local command=${COMP_WORDS[1]} opts
     case $command in
         histogram) opts="$batch -o --output --format --size --log" ;;
-        info) opts="$batch -o --output --format --palette" ;;
+        info) opts="$batch -o --output --format --palette --header" ;;
         colors) opts="$batch --top" ;;
         report) opts="$batch -o --output" ;;
         gradient) opts="--horizontal -o --output --max-pixels --help" ;;

@@ -47,7 +47,7 @@ constexpr Usage kUsages[] = {
      "rest\n" HGM_BATCH_OPTIONS
      "CSV columns: file,level,red,green,blue,bright (256 rows an image).\n"},
     {"info",
-     "usage: hgm info IMAGE... [-o DIR [--format bmp|png]] [--palette] [OPTIONS]\n"
+     "usage: hgm info IMAGE... [-o DIR [--format bmp|png]] [--palette | --header] [OPTIONS]\n"
      "Describes each IMAGE: what the file holds (format, size in bytes, width, height, stored\n"
      "colour type and bits per sample, whether it has alpha, which is never analysed, a GIF's\n"
      "transparent index, the ICC profile, frames) and the decoded bitmap's palette size and\n"
@@ -57,7 +57,10 @@ constexpr Usage kUsages[] = {
      "                      DIR/NAME/palette.EXT); pictures without a palette get none\n"
      "  --format bmp|png    file format of the sheet (default bmp)\n"
      "  --palette           also list the palette, with the pixels that use each "
-     "entry\n" HGM_BATCH_OPTIONS
+     "entry\n"
+     "  --header            read the header only: the pixels are not decoded, so a damaged\n"
+     "                      raster is not found (the record says \"pixels: not "
+     "decoded\")\n" HGM_BATCH_OPTIONS
      "CSV columns: file,format,width,height,file_bytes,color_type,bits_per_sample,alpha,\n"
      "palette_entries.\n"},
     {"colors",

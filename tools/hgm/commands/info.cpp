@@ -1,6 +1,7 @@
 // hgm info: what each image's file holds, GetBMPInfo's four texts about the decoded
 // bitmap, with -o its palette sheet (pictures with a palette only), with --palette the palette
-// and how many pixels use each entry.
+// and how many pixels use each entry. With --header, what the header says only: the decoder is
+// stopped before its first pixel, so a damaged raster goes unnoticed and the record says so.
 #include <optional>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "cli/output_names.h"
 #include "cli/output_set.h"
 #include "cli/picture_io.h"
+#include "cli/usage_error.h"
 #include "commands/commands.h"
 #include "records/info_record.h"
 #include "vcl/bitmap.h"
@@ -42,16 +44,41 @@ std::vector<PaletteUse> PaletteWithUse(const vcl::TBitmap& bitmap,
     return palette;
 }
 
+// Raised through the decoder once its header is read; not an error of any kind.
+struct HeaderRead {};
+
+// Passes the header to `info` and stops the decoder there.
+class HeaderSink final : public vcl::TPictureSink {
+  public:
+    explicit HeaderSink(InfoSink& info) : info_(info) {}
+    void Begin(const vcl::TPictureFacts& facts, const vcl::TPictureLayout& layout) override {
+        info_.Begin(facts, layout);
+        throw HeaderRead{};
+    }
+    void Rows(int, int, const std::uint8_t*, std::ptrdiff_t) override {}
+    void Warning(const std::string& reason) override { info_.Warning(reason); }
+
+  private:
+    InfoSink& info_;
+};
+
 }  // namespace
 
 int InfoCommand(const Words& words) {
     auto options = BatchOptionSpecs();
-    options.insert(options.end(), {kOutputOption, kFormatOption, {"--palette", "", false}});
+    options.insert(
+        options.end(),
+        {kOutputOption, kFormatOption, {"--palette", "", false}, {"--header", "", false}});
     const Args args("info", options, words);
     const BatchSettings settings = BatchOptions(args);
     const auto root = OutputFolderOption(args);
     const auto format = FormatOption(args, vcl::TPictureFormat::Bmp);
     const bool withPalette = args.Has("--palette");
+    const bool headerOnly = args.Has("--header");
+    if (headerOnly && withPalette) {
+        throw UsageError(args.Command(),
+                         "--palette counts the pixels, which --header does not decode");
+    }
     const std::vector<std::string> folders =
         root && settings.images.size() > 1
             ? ImageFolderNames(settings.images, {}, *root, settings.mode == OutputMode::Quiet)
@@ -63,10 +90,24 @@ int InfoCommand(const Words& words) {
             Outcome outcome;
             outcome.file = file;
             MemoryBudget::Reservation held;  // outlives the picture's description
-            InfoSink sink(withPalette, ReserveStreamingAtStart(budget, held, 0));
-            DecodeImage(file, sink, settings.limits,
-                        [&sink]() -> const std::vector<std::string>& { return sink.Warnings(); });
-            if (!sink.Complete()) {
+            // A header alone costs no pixels' memory.
+            InfoSink sink(withPalette,
+                          headerOnly ? PictureStart{} : ReserveStreamingAtStart(budget, held, 0));
+            const auto warnings = [&sink]() -> const std::vector<std::string>& {
+                return sink.Warnings();
+            };
+            bool headerRead = false;
+            if (headerOnly) {
+                HeaderSink header(sink);
+                try {
+                    DecodeImage(file, header, settings.limits, warnings);
+                } catch (const HeaderRead&) {
+                    headerRead = true;
+                }
+            } else {
+                DecodeImage(file, sink, settings.limits, warnings);
+            }
+            if (!sink.Complete() && !headerRead) {
                 throw vcl::EInvalidGraphic("the decoder stopped before the picture was complete",
                                            file);
             }
@@ -79,6 +120,7 @@ int InfoCommand(const Words& words) {
             // The count the palette text states, as a number.
             if (facts.texts.HasPalette()) facts.paletteSize = bitmap.ColorsUsed();
             facts.paletteAsked = withPalette;
+            facts.pixelsDecoded = !headerOnly;
             if (withPalette && IsPaletteFormat(bitmap.PixelFormat())) {
                 facts.palette = PaletteWithUse(bitmap, sink.PaletteCounts());
             }

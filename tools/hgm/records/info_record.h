@@ -27,6 +27,7 @@ struct InfoFacts {
     std::optional<std::string> sheet;                // the sheet's path when one was written
     std::optional<std::vector<PaletteUse>> palette;  // with --palette, for a palette picture
     bool paletteAsked = false;
+    bool pixelsDecoded = true;  // false with --header: only the header was read
 };
 
 class InfoRecord final : public Record {
