@@ -5,7 +5,7 @@ is written in every format the tool reads; each file is then timed, interleaved 
 processes: our `colors` and `histogram`, the floor (bench/floors/, the format's own library in a
 minimal C program), and ImageMagick, GraphicsMagick and libvips decoding it. Then pictures of
 any size at the same cost per pixel, a batch of small files at -j 1, and the peak memory of
-`colors --top 10` on 100 MP.
+`colors --top 10` on 100 MP, and `info --header` beside `identify`.
 
 The targets are the rows of TARGETS (ratios in one run); run() returns the missed ones.
 """
@@ -47,6 +47,7 @@ TARGETS = {
     'batch_im': 2.0,       # files per second at -j 1: at least this times ImageMagick's
     'batch_floor': 1.3,    # time per file at -j 1: at most this times the decode floor's
     'top_mb': 32,          # colors --top 10 on 100 MP
+    'header': 1.5,         # info --header at most this times identify's time
 }
 
 PEERS = {
@@ -160,12 +161,14 @@ def run(args, hgm):
 
     print('\n## every format, 12 MP photo (whole process, medians; ratio to the floor)')
     print('| file | floor | ' + ('today colors | ' if args.today else '') +
-          'colors / histogram | ratio | IM / GM / vips | peak memory (target) | targets |')
-    print('|---|---|' + ('---|' if args.today else '') + '---|---|---|---|---|')
+          'colors / histogram | ratio | IM / GM / vips | peak memory (target) | '
+          'info --header / identify | targets |')
+    print('|---|---|' + ('---|' if args.today else '') + '---|---|---|---|---|---|')
     ours = {}
     for name, _, floor, most_mb in FILES:
         path = os.path.join(folder, name)
-        commands = {'colors': [hgm, 'colors', path], 'histogram': [hgm, 'histogram', path]}
+        commands = {'colors': [hgm, 'colors', path], 'histogram': [hgm, 'histogram', path],
+                    'header': [hgm, 'info', '--header', path], 'identify': ['/usr/bin/identify', path]}
         if args.today:
             commands['today'] = [args.today, 'colors', path]
         if floor:
@@ -195,11 +198,18 @@ def run(args, hgm):
         notes.append(f'memory {verdict(ok)}')
         if not ok:
             missed.append(f'{name}: {peak:.0f} MB at its peak, more than {most_mb} MB')
+        header, identify = found['header'][0], found['identify'][0]
+        ok = header <= TARGETS['header'] * identify
+        notes.append(f'header {verdict(ok)}')
+        if not ok:
+            missed.append(f'{name}: info --header {header:.0f} ms, more than {TARGETS["header"]}x '
+                          f'identify\'s {identify:.0f} ms')
         today = f'{found["today"][0]:.0f} ms ({found["today"][1]:.0f} MB) | ' if args.today else ''
         floor_text = f'{found["floor"][0]:.0f} ms' if floor else '-'
         peers = ' / '.join(f'{found[p][0]:.0f}' if p in found else '-' for p in PEERS)
         print(f'| {name} | {floor_text} | {today}{colors[0]:.0f} / {histogram[0]:.0f} ms | {ratio} | '
-              f'{peers} ms | {peak:.0f} MB ({most_mb}) | {", ".join(notes)} |')
+              f'{peers} ms | {peak:.0f} MB ({most_mb}) | {header:.0f} / {identify:.0f} ms | '
+              f'{", ".join(notes)} |')
     spread = max(ours[n] for n in UNCOMPRESSED) / min(ours[n] for n in UNCOMPRESSED)
     ok = spread <= TARGETS['uncompressed']
     print(f'\nuncompressed forms (BMP, PPM, TIFF): slowest {spread:.2f}x the fastest, target '
