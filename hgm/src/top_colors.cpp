@@ -85,12 +85,9 @@ void SortKeys(std::vector<std::uint32_t>& keys) {
         std::sort(keys.begin(), keys.end());
         return;
     }
-    // Kept from picture to picture of the thread: a batch of small pictures spent a fifth of its
-    // time faulting in fresh pages for them.
-    thread_local std::vector<std::uint32_t> low, high, byLow;
-    low.assign(kDigits, 0);
-    high.assign(kDigits, 0);
-    byLow.resize(keys.size());
+    std::vector<std::uint32_t> low(kDigits, 0);
+    std::vector<std::uint32_t> high(kDigits, 0);
+    std::vector<std::uint32_t> byLow(keys.size());
     for (const std::uint32_t k : keys) {
         ++low[k & 0xFFFu];
         ++high[(k >> 12) & 0xFFFu];

@@ -78,7 +78,8 @@ const DynamicRow kDynamicRows[] = {
     // Moved 8 bytes, the array either leaves the writable segments or no longer matches its
     // section, depending on where the linker put it: both refusals name an array.
     {"InitArrayMoved", DT_INIT_ARRAY, 8, 0x08, "array"},
-    {"RelativeCountTooLarge", DT_RELACOUNT, 10, 0x01, "relative relocations"},
+    // Bit 24 of the count: bit 16, once flipped here, lowered counts that had it set already.
+    {"RelativeCountTooLarge", DT_RELACOUNT, 11, 0x01, "relative relocations"},
     {"VersionNeedsMisaligned", DT_VERNEED, 8, 0x10, "version need"},
     {"UnknownTag", DT_RUNPATH, 7, 0x40, "unknown tag"},
 };
