@@ -18,6 +18,7 @@
 #include "codecs/decoder_support.h"
 #include "codecs/decoders.h"
 #include "codecs/heif_boxes.h"
+#include "codecs/heif_dav1d.h"
 #include "vcl/exception.h"
 #include "vcl/picture_file.h"
 #include "vcl/stream.h"
@@ -66,11 +67,12 @@ struct OptionsFree {
     }
 };
 
-// The AV1 decoder to use: libaom's where libheif has it. libheif 1.15's dav1d plugin leaks the data
-// it was given when dav1d refuses them (as it does some damaged files); libaom's does not. An id
-// that does not fit the picture's codec is passed over by libheif, so HEVC pictures are not
-// affected.
+// The AV1 decoder to use: the toolkit's own dav1d plugin (heif_dav1d.h), else libaom's where
+// libheif has it. libheif 1.15's dav1d plugin leaks the data it was given when dav1d refuses them
+// (as it does some damaged files); libaom's does not. An id that does not fit the picture's codec
+// is passed over by libheif, so HEVC pictures are not affected.
 const char* Av1DecoderId() {
+    if (const char* own = RegisterDav1dDecoder()) return own;
     constexpr int kMostDecoders = 16;
     std::array<const heif_decoder_descriptor*, kMostDecoders> decoders{};
     const int count =
