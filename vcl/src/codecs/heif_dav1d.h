@@ -6,9 +6,10 @@
 
 namespace vcl {
 
-// Registers the decoder with libheif (after heif_init, which forgets it again at its last
-// heif_deinit) and returns its id for heif_decoding_options::decoder_id; nullptr when dav1d cannot
-// be loaded or libheif's plugin interface is not the one this was written for.
+// Registers the decoder with libheif and returns its id for heif_decoding_options::decoder_id;
+// nullptr when dav1d cannot be loaded or libheif's plugin interface is not the one this was
+// written for. The caller holds libheif initialised (its last heif_deinit forgets the plugin) and
+// no other thread may be decoding meanwhile (libheif does not guard its list of plugins).
 const char* RegisterDav1dDecoder() noexcept;
 
 }  // namespace vcl
