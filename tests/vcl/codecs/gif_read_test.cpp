@@ -319,7 +319,7 @@ void PutLe16(GifBytes& out, int v) {
 // A GIF written byte by byte: a screen with a global table of 2^globalBits entries (none for 0),
 // one frame with a local table of 2^localBits entries (none for 0) and the given LZW bytes.
 GifBytes RawGif(int screenWidth, int screenHeight, int globalBits, int frameWidth, int frameHeight,
-                int localBits, const std::vector<std::uint8_t>& lzw) {
+                int localBits, const std::vector<std::uint8_t>& lzw, int codeSize = 2) {
     GifBytes out = {'G', 'I', 'F', '8', '9', 'a'};
     PutLe16(out, screenWidth);
     PutLe16(out, screenHeight);
@@ -334,7 +334,8 @@ GifBytes RawGif(int screenWidth, int screenHeight, int globalBits, int frameWidt
     PutLe16(out, frameHeight);
     out.push_back(static_cast<std::uint8_t>(localBits > 0 ? 0x80 | (localBits - 1) : 0));
     out.insert(out.end(), localBits > 0 ? std::size_t{3} << localBits : 0, 0x40);
-    out.push_back(2);  // the LZW minimum code size: 3-bit codes, clear 4, end 5
+    // The LZW minimum code size: 2 gives 3-bit codes, clear 4, end 5.
+    out.push_back(static_cast<std::uint8_t>(codeSize));
     out.push_back(static_cast<std::uint8_t>(lzw.size()));
     out.insert(out.end(), lzw.begin(), lzw.end());
     out.push_back(0);
@@ -378,6 +379,12 @@ TEST(GifRead, LyingAndDamagedFilesAreRefused) {
         {"an index beyond the table",
          RawGif(1, 1, 1, 1, 1, 0, {0x5C, 0x01}),
          "colour index 3, beyond its colour table of 2 entries",
+         {},
+         true},
+        // 7-bit codes: clear 64, 32, end 65; index 32 of a table of 32, in a row of bytes.
+        {"an 8-bit index beyond the table",
+         RawGif(1, 1, 5, 1, 1, 0, {0x40, 0x50, 0x10}, 6),
+         "colour index 32, beyond its colour table of 32 entries",
          {},
          true},
         {"pixels end early",

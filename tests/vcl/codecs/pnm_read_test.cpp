@@ -7,6 +7,10 @@
 #include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -194,6 +198,33 @@ TEST_P(PnmKind, InPlainAndRawFormOverItsMaxvals) {
 
 INSTANTIATE_TEST_SUITE_P(PnmRead, PnmKind, ::testing::ValuesIn(kVariants),
                          fixtures::CaseNameOfRow());
+
+// Raw samples of maxval 255 are moved into the bitmap directly; the plain form of the same
+// samples goes the general way, sample by sample. Both must give the same bitmap, over more rows
+// than a band and widths whose rows end anywhere in a word.
+TEST(PnmRead, RawEightBitRastersEqualTheirPlainForm) {
+    for (const int kind : {2, 3}) {
+        const int depth = kind == 3 ? 3 : 1;
+        for (const int width : {1, 5, 300}) {
+            SCOPED_TRACE(::testing::Message() << "P" << kind + 3 << ", width " << width);
+            constexpr int kHeight = 70;
+            const std::vector<std::uint16_t> s =
+                Samples(static_cast<std::size_t>(width) * kHeight * static_cast<std::size_t>(depth),
+                        255, static_cast<std::uint32_t>(width));
+            vcl::TBitmap raw;
+            vcl::TBitmap plain;
+            Decode(Pnm(kind + 3, width, kHeight, 255, s), raw);
+            Decode(Pnm(kind, width, kHeight, 255, s), plain);
+            ASSERT_EQ(raw.PixelFormat(), plain.PixelFormat());
+            ASSERT_EQ(raw.Height(), kHeight);
+            const auto rowBytes = static_cast<std::size_t>(width) * 3;
+            for (int y = 0; y < kHeight; ++y) {
+                ASSERT_EQ(std::memcmp(raw.ScanLine(y), plain.ScanLine(y), rowBytes), 0)
+                    << "row " << y;
+            }
+        }
+    }
+}
 
 TEST(PnmRead, SixteenBitLevelsRoundAsInEveryOtherReader) {
     // (v * 255 + 32767) / 65535: the boundaries 128.5 and 65406.5 lie between the rows.

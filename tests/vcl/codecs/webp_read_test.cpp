@@ -127,22 +127,36 @@ TEST(WebPRead, StillPicturesDecodeAsLibwebpDecodesThem) {
     }
 }
 
+// Such a sink gets the rows as the incremental decoder finishes them, in several steps through
+// a picture of many kilobytes.
 TEST(WebPRead, ASinkWithoutRowsOfItsOwnGetsTheSameRows) {
     for (const StillRow& row : kStills) {
-        SCOPED_TRACE(row.name);
-        const WebPBytes file = EncodeWebP(Still(13, 7, row.alpha, row.lossless));
-        vcl::TBitmap bitmap;
-        Decode(file, bitmap);
-        vcl::TBytesStream stream(file);
-        CheckingSink sink;
-        vcl::DecodePicture(stream, sink);
-        ASSERT_TRUE(sink.Ended());
-        EXPECT_EQ(sink.Faults(), "");
-        for (int y = 0; y < 7; ++y) {
-            const std::uint8_t* expected = bitmap.ScanLine(y);
-            EXPECT_EQ(sink.Row(y),
-                      std::vector<std::uint8_t>(expected, expected + bitmap.RowBytes()))
-                << "row " << y;
+        for (const Size size : {Size{13, 7}, Size{640, 480}}) {
+            SCOPED_TRACE(::testing::Message()
+                         << row.name << " " << size.width << "x" << size.height);
+            WebPStill still = Still(size.width, size.height, row.alpha, row.lossless);
+            std::uint32_t seed = 1;
+            for (std::uint8_t& sample : still.samples) {  // detail no coder can squeeze away
+                seed = seed * 1664525u + 1013904223u;
+                sample = static_cast<std::uint8_t>(sample ^ (seed >> 28));
+            }
+            const WebPBytes file = EncodeWebP(still);
+            if (size.width > 100) {
+                ASSERT_GT(file.size(), std::size_t{4096});
+            }
+            vcl::TBitmap bitmap;
+            Decode(file, bitmap);
+            vcl::TBytesStream stream(file);
+            CheckingSink sink;
+            vcl::DecodePicture(stream, sink);
+            ASSERT_TRUE(sink.Ended());
+            EXPECT_EQ(sink.Faults(), "");
+            for (int y = 0; y < size.height; ++y) {
+                const std::uint8_t* expected = bitmap.ScanLine(y);
+                ASSERT_EQ(sink.Row(y),
+                          std::vector<std::uint8_t>(expected, expected + bitmap.RowBytes()))
+                    << "row " << y;
+            }
         }
     }
 }

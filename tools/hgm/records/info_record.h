@@ -23,6 +23,7 @@ struct InfoFacts {
     // with --palette, for a palette picture
     std::optional<std::vector<hgm::PaletteEntryUse>> palette;
     bool paletteAsked = false;
+    bool pixelsDecoded = true;  // false with --header: only the header was read
 };
 
 class InfoRecord final : public Record {

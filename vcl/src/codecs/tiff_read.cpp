@@ -33,6 +33,8 @@ constexpr TPictureFormat kTiff = TPictureFormat::Tiff;
 constexpr int kMaxSamplesPerPixel = 32;
 // Rows handed to the sink at once when the strips are read row by row.
 constexpr int kBandRows = 64;
+// The largest strip read whole (see ReadInterleavedStrips).
+constexpr std::uint64_t kMostStripBytes = std::uint64_t{4} << 20;
 // A tile larger than this and than four times the picture is taken for a lying header.
 constexpr std::uint64_t kLargeTilePixels = std::uint64_t{1} << 22;
 
@@ -415,19 +417,43 @@ void ReadInterleavedStrips(TiffFile& file, const TiffPicture& pic,
         static_cast<std::uint64_t>(lineBytes) < SampleBytes(pic, pic.width, true)) {
         file.Fail("the TIFF file's rows cannot be sized");
     }
-    std::vector<std::uint8_t> line(static_cast<std::size_t>(lineBytes));
+    // Whole strips where one is small enough: libtiff inflates a whole strip with libdeflate but
+    // row by row with zlib, which took half as long again, and LZW is cheaper a strip at a time.
+    // A larger strip (a picture stored as one) is read row by row, so that memory stays a band's.
+    const std::uint64_t stripBytes = static_cast<std::uint64_t>(lineBytes) * pic.rowsPerStrip;
+    const bool wholeStrips = stripBytes <= kMostStripBytes;
+    const auto stripRows = static_cast<int>(wholeStrips ? pic.rowsPerStrip : 1);
+    std::vector<std::uint8_t> strip(
+        static_cast<std::size_t>(wholeStrips ? stripBytes : static_cast<std::uint64_t>(lineBytes)));
+    int stripFirst = -1;  // the first row of what `strip` holds
     const int height = pic.layout.Height;
     const int bandRows = std::min(height, kBandRows);
     RowBand band(sink, pic.layout.RowBytes(), bandRows);
     for (int y = 0; y < height; y += bandRows) {
         band.Start(y, std::min(bandRows, height - y));
         for (int i = 0; i < band.Count(); ++i) {
-            if (TIFFReadScanline(tif, line.data(), static_cast<std::uint32_t>(y + i), 0) < 0 ||
-                file.Failed()) {
-                file.Fail("row " + std::to_string(y + i + 1) +
-                          " of the TIFF picture cannot be decoded");
+            const int row = y + i;
+            if (!wholeStrips) {
+                if (TIFFReadScanline(tif, strip.data(), static_cast<std::uint32_t>(row), 0) < 0 ||
+                    file.Failed()) {
+                    file.Fail("row " + std::to_string(row + 1) +
+                              " of the TIFF picture cannot be decoded");
+                }
+                stripFirst = row;
+            } else if (stripFirst < 0 || row >= stripFirst + stripRows) {
+                stripFirst = row - row % stripRows;
+                const auto index = static_cast<std::uint32_t>(row / stripRows);
+                const tmsize_t wanted = lineBytes * std::min(stripRows, height - stripFirst);
+                if (TIFFReadEncodedStrip(tif, index, strip.data(), wanted) < wanted ||
+                    file.Failed()) {
+                    file.Fail("strip " + std::to_string(index + 1) +
+                              " of the TIFF picture cannot be decoded");
+                }
             }
-            converter.Convert(Interleaved(line.data(), pic), pic.layout.Width, band.Row(i), 0);
+            const auto at =
+                static_cast<std::size_t>(lineBytes) * static_cast<std::size_t>(row - stripFirst);
+            converter.Convert(Interleaved(strip.data() + at, pic), pic.layout.Width, band.Row(i),
+                              0);
         }
         delivery.Band(band);
     }
