@@ -70,8 +70,9 @@ int InfoCommand(const Words& words) {
             outcome.file = file;
             MemoryBudget::Reservation held;  // outlives the picture's description
             // A header alone costs no pixels' memory.
-            hgm::DescriptionSink sink(
-                withPalette, headerOnly ? PictureStart{} : ReserveStreamingAtStart(budget, held, 0));
+            hgm::DescriptionSink sink(withPalette, headerOnly
+                                                       ? PictureStart{}
+                                                       : ReserveStreamingAtStart(budget, held, 0));
             const auto warnings = [&sink]() -> const std::vector<std::string>& {
                 return sink.Warnings();
             };
