@@ -53,7 +53,7 @@ struct DynamicRow {
     std::int64_t tag;
     std::size_t byte;  // within the entry: 0-7 the tag, 8-15 the value
     std::uint8_t xorWith;
-    const char* reason;
+    const char* reason;  // alternatives, where the build's layout decides, separated by '|'
 };
 
 void PrintTo(const DynamicRow& row, std::ostream* out) {

@@ -110,9 +110,10 @@ TEST(MemoryBudgetOption, FilesWaitForTheBudgetInsteadOfFailing) {
 }
 
 // Peak memory of the child (getrusage): eight pictures on eight threads within a budget that
-// holds one of them at a time stay near the peak of one thread. The pictures are 1-bit, so their
-// 24-bit working copies (12 MiB each) are what a file holds at its peak; without the budget the
-// eight copies would be made at once (about 2.7 times the memory of one thread).
+// holds one of them at a time stay near the peak of one thread. The pictures are analysed in
+// bands, so what a file holds at its peak is the top colours' counters: 16 MiB of them, each
+// written where the picture's colours fall, and these pictures' 90000 colours lie 186 apart,
+// so that every page of them is written. Without the budget the eight would be held at once.
 TEST(MemoryBudgetOption, MoreThreadsDoNotMultiplyMemoryPastTheBudget) {
     if (fixtures::kUnderThreadSanitizer) {
         GTEST_SKIP() << "ThreadSanitizer's memory for each thread is not the tool's";
@@ -120,16 +121,21 @@ TEST(MemoryBudgetOption, MoreThreadsDoNotMultiplyMemoryPastTheBudget) {
     fixtures::TempFolder dir;
     std::vector<std::string> files;
     for (int i = 0; i < 8; ++i) {
-        const std::string name = "blank" + std::to_string(i) + ".png";
-        WriteBlankOneBitPng(dir / name, 2048, 2048);
+        const std::string name = "spread" + std::to_string(i) + ".bmp";
+        WriteRgbBmp(dir / name, 300, 300, [i](int x, int y) {
+            return static_cast<std::uint32_t>((y * 300 + x) * 186 + i) & 0xFFFFFFu;
+        });
         files.push_back(name);
     }
+    // Each file reserves the counters' 64 MiB beside its scratch: 100 MiB holds one.
     auto peak = [&](const char* jobs) {
-        std::vector<std::string> args{"colors", "-j", jobs, "--max-memory", "18M"};
+        std::vector<std::string> args{"colors", "--top", "3", "-j", jobs, "--max-memory", "100M"};
         args.insert(args.end(), files.begin(), files.end());
         ToolOptions options = Options(dir.Path(), args);
-        // Freed memory goes straight back, so the peak follows what is held.
-        options.environment = {"ASAN_OPTIONS=quarantine_size_mb=0:detect_leaks=0"};
+        // Freed memory goes straight back, so the peak follows what is held: no quarantine
+        // under ASan, and no large block kept in one of glibc's per-thread arenas without it.
+        options.environment = {"ASAN_OPTIONS=quarantine_size_mb=0:detect_leaks=0",
+                               "MALLOC_MMAP_THRESHOLD_=131072"};
         const ToolOutcome run = RunToolWith(options, std::chrono::seconds(120));
         EXPECT_EQ(run.shellStatus, 0) << run.err;
         return run.maxRssKiB;

@@ -187,7 +187,7 @@ std::int64_t TMappedFileStream::Seek(std::int64_t offset, TSeekOrigin origin) {
         (offset > 0 && base > std::numeric_limits<std::int64_t>::max() - offset)) {
         throw EStreamError("seek to an invalid position (offset " + std::to_string(offset) +
                                " from " + std::to_string(base) + ")",
-                           path_);
+                           path_, TFailureKind::Usage);
     }
     position_ = static_cast<std::size_t>(base + offset);
     readUpTo_ = std::min(readUpTo_, position_);
