@@ -43,6 +43,8 @@ from ._hgm import (
     top_colors,
 )
 
+from .questions import analysis, compare, dominant_colors, total
+
 __all__ = [
     "DEFAULT_MAX_PIXELS",
     "DamagedPictureError",
@@ -52,10 +54,14 @@ __all__ = [
     "__version__",
     "TruncatedPictureError",
     "UnsupportedPictureError",
+    "analysis",
     "colors",
+    "compare",
+    "dominant_colors",
     "histogram",
     "info",
     "load",
     "stats",
     "top_colors",
+    "total",
 ]
