@@ -239,10 +239,10 @@ py::dict Total(const py::iterable& pictures, const std::vector<std::string>& cha
     options.channels = ChannelsOf(channelNames);
     std::string maskName;
     options.region = RegionOf(crop, mask, maxPixels, maskName);
-    std::unique_ptr<ColorUnion> union_;
+    std::unique_ptr<ColorUnion> colours;
     if (colors) {
-        union_ = std::make_unique<ColorUnion>();
-        options.onBand = [set = union_.get()](const BgrBand& band) { set->Add(band); };
+        colours = std::make_unique<ColorUnion>();
+        options.onBand = [set = colours.get()](const BgrBand& band) { set->Add(band); };
     }
     AnalysisTotal total(options.channels);
     std::vector<std::string> paths;
@@ -310,7 +310,7 @@ py::dict Total(const py::iterable& pictures, const std::vector<std::string>& cha
     }
     record["stats"] = stats;
     record["unit"] = unit;
-    if (union_) record["colors"] = union_->Count();
+    if (colours) record["colors"] = colours->Count();
     return record;
 }
 
