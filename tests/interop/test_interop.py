@@ -162,6 +162,20 @@ def gif_local_table(png, pnm, out):
                                    check=True).stdout)
 
 
+def os2_bmp(mode):
+    """An OS/2 2.x bitmap: Pillow's BMP with its 40-byte info header grown to the 64 bytes of
+    OS/2's, the fields after the 40 left zero."""
+    def write(png, pnm, out):
+        pil("BMP", mode)(png, pnm, out)
+        data = bytearray(out.read_bytes())
+        data[14:54] = (64).to_bytes(4, "little") + data[18:54] + bytes(24)
+        for at, grow in ((2, 24), (10, 24)):
+            value = int.from_bytes(data[at:at + 4], "little") + grow
+            data[at:at + 4] = value.to_bytes(4, "little")
+        out.write_bytes(bytes(data))
+    return write
+
+
 def heif_enc(*options):
     def write(png, pnm, out):
         run("heif-enc", *options, "-o", out, png)
@@ -241,6 +255,8 @@ ROWS = [
     Row("pillow", "palette", "bmp", "rgb", pil("BMP", "P")),
     Row("pillow", "grey", "bmp", "grey", pil("BMP")),
     Row("pillow", "mono", "bmp", "mono", pil("BMP")),
+    Row("pillow", "os2-rgb", "bmp", "rgb", os2_bmp(None)),
+    Row("pillow", "os2-palette", "bmp", "rgb", os2_bmp("P")),
     Row("pillow", "palette", "png", "rgb", pil("PNG", "P")),
     Row("pillow", "grey", "png", "grey", pil("PNG")),
     Row("pillow", "grey-alpha", "png", "rgba", pil("PNG", "LA")),
