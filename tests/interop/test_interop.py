@@ -37,6 +37,7 @@ class Row:
     reference: Optional[Sequence[str]] = None  # a command printing PNM/PAM, else Pillow
     # a command (input, output) turning the file into one Pillow reads, when Pillow cannot
     convert_for_pillow: Optional[Sequence[str]] = None
+    convert_ext: Optional[str] = None  # the converted file's extension, when not the row's
     tolerance: int = 0
     truncates: bool = True  # single-picture files: a cut one must be refused
     needs: Sequence[str] = ()  # programs the row needs
@@ -179,6 +180,12 @@ def os2_bmp(mode):
 def heif_enc(*options):
     def write(png, pnm, out):
         run("heif-enc", *options, "-o", out, png)
+    return write
+
+
+def cjxl(*options):
+    def write(png, pnm, out):
+        run("cjxl", png, out, *options)
     return write
 
 
@@ -329,6 +336,19 @@ ROWS = [
         needs=["pnmquant", "ppmtogif"]),
     Row("netpbm", "jpeg", "jpg", "rgb", from_pnm("pnmtojpeg", "--quality=90"),
         needs=["pnmtojpeg"]),
+    # libjxl's own tools; djxl's decode is the reference
+    Row("cjxl", "lossless", "jxl", "rgb", cjxl("-d", "0"), convert_for_pillow=["djxl"],
+        convert_ext=".png", needs=["cjxl", "djxl"]),
+    Row("cjxl", "lossless-alpha", "jxl", "rgba", cjxl("-d", "0"), convert_for_pillow=["djxl"],
+        convert_ext=".png", needs=["cjxl", "djxl"]),
+    Row("cjxl", "lossless-grey", "jxl", "grey", cjxl("-d", "0"), convert_for_pillow=["djxl"],
+        convert_ext=".png", needs=["cjxl", "djxl"]),
+    Row("cjxl", "lossy", "jxl", "rgb", cjxl("-d", "1"), convert_for_pillow=["djxl"],
+        convert_ext=".png", tolerance=1, needs=["cjxl", "djxl"]),
+    Row("cjxl", "lossy-alpha", "jxl", "rgba", cjxl("-d", "1.5"), convert_for_pillow=["djxl"],
+        convert_ext=".png", tolerance=1, needs=["cjxl", "djxl"]),
+    Row("cjxl", "container", "jxl", "rgb", cjxl("-d", "0", "--container=1"),
+        convert_for_pillow=["djxl"], convert_ext=".png", needs=["cjxl", "djxl"]),
     # libheif's own encoder
     Row("heif-enc", "heic", "heic", "rgb", heif_enc("-q", "90"), tolerance=4,
         reference=None, needs=["heif-enc"]),
@@ -368,7 +388,7 @@ def decode_reference(row, path):
         run("heif-convert", path, png)
         path = png
     if row.convert_for_pillow is not None:
-        converted = path.with_suffix(".ref" + path.suffix)
+        converted = path.with_suffix(".ref" + (row.convert_ext or path.suffix))
         run(*row.convert_for_pillow, path, converted)
         path = converted
     image = Image.open(path)

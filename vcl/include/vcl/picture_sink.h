@@ -25,9 +25,9 @@
 
 namespace vcl {
 
-enum class TPictureFormat { Bmp, Png, Jpeg, Tiff, WebP, Gif, Pnm, Heif, Avif };
+enum class TPictureFormat { Bmp, Png, Jpeg, Tiff, WebP, Gif, Pnm, Heif, Avif, JpegXl };
 
-// "BMP", "PNG", "JPEG", "TIFF", "WebP", "GIF", "PNM", "HEIF", "AVIF".
+// "BMP", "PNG", "JPEG", "TIFF", "WebP", "GIF", "PNM", "HEIF", "AVIF", "JXL".
 const char* PictureFormatName(TPictureFormat format) noexcept;
 
 // How the file stores its colours (not how they are decoded).

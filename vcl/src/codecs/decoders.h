@@ -3,6 +3,9 @@
 // A decoder reads from the stream's position; it raises EInvalidGraphic with a reason that does
 // not name the file (the loader adds the name), and it never lets a library's error handling
 // jump across C++ frames.
+#include <cstdint>
+#include <span>
+
 #include "vcl/image_limits.h"
 #include "vcl/picture_sink.h"
 
@@ -19,5 +22,8 @@ void DecodeGif(TStream& stream, TPictureSink& sink, const TImageLimits& limits);
 void DecodePnm(TStream& stream, TPictureSink& sink, const TImageLimits& limits);
 // HEIF and AVIF share one container and one library.
 void DecodeHeif(TStream& stream, TPictureSink& sink, const TImageLimits& limits);
+// JPEG XL, a bare codestream or in its container.
+bool IsJxl(std::span<const std::uint8_t> head) noexcept;
+void DecodeJxl(TStream& stream, TPictureSink& sink, const TImageLimits& limits);
 
 }  // namespace vcl

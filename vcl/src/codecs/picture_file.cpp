@@ -116,6 +116,8 @@ const char* PictureFormatName(TPictureFormat format) noexcept {
             return "HEIF";
         case TPictureFormat::Avif:
             return "AVIF";
+        case TPictureFormat::JpegXl:
+            return "JXL";
     }
     return "?";
 }
@@ -181,6 +183,7 @@ std::optional<TPictureFormat> DetectPictureFormat(std::span<const std::uint8_t> 
         }
         if (heif) return TPictureFormat::Heif;
     }
+    if (IsJxl(head)) return TPictureFormat::JpegXl;
     return std::nullopt;
 }
 
@@ -204,8 +207,8 @@ void DecodePicture(TStream& stream, TPictureSink& sink, const TImageLimits& limi
     const auto format = DetectPictureFormat(std::span(head.data(), got));
     if (!format) {
         throw EInvalidGraphic(
-            "not a picture file of a known kind (BMP, PNG, JPEG, TIFF, WebP, GIF, PNM, HEIF or "
-            "AVIF)");
+            "not a picture file of a known kind (BMP, PNG, JPEG, TIFF, WebP, GIF, PNM, HEIF, "
+            "AVIF or JXL)");
     }
     stream.SetPosition(start);
     FileBytesSink counted(sink, stream, start);
@@ -227,6 +230,8 @@ void DecodePicture(TStream& stream, TPictureSink& sink, const TImageLimits& limi
         case TPictureFormat::Heif:
         case TPictureFormat::Avif:
             return DecodeHeif(stream, counted, limits);
+        case TPictureFormat::JpegXl:
+            return DecodeJxl(stream, counted, limits);
     }
 }
 
