@@ -189,7 +189,15 @@ def cjxl(*options):
     return write
 
 
+def opj_compress(*options):
+    def write(png, pnm, out):
+        run("opj_compress", "-i", png, "-o", out, *options)
+    return write
+
+
 PAM16 = ["pngtopam"]
+OPJ_REF = ["sh", "-c", 'opj_decompress -quiet -i "$0" -o "$1" >/dev/null']
+OPJ_TOOLS = ["opj_compress", "opj_decompress"]
 TIFF_REF = ["tifftopnm"]
 
 ROWS = [
@@ -349,6 +357,20 @@ ROWS = [
         convert_ext=".png", tolerance=1, needs=["cjxl", "djxl"]),
     Row("cjxl", "container", "jxl", "rgb", cjxl("-d", "0", "--container=1"),
         convert_for_pillow=["djxl"], convert_ext=".png", needs=["cjxl", "djxl"]),
+    # openjpeg's own tools; opj_decompress's decode is the reference
+    Row("opj", "lossless", "jp2", "rgb", opj_compress(), convert_for_pillow=OPJ_REF,
+        convert_ext=".png", needs=OPJ_TOOLS),
+    Row("opj", "codestream", "j2k", "rgb", opj_compress(), convert_for_pillow=OPJ_REF,
+        convert_ext=".png", needs=OPJ_TOOLS),
+    Row("opj", "alpha", "jp2", "rgba", opj_compress(), convert_for_pillow=OPJ_REF,
+        convert_ext=".png", needs=OPJ_TOOLS),
+    Row("opj", "grey", "jp2", "grey", opj_compress(), convert_for_pillow=OPJ_REF,
+        convert_ext=".png", needs=OPJ_TOOLS),
+    Row("opj", "lossy", "jp2", "rgb", opj_compress("-r", "20"), convert_for_pillow=OPJ_REF,
+        convert_ext=".png", needs=OPJ_TOOLS),
+    Row("opj", "irreversible-tiled", "j2k", "rgb", opj_compress("-I", "-t", "16,16", "-n", "3"),
+        convert_for_pillow=OPJ_REF, convert_ext=".png", needs=OPJ_TOOLS),
+    Row("magick", "jp2", "jp2", "rgb", im(fmt="JP2")),
     # libheif's own encoder
     Row("heif-enc", "heic", "heic", "rgb", heif_enc("-q", "90"), tolerance=4,
         reference=None, needs=["heif-enc"]),

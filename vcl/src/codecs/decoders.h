@@ -25,5 +25,8 @@ void DecodeHeif(TStream& stream, TPictureSink& sink, const TImageLimits& limits)
 // JPEG XL, a bare codestream or in its container.
 bool IsJxl(std::span<const std::uint8_t> head) noexcept;
 void DecodeJxl(TStream& stream, TPictureSink& sink, const TImageLimits& limits);
+// JPEG 2000, a JP2 file or a raw codestream.
+bool IsJpeg2000(std::span<const std::uint8_t> head) noexcept;
+void DecodeJpeg2000(TStream& stream, TPictureSink& sink, const TImageLimits& limits);
 
 }  // namespace vcl

@@ -118,6 +118,8 @@ const char* PictureFormatName(TPictureFormat format) noexcept {
             return "AVIF";
         case TPictureFormat::JpegXl:
             return "JXL";
+        case TPictureFormat::Jpeg2000:
+            return "JPEG2000";
     }
     return "?";
 }
@@ -184,6 +186,7 @@ std::optional<TPictureFormat> DetectPictureFormat(std::span<const std::uint8_t> 
         if (heif) return TPictureFormat::Heif;
     }
     if (IsJxl(head)) return TPictureFormat::JpegXl;
+    if (IsJpeg2000(head)) return TPictureFormat::Jpeg2000;
     return std::nullopt;
 }
 
@@ -208,7 +211,7 @@ void DecodePicture(TStream& stream, TPictureSink& sink, const TImageLimits& limi
     if (!format) {
         throw EInvalidGraphic(
             "not a picture file of a known kind (BMP, PNG, JPEG, TIFF, WebP, GIF, PNM, HEIF, "
-            "AVIF or JXL)");
+            "AVIF, JXL or JPEG2000)");
     }
     stream.SetPosition(start);
     FileBytesSink counted(sink, stream, start);
@@ -232,6 +235,8 @@ void DecodePicture(TStream& stream, TPictureSink& sink, const TImageLimits& limi
             return DecodeHeif(stream, counted, limits);
         case TPictureFormat::JpegXl:
             return DecodeJxl(stream, counted, limits);
+        case TPictureFormat::Jpeg2000:
+            return DecodeJpeg2000(stream, counted, limits);
     }
 }
 
