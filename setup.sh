@@ -18,7 +18,7 @@ packages=(
     nlohmann-json3-dev python3-scipy python3-opencv pyflakes3 shellcheck
     # other programs' writers and readers, for the interoperability tests
     imagemagick python3-pil libtiff-tools webp giflib-tools netpbm libheif-examples
-    libjxl-tools libopenjp2-tools
+    libjxl-tools libopenjp2-tools libraw-bin
     # the report page's browser test, and a font with the combo box's Japanese channel names
     chromium nodejs fonts-droid-fallback
     # the host's page is parsed in its tests

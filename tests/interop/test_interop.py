@@ -195,7 +195,53 @@ def opj_compress(*options):
     return write
 
 
+def dng(png, pnm, out):
+    """A DNG as a camera writes one: the source's colours sampled through an RGGB Bayer filter
+    as 12-bit photosites, uncompressed, with a colour matrix of sRGB's primaries and the camera's
+    white balance; the little-endian TIFF's first directory just after its header."""
+    import struct
+    rgb = np.array(Image.open(png).convert("RGB"), dtype=np.uint16) * 16
+    height, width = rgb.shape[:2]
+    y, x = np.mgrid[0:height, 0:width]
+    channel = np.where(y % 2 == 0, np.where(x % 2 == 0, 0, 1), np.where(x % 2 == 0, 1, 2))
+    sites = np.take_along_axis(rgb, channel[..., None], axis=2)[..., 0].astype("<u2").tobytes()
+
+    def rationals(values):
+        return b"".join(struct.pack("<ii", round(v * 10000), 10000) for v in values)
+
+    xyz_to_camera = [3.2406, -1.5372, -0.4986, -0.9689, 1.8758, 0.0415, 0.0557, -0.2040, 1.0570]
+    entries = [  # tag, type, count, value bytes
+        (254, 4, 1, struct.pack("<I", 0)), (256, 4, 1, struct.pack("<I", width)),
+        (257, 4, 1, struct.pack("<I", height)), (258, 3, 1, struct.pack("<H", 16)),
+        (259, 3, 1, struct.pack("<H", 1)), (262, 3, 1, struct.pack("<H", 32803)),
+        (271, 2, 4, b"Hgm\0"), (272, 2, 12, b"Test Camera\0"), (273, 4, 1, None),
+        (277, 3, 1, struct.pack("<H", 1)), (278, 4, 1, struct.pack("<I", height)),
+        (279, 4, 1, struct.pack("<I", len(sites))), (284, 3, 1, struct.pack("<H", 1)),
+        (33421, 3, 2, struct.pack("<HH", 2, 2)), (33422, 1, 4, bytes([0, 1, 1, 2])),
+        (50706, 1, 4, bytes([1, 4, 0, 0])), (50708, 2, 16, b"Hgm Test Camera\0"),
+        (50717, 4, 1, struct.pack("<I", 4095)), (50721, 10, 9, rationals(xyz_to_camera)),
+        (50728, 5, 3, rationals([0.8, 1, 0.9])), (50778, 3, 1, struct.pack("<H", 21)),
+    ]
+    values_at = 8 + 2 + 12 * len(entries) + 4
+    extra = sum(len(v) + len(v) % 2 for _, _, _, v in entries if v is not None and len(v) > 4)
+    strip_at = values_at + extra
+    directory, values = struct.pack("<H", len(entries)), b""
+    for tag, kind, count, value in entries:
+        if value is None:
+            value = struct.pack("<I", strip_at)
+        if len(value) <= 4:
+            directory += struct.pack("<HHI", tag, kind, count) + value.ljust(4, b"\0")
+        else:
+            directory += struct.pack("<HHII", tag, kind, count, values_at + len(values))
+            values += value + b"\0" * (len(value) % 2)
+    out.write_bytes(b"II*\0" + struct.pack("<I", 8) + directory + b"\0" * 4 + values + sites)
+
+
 PAM16 = ["pngtopam"]
+# dcraw_emu (LibRaw's own) developing with the camera's white balance to a 16-bit PPM.
+DCRAW_REF = ["sh", "-c", 't=$(mktemp -d) && cat > "$t/in.dng" && '
+             'dcraw_emu -w -6 -Z "$t/out.ppm" "$t/in.dng" && cat "$t/out.ppm"; '
+             's=$?; rm -rf "$t"; exit $s']
 OPJ_REF = ["sh", "-c", 'opj_decompress -quiet -i "$0" -o "$1" >/dev/null']
 OPJ_TOOLS = ["opj_compress", "opj_decompress"]
 TIFF_REF = ["tifftopnm"]
@@ -371,6 +417,8 @@ ROWS = [
     Row("opj", "irreversible-tiled", "j2k", "rgb", opj_compress("-I", "-t", "16,16", "-n", "3"),
         convert_for_pillow=OPJ_REF, convert_ext=".png", needs=OPJ_TOOLS),
     Row("magick", "jp2", "jp2", "rgb", im(fmt="JP2")),
+    # LibRaw's own developer
+    Row("dng", "bayer-12", "dng", "rgb", dng, reference=DCRAW_REF, needs=["dcraw_emu"]),
     # libheif's own encoder
     Row("heif-enc", "heic", "heic", "rgb", heif_enc("-q", "90"), tolerance=4,
         reference=None, needs=["heif-enc"]),

@@ -28,5 +28,8 @@ void DecodeJxl(TStream& stream, TPictureSink& sink, const TImageLimits& limits);
 // JPEG 2000, a JP2 file or a raw codestream.
 bool IsJpeg2000(std::span<const std::uint8_t> head) noexcept;
 void DecodeJpeg2000(TStream& stream, TPictureSink& sink, const TImageLimits& limits);
+// Camera RAW files (DNG and the makers' own), developed by LibRaw.
+bool IsCameraRaw(std::span<const std::uint8_t> head) noexcept;
+void DecodeCameraRaw(TStream& stream, TPictureSink& sink, const TImageLimits& limits);
 
 }  // namespace vcl

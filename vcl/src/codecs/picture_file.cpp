@@ -26,8 +26,9 @@ namespace vcl {
 namespace {
 
 constexpr std::array<std::uint8_t, 8> kPngSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-// Enough leading bytes to tell every form apart (an ISO media file lists its brands there).
-constexpr std::size_t kDetectionBytes = 64;
+// Enough leading bytes to tell every form apart (an ISO media file lists its brands there, a
+// camera RAW file based on TIFF its first directory).
+constexpr std::size_t kDetectionBytes = 4096;
 
 // Passes everything on, adding the file's size to the facts.
 class FileBytesSink final : public TPictureSink {
@@ -120,6 +121,8 @@ const char* PictureFormatName(TPictureFormat format) noexcept {
             return "JXL";
         case TPictureFormat::Jpeg2000:
             return "JPEG2000";
+        case TPictureFormat::Raw:
+            return "RAW";
     }
     return "?";
 }
@@ -154,6 +157,7 @@ std::optional<TPictureFormat> DetectPictureFormat(std::span<const std::uint8_t> 
     if (StartsWith(head, kPngSignature)) return TPictureFormat::Png;
     if (StartsWith(head, kJpeg)) return TPictureFormat::Jpeg;
     if (StartsWith(head, kBmp)) return TPictureFormat::Bmp;
+    if (IsCameraRaw(head)) return TPictureFormat::Raw;  // before TIFF, which most are
     if (StartsWith(head, kTiffLittle) || StartsWith(head, kTiffBig) ||
         StartsWith(head, kBigTiffLittle) || StartsWith(head, kBigTiffBig)) {
         return TPictureFormat::Tiff;
@@ -211,7 +215,7 @@ void DecodePicture(TStream& stream, TPictureSink& sink, const TImageLimits& limi
     if (!format) {
         throw EInvalidGraphic(
             "not a picture file of a known kind (BMP, PNG, JPEG, TIFF, WebP, GIF, PNM, HEIF, "
-            "AVIF, JXL or JPEG2000)");
+            "AVIF, JXL, JPEG2000 or camera RAW)");
     }
     stream.SetPosition(start);
     FileBytesSink counted(sink, stream, start);
@@ -237,6 +241,8 @@ void DecodePicture(TStream& stream, TPictureSink& sink, const TImageLimits& limi
             return DecodeJxl(stream, counted, limits);
         case TPictureFormat::Jpeg2000:
             return DecodeJpeg2000(stream, counted, limits);
+        case TPictureFormat::Raw:
+            return DecodeCameraRaw(stream, counted, limits);
     }
 }
 
