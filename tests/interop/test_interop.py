@@ -324,6 +324,9 @@ ROWS = [
     Row("pillow", "rgb", "png", "rgb", pil("PNG")),
     Row("pillow", "rgba", "png", "rgba", pil("PNG", optimize=True)),
     Row("pillow", "mono", "png", "mono", pil("PNG")),
+    # Animated PNG: the default picture, the animation's first frame
+    Row("pillow", "apng", "png", "rgb", pil_frames("PNG")),
+    Row("pillow", "apng-rgba", "png", "rgba", pil_frames("PNG")),
     Row("pillow", "q90", "jpg", "rgb", pil("JPEG", quality=90)),
     Row("pillow", "progressive", "jpg", "rgb", pil("JPEG", quality=75, progressive=True)),
     Row("pillow", "grey", "jpg", "grey", pil("JPEG")),
