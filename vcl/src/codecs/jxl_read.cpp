@@ -7,6 +7,8 @@
 // pixel limit can need). A first pass reads only headers: the picture's size, checked against the
 // limit before anything of its size is allocated, the colour profile and the frame count; the
 // second decodes the first frame straight into the sink's rows when it offers them.
+// The library is loaded when first needed (jxl_library.cpp), its functions hidden in the toolkit.
+#define JXL_STATIC_DEFINE
 #include <jxl/decode.h>
 
 #include <algorithm>
@@ -42,6 +44,10 @@ struct DecoderDestroy {
 using Decoder = std::unique_ptr<JxlDecoder, DecoderDestroy>;
 
 Decoder NewDecoder(const std::vector<std::uint8_t>& bytes, int events) {
+    if (JxlDecoderVersion() == 0) {
+        throw EInvalidGraphic(
+            "JPEG XL pictures cannot be decoded: libjxl (libjxl.so.0.7) could not be loaded");
+    }
     Decoder decoder(JxlDecoderCreate(nullptr));
     if (!decoder) throw EOutOfMemory("not enough memory to start decoding a JPEG XL picture");
     // Input is left open: a file that ends early is told apart from damaged data by libjxl
