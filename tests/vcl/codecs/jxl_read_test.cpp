@@ -11,7 +11,7 @@
 
 #include "case_name.h"
 #include "jxl_fixtures.h"
-#include "picture_sinks.h"
+#include "leniency_rows.h"
 #include "recording_sink.h"
 #include "vcl/bitmap.h"
 #include "vcl/exception.h"
@@ -20,6 +20,8 @@
 
 namespace {
 
+using codectest::LeniencyRow;
+using codectest::Outcome;
 using Bytes = std::vector<std::uint8_t>;
 using codectest::EncodeJxl;
 using codectest::JxlFixture;
@@ -206,18 +208,6 @@ Bytes Appended(Bytes file) {
     return file;
 }
 
-enum class Outcome { Taken, Warned, Refused };
-
-struct LeniencyRow {
-    const char* policy;  // the readers' table row (vcl/src/codecs/README.md)
-    const char* name;
-    Bytes file;
-    Outcome outcome;
-    const char* fragment;
-    bool beforeBegin = false;  // refused before the sink hears of the picture
-    std::uint64_t maxPixels = vcl::TImageLimits{}.MaxPixels;
-};
-
 std::vector<LeniencyRow> LeniencyRows() {
     const Bytes still = EncodeJxl(Fixture(24, 16, 3, false, 8, true));
     const Bytes animation = EncodeJxl(Fixture(24, 16, 3, false, 8, true, 3));
@@ -241,37 +231,7 @@ std::vector<LeniencyRow> LeniencyRows() {
 class JxlLeniency : public ::testing::TestWithParam<LeniencyRow> {};
 
 TEST_P(JxlLeniency, FollowsTheReadersTable) {
-    const LeniencyRow& row = GetParam();
-    codectest::CheckingSink sink;
-    vcl::TBytesStream stream(row.file);
-    std::string refusal;
-    try {
-        vcl::DecodePicture(stream, sink, vcl::TImageLimits{row.maxPixels});
-    } catch (const vcl::EInvalidGraphic& e) {
-        refusal = e.what();
-    }
-    EXPECT_EQ(sink.Fault, "");
-    switch (row.outcome) {
-        case Outcome::Taken:
-            EXPECT_EQ(refusal, "");
-            EXPECT_TRUE(sink.Ended());
-            EXPECT_TRUE(sink.Warnings.empty());
-            break;
-        case Outcome::Warned:
-            EXPECT_EQ(refusal, "");
-            EXPECT_TRUE(sink.Ended());
-            ASSERT_EQ(sink.Warnings.size(), 1u);
-            EXPECT_NE(sink.Warnings[0].find(row.fragment), std::string::npos) << sink.Warnings[0];
-            EXPECT_EQ(sink.Facts.Frames, 2);
-            break;
-        case Outcome::Refused:
-            EXPECT_FALSE(sink.Ended());
-            EXPECT_NE(refusal.find(row.fragment), std::string::npos) << "refusal: " << refusal;
-            if (row.beforeBegin) {
-                EXPECT_EQ(sink.Layout.Width, 0) << "refused after Begin";
-            }
-            break;
-    }
+    codectest::CheckLeniencyRow(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(, JxlLeniency, ::testing::ValuesIn(LeniencyRows()),

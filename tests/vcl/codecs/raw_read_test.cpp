@@ -10,7 +10,7 @@
 
 #include "case_name.h"
 #include "dng_fixtures.h"
-#include "picture_sinks.h"
+#include "leniency_rows.h"
 #include "recording_sink.h"
 #include "vcl/bitmap.h"
 #include "vcl/exception.h"
@@ -19,6 +19,8 @@
 
 namespace {
 
+using codectest::LeniencyRow;
+using codectest::Outcome;
 using Bytes = std::vector<std::uint8_t>;
 using codectest::BuildDng;
 using codectest::DngFixture;
@@ -170,18 +172,6 @@ Bytes Appended(Bytes file) {
     return file;
 }
 
-enum class Outcome { Taken, Refused };
-
-struct LeniencyRow {
-    const char* policy;  // the readers' table row (vcl/src/codecs/README.md)
-    const char* name;
-    Bytes file;
-    Outcome outcome;
-    const char* fragment;
-    bool beforeBegin = false;  // refused before the sink hears of the picture
-    std::uint64_t maxPixels = vcl::TImageLimits{}.MaxPixels;
-};
-
 std::vector<LeniencyRow> LeniencyRows() {
     const Bytes dng = BuildDng(TwoHalves());
     const Bytes cut(dng.begin(), dng.begin() + static_cast<std::ptrdiff_t>(dng.size() * 3 / 4));
@@ -198,28 +188,7 @@ std::vector<LeniencyRow> LeniencyRows() {
 class RawLeniency : public ::testing::TestWithParam<LeniencyRow> {};
 
 TEST_P(RawLeniency, FollowsTheReadersTable) {
-    const LeniencyRow& row = GetParam();
-    codectest::CheckingSink sink;
-    vcl::TBytesStream stream(row.file);
-    std::string refusal;
-    try {
-        vcl::DecodePicture(stream, sink, vcl::TImageLimits{row.maxPixels});
-    } catch (const vcl::EInvalidGraphic& e) {
-        refusal = e.what();
-    }
-    EXPECT_EQ(sink.Fault, "");
-    if (row.outcome == Outcome::Taken) {
-        EXPECT_EQ(refusal, "");
-        EXPECT_TRUE(sink.Ended());
-        EXPECT_TRUE(sink.Warnings.empty());
-        return;
-    }
-    EXPECT_FALSE(sink.Ended());
-    EXPECT_FALSE(refusal.empty());
-    EXPECT_NE(refusal.find(row.fragment), std::string::npos) << "refusal: " << refusal;
-    if (row.beforeBegin) {
-        EXPECT_EQ(sink.Layout.Width, 0) << "refused after Begin";
-    }
+    codectest::CheckLeniencyRow(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(, RawLeniency, ::testing::ValuesIn(LeniencyRows()),
