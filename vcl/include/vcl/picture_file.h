@@ -1,6 +1,6 @@
 #pragma once
 // Picture files, recognised by their content rather than their name: BMP, PNG, JPEG, TIFF,
-// WebP, GIF, PNM/PAM, HEIF and AVIF. Decoding a stream raises EInvalidGraphic with the codec's
+// WebP, GIF, PNM/PAM, HEIF, AVIF, JPEG XL, JPEG 2000 and camera RAW. Decoding a stream raises EInvalidGraphic with the codec's
 // reason, and the stream's own errors; loading a file raises EInvalidGraphic naming the file
 // ("FILE: reason") for every failure. Every reader checks the header's size against the limits
 // before it allocates any pixels, and fills the caller's bitmap only once the whole picture has
