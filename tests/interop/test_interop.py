@@ -183,8 +183,13 @@ def heif_enc(*options):
     return write
 
 
-def cjxl(*options):
+def cjxl(*options, source=None):
+    """cjxl from the source PNG, or from the file `source` writes of it (a JPEG, an APNG)."""
     def write(png, pnm, out):
+        if source is not None:
+            made = out.with_name(out.stem + "-source")
+            source(png, pnm, made)
+            png = made
         run("cjxl", png, out, *options)
     return write
 
@@ -406,6 +411,12 @@ ROWS = [
         convert_ext=".png", tolerance=1, needs=["cjxl", "djxl"]),
     Row("cjxl", "container", "jxl", "rgb", cjxl("-d", "0", "--container=1"),
         convert_for_pillow=["djxl"], convert_ext=".png", needs=["cjxl", "djxl"]),
+    # A JPEG recompressed losslessly (its coefficients kept), and an animation: its first frame.
+    Row("cjxl", "from-jpeg", "jxl", "rgb", cjxl(source=pil("JPEG", quality=90)),
+        convert_for_pillow=["djxl"], convert_ext=".png", needs=["cjxl", "djxl"]),
+    Row("cjxl", "animated", "jxl", "rgb", cjxl("-d", "0", source=pil_frames("PNG")),
+        convert_for_pillow=["djxl"], convert_ext=".png", truncates=False,
+        needs=["cjxl", "djxl"]),
     # openjpeg's own tools; opj_decompress's decode is the reference
     Row("opj", "lossless", "jp2", "rgb", opj_compress(), convert_for_pillow=OPJ_REF,
         convert_ext=".png", needs=OPJ_TOOLS),
