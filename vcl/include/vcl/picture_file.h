@@ -1,10 +1,11 @@
 #pragma once
 // Picture files, recognised by their content rather than their name: BMP, PNG, JPEG, TIFF,
-// WebP, GIF, PNM/PAM, HEIF, AVIF, JPEG XL, JPEG 2000 and camera RAW. Decoding a stream raises EInvalidGraphic with the codec's
-// reason, and the stream's own errors; loading a file raises EInvalidGraphic naming the file
-// ("FILE: reason") for every failure. Every reader checks the header's size against the limits
-// before it allocates any pixels, and fills the caller's bitmap only once the whole picture has
-// been decoded. What the readers accept is vcl/src/codecs/README.md's table.
+// WebP, GIF, PNM/PAM, HEIF, AVIF, JPEG XL, JPEG 2000 and camera RAW. Decoding a stream raises
+// EInvalidGraphic with the codec's reason, and the stream's own errors; loading a file raises
+// EInvalidGraphic naming the file ("FILE: reason") for every failure. Every reader checks the
+// header's size against the limits before it allocates any pixels, and fills the caller's bitmap
+// only once the whole picture has been decoded. What the readers accept is
+// vcl/src/codecs/README.md's table.
 #include <cstdint>
 #include <optional>
 #include <span>

@@ -25,9 +25,23 @@
 
 namespace vcl {
 
-enum class TPictureFormat { Bmp, Png, Jpeg, Tiff, WebP, Gif, Pnm, Heif, Avif, JpegXl, Jpeg2000, Raw };
+enum class TPictureFormat {
+    Bmp,
+    Png,
+    Jpeg,
+    Tiff,
+    WebP,
+    Gif,
+    Pnm,
+    Heif,
+    Avif,
+    JpegXl,
+    Jpeg2000,
+    Raw
+};
 
-// "BMP", "PNG", "JPEG", "TIFF", "WebP", "GIF", "PNM", "HEIF", "AVIF", "JXL", "JPEG2000", "RAW" (camera RAW).
+// "BMP", "PNG", "JPEG", "TIFF", "WebP", "GIF", "PNM", "HEIF", "AVIF", "JXL", "JPEG2000", "RAW"
+// (camera RAW).
 const char* PictureFormatName(TPictureFormat format) noexcept;
 
 // How the file stores its colours (not how they are decoded).
