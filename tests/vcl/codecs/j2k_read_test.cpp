@@ -223,6 +223,18 @@ std::vector<LeniencyRow> LeniencyRows() {
          "the file ends before the picture is complete"},
         {"data ends before the picture is complete", "JP2 cut in its header", Cut(jp2, 60),
          Outcome::Refused, "", true},
+        {"damaged data the library would fill in", "codestream whose tile header is lost",
+         [&codestream] {
+             Bytes file = codestream;
+             for (std::size_t i = 2; i + 1 < file.size(); ++i) {
+                 if (file[i] == 0xFF && file[i + 1] == 0x90) {  // the start of the tile
+                     file[i] = file[i + 1] = 0;
+                     break;
+                 }
+             }
+             return file;
+         }(),
+         Outcome::Refused, "openjpeg cannot"},
         {"a fault the library repairs", "JP2 with a damaged box after its codestream",
          Appended(jp2), Outcome::Warned, "openjpeg: "},
         {"a header beyond the limits", "more pixels than the limit", jp2, Outcome::Refused,

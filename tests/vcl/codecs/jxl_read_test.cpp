@@ -218,6 +218,13 @@ std::vector<LeniencyRow> LeniencyRows() {
         {"data ends before the picture is complete", "cut in the header",
          Bytes(still.begin(), still.begin() + 6), Outcome::Refused,
          "the file ends before the picture is complete", true},
+        {"damaged data the library would fill in", "damaged in the picture",
+         [&still] {
+             Bytes file = still;
+             for (std::size_t i = 0; i < 4; ++i) file[file.size() / 3 + i] ^= 0xA5;
+             return file;
+         }(),
+         Outcome::Refused, "the JPEG XL picture's data are damaged"},
         {"a fault the library repairs", "the third frame's header cut off",
          Cut(animation, animation.size() * 45 / 100), Outcome::Warned,
          "cut short or damaged after the header of its frame 2; counted 2 frames"},
