@@ -406,9 +406,9 @@ ROWS = [
     Row("cjxl", "lossless-grey", "jxl", "grey", cjxl("-d", "0"), convert_for_pillow=["djxl"],
         convert_ext=".png", needs=["cjxl", "djxl"]),
     Row("cjxl", "lossy", "jxl", "rgb", cjxl("-d", "1"), convert_for_pillow=["djxl"],
-        convert_ext=".png", tolerance=1, needs=["cjxl", "djxl"]),
+        convert_ext=".png", needs=["cjxl", "djxl"]),
     Row("cjxl", "lossy-alpha", "jxl", "rgba", cjxl("-d", "1.5"), convert_for_pillow=["djxl"],
-        convert_ext=".png", tolerance=1, needs=["cjxl", "djxl"]),
+        convert_ext=".png", needs=["cjxl", "djxl"]),
     Row("cjxl", "container", "jxl", "rgb", cjxl("-d", "0", "--container=1"),
         convert_for_pillow=["djxl"], convert_ext=".png", needs=["cjxl", "djxl"]),
     # A JPEG recompressed losslessly (its coefficients kept), and an animation: its first frame.
