@@ -118,9 +118,13 @@ Bytes Padded(std::string text) {
     return bytes;
 }
 
-// A little-endian TIFF whose first directory has a Make and, optionally, sub-directories.
-Bytes TiffWithMake(const std::string& make, bool subIfds) {
-    Bytes b = {'I', 'I', 42, 0, 8, 0, 0, 0, static_cast<std::uint8_t>(subIfds ? 2 : 1), 0};
+// A little-endian TIFF whose first directory, `gap` bytes after the header, has a Make and,
+// optionally, sub-directories.
+Bytes TiffWithMake(const std::string& make, bool subIfds, std::uint32_t gap = 0) {
+    Bytes b = {'I', 'I', 42, 0};
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>((8 + gap) >> (8 * i)));
+    b.resize(b.size() + gap, 0);
+    b.insert(b.end(), {static_cast<std::uint8_t>(subIfds ? 2 : 1), 0});
     const auto entry = [&b](std::uint16_t tag, std::uint16_t type, std::uint32_t count,
                             std::uint32_t value) {
         for (const std::uint32_t v : {std::uint32_t{tag}, std::uint32_t{type}}) {
@@ -131,7 +135,7 @@ Bytes TiffWithMake(const std::string& make, bool subIfds) {
             for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
         }
     };
-    const auto at = static_cast<std::uint32_t>(10 + (subIfds ? 2 : 1) * 12 + 4);
+    const auto at = static_cast<std::uint32_t>(gap + 10 + (subIfds ? 2 : 1) * 12 + 4);
     entry(271, 2, static_cast<std::uint32_t>(make.size() + 1), at);
     if (subIfds) entry(330, 4, 1, 200);
     for (int i = 0; i < 4; ++i) b.push_back(0);
@@ -148,6 +152,9 @@ TEST(RawRead, TiffBasedRawFilesAreKnownApartFromTiffFiles) {
         {"a camera maker's plain TIFF", TiffWithMake("NIKON CORPORATION", false),
          vcl::TPictureFormat::Tiff},
         {"a scanner's TIFF with sub-directories", TiffWithMake("Scanner Co", true),
+         vcl::TPictureFormat::Tiff},
+        // Past the bytes the loader reads first: TIFF, however much of the file is looked at.
+        {"NEF-like with its directory past 4 KiB", TiffWithMake("NIKON CORPORATION", true, 5000),
          vcl::TPictureFormat::Tiff},
         {"CR2",
          [] {

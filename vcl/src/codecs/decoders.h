@@ -13,6 +13,10 @@ namespace vcl {
 
 class TStream;
 
+// The leading bytes the loader reads to tell the forms apart (an ISO media file lists its brands
+// there, a camera RAW file based on TIFF its first directory); the sniffs look no further.
+inline constexpr std::size_t kDetectionBytes = 4096;
+
 void DecodeBmp(TStream& stream, TPictureSink& sink, const TImageLimits& limits);
 void DecodePng(TStream& stream, TPictureSink& sink, const TImageLimits& limits);
 void DecodeJpeg(TStream& stream, TPictureSink& sink, const TImageLimits& limits);

@@ -26,9 +26,6 @@ namespace vcl {
 namespace {
 
 constexpr std::array<std::uint8_t, 8> kPngSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-// Enough leading bytes to tell every form apart (an ISO media file lists its brands there, a
-// camera RAW file based on TIFF its first directory).
-constexpr std::size_t kDetectionBytes = 4096;
 
 // Passes everything on, adding the file's size to the facts.
 class FileBytesSink final : public TPictureSink {

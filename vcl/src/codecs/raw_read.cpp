@@ -88,7 +88,10 @@ bool RawCompression(std::uint32_t compression) {
     return false;
 }
 
-bool TiffBasedRaw(std::span<const std::uint8_t> head) {
+// A head longer than the loader's is looked at no further, so that a file is known the same way
+// from any head.
+bool TiffBasedRaw(std::span<const std::uint8_t> whole) {
+    const std::span<const std::uint8_t> head = whole.first(std::min(whole.size(), kDetectionBytes));
     const TiffHead tiff(head);
     if (!tiff.Classic() || tiff.U16(2) != 42) return false;  // BigTIFF: no camera writes it
     const std::size_t ifd = tiff.U32(4);
