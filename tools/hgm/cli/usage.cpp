@@ -149,7 +149,8 @@ constexpr Usage kUsages[] = {
 
 const char* ToolUsage() noexcept {
     return "usage: hgm COMMAND [ARGUMENTS]\n"
-           "Colour analysis of BMP, PNG, JPEG, TIFF, WebP, GIF, PNM, HEIF and AVIF images.\n"
+           "Colour analysis of BMP, PNG, JPEG, TIFF, WebP, GIF, PNM, HEIF, AVIF, JPEG XL,\n"
+           "JPEG 2000 and camera RAW images.\n"
            "\n"
            "commands:\n"
            "  histogram IMAGE...   red, green, blue and brightness histograms with statistics\n"
