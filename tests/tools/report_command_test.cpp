@@ -21,29 +21,55 @@ std::size_t Count(const std::string& text, const std::string& what) {
     return n;
 }
 
-// The page may reference nothing outside itself: every src is a data URI, no URL appears, and
-// its one script is inline.
-void ExpectSelfContained(const std::string& page) {
-    std::string text;  // the page without the base64 payloads, which may hold "//"
-    for (std::size_t at = 0; at < page.size();) {
-        const auto data = page.find("base64,", at);
-        text += page.substr(at, data == std::string::npos ? data : data + 7 - at);
-        if (data == std::string::npos) break;
-        at = page.find('"', data);
+// The page and its sections reference nothing outside the report folder: no URL appears, the
+// only scripts are the page's own inline ones, and every src names a file of the folder by a
+// relative path.
+void ExpectSelfContained(const std::filesystem::path& folder, const std::string& page,
+                         const std::string& sections) {
+    // The script builds the table's rows itself; the markup before it is the page's.
+    const std::string markup = page.substr(0, page.find("<script"));
+    for (const std::string& text : {markup, sections}) {
+        for (auto at = text.find("src=\""); at != std::string::npos;
+             at = text.find("src=\"", at + 1)) {
+            const auto end = text.find('"', at + 5);
+            const std::string src = text.substr(at + 5, end - at - 5);
+            EXPECT_TRUE(std::filesystem::is_regular_file(folder / src)) << src;
+        }
     }
-    for (const char* url : {"http:", "https:", "ftp:", "file:", "//", "<script ", "<link",
-                            "import(", "fetch(", "XMLHttpRequest"}) {
-        EXPECT_EQ(text.find(url), std::string::npos) << url;
+    for (const std::string& text : {page, sections}) {
+        for (const char* url : {"http:", "https:", "ftp:", "file:", "//", "<script src", "<link",
+                                "import(", "fetch(", "XMLHttpRequest", "url("}) {
+            EXPECT_EQ(text.find(url), std::string::npos) << url;
+        }
     }
-    EXPECT_EQ(Count(page, "<script"), 1u);
-    EXPECT_EQ(Count(page, "src=\""), Count(page, "src=\"data:image/png;base64,"));
-    EXPECT_EQ(Count(page, "url("), 0u);
+    EXPECT_EQ(Count(page, "<script"), 2u) << "the table's data and the script";
 }
 
-const std::vector<std::string> kImageOutputs = {"analysis.json", "blue.png",    "bright.png",
-                                                "green.png",     "palette.png", "red.png"};
+// The sections' HTML as the page puts it together: every report-data/pictures-N.js holds its
+// page's sections as a JSON array of texts, handed to the page's script.
+std::string SectionsHtml(const std::filesystem::path& folder, std::size_t* pages = nullptr,
+                         std::vector<std::size_t>* perPage = nullptr) {
+    std::string html;
+    std::size_t n = 0;
+    for (;; ++n) {
+        const auto file = folder / "report-data" / ("pictures-" + std::to_string(n + 1) + ".js");
+        if (!std::filesystem::exists(file)) break;
+        const std::string text = ReadFile(file);
+        const std::string start = "hgmReportSections(" + std::to_string(n) + ", ";
+        EXPECT_TRUE(text.starts_with(start)) << file;
+        EXPECT_TRUE(text.ends_with(");\n")) << file;
+        const Json sections = ParseJson(text.substr(start.size(), text.size() - start.size() - 3));
+        if (perPage) perPage->push_back(sections.Array.size());
+        for (const Json& section : sections.Array) html += section.String;
+    }
+    if (pages) *pages = n;
+    return html;
+}
+
+const std::vector<std::string> kImageOutputs = {
+    "analysis.json", "blue.png", "bright.png", "green.png", "palette.png", "red.png", "thumb.png"};
 const std::vector<std::string> kOutputsWithoutSheet = {"analysis.json", "blue.png", "bright.png",
-                                                       "green.png", "red.png"};
+                                                       "green.png",     "red.png",  "thumb.png"};
 
 TEST(ReportCommand, PageShowsEveryImageAndEachGetsItsOwnSafeFolder) {
     fixtures::TempFolder dir;
@@ -77,7 +103,8 @@ TEST(ReportCommand, PageShowsEveryImageAndEachGetsItsOwnSafeFolder) {
     const auto out = dir / "work/out";
     EXPECT_EQ(FolderEntries(out),
               (std::vector<std::string>{"index.html", "index.html-2", "photo", "pic", "pic-2",
-                                        "report.csv", "report.json", "up", "x"}));
+                                        "report-data", "report-files.txt", "report.csv",
+                                        "report.json", "up", "x"}));
     for (const char* folder : {"pic", "x"}) {
         EXPECT_EQ(FolderEntries(out / folder), kImageOutputs) << folder;
     }
@@ -92,18 +119,20 @@ TEST(ReportCommand, PageShowsEveryImageAndEachGetsItsOwnSafeFolder) {
     EXPECT_EQ(analysis["red"].Array.size(), 256u);
 
     const std::string page = ReadFile(out / "index.html");
-    ExpectSelfContained(page);
+    const std::string sections = SectionsHtml(out);
+    ExpectSelfContained(out, page, sections);
     for (const char* shown : {"../a/pic.png", "../b/pic.png", "../photo.jpg",
                               "../x &lt;&amp;&gt;.bmp", "../index.html.png", "../up.png"}) {
-        EXPECT_NE(page.find(std::string("<h2>") + shown + "</h2>"), std::string::npos) << shown;
+        EXPECT_NE(sections.find(std::string("<h2>") + shown + "</h2>"), std::string::npos) << shown;
     }
-    EXPECT_EQ(page.find("x <&>"), std::string::npos) << "names are escaped";
+    EXPECT_EQ(sections.find("x <&>"), std::string::npos) << "names are escaped";
+    EXPECT_EQ(page.find("x <&>"), std::string::npos) << "in the table's data too";
     EXPECT_NE(page.find("../cut.png"), std::string::npos) << "the bad image is listed too";
-    EXPECT_EQ(Count(page, "data:image/png;base64,"), 6u * 6u + 2u)
-        << "two thumbnails and four charts each, and a sheet for the two palette images";
-    EXPECT_EQ(Count(page, "no palette"), 4u) << "the others show no blank sheet";
-    EXPECT_NE(page.find("256 Palettes"), std::string::npos);
-    EXPECT_NE(page.find("6x4 Pixels"), std::string::npos);
+    EXPECT_EQ(Count(sections, "<img "), 6u * 5u + 2u)
+        << "a thumbnail and four charts each, and a sheet for the two palette images";
+    EXPECT_EQ(Count(sections, "no palette"), 4u) << "the others show no blank sheet";
+    EXPECT_NE(sections.find("256 Palettes"), std::string::npos);
+    EXPECT_NE(sections.find("6x4 Pixels"), std::string::npos);
 }
 
 // A picture of known colours: 6 red, 4 green and 2 blue pixels in a row of 12.
@@ -156,26 +185,30 @@ TEST(ReportCommand, DataBesideThePageHoldsEachImagesRecords) {
     EXPECT_NE(csv.find("\n\"pal, \"\"q\"\".bmp\",BMP,6,4,"), std::string::npos) << csv;
     EXPECT_TRUE(csv.ends_with(",256,,\n")) << csv;
 
-    // The summary table: a row per readable image linking to its section, sortable values in
-    // the cells; the failure listed with its reason.
+    // The summary table's data: a row per readable image, by its index in the arguments, a
+    // column at a time; the failure listed with its reason; a section per readable image.
     const std::string page = ReadFile(dir / "out/index.html");
-    EXPECT_EQ(Count(page, "<tr data-i="), 2u);
+    EXPECT_NE(page.find("\"index\":[0,2],"), std::string::npos);
+    EXPECT_NE(page.find("\"width\":[12,6],\"height\":[1,4],"), std::string::npos);
+    EXPECT_NE(page.find("\"mean\":[85.00,"), std::string::npos);
+    EXPECT_NE(page.find("<li id=\"img-2\">cut.png: "), std::string::npos);
+    const std::string sections = SectionsHtml(dir / "out");
     for (const char* id : {"img-1", "img-3"}) {
-        EXPECT_NE(page.find(std::string("<a href=\"#") + id + "\">"), std::string::npos) << id;
-        EXPECT_NE(page.find(std::string("<section class=\"picture\" id=\"") + id + "\">"),
+        EXPECT_NE(sections.find(std::string("<section class=\"picture\" id=\"") + id + "\">"),
                   std::string::npos)
             << id;
     }
-    EXPECT_NE(page.find("<li id=\"img-2\">cut.png: "), std::string::npos);
-    EXPECT_NE(page.find("<td data-v=\"12\">12&times;1</td>"), std::string::npos);
-    EXPECT_NE(page.find("#FF0000</td><td>6</td><td>50.00%</td>"), std::string::npos)
+    EXPECT_NE(sections.find("#FF0000</td><td>6</td><td>50.00%</td>"), std::string::npos)
         << "the top colours with counts and shares";
-    EXPECT_NE(page.find("alt=\"thumbnail of three.bmp\""), std::string::npos);
-    EXPECT_NE(page.find("alt=\"three.bmp, downscaled\""), std::string::npos);
-    // The interactive chart's counts: red has 6 at 255 and 6 at 0 (the green and blue pixels).
-    const auto counts = page.find("data-counts=\"6,");
-    ASSERT_NE(counts, std::string::npos);
-    EXPECT_EQ(page.substr(counts, 17), "data-counts=\"6,0,");
+    EXPECT_NE(sections.find("src=\"three/thumb.png\" alt=\"three.bmp, downscaled\""),
+              std::string::npos);
+    // The interactive chart's counts as varints in base64: red has 6 at 0 (the green and blue
+    // pixels), then zeros; bytes 6, 0, 0 are "BgAA".
+    EXPECT_NE(sections.find("data-counts=\"BgAA"), std::string::npos);
+    // The overview's outliers, linked to their sections: three colours are more than two.
+    EXPECT_NE(page.find("<h3>most colours</h3>\n<ol>\n<li><a href=\"#img-1\">"), std::string::npos);
+    EXPECT_NE(page.find("<h3>fewest colours</h3>\n<ol>\n<li><a href=\"#img-3\">"),
+              std::string::npos);
 }
 
 // The JSON value as one comparable text, keys in order.
@@ -276,33 +309,40 @@ TEST(ReportCommand, RecordsEqualWhatEachCommandSays) {
     }
     EXPECT_EQ(report.Array.back()["info"]["icc"].String, "Fixture Report Profile");
     // The page shows the profile among each picture's facts, "none" where there is none.
-    const std::string page = ReadFile(dir / "out/index.html");
+    const std::string page = SectionsHtml(dir / "out");
     const std::string row = "<th scope=\"row\" class=\"text\">ICC profile</th><td class=\"text\">";
     EXPECT_EQ(Count(page, row + "Fixture Report Profile</td>"), 1u);
     EXPECT_EQ(Count(page, row + "none</td>"), files.size() - 1);
+    // And all else info knows: the stored depth, alpha and the frames.
+    const std::string fact = "<th scope=\"row\" class=\"text\">";
+    EXPECT_EQ(Count(page, fact + "alpha</th><td class=\"text\">yes</td>"), 1u) << "rgba.png";
+    EXPECT_EQ(Count(page, fact + "stored depth</th><td class=\"text\">16 bits per sample</td>"), 1u)
+        << "grey16.png";
+    EXPECT_EQ(Count(page, fact + "frames</th>"), files.size());
 }
 
-// Past the first 40 pictures a section keeps its content as inert text for the page's script to
-// put in place; a name cannot end that text early.
-TEST(ReportCommand, LaterSectionsHoldTheirContentAsText) {
+// The sections come in pages of 50, one script each; a name cannot end the page's scripts early.
+TEST(ReportCommand, SectionsComeInPagesOfFifty) {
     fixtures::TempFolder dir;
     std::vector<std::string> args{"report", "-o", "out", "-q"};
     std::filesystem::create_directories(dir / "x<");
-    for (int i = 0; i < 42; ++i) {
+    for (int i = 0; i < 120; ++i) {
         // The last is "script>.bmp" in the folder "x<".
-        const std::string name = i == 41 ? "x</script>.bmp" : "p" + std::to_string(i) + ".bmp";
+        const std::string name = i == 119 ? "x</script>.bmp" : "p" + std::to_string(i) + ".bmp";
         WriteBmpFixture(dir / name, vcl::pf24bit, 0);
         args.push_back(name);
     }
     ASSERT_EQ(RunTool(dir.Path(), args).Status, 0);
+    std::size_t pages = 0;
+    std::vector<std::size_t> perPage;
+    const std::string sections = SectionsHtml(dir / "out", &pages, &perPage);
+    EXPECT_EQ(pages, 3u);
+    EXPECT_EQ(perPage, (std::vector<std::size_t>{50, 50, 20}));
+    EXPECT_EQ(Count(sections, "<figure class=\"live\""), 120u) << "every section has its chart";
+    EXPECT_NE(sections.find("<h2>x&lt;/script&gt;.bmp</h2>"), std::string::npos);
     const std::string page = ReadFile(dir / "out/index.html");
-    EXPECT_EQ(Count(page, "<section class=\"picture\""), 40u);
-    EXPECT_EQ(Count(page, "<section class=\"picture pending\""), 2u);
-    EXPECT_EQ(Count(page, "<script type=\"text/html\" class=\"content\">"), 2u);
-    EXPECT_EQ(Count(page, "</script>"), 3u) << "the two sections' and the page's script";
-    EXPECT_NE(page.find("<h2>x&lt;/script&gt;.bmp</h2>\n<script type=\"text/html\""),
-              std::string::npos);
-    EXPECT_EQ(Count(page, "<figure class=\"live\""), 42u) << "every section has its chart";
+    EXPECT_EQ(Count(page, "</script>"), 2u) << "the table's data and the page's script";
+    EXPECT_NE(page.find("\"x\\u003c/script>.bmp\""), std::string::npos);
 }
 
 // A link in the folder is a name taken, never a way out of it: the image's folder is named apart.
@@ -320,6 +360,49 @@ TEST(ReportCommand, AFolderThatIsALinkIsNotFollowed) {
     EXPECT_TRUE(FolderEntries(dir / "elsewhere").empty());
 }
 
+// A run into the folder of an earlier one replaces what that run wrote, and leaves alone every
+// file it did not write: the reader's own, and what the record names that is not the report's.
+TEST(ReportCommand, ARerunReplacesItsOwnEarlierOutputOnly) {
+    fixtures::TempFolder dir;
+    std::vector<std::string> first{"report", "-o", "out", "-q", "keep.png", "gone.png"};
+    for (int i = 0; i < 60; ++i) {
+        const std::string name = "p" + std::to_string(i) + ".bmp";
+        WriteBmpFixture(dir / name, vcl::pf24bit, 0);
+        first.push_back(name);
+    }
+    WritePngFixture(dir / "keep.png", PngKind::Rgb8);
+    WritePngFixture(dir / "gone.png", PngKind::Palette8);
+    ASSERT_EQ(RunTool(dir.Path(), first).Status, 0);
+    ASSERT_TRUE(std::filesystem::exists(dir / "out/report-data/pictures-2.js"));
+    ASSERT_TRUE(std::filesystem::exists(dir / "out/gone/palette.png"));
+    // The reader's files: one beside the page, one in a picture's folder, one the record is
+    // edited to name, outside the folder.
+    std::ofstream(dir / "out/notes.txt") << "mine";
+    std::ofstream(dir / "out/gone/mine.txt") << "mine";
+    std::ofstream(dir / "outside.txt") << "mine";
+    std::ofstream(dir / "out/report-files.txt", std::ios::app) << "../outside.txt\nnotes.txt/..\n";
+    std::filesystem::create_directories(dir / "out/p1-gone");
+    std::ofstream(dir / "out/p1-gone/red.png") << "not the report's";
+
+    const auto run = RunTool(dir.Path(), {"report", "-o", "out", "keep.png", "p0.bmp"});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    const auto out = dir / "out";
+    EXPECT_EQ(
+        FolderEntries(out),
+        (std::vector<std::string>{"gone", "index.html", "keep", "notes.txt", "p0", "p1-gone",
+                                  "report-data", "report-files.txt", "report.csv", "report.json"}));
+    EXPECT_EQ(FolderEntries(out / "gone"), std::vector<std::string>{"mine.txt"});
+    EXPECT_EQ(FolderEntries(out / "report-data"), std::vector<std::string>{"pictures-1.js"});
+    EXPECT_EQ(FolderEntries(out / "keep"), kOutputsWithoutSheet);
+    EXPECT_EQ(FolderEntries(out / "p1-gone"), std::vector<std::string>{"red.png"});
+    EXPECT_TRUE(std::filesystem::exists(dir / "outside.txt"));
+    const std::string record = ReadFile(out / "report-files.txt");
+    EXPECT_NE(record.find("\nkeep/red.png\n"), std::string::npos) << record;
+    EXPECT_EQ(record.find("gone/"), std::string::npos) << record;
+    EXPECT_EQ(record.find("outside"), std::string::npos) << record;
+    EXPECT_EQ(Count(record, "\n"), 1u + 2u * 6u + 4u) << record;
+}
+
 TEST(ReportCommand, SameResultsOnOneThreadAndOnMany) {
     fixtures::TempFolder dir;
     std::vector<std::string> args{"report"};
@@ -335,6 +418,7 @@ TEST(ReportCommand, SameResultsOnOneThreadAndOnMany) {
     ASSERT_EQ(RunTool(dir.Path(), one).Status, 0);
     ASSERT_EQ(RunTool(dir.Path(), many).Status, 0);
     EXPECT_EQ(ReadFile(dir / "one/index.html"), ReadFile(dir / "many/index.html"));
+    EXPECT_EQ(SectionsHtml(dir / "one"), SectionsHtml(dir / "many"));
     for (int i = 0; i < 12; ++i) {
         const std::string json = "img" + std::to_string(i) + "/analysis.json";
         EXPECT_EQ(ReadFile(dir / "one" / json), ReadFile(dir / "many" / json)) << json;
@@ -347,13 +431,15 @@ TEST(DemoCommand, GeneratesSamplesAndPrintsThePathOfTheirReport) {
     ASSERT_EQ(run.Status, 0) << run.Err;
     EXPECT_EQ(run.Out, "demo-out/index.html\n");
     const std::string page = ReadFile(dir / "demo-out/index.html");
-    ExpectSelfContained(page);
+    const std::string sections = SectionsHtml(dir / "demo-out");
+    ExpectSelfContained(dir / "demo-out", page, sections);
     EXPECT_NE(page.find("demo-out/demo-photo.png"), std::string::npos);
     EXPECT_NE(page.find("demo-out/demo-palette.bmp"), std::string::npos);
-    EXPECT_NE(page.find("64 Palettes"), std::string::npos);
+    EXPECT_NE(sections.find("64 Palettes"), std::string::npos);
     // The report page, not a list of files: its summary, a live chart each, the data beside it.
-    EXPECT_EQ(Count(page, "<tr data-i="), 2u);
-    EXPECT_EQ(Count(page, "<figure class=\"live\""), 2u);
+    EXPECT_NE(page.find("\"index\":[0,1],"), std::string::npos);
+    EXPECT_EQ(Count(sections, "<figure class=\"live\""), 2u);
+    EXPECT_EQ(Count(page, "<figure class=\"live total\""), 1u) << "the collection's";
     const Json report = ParseJson(ReadFile(dir / "demo-out/report.json"));
     ASSERT_EQ(report.Array.size(), 2u);
     EXPECT_EQ(report.Array[1]["info"]["palette_entries"].Number, 64);
