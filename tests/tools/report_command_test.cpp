@@ -2,8 +2,10 @@
 // folders with safe, distinct names inside the report folder, and bad files listed, not fatal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "codec_fixtures.h"
@@ -21,22 +23,76 @@ std::size_t Count(const std::string& text, const std::string& what) {
     return n;
 }
 
+// The pictures' sections as the page's script builds them: every report-data/pictures-N.js
+// hands its page's records to the page, each [index, file, folder, has a palette, counts,
+// facts, statistics, top colours].
+struct Sections {
+    std::string text;  // the files as written
+    std::vector<Json> records;
+    std::vector<std::size_t> perPage;
+};
+enum Field : std::size_t { kIndex, kFile, kFolder, kPalette, kCounts, kFacts, kStats, kTop };
+// The facts, in the order the page labels them.
+enum Fact : std::size_t {
+    kFormat,
+    kFileSize,
+    kColourType,
+    kStoredDepth,
+    kAlpha,
+    kTransparentIndex,
+    kFrames,
+    kIcc,
+    kPaletteText,
+    kPixelText,
+    kByteText,
+    kBitText,
+    kDistinct
+};
+
+Sections ReadSections(const std::filesystem::path& folder) {
+    Sections sections;
+    for (std::size_t n = 0;; ++n) {
+        const auto file = folder / "report-data" / ("pictures-" + std::to_string(n + 1) + ".js");
+        if (!std::filesystem::exists(file)) break;
+        const std::string text = ReadFile(file);
+        const std::string start = "hgmReportSections(" + std::to_string(n) + ", ";
+        EXPECT_TRUE(text.starts_with(start)) << file;
+        EXPECT_TRUE(text.ends_with(");\n")) << file;
+        Json page = ParseJson(text.substr(start.size(), text.size() - start.size() - 3));
+        sections.perPage.push_back(page.Array.size());
+        for (Json& record : page.Array) sections.records.push_back(std::move(record));
+        sections.text += text;
+    }
+    return sections;
+}
+
+const Json& Of(const Json& array, std::size_t at) {
+    return array.Array.at(at);
+}
+
 // The page and its sections reference nothing outside the report folder: no URL appears, the
-// only scripts are the page's own inline ones, and every src names a file of the folder by a
-// relative path.
+// only scripts are the page's own inline ones, every src of the page names a file of the folder
+// by a relative path, and so does every picture of a section.
 void ExpectSelfContained(const std::filesystem::path& folder, const std::string& page,
-                         const std::string& sections) {
+                         const Sections& sections) {
     // The script builds the table's rows itself; the markup before it is the page's.
     const std::string markup = page.substr(0, page.find("<script"));
-    for (const std::string& text : {markup, sections}) {
-        for (auto at = text.find("src=\""); at != std::string::npos;
-             at = text.find("src=\"", at + 1)) {
-            const auto end = text.find('"', at + 5);
-            const std::string src = text.substr(at + 5, end - at - 5);
-            EXPECT_TRUE(std::filesystem::is_regular_file(folder / src)) << src;
-        }
+    for (auto at = markup.find("src=\""); at != std::string::npos;
+         at = markup.find("src=\"", at + 1)) {
+        const auto end = markup.find('"', at + 5);
+        const std::string src = markup.substr(at + 5, end - at - 5);
+        EXPECT_TRUE(std::filesystem::is_regular_file(folder / src)) << src;
     }
-    for (const std::string& text : {page, sections}) {
+    for (const Json& record : sections.records) {
+        const std::filesystem::path pictures = folder / Of(record, kFolder).String;
+        for (const char* name : {"thumb.png", "red.png", "green.png", "blue.png", "bright.png"}) {
+            EXPECT_TRUE(std::filesystem::is_regular_file(pictures / name)) << pictures / name;
+        }
+        EXPECT_EQ(std::filesystem::exists(pictures / "palette.png"),
+                  Of(record, kPalette).Number == 1)
+            << pictures;
+    }
+    for (const std::string& text : {page, sections.text}) {
         for (const char* url : {"http:", "https:", "ftp:", "file:", "//", "<script src", "<link",
                                 "import(", "fetch(", "XMLHttpRequest", "url("}) {
             EXPECT_EQ(text.find(url), std::string::npos) << url;
@@ -45,25 +101,20 @@ void ExpectSelfContained(const std::filesystem::path& folder, const std::string&
     EXPECT_EQ(Count(page, "<script"), 2u) << "the table's data and the script";
 }
 
-// The sections' HTML as the page puts it together: every report-data/pictures-N.js holds its
-// page's sections as a JSON array of texts, handed to the page's script.
-std::string SectionsHtml(const std::filesystem::path& folder, std::size_t* pages = nullptr,
-                         std::vector<std::size_t>* perPage = nullptr) {
-    std::string html;
-    std::size_t n = 0;
-    for (;; ++n) {
-        const auto file = folder / "report-data" / ("pictures-" + std::to_string(n + 1) + ".js");
-        if (!std::filesystem::exists(file)) break;
-        const std::string text = ReadFile(file);
-        const std::string start = "hgmReportSections(" + std::to_string(n) + ", ";
-        EXPECT_TRUE(text.starts_with(start)) << file;
-        EXPECT_TRUE(text.ends_with(");\n")) << file;
-        const Json sections = ParseJson(text.substr(start.size(), text.size() - start.size() - 3));
-        if (perPage) perPage->push_back(sections.Array.size());
-        for (const Json& section : sections.Array) html += section.String;
+// The records' values of one field, or of one fact.
+std::vector<std::string> Texts(const Sections& sections, Field field,
+                               std::optional<Fact> fact = std::nullopt) {
+    std::vector<std::string> texts;
+    for (const Json& record : sections.records) {
+        const Json& value = fact ? Of(Of(record, field), *fact) : Of(record, field);
+        texts.push_back(value.Kind == Json::Type::Number ? std::to_string(value.Number)
+                                                         : value.String);
     }
-    if (pages) *pages = n;
-    return html;
+    return texts;
+}
+
+std::size_t CountOf(const std::vector<std::string>& texts, const std::string& text) {
+    return static_cast<std::size_t>(std::count(texts.begin(), texts.end(), text));
 }
 
 const std::vector<std::string> kImageOutputs = {
@@ -119,20 +170,18 @@ TEST(ReportCommand, PageShowsEveryImageAndEachGetsItsOwnSafeFolder) {
     EXPECT_EQ(analysis["red"].Array.size(), 256u);
 
     const std::string page = ReadFile(out / "index.html");
-    const std::string sections = SectionsHtml(out);
+    const Sections sections = ReadSections(out);
     ExpectSelfContained(out, page, sections);
-    for (const char* shown : {"../a/pic.png", "../b/pic.png", "../photo.jpg",
-                              "../x &lt;&amp;&gt;.bmp", "../index.html.png", "../up.png"}) {
-        EXPECT_NE(sections.find(std::string("<h2>") + shown + "</h2>"), std::string::npos) << shown;
-    }
-    EXPECT_EQ(sections.find("x <&>"), std::string::npos) << "names are escaped";
-    EXPECT_EQ(page.find("x <&>"), std::string::npos) << "in the table's data too";
+    EXPECT_EQ(Texts(sections, kFile),
+              (std::vector<std::string>{"../a/pic.png", "../b/pic.png", "../photo.jpg",
+                                        "../x <&>.bmp", "../index.html.png", "../up.png"}));
+    EXPECT_EQ(page.find("x <&>"), std::string::npos) << "names are escaped in the page";
+    EXPECT_NE(page.find("x &lt;&amp;&gt;"), std::string::npos);
     EXPECT_NE(page.find("../cut.png"), std::string::npos) << "the bad image is listed too";
-    EXPECT_EQ(Count(sections, "<img "), 6u * 5u + 2u)
-        << "a thumbnail and four charts each, and a sheet for the two palette images";
-    EXPECT_EQ(Count(sections, "no palette"), 4u) << "the others show no blank sheet";
-    EXPECT_NE(sections.find("256 Palettes"), std::string::npos);
-    EXPECT_NE(sections.find("6x4 Pixels"), std::string::npos);
+    EXPECT_EQ(CountOf(Texts(sections, kPalette), "0.000000"), 4u)
+        << "the others show no blank sheet";
+    EXPECT_EQ(CountOf(Texts(sections, kFacts, kPaletteText), "256 Palettes"), 1u);
+    EXPECT_EQ(Texts(sections, kFacts, kPixelText).at(3), "6x4 Pixels");
 }
 
 // A picture of known colours: 6 red, 4 green and 2 blue pixels in a row of 12.
@@ -192,19 +241,20 @@ TEST(ReportCommand, DataBesideThePageHoldsEachImagesRecords) {
     EXPECT_NE(page.find("\"width\":[12,6],\"height\":[1,4],"), std::string::npos);
     EXPECT_NE(page.find("\"mean\":[85.00,"), std::string::npos);
     EXPECT_NE(page.find("<li id=\"img-2\">cut.png: "), std::string::npos);
-    const std::string sections = SectionsHtml(dir / "out");
-    for (const char* id : {"img-1", "img-3"}) {
-        EXPECT_NE(sections.find(std::string("<section class=\"picture\" id=\"") + id + "\">"),
-                  std::string::npos)
-            << id;
-    }
-    EXPECT_NE(sections.find("#FF0000</td><td>6</td><td>50.00%</td>"), std::string::npos)
-        << "the top colours with counts and shares";
-    EXPECT_NE(sections.find("src=\"three/thumb.png\" alt=\"three.bmp, downscaled\""),
-              std::string::npos);
+    const Sections sections = ReadSections(dir / "out");
+    EXPECT_EQ(Texts(sections, kIndex), (std::vector<std::string>{"0.000000", "2.000000"}));
+    EXPECT_EQ(Texts(sections, kFolder), (std::vector<std::string>{"three", "pal_q"}));
+    const Json& shownTop = Of(sections.records.at(0), kTop);
+    ASSERT_EQ(shownTop.Array.size(), 3u) << "the top colours with counts and shares";
+    EXPECT_EQ(Of(Of(shownTop, 0), 0).String, "#FF0000");
+    EXPECT_EQ(Of(Of(shownTop, 0), 1).Number, 6);
+    EXPECT_EQ(Of(Of(shownTop, 0), 2).String, "50.00%");
+    const Json& bright = Of(Of(sections.records.at(0), kStats), 3);
+    EXPECT_EQ(Of(bright, 2).String, "85.00") << "min, max, then the mean";
+    EXPECT_EQ(Of(Of(sections.records.at(1), kFacts), kTransparentIndex).Kind, Json::Type::Null);
     // The interactive chart's counts as varints in base64: red has 6 at 0 (the green and blue
     // pixels), then zeros; bytes 6, 0, 0 are "BgAA".
-    EXPECT_NE(sections.find("data-counts=\"BgAA"), std::string::npos);
+    EXPECT_TRUE(Texts(sections, kCounts).at(0).starts_with("BgAA"));
     // The overview's outliers, linked to their sections: three colours are more than two.
     EXPECT_NE(page.find("<h3>most colours</h3>\n<ol>\n<li><a href=\"#img-1\">"), std::string::npos);
     EXPECT_NE(page.find("<h3>fewest colours</h3>\n<ol>\n<li><a href=\"#img-3\">"),
@@ -309,16 +359,25 @@ TEST(ReportCommand, RecordsEqualWhatEachCommandSays) {
     }
     EXPECT_EQ(report.Array.back()["info"]["icc"].String, "Fixture Report Profile");
     // The page shows the profile among each picture's facts, "none" where there is none.
-    const std::string page = SectionsHtml(dir / "out");
-    const std::string row = "<th scope=\"row\" class=\"text\">ICC profile</th><td class=\"text\">";
-    EXPECT_EQ(Count(page, row + "Fixture Report Profile</td>"), 1u);
-    EXPECT_EQ(Count(page, row + "none</td>"), files.size() - 1);
-    // And all else info knows: the stored depth, alpha and the frames.
-    const std::string fact = "<th scope=\"row\" class=\"text\">";
-    EXPECT_EQ(Count(page, fact + "alpha</th><td class=\"text\">yes</td>"), 1u) << "rgba.png";
-    EXPECT_EQ(Count(page, fact + "stored depth</th><td class=\"text\">16 bits per sample</td>"), 1u)
-        << "grey16.png";
-    EXPECT_EQ(Count(page, fact + "frames</th>"), files.size());
+    const Sections sections = ReadSections(dir / "out");
+    ASSERT_EQ(sections.records.size(), files.size());
+    const auto icc = Texts(sections, kFacts, kIcc);
+    EXPECT_EQ(icc.back(), "Fixture Report Profile");
+    EXPECT_EQ(CountOf(icc, "none"), files.size() - 1);
+    // And all else info knows: the stored depth, alpha and the frames, as info says them.
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(files[i]);
+        const Json& facts = Of(sections.records[i], kFacts);
+        const Json& info = infos.Array[i];
+        EXPECT_EQ(Of(facts, kAlpha).String, info["alpha"].Bool ? "yes" : "no");
+        EXPECT_EQ(
+            Of(facts, kStoredDepth).String,
+            std::to_string(static_cast<int>(info["bits_per_sample"].Number)) + " bits per sample");
+        EXPECT_EQ(Of(facts, kColourType).String, info["color_type"].String);
+        EXPECT_EQ(Of(facts, kFrames).String,
+                  std::to_string(static_cast<int>(info["frames"].Number)));
+    }
+    EXPECT_EQ(CountOf(Texts(sections, kFacts, kAlpha), "yes"), 1u) << "rgba.png";
 }
 
 // The sections come in pages of 50, one script each; a name cannot end the page's scripts early.
@@ -333,13 +392,9 @@ TEST(ReportCommand, SectionsComeInPagesOfFifty) {
         args.push_back(name);
     }
     ASSERT_EQ(RunTool(dir.Path(), args).Status, 0);
-    std::size_t pages = 0;
-    std::vector<std::size_t> perPage;
-    const std::string sections = SectionsHtml(dir / "out", &pages, &perPage);
-    EXPECT_EQ(pages, 3u);
-    EXPECT_EQ(perPage, (std::vector<std::size_t>{50, 50, 20}));
-    EXPECT_EQ(Count(sections, "<figure class=\"live\""), 120u) << "every section has its chart";
-    EXPECT_NE(sections.find("<h2>x&lt;/script&gt;.bmp</h2>"), std::string::npos);
+    const Sections sections = ReadSections(dir / "out");
+    EXPECT_EQ(sections.perPage, (std::vector<std::size_t>{50, 50, 20}));
+    EXPECT_EQ(Texts(sections, kFile).back(), "x</script>.bmp");
     const std::string page = ReadFile(dir / "out/index.html");
     EXPECT_EQ(Count(page, "</script>"), 2u) << "the table's data and the page's script";
     EXPECT_NE(page.find("\"x\\u003c/script>.bmp\""), std::string::npos);
@@ -418,7 +473,7 @@ TEST(ReportCommand, SameResultsOnOneThreadAndOnMany) {
     ASSERT_EQ(RunTool(dir.Path(), one).Status, 0);
     ASSERT_EQ(RunTool(dir.Path(), many).Status, 0);
     EXPECT_EQ(ReadFile(dir / "one/index.html"), ReadFile(dir / "many/index.html"));
-    EXPECT_EQ(SectionsHtml(dir / "one"), SectionsHtml(dir / "many"));
+    EXPECT_EQ(ReadSections(dir / "one").text, ReadSections(dir / "many").text);
     for (int i = 0; i < 12; ++i) {
         const std::string json = "img" + std::to_string(i) + "/analysis.json";
         EXPECT_EQ(ReadFile(dir / "one" / json), ReadFile(dir / "many" / json)) << json;
@@ -431,14 +486,14 @@ TEST(DemoCommand, GeneratesSamplesAndPrintsThePathOfTheirReport) {
     ASSERT_EQ(run.Status, 0) << run.Err;
     EXPECT_EQ(run.Out, "demo-out/index.html\n");
     const std::string page = ReadFile(dir / "demo-out/index.html");
-    const std::string sections = SectionsHtml(dir / "demo-out");
+    const Sections sections = ReadSections(dir / "demo-out");
     ExpectSelfContained(dir / "demo-out", page, sections);
     EXPECT_NE(page.find("demo-out/demo-photo.png"), std::string::npos);
     EXPECT_NE(page.find("demo-out/demo-palette.bmp"), std::string::npos);
-    EXPECT_NE(sections.find("64 Palettes"), std::string::npos);
-    // The report page, not a list of files: its summary, a live chart each, the data beside it.
+    EXPECT_EQ(Texts(sections, kFacts, kPaletteText).at(1), "64 Palettes");
+    // The report page, not a list of files: its summary, a section each, the data beside it.
     EXPECT_NE(page.find("\"index\":[0,1],"), std::string::npos);
-    EXPECT_EQ(Count(sections, "<figure class=\"live\""), 2u);
+    EXPECT_EQ(sections.records.size(), 2u);
     EXPECT_EQ(Count(page, "<figure class=\"live total\""), 1u) << "the collection's";
     const Json report = ParseJson(ReadFile(dir / "demo-out/report.json"));
     ASSERT_EQ(report.Array.size(), 2u);

@@ -400,10 +400,67 @@
 
   function setUpSections(box) { each(box.querySelectorAll('figure.live'), setUp); }
 
+  /* A section from its record: [index, file, folder, has a palette, counts, facts, statistics,
+     top colours], the texts as the tool wrote them. */
+  var FACTS = ['format', 'file size', 'colour type', 'stored depth', 'alpha', 'transparent index',
+               'frames', 'ICC profile', 'palette', 'pixels', 'bytes', 'bits', 'distinct colours'];
+  var CHANNELS = ['red', 'green', 'blue', 'bright'];
+  function figureHtml(src, cssClass, caption, alt) {
+    return '<figure><img class="' + cssClass + '" src="' + escapeHtml(src) + '" alt="' +
+      escapeHtml(alt) + '" decoding="async"><figcaption>' + caption + '</figcaption></figure>\n';
+  }
+  function sectionHtml(record) {
+    var index = record[0], file = record[1], name = escapeHtml(file), folder = record[2] + '/';
+    var html = '<section class="picture" id="img-' + (index + 1) + '">\n<h2>' + name +
+      '</h2>\n<div class="row">\n' +
+      figureHtml(folder + 'thumb.png', 'thumb', 'picture', file + ', downscaled') +
+      '<figure class="live" data-counts="' + record[4] + '"><canvas width="528" height="264" ' +
+      'tabindex="0" role="img" aria-label="red, green and blue histograms overlaid, the ' +
+      'brightness histogram below (arrow keys step through the levels), of ' + name +
+      '"></canvas><figcaption><button type="button" class="scale" aria-pressed="false">' +
+      'logarithmic</button><output aria-live="polite">point at the chart for the counts of a ' +
+      'level</output></figcaption></figure>\n<table class="facts">\n<caption>the picture' +
+      '</caption>\n';
+    record[5].forEach(function (value, k) {
+      if (value === null) return;
+      html += '<tr><th scope="row" class="text">' + FACTS[k] + '</th><td class="text">' +
+        escapeHtml(value) + '</td></tr>\n';
+    });
+    html += '</table>\n</div>\n<div class="row">\n';
+    CHANNELS.forEach(function (channel) {
+      html += figureHtml(folder + channel + '.png', 'chart', channel,
+                         channel + ' histogram of ' + file);
+    });
+    html += record[3] ? figureHtml(folder + 'palette.png', 'sheet', 'palette',
+                                   'palette sheet of ' + file) :
+      '<figure class="nopalette"><div>no palette</div><figcaption>palette</figcaption>' +
+      '</figure>\n';
+    html += '</div>\n<div class="row">\n<table class="stats">\n<caption>statistics</caption>' +
+      '\n<tr><th scope="col" class="text">channel</th>';
+    ['min', 'max', 'mean', 'stddev', 'median', 'entropy', 'peak', 'at level'].forEach(function (h) {
+      html += '<th scope="col">' + h + '</th>';
+    });
+    html += '</tr>\n';
+    record[6].forEach(function (cells, c) {
+      html += '<tr><th scope="row" class="text">' + CHANNELS[c] + '</th>' + (cells === null ?
+        '<td colspan="8">no pixels</td>' : cells.map(function (cell) {
+          return '<td>' + cell + '</td>';
+        }).join('')) + '</tr>\n';
+    });
+    html += '</table>\n<table class="top">\n<caption>most frequent colours</caption>\n<tr>' +
+      '<th scope="col" class="text">colour</th><th scope="col">pixels</th><th scope="col">' +
+      'share</th></tr>\n';
+    record[7].forEach(function (top) {
+      html += '<tr><td class="text"><span class="swatch" style="background:' + top[0] +
+        '"></span>' + top[0] + '</td><td>' + top[1] + '</td><td>' + top[2] + '</td></tr>\n';
+    });
+    return html + '</table>\n</div>\n</section>\n';
+  }
+
   window.hgmReportSections = function (page, sections) {
     if (page !== wantedPage) return;
     var box = picturesBox.querySelector('.sections');
-    box.innerHTML = sections.join('');
+    box.innerHTML = sections.map(sectionHtml).join('');
     shownPage = page;
     setUpSections(box);
     var first = page * perPage + 1, last = Math.min(count, (page + 1) * perPage);

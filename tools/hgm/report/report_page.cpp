@@ -68,13 +68,6 @@ std::vector<std::size_t> Readable(std::span<const ReportEntry> entries) {
     return readable;
 }
 
-void AppendFigure(std::string& html, const std::string& src, const char* cssClass,
-                  const std::string& caption, const std::string& alt) {
-    html += "<figure><img class=\"" + std::string(cssClass) + "\" src=\"" + src + "\" alt=\"" +
-            HtmlEscape(alt) + "\" decoding=\"async\"><figcaption>" + HtmlEscape(caption) +
-            "</figcaption></figure>\n";
-}
-
 // The interactive chart: red, green and blue overlaid above, brightness below, from the counts.
 void AppendLiveChart(std::string& html, const std::string& compactCounts, const std::string& of,
                      const char* extraClass = "") {
@@ -97,99 +90,60 @@ std::string EntryCounts(const ReportEntry& e) {
     return CompactCounts(all);
 }
 
-void AppendFacts(std::string& html, const ReportEntry& e) {
-    const auto row = [&](const char* name, const std::string& value) {
-        html += std::string("<tr><th scope=\"row\" class=\"text\">") + name +
-                "</th><td class=\"text\">" + HtmlEscape(value) + "</td></tr>\n";
-    };
+// One picture's section as the page's script builds it: [index, file, folder, has a palette,
+// counts, facts, statistics, top colours]. The facts are texts in the order the script labels
+// them (the transparent index null when there is none); the statistics per channel their eight
+// shown texts, or null without pixels; each top colour its hex, count and share as shown.
+std::string SectionRecord(const ReportEntry& e, std::size_t index) {
+    tools::JsonWriter json;
+    json.BeginArray();
+    json.Int(static_cast<std::int64_t>(index)).String(e.file).String(e.folder);
+    json.Int(e.info.texts.HasPalette() ? 1 : 0).String(EntryCounts(e));
     const InfoOutcome& texts = e.info.texts;
     const vcl::TPictureFacts& f = e.info.file;
-    html += "<table class=\"facts\">\n<caption>the picture</caption>\n";
-    row("format", vcl::PictureFormatName(f.Format));
-    row("file size", ByteSize(f.FileBytes));
-    row("colour type", vcl::ColorTypeName(f.ColorType));
-    row("stored depth", std::to_string(f.BitsPerSample) + " bits per sample");
-    row("alpha", f.Alpha ? "yes" : "no");
-    if (f.TransparentIndex) row("transparent index", std::to_string(*f.TransparentIndex));
-    row("frames", std::to_string(f.Frames));
-    row("ICC profile", e.info.icc.value_or("none"));
-    row("palette", texts.paletteText.empty() ? "(none)" : texts.paletteText);
-    row("pixels", texts.pixelText);
-    row("bytes", texts.byteText);
-    row("bits", texts.bitText);
-    row("distinct colours", std::to_string(e.colors.distinct));
-    html += "</table>\n";
-}
-
-void AppendStatistics(std::string& html, const ReportEntry& e) {
-    html +=
-        "<table class=\"stats\">\n<caption>statistics</caption>\n<tr><th scope=\"col\" "
-        "class=\"text\">channel</th><th scope=\"col\">min</th><th scope=\"col\">max</th>"
-        "<th scope=\"col\">mean</th><th scope=\"col\">stddev</th><th scope=\"col\">median</th>"
-        "<th scope=\"col\">entropy</th><th scope=\"col\">peak</th>"
-        "<th scope=\"col\">at level</th></tr>\n";
+    json.BeginArray();
+    json.String(vcl::PictureFormatName(f.Format)).String(ByteSize(f.FileBytes));
+    json.String(vcl::ColorTypeName(f.ColorType));
+    json.String(std::to_string(f.BitsPerSample) + " bits per sample");
+    json.String(f.Alpha ? "yes" : "no");
+    if (f.TransparentIndex) {
+        json.String(std::to_string(*f.TransparentIndex));
+    } else {
+        json.Null();
+    }
+    json.String(std::to_string(f.Frames)).String(e.info.icc.value_or("none"));
+    json.String(texts.paletteText.empty() ? "(none)" : texts.paletteText);
+    json.String(texts.pixelText).String(texts.byteText).String(texts.bitText);
+    json.String(std::to_string(e.colors.distinct));
+    json.EndArray();
+    json.BeginArray();
     for (std::size_t i = 0; i < kChannelNames.size(); ++i) {
         const ChannelStats s = ComputeChannelStats(e.histogram.counts[i]);
-        html += std::string("<tr><th scope=\"row\" class=\"text\">") + kChannelNames[i] + "</th>";
         if (s.pixels == 0) {
-            html += "<td colspan=\"8\">no pixels</td></tr>\n";
+            json.Null();
             continue;
         }
+        json.BeginArray();
         for (const std::string& cell :
              {std::to_string(s.min), std::to_string(s.max), Fixed(s.mean, 2), Fixed(s.stddev, 2),
               std::to_string(s.median), Fixed(s.entropy, 3), std::to_string(s.peak),
               std::to_string(s.peakLevel)}) {
-            html += "<td>" + cell + "</td>";
+            json.String(cell);
         }
-        html += "</tr>\n";
+        json.EndArray();
     }
-    html += "</table>\n";
-}
-
-void AppendTopColours(std::string& html, const ReportEntry& e) {
-    html +=
-        "<table class=\"top\">\n<caption>most frequent colours</caption>\n<tr><th scope=\"col\" "
-        "class=\"text\">colour</th><th scope=\"col\">pixels</th><th scope=\"col\">share</th>"
-        "</tr>\n";
+    json.EndArray();
+    json.BeginArray();
     for (const ColorCount& c : e.colors.top) {
-        const std::string hex = HexColor(c.rgb);
         const double share = e.colors.pixels == 0 ? 0.0
                                                   : 100.0 * static_cast<double>(c.count) /
                                                         static_cast<double>(e.colors.pixels);
-        html += "<tr><td class=\"text\"><span class=\"swatch\" style=\"background:" + hex +
-                "\"></span>" + hex + "</td><td>" + std::to_string(c.count) + "</td><td>" +
-                Fixed(share, 2) + "%</td></tr>\n";
+        json.BeginArray().String(HexColor(c.rgb));
+        json.Int(static_cast<std::int64_t>(c.count)).String(Fixed(share, 2) + "%").EndArray();
     }
-    html += "</table>\n";
-}
-
-std::string SectionHtml(const ReportEntry& e, std::size_t index) {
-    std::string html = "<section class=\"picture\" id=\"" + SectionId(index) + "\">\n<h2>" +
-                       HtmlEscape(e.file) + "</h2>\n<div class=\"row\">\n";
-    AppendFigure(html, InFolder(e, kThumbnailName), "thumb", "picture", e.file + ", downscaled");
-    AppendLiveChart(html, EntryCounts(e), e.file);
-    AppendFacts(html, e);
-    html += "</div>\n<div class=\"row\">\n";
-    for (std::size_t i = 0; i < kChannelNames.size(); ++i) {
-        const std::string chart = std::string(kChannelNames[i]) + ".png";
-        AppendFigure(html, InFolder(e, chart.c_str()), "chart", kChannelNames[i],
-                     std::string(kChannelNames[i]) + " histogram of " + e.file);
-    }
-    // Without a palette the sheet is only resized, never painted: showing its blank pixels
-    // would read as a palette of one black colour.
-    if (e.info.texts.HasPalette()) {
-        AppendFigure(html, InFolder(e, "palette.png"), "sheet", "palette",
-                     "palette sheet of " + e.file);
-    } else {
-        html +=
-            "<figure class=\"nopalette\"><div>no palette</div>"
-            "<figcaption>palette</figcaption></figure>\n";
-    }
-    html += "</div>\n<div class=\"row\">\n";
-    AppendStatistics(html, e);
-    AppendTopColours(html, e);
-    html += "</div>\n</section>\n";
-    return html;
+    json.EndArray();
+    json.EndArray();
+    return json.Text();
 }
 
 // The summary table's data, a column at a time: the page's script shows the rows a screenful
@@ -433,7 +387,7 @@ std::vector<ReportDataFile> BuildReportSections(std::span<const ReportEntry> ent
         std::string text = "hgmReportSections(" + std::to_string(page) + ", [\n";
         const std::size_t end = std::min(rows.size(), first + kSectionsPerPage);
         for (std::size_t r = first; r < end; ++r) {
-            text += tools::JsonQuote(SectionHtml(entries[rows[r]], rows[r]));
+            text += SectionRecord(entries[rows[r]], rows[r]);
             text += r + 1 < end ? ",\n" : "\n";
         }
         text += "]);\n";
