@@ -20,7 +20,7 @@ struct ReportEntry {
     HistogramOutcome histogram;           // charts as PNG
     InfoFacts info;                       // the file's facts and the four texts, the sheet as PNG
     TopColors colors;                     // the distinct count and the ten most frequent colours
-    std::vector<std::uint8_t> thumbnail;  // PNG, for the image's section and the table
+    std::vector<std::uint8_t> thumbnail;  // PNG, written as thumb.png into its folder
 
     bool Ok() const noexcept { return error.empty(); }
 };

@@ -191,6 +191,10 @@ int RunReport(const std::vector<std::string>& files, const ReportOptions& option
             for (std::size_t k = 0; k < imageFiles.size(); ++k) {
                 if (!refused[k]) written[i].push_back(e.folder + "/" + imageFiles[k].name);
             }
+            // The page links the pictures written; a batch of many keeps none of their bytes.
+            for (auto& chart : e.histogram.charts) std::vector<std::uint8_t>().swap(chart);
+            std::vector<std::uint8_t>().swap(e.info.texts.sheet);
+            std::vector<std::uint8_t>().swap(e.thumbnail);
             outcome.record =
                 std::make_unique<ReportRecord>(file, ImageOutputFolder(options.folder, e.folder));
             return outcome;
