@@ -1,4 +1,4 @@
-// hgm report and hgm demo, end to end: one self-contained page naming every image, per-image
+// hgm report and hgm demo, end to end: a page and its data naming every image, per-image
 // folders with safe, distinct names inside the report folder, and bad files listed, not fatal.
 #include <gtest/gtest.h>
 

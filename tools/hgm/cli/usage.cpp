@@ -148,7 +148,7 @@ const char* ToolUsage() noexcept {
            "  colors IMAGE...      number of distinct colours, and the most frequent ones\n"
            "  compare REF IMAGE... how far each image's histograms lie from REF's\n"
            "  gradient WxH FROM TO a picture of 255 colour bands\n"
-           "  report IMAGE... -o DIR  all of the above on one self-contained HTML page\n"
+           "  report IMAGE... -o DIR  all of the above on one HTML page, DIR standing alone\n"
            "  demo [-o DIR]        a report on generated sample pictures\n"
            "\n"
            "Files are written only with -o. Every batch command takes -j N, --files-from FILE,\n"
