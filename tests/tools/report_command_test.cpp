@@ -438,14 +438,19 @@ TEST(ReportCommand, ARerunReplacesItsOwnEarlierOutputOnly) {
     std::ofstream(dir / "out/report-files.txt", std::ios::app) << "../outside.txt\nnotes.txt/..\n";
     std::filesystem::create_directories(dir / "out/p1-gone");
     std::ofstream(dir / "out/p1-gone/red.png") << "not the report's";
+    // A file it wrote that has since become a link is neither followed nor removed.
+    std::filesystem::remove(dir / "out/p5/red.png");
+    std::filesystem::create_symlink("../../outside.txt", dir / "out/p5/red.png");
 
     const auto run = RunTool(dir.Path(), {"report", "-o", "out", "keep.png", "p0.bmp"});
     ASSERT_EQ(run.Status, 0) << run.Err;
     const auto out = dir / "out";
     EXPECT_EQ(
         FolderEntries(out),
-        (std::vector<std::string>{"gone", "index.html", "keep", "notes.txt", "p0", "p1-gone",
+        (std::vector<std::string>{"gone", "index.html", "keep", "notes.txt", "p0", "p1-gone", "p5",
                                   "report-data", "report-files.txt", "report.csv", "report.json"}));
+    EXPECT_EQ(FolderEntries(out / "p5"), std::vector<std::string>{"red.png"});
+    EXPECT_TRUE(std::filesystem::is_symlink(out / "p5/red.png"));
     EXPECT_EQ(FolderEntries(out / "gone"), std::vector<std::string>{"mine.txt"});
     EXPECT_EQ(FolderEntries(out / "report-data"), std::vector<std::string>{"pictures-1.js"});
     EXPECT_EQ(FolderEntries(out / "keep"), kOutputsWithoutSheet);
