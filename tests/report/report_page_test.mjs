@@ -5,8 +5,9 @@
 // Run by ctest (browser.ReportPage) as
 //   node report_page_test.mjs WORK_DIR
 // on the pages make_pages.mjs left in WORK_DIR (the fixture browser.MakePages). It leaves
-// WORK_DIR/report-screenshot.png; docs/report.png is a copy of it, and the test says when the
-// two differ.
+// WORK_DIR/report-screenshot.png (the top of the small page) and WORK_DIR/report-overview.png
+// (the large page's overview); docs/report.png and docs/report-overview.png are copies of them,
+// and the test says when they differ.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync, statSync } from 'node:fs';
