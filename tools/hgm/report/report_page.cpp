@@ -229,7 +229,8 @@ void AppendSummaryTable(std::string& html, std::size_t rows) {
         "aria-live=\"polite\">" +
         std::to_string(rows) +
         " pictures</span> <button type=\"button\" id=\"filter-reset\">clear the filters"
-        "</button></p>\n<div class=\"scroller\" id=\"summary-scroll\" tabindex=\"0\">\n"
+        "</button></p>\n<div class=\"scroller\" id=\"summary-scroll\" tabindex=\"0\" "
+        "role=\"region\" aria-label=\"every picture, a screenful at a time\">\n"
         "<table id=\"summary\" class=\"summary\">\n<caption>A click on a heading sorts by it, "
         "the fields below filter</caption>\n<thead><tr>";
     for (const Column& c : kColumns) {
