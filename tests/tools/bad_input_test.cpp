@@ -111,7 +111,8 @@ TEST(BadInput, APictureTooLargeForItsHistogramsIsRefused) {
         EXPECT_EQ(run.Out.find("no pixels"), std::string::npos) << run.Out;
         const auto written = std::filesystem::exists(dir / "out") ? FolderEntries(dir / "out")
                                                                   : std::vector<std::string>{};
-        const std::vector<std::string> pageAndData = {"index.html", "report.csv", "report.json"};
+        const std::vector<std::string> pageAndData = {"index.html", "report-files.txt",
+                                                      "report.csv", "report.json"};
         EXPECT_TRUE(written.empty() || written == pageAndData) << "no chart is written";
         std::filesystem::remove_all(dir / "out");
     }
