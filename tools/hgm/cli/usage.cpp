@@ -15,7 +15,7 @@ struct Usage {
     "                      affinity mask, or the cgroup's cpu.max quota if fewer)\n"             \
     "  --files-from FILE   also the images named in FILE, one a line ('-': standard input)\n"    \
     "  -0, --null          names in FILE are separated by NUL bytes (as find -print0 writes)\n"  \
-    "  --json              one JSON object (several images: an array, in argument order)\n"      \
+    "  --json              an array of JSON objects, one an image, in argument order\n"          \
     "  --ndjson            one JSON object a line, each as soon as it is known\n"                \
     "  --csv               a header line, then rows\n"                                           \
     "  -q, --quiet         print nothing but errors\n"                                           \
