@@ -70,7 +70,9 @@ const DynamicRow kDynamicRows[] = {
     {"StringTableOutsideTheFile", DT_STRTAB, 13, 0x40,
      "the dynamic string table does not lie within the file's loaded segments"},
     {"SymbolTableMisaligned", DT_SYMTAB, 8, 0x08, "symbol"},
-    {"HashTableMisaligned", DT_HASH, 8, 0x10, "the symbol table is empty"},
+    // Moved 16 bytes, the table's counts are read from its buckets: depending on the symbols
+    // there, no symbols at all or a table that does not match them; both refusals name a table.
+    {"HashTableMisaligned", DT_HASH, 8, 0x10, " table "},
     {"StringTableLonger", DT_STRSZ, 10, 0x01, "string table"},
     {"PltRelocationsMoved", DT_JMPREL, 9, 0x04, "relocation"},
     {"PltRelocationKindLost", DT_PLTREL, 0, 0x04, "procedure linkage relocations"},
