@@ -165,11 +165,18 @@ TEST(HistogramCommand, SeveralImagesWriteTheirChartsIntoFoldersOfTheirOwn) {
 TEST(HistogramCommand, WithoutAFolderNoChartIsDrawnToDisk) {
     fixtures::TempFolder dir;
     WritePngFixture(dir / "in.png", PngKind::Rgb8);
-    const auto run = RunTool(dir.Path(), {"histogram", "in.png", "--json", "--format", "png"});
+    const auto run = RunTool(dir.Path(), {"histogram", "in.png", "--json"});
     ASSERT_EQ(run.Status, 0) << run.Err;
     EXPECT_FALSE(ParseOnlyRecord(run.Out).Has("charts"));
     EXPECT_EQ(run.Out.find("charts"), std::string::npos);
     EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"in.png"});
+    // A format for charts that are not written says so rather than being ignored.
+    for (const char* format : {"png", "svg"}) {
+        const auto refused = RunTool(dir.Path(), {"histogram", "in.png", "--format", format});
+        EXPECT_EQ(refused.Status, 2);
+        EXPECT_EQ(refused.Err.rfind("hgm: --format goes with -o DIR", 0), 0U) << refused.Err;
+        EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"in.png"});
+    }
 }
 
 }  // namespace

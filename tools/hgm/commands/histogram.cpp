@@ -49,6 +49,9 @@ ChartStyle ChartStyleOptions(const Args& args) {
     if (format && !svg && !ParseOutputFormat(*format)) {
         throw UsageError(args.Command(), "--format: '" + *format + "' is not bmp, png or svg");
     }
+    if (format && !args.Has("--output")) {
+        throw UsageError(args.Command(), "--format goes with -o DIR, which writes the files");
+    }
     if (!svg) style.bitmap = FormatOption(args, vcl::TPictureFormat::Bmp);
     if (const auto text = args.Value("--size")) {
         if (!svg) throw UsageError(args.Command(), "--size goes with --format svg");
@@ -120,10 +123,11 @@ int HistogramCommand(const Words& words) {
                                    {"--total-only", "", false}});
     for (const OptionSpec& spec : RegionOptionSpecs()) options.push_back(spec);
     const Args args("histogram", options, words);
-    const BatchSettings settings = BatchOptions(args);
-    const auto root = OutputFolderOption(args);
+    // The command's own values first: "--size big.png" is a wrong size, not a missing image.
     const ChartStyle style = ChartStyleOptions(args);
     const std::vector<ColorChannel> shown = ChannelsOption(args);
+    const BatchSettings settings = BatchOptions(args);
+    const auto root = OutputFolderOption(args);
     // Several images each get a folder of their own; one writes straight into the folder.
     const std::vector<std::string> folders =
         root && settings.images.size() > 1
