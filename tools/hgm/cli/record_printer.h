@@ -52,7 +52,9 @@ class RecordPrinter {
     std::string command_;
     bool array_;
     std::size_t printed_ = 0;
-    bool wroteJson_ = false;  // an element of the JSON array was written
+    bool wroteJson_ = false;
+    std::size_t csvColumns_ = 1;  // of the command's table, before the error column  // an element
+                                  // of the JSON array was written
     bool failed_ = false;
     bool textShown_ = false;  // a record's text was printed already
     std::chrono::steady_clock::time_point start_;

@@ -17,7 +17,8 @@ struct Usage {
     "  -0, --null          names in FILE are separated by NUL bytes (as find -print0 writes)\n"  \
     "  --json              an array of JSON objects, one an image, in argument order\n"          \
     "  --ndjson            one JSON object a line, each as soon as it is known\n"                \
-    "  --csv               a header line, then rows\n"                                           \
+    "  --csv               a header line, then rows, the last column 'error' (a failed\n"        \
+    "                      image is a row of its own with the reason there)\n"                   \
     "  -q, --quiet         print nothing but errors\n"                                           \
     "  --max-pixels N      refuse images of more than N pixels (default 268435456)\n"            \
     "  --max-memory SIZE   memory the images may hold at once, e.g. 512M or 2G (default: half\n" \
