@@ -235,3 +235,31 @@ def test_the_module_gives_the_tools_answers(pictures, tmp_path):
         hgm.analysis(str(base), crop="0x3")
     with pytest.raises(hgm.Error, match="lies outside"):
         hgm.analysis(str(base), crop=(0, 0, 1000, 1))
+
+
+def test_stats_csv_is_one_row_a_picture(pictures, tmp_path):
+    import csv
+    import io
+
+    names = ["base", "few"]
+    missing = tmp_path / "missing.png"
+    done = tool("histogram", pictures["base"][0], missing, pictures["few"][0], "--csv", "--stats",
+                "--total", status=(1,))
+    rows = list(csv.DictReader(io.StringIO(done.stdout.decode())))
+    assert [r["file"] for r in rows] == [str(pictures["base"][0]), str(missing),
+                                         str(pictures["few"][0]), ""]
+    assert rows[1]["error"] == "cannot open: No such file or directory"
+    assert all(v == "" for k, v in rows[1].items() if k not in ("file", "error"))
+    for row, name in ((rows[0], "base"), (rows[2], "few")):
+        rgb = pictures[name][1]
+        assert row["error"] == ""
+        assert int(row["width"]) == rgb.shape[1] and int(row["pixels"]) == rgb.size // 3
+        for channel in CHANNELS:
+            values = levels(rgb, channel).ravel()
+            assert float(row[f"{channel}_mean"]) == pytest.approx(values.mean(), abs=1e-9)
+            assert float(row[f"{channel}_stddev"]) == pytest.approx(values.std(), abs=1e-9)
+            assert int(row[f"{channel}_max"]) == values.max()
+            assert int(row[f"{channel}_median"]) == int(np.sort(values)[(len(values) + 1) // 2 - 1])
+    every = np.concatenate([levels(pictures[n][1], "red").ravel() for n in names])
+    assert float(rows[3]["red_mean"]) == pytest.approx(every.mean(), abs=1e-9)
+    assert rows[3]["width"] == "" and int(rows[3]["pixels"]) == len(every)

@@ -53,6 +53,8 @@ constexpr Usage kUsages[] = {
      "                      summed, their statistics, and the means and standard\n"
      "                      deviations on the 0..1 scale ('file' null in JSON, empty in CSV)\n"
      "  --total-only        that record alone (failures are still printed)\n"
+     "  --stats             with --csv, one row an image of its statistics instead of its\n"
+     "                      counts: file,width,height,pixels,CHANNEL_min,..._peak_level\n"
      "  -o, --output DIR    write the four 258x111 charts: DIR/red.EXT, green, blue, bright;\n"
      "                      with several images DIR/NAME/red.EXT..., NAME from the file name\n"
      "  --format bmp|png|svg  file format of the charts (default bmp); svg draws vector\n"

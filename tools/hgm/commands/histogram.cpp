@@ -120,7 +120,8 @@ int HistogramCommand(const Words& words) {
                                    {"--size", "", true},
                                    {"--channels", "", true},
                                    {"--total", "", false},
-                                   {"--total-only", "", false}});
+                                   {"--total-only", "", false},
+                                   {"--stats", "", false}});
     for (const OptionSpec& spec : RegionOptionSpecs()) options.push_back(spec);
     const Args args("histogram", options, words);
     // The command's own values first: "--size big.png" is a wrong size, not a missing image.
@@ -128,6 +129,10 @@ int HistogramCommand(const Words& words) {
     const std::vector<ColorChannel> shown = ChannelsOption(args);
     const BatchSettings settings = BatchOptions(args);
     const auto root = OutputFolderOption(args);
+    const bool statsRow = args.Has("--stats");
+    if (statsRow && settings.mode != OutputMode::Csv) {
+        throw UsageError(args.Command(), "--stats shapes the CSV table: it goes with --csv");
+    }
     // Several images each get a folder of their own; one writes straight into the folder.
     const std::vector<std::string> folders =
         root && settings.images.size() > 1
@@ -148,14 +153,14 @@ int HistogramCommand(const Words& words) {
         total.onlyTotal = onlyTotal;
         total.total = [&] {
             return std::make_unique<HistogramTotalRecord>(
-                sums.Files(), sums.Pixels(), sums.Channels(), shown, sums.Achromatic());
+                sums.Files(), sums.Pixels(), sums.Channels(), shown, sums.Achromatic(), statsRow);
         };
     }
     // Several files at once keep the cores busy already.
     analysis.secondThread = std::min<std::size_t>(settings.jobs, settings.images.size()) <= 1;
 
     return RunRecords(
-        settings, "histogram", HistogramRecord::CsvHeader(shown),
+        settings, "histogram", statsRow ? StatsCsvHeader(shown) : HistogramRecord::CsvHeader(shown),
         [&](std::size_t i, const std::string& file) {
             Outcome outcome;
             outcome.file = file;
@@ -195,6 +200,7 @@ int HistogramCommand(const Words& words) {
             channels.achromatic = result.achromatic;
             channels.hue = std::find(shown.begin(), shown.end(), ColorChannel::Hue) != shown.end();
             channels.pixels = result.pixels;
+            channels.statsRow = statsRow;
             channels.region = NoteOf(analysis.region, result.pixels);
             outcome.record = std::make_unique<HistogramRecord>(file, result.width, result.height,
                                                                histogram.counts, std::move(charts),
