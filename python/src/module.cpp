@@ -83,28 +83,36 @@ py::dict Info(const py::object& picture, bool palette, const py::object& name,
     return InfoRecord(named.bytes, info, palette);
 }
 
-// The decoded picture as the analyses see it: 24 bits, rows top first, R, G, B.
-py::tuple Load(const py::object& picture, const py::object& name, std::uint64_t maxPixels) {
+// The decoded picture: R, G, B (and alpha, when the file has it and it is asked for), rows top
+// first. The decoders keep alpha in pf32bit's fourth byte; a picture with alpha in another form
+// comes out opaque.
+py::tuple Load(const py::object& picture, bool rgb, const py::object& name,
+               std::uint64_t maxPixels) {
     PictureName named = NameOf(name);
     vcl::TBitmap bitmap;
     const vcl::TPictureReport report = DecodePicture(picture, {maxPixels}, bitmap, named);
     WarnRepairs(named.bytes, report.Warnings);
-    {
+    const bool alpha = report.Facts.Alpha && !rgb;
+    const bool keptAlpha = alpha && bitmap.PixelFormat() == vcl::pf32bit;
+    if (!keptAlpha) {
         py::gil_scoped_release released;
         bitmap.SetPixelFormat(vcl::pf24bit);
     }
     const int width = bitmap.Width();
     const int height = bitmap.Height();
-    py::array_t<std::uint8_t> pixels({py::ssize_t{height}, py::ssize_t{width}, py::ssize_t{3}});
+    const py::ssize_t channels = alpha ? 4 : 3;
+    const int step = keptAlpha ? 4 : 3;
+    py::array_t<std::uint8_t> pixels({py::ssize_t{height}, py::ssize_t{width}, channels});
     std::uint8_t* out = pixels.mutable_data();
     {
         py::gil_scoped_release released;
         for (int y = 0; y < height; ++y) {
             const std::uint8_t* in = bitmap.ScanLine(y);
-            for (int x = 0; x < width; ++x, in += 3, out += 3) {
+            for (int x = 0; x < width; ++x, in += step, out += channels) {
                 out[0] = in[2];
                 out[1] = in[1];
                 out[2] = in[0];
+                if (alpha) out[3] = keptAlpha ? in[3] : 255;
             }
         }
     }
@@ -138,7 +146,8 @@ PYBIND11_MODULE(_hgm, module) {
     module.def("info", &Info, picture, py::kw_only(), py::arg("palette") = false, name, maxPixels,
                "The record of `hgm info --json` (with palette=True, of `--palette`) for a path "
                "or the bytes of a file: what the file holds and GetBMPInfo's four texts.");
-    module.def("load", &Load, picture, py::kw_only(), name, maxPixels,
-               "(pixels, facts): the decoded picture as the analyses see it, a numpy uint8 "
-               "array HxWx3 (R, G, B), and what the file holds.");
+    module.def("load", &Load, picture, py::kw_only(), py::arg("rgb") = false, name, maxPixels,
+               "(pixels, facts): the decoded picture, a numpy uint8 array HxWx4 (R, G, B, "
+               "alpha) when the file has alpha and rgb is false, else HxWx3, and what the file "
+               "holds.");
 }
