@@ -46,6 +46,18 @@ py::dict Histogram(const py::object& picture, const py::object& name, std::uint6
     return HistogramRecord(named.bytes, Run(picture, Options(maxPixels), named));
 }
 
+// The histogram record with the number of distinct colours, from one pass over the picture: a
+// data frame's row (hgm.dask.frame).
+py::dict Summary(const py::object& picture, const py::object& name, std::uint64_t maxPixels) {
+    AnalysisOptions options = Options(maxPixels);
+    options.distinct = true;
+    PictureName named = NameOf(name);
+    const PictureAnalysis analysis = Run(picture, options, named);
+    py::dict record = HistogramRecord(named.bytes, analysis);
+    record["colors"] = analysis.distinct.value_or(0);
+    return record;
+}
+
 py::dict Stats(const py::object& picture, const py::object& name, std::uint64_t maxPixels) {
     PictureName named = NameOf(name);
     return StatsRecord(Run(picture, Options(maxPixels), named));
@@ -135,6 +147,9 @@ PYBIND11_MODULE(_hgm, module) {
     module.def("histogram", &Histogram, picture, py::kw_only(), name, maxPixels,
                "The record of `hgm histogram --json`: file, width, height, pixels, the counts "
                "red, green, blue and bright (numpy uint64[256] each) and their stats.");
+    module.def("summary", &Summary, picture, py::kw_only(), name, maxPixels,
+               "The record of histogram() with colors, the number of distinct colours, beside "
+               "it: both from one pass.");
     module.def("stats", &Stats, picture, py::kw_only(), name, maxPixels,
                "The statistics of the four channels: {channel: {min, max, mean, stddev, median, "
                "p1, p5, p25, p75, p95, p99, entropy, peak, peak_level}}.");
