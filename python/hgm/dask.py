@@ -67,7 +67,10 @@ def _record(function, name, path, *arguments, max_pixels):
     with _warnings.catch_warnings(record=True) as caught:
         _warnings.simplefilter("always", hgm.PictureWarning)
         try:
-            record = records.named(function(path, *arguments, max_pixels=max_pixels), name)
+            # A worker analyses one file after another beside the other workers: a second
+            # thread per file would only add its start-up.
+            record = records.named(function(path, *arguments, max_pixels=max_pixels,
+                                            second_thread=False), name)
         except (ValueError, OSError, MemoryError) as failure:
             return records.error(name, getattr(failure, "reason", None) or str(failure))
     prefix = path + ": "

@@ -29,9 +29,12 @@ PictureName NameOf(const py::object& name) {
     return {name.is_none() ? std::string() : PathBytes(name)};
 }
 
-AnalysisOptions Options(std::uint64_t maxPixels) {
+// secondThread false: the caller analyses several pictures at once (a batch's worker), so a
+// second thread per picture would only add its start-up to each.
+AnalysisOptions Options(std::uint64_t maxPixels, bool secondThread) {
     AnalysisOptions options;
     options.limits.MaxPixels = maxPixels;
+    options.secondThread = secondThread;
     return options;
 }
 
@@ -41,15 +44,17 @@ PictureAnalysis Run(const py::object& picture, const AnalysisOptions& options, P
     return analysis;
 }
 
-py::dict Histogram(const py::object& picture, const py::object& name, std::uint64_t maxPixels) {
+py::dict Histogram(const py::object& picture, const py::object& name, std::uint64_t maxPixels,
+                   bool secondThread) {
     PictureName named = NameOf(name);
-    return HistogramRecord(named.bytes, Run(picture, Options(maxPixels), named));
+    return HistogramRecord(named.bytes, Run(picture, Options(maxPixels, secondThread), named));
 }
 
 // The histogram record with the number of distinct colours, from one pass over the picture: a
 // data frame's row (hgm.dask.frame).
-py::dict Summary(const py::object& picture, const py::object& name, std::uint64_t maxPixels) {
-    AnalysisOptions options = Options(maxPixels);
+py::dict Summary(const py::object& picture, const py::object& name, std::uint64_t maxPixels,
+                 bool secondThread) {
+    AnalysisOptions options = Options(maxPixels, secondThread);
     options.distinct = true;
     PictureName named = NameOf(name);
     const PictureAnalysis analysis = Run(picture, options, named);
@@ -58,13 +63,15 @@ py::dict Summary(const py::object& picture, const py::object& name, std::uint64_
     return record;
 }
 
-py::dict Stats(const py::object& picture, const py::object& name, std::uint64_t maxPixels) {
+py::dict Stats(const py::object& picture, const py::object& name, std::uint64_t maxPixels,
+               bool secondThread) {
     PictureName named = NameOf(name);
-    return StatsRecord(Run(picture, Options(maxPixels), named));
+    return StatsRecord(Run(picture, Options(maxPixels, secondThread), named));
 }
 
-py::dict Colors(const py::object& picture, const py::object& name, std::uint64_t maxPixels) {
-    AnalysisOptions options = Options(maxPixels);
+py::dict Colors(const py::object& picture, const py::object& name, std::uint64_t maxPixels,
+                bool secondThread) {
+    AnalysisOptions options = Options(maxPixels, secondThread);
     options.counts = false;
     options.distinct = true;
     PictureName named = NameOf(name);
@@ -72,8 +79,8 @@ py::dict Colors(const py::object& picture, const py::object& name, std::uint64_t
 }
 
 py::dict Top(const py::object& picture, std::size_t n, const py::object& name,
-             std::uint64_t maxPixels) {
-    AnalysisOptions options = Options(maxPixels);
+             std::uint64_t maxPixels, bool secondThread) {
+    AnalysisOptions options = Options(maxPixels, secondThread);
     options.counts = false;
     options.distinct = true;
     options.topColors = n;
@@ -144,18 +151,20 @@ PYBIND11_MODULE(_hgm, module) {
     const auto picture = py::arg("picture");
     const auto name = py::arg("name") = py::none();
     const auto maxPixels = py::arg("max_pixels") = kDefaultMaxPixels;
-    module.def("histogram", &Histogram, picture, py::kw_only(), name, maxPixels,
+    const auto secondThread = py::arg("second_thread") = true;
+    module.def("histogram", &Histogram, picture, py::kw_only(), name, maxPixels, secondThread,
                "The record of `hgm histogram --json`: file, width, height, pixels, the counts "
                "red, green, blue and bright (numpy uint64[256] each) and their stats.");
-    module.def("summary", &Summary, picture, py::kw_only(), name, maxPixels,
+    module.def("summary", &Summary, picture, py::kw_only(), name, maxPixels, secondThread,
                "The record of histogram() with colors, the number of distinct colours, beside "
                "it: both from one pass.");
-    module.def("stats", &Stats, picture, py::kw_only(), name, maxPixels,
+    module.def("stats", &Stats, picture, py::kw_only(), name, maxPixels, secondThread,
                "The statistics of the four channels: {channel: {min, max, mean, stddev, median, "
                "p1, p5, p25, p75, p95, p99, entropy, peak, peak_level}}.");
-    module.def("colors", &Colors, picture, py::kw_only(), name, maxPixels,
+    module.def("colors", &Colors, picture, py::kw_only(), name, maxPixels, secondThread,
                "The record of `hgm colors --json`: file and the number of distinct colours.");
     module.def("top_colors", &Top, picture, py::arg("n"), py::kw_only(), name, maxPixels,
+               secondThread,
                "The record of `hgm colors --top N --json`: file, colors and the n most frequent "
                "colours as [{color, count, share}], by count, ties by the lower colour.");
     module.def("info", &Info, picture, py::kw_only(), py::arg("palette") = false, name, maxPixels,
