@@ -37,6 +37,8 @@ test_packages=(
     # other programs' writers and readers, for the interoperability tests
     imagemagick python3-pil libtiff-tools webp giflib-tools netpbm libheif-examples
     libjxl-tools libopenjp2-tools
+    # the peers the benchmarks time beside the tool
+    graphicsmagick libvips-tools
     # the report page's browser test, and a font with the combo box's Japanese channel names
     chromium nodejs fonts-droid-fallback
     # the host's page is parsed in its tests

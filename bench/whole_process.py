@@ -15,6 +15,8 @@ It prints, each part measured in one run with the tools interleaved (medians):
   2. the analyses in process (bench_analysis) beside floor.c's plain loops on the same pixels.
   3. peak memory of `colors` and `histogram` on a 100 MP picture of each format.
   4. `colors` and `report` with `-j 8` against `-j 1` over 200 files, with their peak memory.
+  5. every format beside its decode floor and the peers, small pictures, --top on 100 MP: the
+     targets are the rows of format_floors.py.
 Targets (ratios): png and jpg at most 0.35x the decode, bmp at most 0.2x; peak memory at most
 24 MB on the 12 MP photo and 32 MB on 100 MP; in process at or below the floor; -j 8 at least 6x.
 Each row says whether its target is met; with --check a missed one makes the exit status 1.
@@ -170,7 +172,8 @@ def main():
                         help='the release build folder (default: build/release)')
     parser.add_argument('--today', help='another hgm to time beside this one (a "today" column)')
     parser.add_argument('--reps', type=int, default=7)
-    parser.add_argument('--skip', default='', help='comma list of parts to skip: peers,inproc,large,batch')
+    parser.add_argument('--skip', default='',
+                        help='comma list of parts to skip: peers,inproc,large,batch,formats')
     parser.add_argument('--check', action='store_true', help='exit 1 when a target is missed')
     args = parser.parse_args()
     skip = set(filter(None, args.skip.split(',')))
@@ -242,6 +245,11 @@ def main():
                   if command == 'colors' else '-')
             print(f'| {command} | {one * 1e3:.0f} ms | {eight * 1e3:.0f} ms | {one / eight:.2f}x | '
                   f'{ok} | {peak1:.0f} / {peak8:.0f} MB |')
+    if 'formats' not in skip:
+        import format_floors
+        for line in format_floors.run(args, hgm):
+            print(f'MISSED: {line}')
+            targets.missed.append(line)
     if targets.missed:
         print('\n# missed: ' + '; '.join(targets.missed))
     if args.check and targets.missed:

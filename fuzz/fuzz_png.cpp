@@ -1,16 +1,13 @@
-// Feeds arbitrary bytes to the PNG reader, through a sink that keeps nothing but checks the
-// sink's rules and into a bitmap; both must agree. Chunk checksums are repaired first, since
-// otherwise almost every mutation stops at the first CRC check. Whatever the reader accepts must
-// write back as PNG and read again with the same size.
+// Feeds arbitrary bytes to the PNG reader through the common checks. Chunk checksums are
+// repaired first, since otherwise almost every mutation stops at the first CRC check. Whatever
+// the reader accepts must write back as PNG and read again with the same size.
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "decode_and_check.h"
 #include "fuzz_target.h"
-#include "picture_sinks.h"
-#include "vcl/bitmap.h"
-#include "vcl/exception.h"
 #include "vcl/memory_stream.h"
 #include "vcl/picture_file.h"
 
@@ -47,44 +44,22 @@ void RepairChecksums(std::vector<std::uint8_t>& file) {
     }
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    std::vector<std::uint8_t> file(data, data + size);
-    RepairChecksums(file);
-    const vcl::TImageLimits limits{1u << 20};
-    codectest::CheckingSink sink;
-    bool decoded = true;
-    try {
-        vcl::TBytesStream stream(file);
-        vcl::DecodePicture(stream, sink, limits);
-    } catch (const vcl::Exception&) {
-        decoded = false;
-    }
-    if (!sink.Fault.empty() || decoded != sink.Ended()) __builtin_trap();
-    // Detection by content sends the file to this reader, or the two paths need not agree.
-    const bool mine = vcl::DetectPictureFormat(file) == vcl::TPictureFormat::Png;
-
-    vcl::TBytesStream stream(file);
-    vcl::TBitmap bitmap;
-    try {
-        vcl::ReadPng(stream, bitmap, limits);
-    } catch (const vcl::Exception&) {
-        if (decoded && mine) __builtin_trap();
-        return 0;
-    }
-    const bool agree =
-        decoded && sink.Layout.Width == bitmap.Width() && sink.Layout.Height == bitmap.Height();
-    if ((mine && !agree) ||
-        static_cast<std::uint64_t>(bitmap.Width()) * static_cast<std::uint64_t>(bitmap.Height()) >
-            limits.MaxPixels) {
-        __builtin_trap();
-    }
+void WritesBack(vcl::TBitmap& bitmap) {
     vcl::TMemoryStream out;
     vcl::WritePng(bitmap, out);
     out.SetPosition(0);
     vcl::TBitmap again;
     vcl::ReadPng(out, again);  // our own output must always be readable
-    if (again.Width() != bitmap.Width() || again.Height() != bitmap.Height()) __builtin_trap();
+    fuzzcheck::Check(again.Width() == bitmap.Width() && again.Height() == bitmap.Height());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    fuzzcheck::Hooks hooks;
+    hooks.formats = {vcl::TPictureFormat::Png};
+    hooks.mend = RepairChecksums;
+    hooks.accepted = WritesBack;
+    fuzzcheck::DecodeAndCheck(data, size, hooks);
     return 0;
 }

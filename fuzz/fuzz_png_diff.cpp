@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
+#include "checking_sink.h"
 #include "codecs/png_fast.h"
 #include "fuzz_target.h"
-#include "picture_recorder.h"
 #include "vcl/exception.h"
 #include "vcl/memory_stream.h"
 
@@ -135,7 +135,7 @@ struct Outcome {
 };
 
 template <class Decode>
-Outcome Run(const std::vector<std::uint8_t>& file, picturetest::PictureRecorder& sink,
+Outcome Run(const std::vector<std::uint8_t>& file, codectest::CheckingSink& sink,
             const Decode& decode) {
     vcl::TBytesStream stream(file);
     Outcome outcome;
@@ -168,26 +168,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The sink offers its rows or not, as the input's length says, so both ways are exercised.
     const bool offerRows = (size & 2) != 0;
-    picturetest::PictureRecorder fast(offerRows);
+    codectest::CheckingSink fast(offerRows ? codectest::RowUse::Offered : codectest::RowUse::Kept);
     const Outcome fastOutcome = Run(file, fast, [&](vcl::TStream& s, vcl::TPictureSink& sink) {
         return vcl::DecodePngFast(s, sink, limits);
     });
     if (fastOutcome.reason.empty() && !fastOutcome.accepted) return 0;  // declined: libpng's
 
-    picturetest::PictureRecorder reference(true);
+    codectest::CheckingSink reference(codectest::RowUse::Offered);
     const Outcome libpngOutcome =
         Run(file, reference, [&](vcl::TStream& s, vcl::TPictureSink& sink) {
             vcl::DecodePngWithLibpng(s, sink, limits);
             return true;
         });
-    const bool fastOk = fastOutcome.accepted && fast.Complete();
-    const bool libpngOk = libpngOutcome.accepted && reference.Complete();
+    if (!fast.Faults().empty() || !reference.Faults().empty()) {
+        Mismatch("sink rules broken: " + fast.Faults() + " / " + reference.Faults());
+    }
+    const bool fastOk = fastOutcome.accepted && fast.Ended();
+    const bool libpngOk = libpngOutcome.accepted && reference.Ended();
     if (fastOk != libpngOk) {
         Mismatch(fastOk ? "only libpng refuses: " + libpngOutcome.reason
                         : "only the fast path refuses: " + fastOutcome.reason);
     }
     if (fastOk) {
-        const std::string difference = picturetest::Difference(fast, reference);
+        const std::string difference = codectest::Difference(fast, reference);
         if (!difference.empty()) Mismatch(difference);
     }
     return 0;

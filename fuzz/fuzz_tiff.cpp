@@ -1,17 +1,14 @@
-// Feeds arbitrary bytes to the TIFF decoder: it must refuse with a toolkit exception or deliver
-// a whole picture within the limit through the sink protocol, never crash, leak, print or read
-// outside the bytes.
+// Feeds arbitrary bytes straight to the TIFF decoder (whatever detection would say) through the
+// common checks: never a crash, leak, print or read outside the bytes.
 #include <tiffio.h>
 
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 
-#include "checking_sink.h"
 #include "codecs/decoders.h"
+#include "decode_and_check.h"
 #include "fuzz_target.h"
-#include "vcl/exception.h"
-#include "vcl/memory_stream.h"
 
 namespace {
 
@@ -32,21 +29,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    vcl::TBytesStream stream({data, size});
-    fuzzing::CheckingSink sink;
-    const vcl::TImageLimits limits{1u << 20};
-    try {
-        vcl::DecodeTiff(stream, sink, limits);
-    } catch (const vcl::Exception&) {
-        return 0;
-    }
-    const vcl::TBitmap& bitmap = sink.Bitmap().Bitmap();
-    if (!sink.Ended() ||
-        static_cast<std::uint64_t>(bitmap.Width()) * static_cast<std::uint64_t>(bitmap.Height()) >
-            limits.MaxPixels ||
-        sink.Bitmap().Facts().Format != vcl::TPictureFormat::Tiff ||
-        sink.Bitmap().Facts().Frames < 1) {
-        __builtin_trap();
-    }
+    fuzzcheck::Hooks hooks;
+    hooks.formats = {vcl::TPictureFormat::Tiff};
+    hooks.decode = vcl::DecodeTiff;
+    fuzzcheck::DecodeAndCheck(data, size, hooks);
     return 0;
 }

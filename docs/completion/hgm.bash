@@ -12,10 +12,10 @@ _hgm() {
 
     local command=${COMP_WORDS[1]} opts
     case $command in
-        histogram) opts="$batch -o --output --format --size --log --channels --total --total-only" ;;
-        info) opts="$batch -o --output --format --palette" ;;
-        colors) opts="$batch --top --dominant --total --total-only" ;;
-        compare) opts="$batch --fail-above" ;;
+        histogram) opts="$batch -o --output --format --size --log --channels --total --total-only --crop --mask" ;;
+        info) opts="$batch -o --output --format --palette --header" ;;
+        colors) opts="$batch --top --dominant --total --total-only --crop --mask" ;;
+        compare) opts="$batch --fail-above --crop --mask" ;;
         report) opts="$batch -o --output" ;;
         gradient) opts="--horizontal -o --output --max-pixels --help" ;;
         demo) opts="-o --output --size -j --jobs --help" ;;

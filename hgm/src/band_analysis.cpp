@@ -128,6 +128,26 @@ void AnalysisSink::Begin(const vcl::TPictureFacts& facts, const vcl::TPictureLay
     slotBytes_ = convert_->IsBgr() ? layout.RowBytes() : static_cast<std::size_t>(width_) * 3;
     if (width_ <= 0 || layout.Height <= 0) return;
 
+    const int bits = vcl::BitsPerPixel(layout.Format);
+    if (!options_.onBand && !layout.Palette.empty() && (bits == 1 || bits == 4 || bits == 8)) {
+        // Every index's colour, converted as the rows would be: a row of all the indices.
+        vcl::TPictureLayout all = layout;
+        all.Width = 1 << bits;
+        all.Height = 1;
+        std::vector<std::uint8_t> indices(all.RowBytes(), 0);
+        for (int i = 0; i < all.Width; ++i) {
+            const int bit = i * bits;
+            indices[static_cast<std::size_t>(bit / 8)] |=
+                static_cast<std::uint8_t>(i << (8 - bits - bit % 8));
+        }
+        indexColours_.assign(static_cast<std::size_t>(all.Width) * 3, 0);
+        vcl::TBgrRows(all).Convert(indices.data(), indexColours_.data());
+        indexBits_ = bits;
+        indexCounts_.assign(4, {});
+        convert_.reset();
+        return;
+    }
+
     if (options_.counts) tally_ = std::make_unique<ChannelTally>();
     // Few pixels sort their keys; the colour set costs its 2 MiB whatever the picture.
     const bool counter = options_.topColors > 0 ||
@@ -140,7 +160,10 @@ void AnalysisSink::Begin(const vcl::TPictureFacts& facts, const vcl::TPictureLay
     const int rows =
         static_cast<int>(std::clamp<std::size_t>(kBandBytes / std::max<std::size_t>(slotBytes_, 1),
                                                  1, static_cast<std::size_t>(layout.Height)));
-    for (Band& band : bands_) {
+    oneBand_ = rows >= layout.Height;
+    // A picture of one band never fills the second.
+    for (std::size_t b = 0; b < (oneBand_ ? 1u : 2u); ++b) {
+        Band& band = bands_[b];
         band.pixels.assign(slotBytes_ * static_cast<std::size_t>(rows), 0);
         band.slots.assign(static_cast<std::size_t>(rows), Slot::Free);
         band.ys.assign(static_cast<std::size_t>(rows), 0);
@@ -181,6 +204,10 @@ std::uint8_t* AnalysisSink::RowTarget(int y) {
 }
 
 void AnalysisSink::Rows(int y, int count, const std::uint8_t* first, std::ptrdiff_t stride) {
+    if (indexBits_ != 0) {
+        for (int i = 0; i < count; ++i) CountIndices(first + stride * i);
+        return;
+    }
     if (!convert_ || count <= 0 || width_ <= 0) return;
     Band* band = &bands_[current_];
     const std::uint8_t* const begin = band->pixels.data();
@@ -236,6 +263,10 @@ void AnalysisSink::InPlace(int y, int count, const std::uint8_t* first, std::ptr
         rows[static_cast<std::size_t>(i)] = first + stride * i;
         ys[static_cast<std::size_t>(i)] = y + i;
     }
+    if (oneBand_) {
+        CountRows(rows, ys);
+        return;
+    }
     const auto half = static_cast<std::ptrdiff_t>(count / 2);
     const std::vector<const std::uint8_t*> mine(rows.begin() + half, rows.end());
     worker_.Post([this, &rows, half] {
@@ -269,7 +300,7 @@ void AnalysisSink::CountHalfHere(const std::vector<const std::uint8_t*>& rows) {
     }
 }
 
-void AnalysisSink::Flush() {
+void AnalysisSink::Flush(bool here) {
     Band& full = bands_[current_];
     worker_.Wait();  // the other band is free again
     current_ = 1 - current_;
@@ -283,6 +314,10 @@ void AnalysisSink::Flush() {
         if (full.slots[s] != Slot::Filled) continue;
         rows->push_back(SlotRow(full, static_cast<int>(s)));
         ys->push_back(full.ys[s]);
+    }
+    if (here || oneBand_) {
+        CountRows(*rows, *ys);
+        return;
     }
     worker_.Post([this, rows, ys] { CountRows(*rows, *ys); });
 }
@@ -309,8 +344,70 @@ void AnalysisSink::Observe(const std::vector<const std::uint8_t*>& rows,
     if (options_.onBand) options_.onBand(BgrBand{rows, ys, width_});
 }
 
+void AnalysisSink::CountIndices(const std::uint8_t* row) noexcept {
+    auto& a = indexCounts_[0];
+    auto& b = indexCounts_[1];
+    auto& c = indexCounts_[2];
+    auto& d = indexCounts_[3];
+    int x = 0;
+    if (indexBits_ == 8) {
+        for (; x + 4 <= width_; x += 4) {
+            ++a[row[x]];
+            ++b[row[x + 1]];
+            ++c[row[x + 2]];
+            ++d[row[x + 3]];
+        }
+        for (; x < width_; ++x) ++a[row[x]];
+        return;
+    }
+    const int mask = (1 << indexBits_) - 1;
+    for (; x < width_; ++x) {
+        const int bit = x * indexBits_;
+        ++indexCounts_[static_cast<std::size_t>(x & 3)][static_cast<std::size_t>(
+            (row[bit / 8] >> (8 - indexBits_ - bit % 8)) & mask)];
+    }
+}
+
+void AnalysisSink::FinishIndices() {
+    // Each colour's pixels, over the indices that have it (a palette may repeat a colour).
+    std::vector<ColorCount> colours;
+    for (std::size_t i = 0; i < 256; ++i) {
+        const std::uint64_t n =
+            indexCounts_[0][i] + indexCounts_[1][i] + indexCounts_[2][i] + indexCounts_[3][i];
+        if (n == 0) continue;
+        const std::uint8_t* bgr = indexColours_.data() + 3 * i;
+        if (options_.counts) {
+            if (!tally_) tally_ = std::make_unique<ChannelTally>();
+            tally_->AddPixels(bgr[0], bgr[1], bgr[2], static_cast<std::uint32_t>(n));
+        }
+        colours.push_back(
+            {(std::uint32_t{bgr[2]} << 16) | (std::uint32_t{bgr[1]} << 8) | bgr[0], n});
+    }
+    std::sort(colours.begin(), colours.end(),
+              [](const ColorCount& l, const ColorCount& r) { return l.rgb < r.rgb; });
+    std::vector<ColorCount> merged;
+    for (const ColorCount& c : colours) {
+        if (!merged.empty() && merged.back().rgb == c.rgb) {
+            merged.back().count += c.count;
+        } else {
+            merged.push_back(c);
+        }
+    }
+    if (options_.distinct || options_.topColors > 0) {
+        result_.distinct = static_cast<std::int32_t>(merged.size());
+    }
+    if (options_.topColors > 0) {
+        std::sort(merged.begin(), merged.end(), [](const ColorCount& l, const ColorCount& r) {
+            return l.count != r.count ? l.count > r.count : l.rgb < r.rgb;
+        });
+        merged.resize(std::min(merged.size(), options_.topColors));
+        result_.top = std::move(merged);
+    }
+}
+
 void AnalysisSink::End() {
-    if (convert_ && bands_[current_].filled > 0) Flush();
+    if (indexBits_ != 0) FinishIndices();
+    if (convert_ && bands_[current_].filled > 0) Flush(true);
     worker_.Wait();
     if (options_.counts) {
         result_.counts = {};
@@ -318,7 +415,7 @@ void AnalysisSink::End() {
         if (tallyHere_) tallyHere_->AddTo(result_.counts);
         for (std::size_t c = 0; c < 4; ++c) result_.stats[c] = ComputeLevelStats(result_.counts[c]);
     }
-    if (options_.topColors > 0 || options_.distinct) {
+    if ((options_.topColors > 0 || options_.distinct) && indexBits_ == 0) {
         if (counter_) {
             TopColors top = counter_->Finish(options_.topColors);
             result_.distinct = top.distinct;

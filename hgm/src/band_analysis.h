@@ -3,6 +3,9 @@
 // holding the whole picture. Rows are turned into BGR888 bands (the decoder writes 24-bit rows
 // straight into them) and each full band goes to a second thread, which counts it with the
 // same tally and colour tables the whole-bitmap methods use, while the decoder fills the next.
+// Rows of palette indices are counted as indices instead, each index's count then taken as its
+// colour's, unless a band observer wants the BGR rows.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -74,7 +77,9 @@ class AnalysisSink final : public vcl::TPictureSink {
     std::uint8_t* SlotRow(Band& band, int slot) noexcept {
         return band.pixels.data() + slotBytes_ * static_cast<std::size_t>(slot);
     }
-    void Flush();
+    // Hands the band to the worker; the last one (`here`), with nothing left to decode beside it,
+    // is counted on this thread.
+    void Flush(bool here = false);
     // Counts rows on the calling thread, the worker idle.
     void CountHere(const std::vector<const std::uint8_t*>& rows, const std::vector<int>& ys);
     void CountRows(const std::vector<const std::uint8_t*>& rows, const std::vector<int>& ys);
@@ -83,6 +88,9 @@ class AnalysisSink final : public vcl::TPictureSink {
     // Half the rows of a band counted here into tables of this thread's own.
     void CountHalfHere(const std::vector<const std::uint8_t*>& rows);
     void InPlace(int y, int count, const std::uint8_t* first, std::ptrdiff_t stride);
+    void CountIndices(const std::uint8_t* row) noexcept;
+    // The tally, distinct count and top colours of the indices counted.
+    void FinishIndices();
 
     AnalysisOptions options_;
     std::function<void(const vcl::TPictureLayout&)> onStart_;
@@ -100,6 +108,15 @@ class AnalysisSink final : public vcl::TPictureSink {
     int current_ = 0;
     std::vector<std::uint8_t> scratch_;  // one converted row, for rows counted here
     BandWorker worker_;
+    // Palette rows counted as indices: index i's pixels in indexCounts_[i % 4][...], the four
+    // sets breaking the chains of equal neighbours; its BGR colour at indexColours_[3 * i].
+    int indexBits_ = 0;
+    std::vector<std::array<std::uint64_t, 256>> indexCounts_;
+    std::vector<std::uint8_t> indexColours_;
+    // The picture fits one band: no row can be counted beside the decoding of another, so none
+    // is handed to the worker, which then never starts a thread (a batch of small pictures
+    // spent more time waking threads than counting).
+    bool oneBand_ = false;
     bool complete_ = false;
 };
 

@@ -5,11 +5,11 @@
 //
 // Up to kSortPixels pixels the keys are kept and sorted (4 bytes a pixel). Above it one 8-bit
 // counter per colour, in colour order: 16 MiB, of which only the pages of colours that occur are
-// ever touched. A counter that wraps adds 256 to the colour's entry in a second, 32-bit table,
-// which only colours of 256 pixels and more touch at all. Counters of 32 bits would have been
-// simpler, but four times the memory made the walk miss the caches so often that it took more
-// than twice as long.
-#include <array>
+// ever touched. A counter that wraps adds one to its colour's carry (256 pixels each) in a small
+// hash table, which only colours of 256 pixels and more enter. Counters of 32 bits would have
+// been simpler, but four times the memory made the walk miss the caches so often that it took
+// more than twice as long; a 32-bit table of carries beside the counters had every colour of a
+// large photograph touch its pages, 64 MiB of them.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -25,9 +25,6 @@ class ColorCounter {
   public:
     static constexpr std::uint64_t kSortPixels = 65536;
     static constexpr std::size_t kColors = std::size_t{1} << 24;
-    // The tables are read in blocks; a block marks in `wrapped` when any of its counters wrapped.
-    static constexpr int kBlockBits = 12;
-    static constexpr std::size_t kBlocks = kColors >> kBlockBits;
 
     // A colour's count is its carries and its 8-bit counter: 40 bits.
     static constexpr std::uint64_t kMaxPixels = (std::uint64_t{1} << 40) - 1;
@@ -45,15 +42,12 @@ class ColorCounter {
             return;
         }
         std::uint8_t* const counts = low_.get();
-        std::uint32_t* const carries = high_.get();
-        std::uint8_t* const marks = wrapped_->data();
+        Carries* const carries = &carries_;
         WalkKeyRows(
             rowAt, width, height,
             [=](std::uint32_t k) {
-                if (++counts[k] == 0) [[unlikely]] {
-                    ++carries[k];
-                    marks[k >> kBlockBits] = 1;
-                }
+                if (++counts[k] == 0) [[unlikely]]
+                    carries->Add(k);
             },
             [=](std::uint32_t k) { Prefetch(counts + k); });
     }
@@ -62,6 +56,26 @@ class ColorCounter {
     TopColors Finish(std::size_t n);
 
   private:
+    // Colour to the times its counter wrapped, by open addressing; the table doubles when half
+    // full, so a colour is found in a probe or two.
+    class Carries {
+      public:
+        void Add(std::uint32_t key);
+        template <class Visit>
+        void ForEach(const Visit& visit) const {
+            for (std::size_t i = 0; i < keys_.size(); ++i) {
+                if (keys_[i] != kEmpty) visit(keys_[i], counts_[i]);
+            }
+        }
+
+      private:
+        static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;  // no 24-bit key
+        void Grow();
+        std::vector<std::uint32_t> keys_;
+        std::vector<std::uint32_t> counts_;
+        std::size_t used_ = 0;
+    };
+
     // A hint that the counter will be written soon; the walk misses the caches more than it
     // computes.
     static void Prefetch(const std::uint8_t* p) noexcept {
@@ -80,8 +94,7 @@ class ColorCounter {
     std::uint64_t added_ = 0;
     std::vector<std::uint32_t> keys_;
     std::unique_ptr<std::uint8_t[], Free> low_;
-    std::unique_ptr<std::uint32_t[], Free> high_;
-    std::unique_ptr<std::array<std::uint8_t, kBlocks>> wrapped_;
+    Carries carries_;
 };
 
 }  // namespace hgm::detail

@@ -22,6 +22,15 @@ class ChannelTally {
     // Counts `width` pixels of 3 bytes each, in the order blue, green, red.
     void AddBgrRow(const std::uint8_t* row, int width) noexcept;
 
+    // Counts `count` pixels of one colour (at most the 2^31 - 1 pixels of a picture in all).
+    void AddPixels(std::uint8_t blue, std::uint8_t green, std::uint8_t red,
+                   std::uint32_t count) noexcept {
+        sets_[0][kBlue + blue] += count;
+        sets_[0][kGreen + green] += count;
+        sets_[0][kRed + red] += count;
+        sets_[0][kSum + blue + green + red] += count;
+    }
+
     // Adds the counts into the arrays entry by entry. Adding, not storing, keeps the result right
     // when the same array is passed for two channels: it then holds both channels' counts.
     void AddTo(TChannelCounts& red, TChannelCounts& green, TChannelCounts& blue,

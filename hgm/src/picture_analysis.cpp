@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "band_analysis.h"
+#include "region_sink.h"
 #include "vcl/exception.h"
 #include "vcl/memory_stream.h"
 #include "vcl/picture_file.h"
@@ -73,12 +74,31 @@ PictureAnalysis Finished(detail::AnalysisSink& sink, const BandExtras& extras) {
 
 }  // namespace
 
-PictureAnalysis AnalyzeFile(const std::string& path, const AnalysisOptions& options) {
+// Decodes into the analysis, through the region's sink when only a region is counted.
+template <class Decode>
+PictureAnalysis Analyze(const AnalysisOptions& options,
+                        const std::function<void(const vcl::TPictureLayout&)>& onStart,
+                        const Decode& decode) {
     BandExtras extras(options);
-    detail::AnalysisSink sink(extras.Options());
-    try {
-        vcl::DecodePictureFile(path, sink, options.limits);
+    detail::AnalysisSink sink(extras.Options(), onStart);
+    if (!options.region.crop && !options.region.mask) {
+        decode(static_cast<vcl::TPictureSink&>(sink));
         return Finished(sink, extras);
+    }
+    detail::RegionSink region(options.region, sink);
+    decode(static_cast<vcl::TPictureSink&>(region));
+    PictureAnalysis result = Finished(sink, extras);
+    result.width = region.PictureWidth();
+    result.height = region.PictureHeight();
+    result.pixels = region.Selected();
+    return result;
+}
+
+PictureAnalysis AnalyzeFile(const std::string& path, const AnalysisOptions& options) {
+    try {
+        return Analyze(options, {}, [&](vcl::TPictureSink& sink) {
+            vcl::DecodePictureFile(path, sink, options.limits);
+        });
     } catch (vcl::Exception& e) {
         e.SetFileName(path);
         throw;
@@ -88,11 +108,10 @@ PictureAnalysis AnalyzeFile(const std::string& path, const AnalysisOptions& opti
 PictureAnalysis AnalyzeStream(vcl::TStream& stream, const std::string& name,
                               const AnalysisOptions& options,
                               const std::function<void(const vcl::TPictureLayout&)>& onStart) {
-    BandExtras extras(options);
-    detail::AnalysisSink sink(extras.Options(), onStart);
     try {
-        vcl::DecodePicture(stream, sink, options.limits);
-        return Finished(sink, extras);
+        return Analyze(options, onStart, [&](vcl::TPictureSink& sink) {
+            vcl::DecodePicture(stream, sink, options.limits);
+        });
     } catch (vcl::Exception& e) {
         e.SetFileName(name);
         throw;
@@ -144,9 +163,6 @@ PictureAnalysis AnalyzePixels(const StridedPixelView& view, const AnalysisOption
     layout.Width = view.width;
     layout.Height = view.height;
 
-    BandExtras extras(options);
-    detail::AnalysisSink sink(extras.Options());
-    sink.Begin(facts, layout);
     std::vector<std::uint8_t> own(layout.RowBytes());
     const auto convert = [&](int y, std::uint8_t* out) {
         const std::uint8_t* const in = view.data + view.rowStride * y;
@@ -157,24 +173,26 @@ PictureAnalysis AnalyzePixels(const StridedPixelView& view, const AnalysisOption
             out[2] = pixel[0];
         }
     };
-    if (view.rowStride == 0) {
-        // Broadcast rows are one row: converted once, and handed over many at a time, which the
-        // sink counts where they lie, on both threads.
-        convert(0, own.data());
-        constexpr int kRepeats = 64;
-        for (int y = 0; y < view.height; y += kRepeats) {
-            sink.Rows(y, std::min(kRepeats, view.height - y), own.data(), 0);
+    return Analyze(options, {}, [&](vcl::TPictureSink& sink) {
+        sink.Begin(facts, layout);
+        if (view.rowStride == 0) {
+            // Broadcast rows are one row: converted once, and handed over many at a time, which the
+            // sink counts where they lie, on both threads.
+            convert(0, own.data());
+            constexpr int kRepeats = 64;
+            for (int y = 0; y < view.height; y += kRepeats) {
+                sink.Rows(y, std::min(kRepeats, view.height - y), own.data(), 0);
+            }
+        } else {
+            for (int y = 0; y < view.height; ++y) {
+                std::uint8_t* const target = sink.RowTarget(y);
+                std::uint8_t* const row = target != nullptr ? target : own.data();
+                convert(y, row);
+                sink.Rows(y, 1, row, 0);
+            }
         }
-    } else {
-        for (int y = 0; y < view.height; ++y) {
-            std::uint8_t* const target = sink.RowTarget(y);
-            std::uint8_t* const row = target != nullptr ? target : own.data();
-            convert(y, row);
-            sink.Rows(y, 1, row, 0);
-        }
-    }
-    sink.End();
-    return Finished(sink, extras);
+        sink.End();
+    });
 }
 
 }  // namespace hgm

@@ -16,7 +16,6 @@ namespace hgm {
 namespace {
 
 using detail::ColorCounter;
-constexpr std::size_t kBlockSize = std::size_t{1} << ColorCounter::kBlockBits;
 
 // Better: more pixels, or as many and a lower colour value.
 bool Better(const ColorCount& a, const ColorCount& b) noexcept {
@@ -77,6 +76,30 @@ bool AnyByteAtLeast(std::uint64_t word, std::uint64_t floor) noexcept {
     return false;
 }
 
+// Sorts 24-bit keys in two passes of 12 bits each. For the up to 65,536 keys of a small picture a
+// comparison sort took several times as long as decoding the picture.
+void SortKeys(std::vector<std::uint32_t>& keys) {
+    constexpr std::size_t kDigits = std::size_t{1} << 12;
+    if (keys.size() < kDigits / 8) {
+        std::sort(keys.begin(), keys.end());
+        return;
+    }
+    std::vector<std::uint32_t> low(kDigits, 0);
+    std::vector<std::uint32_t> high(kDigits, 0);
+    std::vector<std::uint32_t> byLow(keys.size());
+    for (const std::uint32_t k : keys) {
+        ++low[k & 0xFFFu];
+        ++high[(k >> 12) & 0xFFFu];
+    }
+    std::uint32_t lowAt = 0, highAt = 0;
+    for (std::size_t d = 0; d < kDigits; ++d) {
+        lowAt += std::exchange(low[d], lowAt);
+        highAt += std::exchange(high[d], highAt);
+    }
+    for (const std::uint32_t k : keys) byLow[low[k & 0xFFFu]++] = k;
+    for (const std::uint32_t k : byLow) keys[high[(k >> 12) & 0xFFFu]++] = k;
+}
+
 }  // namespace
 
 namespace detail {
@@ -95,9 +118,49 @@ ColorCounter::ColorCounter(std::uint64_t pixels) {
     // before a colour of it occurs.
     low_.reset(static_cast<std::uint8_t*>(std::calloc(kColors, 1)));
     if (!low_) throw vcl::EOutOfMemory("not enough memory for the colour counters (16 MiB)");
-    high_.reset(static_cast<std::uint32_t*>(std::calloc(kColors, sizeof(std::uint32_t))));
-    if (!high_) throw vcl::EOutOfMemory("not enough memory for the colour counters' carries");
-    wrapped_ = std::make_unique<std::array<std::uint8_t, kBlocks>>();
+}
+
+namespace {
+
+// A key's first slot: a multiplicative hash, its high bits folded down (the low bits of keys are
+// the blue levels, which a photograph's colours share by the thousand).
+std::size_t Slot(std::uint32_t key, std::size_t mask) noexcept {
+    const std::uint32_t h = key * 0x9E3779B1u;
+    return (h ^ (h >> 15)) & mask;
+}
+
+}  // namespace
+
+void ColorCounter::Carries::Add(std::uint32_t key) {
+    if (2 * (used_ + 1) > keys_.size()) Grow();
+    const std::size_t mask = keys_.size() - 1;
+    for (std::size_t i = Slot(key, mask);; i = (i + 1) & mask) {
+        if (keys_[i] == key) {
+            ++counts_[i];
+            return;
+        }
+        if (keys_[i] == kEmpty) {
+            keys_[i] = key;
+            counts_[i] = 1;
+            ++used_;
+            return;
+        }
+    }
+}
+
+void ColorCounter::Carries::Grow() {
+    std::vector<std::uint32_t> keys(std::max<std::size_t>(keys_.size() * 2, 1024), kEmpty);
+    std::vector<std::uint32_t> counts(keys.size(), 0);
+    const std::size_t mask = keys.size() - 1;
+    for (std::size_t at = 0; at < keys_.size(); ++at) {
+        if (keys_[at] == kEmpty) continue;
+        std::size_t i = Slot(keys_[at], mask);
+        while (keys[i] != kEmpty) i = (i + 1) & mask;
+        keys[i] = keys_[at];
+        counts[i] = counts_[at];
+    }
+    keys_ = std::move(keys);
+    counts_ = std::move(counts);
 }
 
 TopColors ColorCounter::Finish(std::size_t n) {
@@ -107,7 +170,7 @@ TopColors ColorCounter::Finish(std::size_t n) {
 }
 
 TopColors ColorCounter::FinishSorted(std::size_t n) {
-    std::sort(keys_.begin(), keys_.end());
+    SortKeys(keys_);
     TopColors result;
     Leaders leaders(n);
     for (std::size_t i = 0; i < keys_.size();) {
@@ -124,33 +187,25 @@ TopColors ColorCounter::FinishSorted(std::size_t n) {
 TopColors ColorCounter::FinishTable(std::size_t n) {
     TopColors result;
     Leaders leaders(n);
-    const std::uint8_t* const counts = low_.get();
-    const std::uint32_t* const carries = high_.get();
-    const std::array<std::uint8_t, kBlocks>& wrapped = *wrapped_;
-    for (std::size_t block = 0; block < kBlocks; ++block) {
-        const std::size_t first = block * kBlockSize;
-        if (wrapped[block] != 0) {
-            for (std::size_t k = first; k < first + kBlockSize; ++k) {
-                const std::uint64_t count = (std::uint64_t{carries[k]} << 8) | counts[k];
-                if (count == 0) continue;
-                ++result.distinct;
-                if (count >= leaders.Floor()) {
-                    leaders.Offer({static_cast<std::uint32_t>(k), count});
-                }
-            }
-            continue;
-        }
-        for (std::size_t at = first; at < first + kBlockSize; at += 8) {
-            std::uint64_t word;
-            std::memcpy(&word, counts + at, sizeof word);
-            if (word == 0) continue;  // most words: no colour of theirs occurs
-            result.distinct += NonZeroBytes(word);
-            const std::uint64_t floor = leaders.Floor();
-            if (floor > 255 || !AnyByteAtLeast(word, floor)) continue;
-            for (std::size_t k = at; k < at + 8; ++k) {
-                if (counts[k] != 0 && counts[k] >= leaders.Floor()) {
-                    leaders.Offer({static_cast<std::uint32_t>(k), counts[k]});
-                }
+    std::uint8_t* const counts = low_.get();
+    // The colours that wrapped first; their counters are then cleared, so that the walk below
+    // meets only colours of fewer than 256 pixels.
+    carries_.ForEach([&](std::uint32_t k, std::uint32_t carry) {
+        const std::uint64_t count = (std::uint64_t{carry} << 8) | counts[k];
+        counts[k] = 0;
+        ++result.distinct;
+        leaders.Offer({k, count});
+    });
+    for (std::size_t at = 0; at < kColors; at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, counts + at, sizeof word);
+        if (word == 0) continue;  // most words: no colour of theirs occurs
+        result.distinct += NonZeroBytes(word);
+        const std::uint64_t floor = leaders.Floor();
+        if (floor > 255 || !AnyByteAtLeast(word, floor)) continue;
+        for (std::size_t k = at; k < at + 8; ++k) {
+            if (counts[k] != 0 && counts[k] >= leaders.Floor()) {
+                leaders.Offer({static_cast<std::uint32_t>(k), counts[k]});
             }
         }
     }

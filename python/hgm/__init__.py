@@ -26,12 +26,14 @@ and Dask (see hgm.dask for bags and data frames of many files).
     pixels, facts = hgm.load("photo.png")   # HxWx3 uint8 RGB (HxWx4 RGBA if the file has alpha)
 
 The dicts use the names of the `hgm` tool's JSON records. A picture that cannot be read raises
-ValueError, a file that cannot be opened or read OSError, each with the tool's message
-"FILE: reason" and the attributes `file` and `reason`. Faults the decoder repaired are issued
-as warnings of the category PictureWarning. Keywords: `name=` names bytes and arrays in records
-and messages; `max_pixels=` refuses files that declare, and arrays that hold, more pixels
-(counts are 64 bits: any number of pixels is counted exactly). `python3 -m hgm.batch`
-runs a batch over a Dask cluster.
+a subclass of hgm.Error (a ValueError): DamagedPictureError, TruncatedPictureError,
+UnsupportedPictureError or OverLimitError, with the tool's message "FILE: reason". A file that
+cannot be opened or read raises OSError as open() does (FileNotFoundError, PermissionError,
+IsADirectoryError..., with errno and filename). Each has the attributes `file` and `reason`.
+Faults the decoder repaired are issued as warnings of the category PictureWarning. Keywords:
+`name=` names bytes and arrays in records and messages; `max_pixels=` refuses files that
+declare, and arrays that hold, more pixels (counts are 64 bits: any number of pixels is counted
+exactly). `python3 -m hgm.batch` runs a batch over a Dask cluster.
 """
 
 import os as _os
@@ -39,12 +41,26 @@ import os as _os
 import numpy as _numpy
 
 from . import _hgm
-from ._hgm import DEFAULT_MAX_PIXELS, PictureWarning, __version__
+from ._hgm import (
+    DEFAULT_MAX_PIXELS,
+    DamagedPictureError,
+    Error,
+    OverLimitError,
+    PictureWarning,
+    TruncatedPictureError,
+    UnsupportedPictureError,
+    __version__,
+)
 
 __all__ = [
     "DEFAULT_MAX_PIXELS",
+    "DamagedPictureError",
+    "Error",
+    "OverLimitError",
     "PictureWarning",
     "__version__",
+    "TruncatedPictureError",
+    "UnsupportedPictureError",
     "colors",
     "histogram",
     "info",

@@ -1,8 +1,11 @@
 #pragma once
-// How the module's failures reach Python: a picture that cannot be read raises ValueError, a
-// file that cannot be opened or read OSError, memory that runs out MemoryError, each with the
-// tool's "FILE: reason" as its message and the two parts as the attributes `file` and `reason`.
-// Repaired faults are warnings of the category hgm.PictureWarning.
+// How the module's failures reach Python, chosen by the failure's kind: a picture that cannot be
+// read raises a subclass of hgm.Error (a ValueError) for damaged, truncated, unsupported and
+// over-limit pictures; a file the system refuses OSError as open() raises it (FileNotFoundError,
+// PermissionError, IsADirectoryError..., with errno, strerror and filename); memory that runs out
+// MemoryError. Each carries the parts of the tool's "FILE: reason" as the attributes `file` and
+// `reason`, and all but OSError have that text as their message. Repaired faults are warnings of
+// the category hgm.PictureWarning.
 #include <pybind11/pybind11.h>
 
 #include <string>

@@ -91,14 +91,8 @@ py::dict Top(const py::object& picture, std::size_t n, const py::object& name,
 py::dict Info(const py::object& picture, bool palette, const py::object& name,
               std::uint64_t maxPixels) {
     PictureName named = NameOf(name);
-    vcl::TBitmap bitmap;
-    vcl::TPictureReport report = DecodePicture(picture, {maxPixels}, bitmap, named);
-    WarnRepairs(named.bytes, report.Warnings);
-    PictureInfo info;
-    {
-        py::gil_scoped_release released;
-        info = DescribeBitmap(bitmap, std::move(report));
-    }
+    const PictureInfo info = DescribeSource(picture, {maxPixels}, named);
+    WarnRepairs(named.bytes, info.warnings);
     return InfoRecord(named.bytes, info, palette);
 }
 

@@ -147,6 +147,24 @@ PictureAnalysis AnalyzePicture(py::handle picture, const AnalysisOptions& option
                          py::type::handle_of(picture).attr("__name__").cast<std::string>());
 }
 
+PictureInfo DescribeSource(py::handle picture, const vcl::TImageLimits& limits, PictureName& name) {
+    if (IsPath(picture)) {
+        const std::string path = PathBytes(picture);
+        name.bytes = path;
+        py::gil_scoped_release released;
+        return DescribeFile(path, limits);
+    }
+    if (PyObject_CheckBuffer(picture.ptr()) != 0 && !py::isinstance<py::array>(picture)) {
+        RefuseScalar(picture, kDecodedKinds);
+        if (name.bytes.empty()) name.bytes = "<bytes>";
+        const HeldBytes held(picture);
+        py::gil_scoped_release released;
+        return DescribeBytes(held.Bytes(), name.bytes, limits);
+    }
+    throw py::type_error("a picture file is a path or its bytes, not " +
+                         py::type::handle_of(picture).attr("__name__").cast<std::string>());
+}
+
 vcl::TPictureReport DecodePicture(py::handle picture, const vcl::TImageLimits& limits,
                                   vcl::TBitmap& bitmap, PictureName& name) {
     if (IsPath(picture)) {

@@ -25,7 +25,12 @@ struct PictureName {
 PictureAnalysis AnalyzePicture(pybind11::handle picture, const AnalysisOptions& options,
                                PictureName& name);
 
-// Decoded in full into `bitmap`, for info and load: a path or bytes (an array has no file to
+// Described as it streams past (hgm::DescribeFile, DescribeBytes), for info: a path or bytes (an
+// array has no file to describe).
+PictureInfo DescribeSource(pybind11::handle picture, const vcl::TImageLimits& limits,
+                           PictureName& name);
+
+// Decoded in full into `bitmap`, for load: a path or bytes (an array has no file to
 // describe).
 vcl::TPictureReport DecodePicture(pybind11::handle picture, const vcl::TImageLimits& limits,
                                   vcl::TBitmap& bitmap, PictureName& name);

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "bitmap_fixtures.h"
+#include "graphics/pixel_convert.h"
 #include "vcl/bitmap.h"
 #include "vcl/pixel_format.h"
 
@@ -33,7 +33,7 @@ TEST_P(PaletteUsage, CountsEveryIndexOfTheRows) {
             std::uint8_t* row = bmp.ScanLine(y);
             for (int x = 0; x < width; ++x) {
                 const std::uint32_t index = (static_cast<std::uint32_t>(x * 7 + y * 3)) % values;
-                fixtures::SetRawPixel(row, x, bits, index);
+                vcl::FillPixelValues(row, x, x + 1, index, bits);
                 ++want[index];
             }
         }

@@ -60,7 +60,9 @@ Bytes Bmp(int width, int height, int bits, std::uint8_t mask, std::vector<std::u
     return bmptest::BuildBmp(f);
 }
 
-Bytes Png(int width, int height, int colorType, int depth, bool interlaced, std::uint16_t mask) {
+// `colours`: palette entries repeat the first so many colours (0: every entry its own).
+Bytes Png(int width, int height, int colorType, int depth, bool interlaced, std::uint16_t mask,
+          int colours = 0) {
     auto fixture = codectest::MakePngFixture(width, height, colorType, depth, interlaced);
     const std::size_t samples = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) *
                                 static_cast<std::size_t>(codectest::PngChannels(colorType));
@@ -72,7 +74,8 @@ Bytes Png(int width, int height, int colorType, int depth, bool interlaced, std:
         fixture.samples[i] = static_cast<std::uint16_t>((v & mask) % (top + 1));
     }
     if (colorType == PNG_COLOR_TYPE_PALETTE) {
-        for (int i = 0; i <= static_cast<int>(top); ++i) {
+        for (int entry = 0; entry <= static_cast<int>(top); ++entry) {
+            const int i = colours > 0 ? entry % colours : entry;
             fixture.palette.push_back({static_cast<png_byte>(i * 7), static_cast<png_byte>(i * 3),
                                        static_cast<png_byte>(255 - i)});
         }
@@ -160,6 +163,9 @@ std::vector<Case> Cases() {
          [] { return Png(333, 333, PNG_COLOR_TYPE_PALETTE, 4, false, 0xFF); }},
         {"png palette interlaced 8 bit 129x131",
          [] { return Png(129, 131, PNG_COLOR_TYPE_PALETTE, 8, true, 0xFF); }},
+        // Indices are counted as such: entries of one colour must count as that one colour.
+        {"png palette 8 bit repeating 13 colours 211x97",
+         [] { return Png(211, 97, PNG_COLOR_TYPE_PALETTE, 8, false, 0xFF, 13); }},
     };
 }
 

@@ -74,6 +74,12 @@ std::vector<TopCase> Cases() {
         {"ramp_all_ties", 256, 1, [](int x, int) { return Rgb(x, 255 - x, x / 2); }},
         {"odd_width_last_pixel", 7, 5,
          [](int x, int y) { return Rgb(x * 30, y, x == 6 ? 255 : 0); }},
+        // The largest picture that is sorted, its keys over all 24 bits.
+        {"sorted_largest", 256, 256,
+         [](int x, int y) {
+             const std::uint32_t v = Mix(static_cast<std::uint32_t>(y * 256 + x));
+             return static_cast<TColor>(v % 3 == 0 ? (v >> 8) % 40 : v & 0xFFFFFFu);
+         }},
         // Past the size that is sorted: the counters, and colours of 256 pixels and more.
         {"table_few_colours", 400, 300,
          [](int x, int y) { return Rgb((x / 50) * 30, (y / 100) * 60, 7); }},

@@ -26,14 +26,24 @@ ChildResult Palette(const std::string& file) {
     return RunChild({kDesigner, "palette", file});
 }
 
-// A line "vcl-designer: FILE: reason" and nothing else.
+// Whether `text` holds one of the '|'-separated parts of `reasons`.
+bool HoldsOneOf(const std::string& text, const std::string& reasons) {
+    for (std::size_t at = 0;;) {
+        const std::size_t bar = reasons.find('|', at);
+        if (text.find(reasons.substr(at, bar - at)) != std::string::npos) return true;
+        if (bar == std::string::npos) return false;
+        at = bar + 1;
+    }
+}
+
+// A line "vcl-designer: FILE: reason" and nothing else; `reason` may list alternatives with '|'.
 void ExpectRefusal(const ChildResult& r, const std::string& file, const std::string& reason) {
     EXPECT_EQ(r.signal, 0);
     EXPECT_EQ(r.exitCode, 1) << r.out;
     EXPECT_EQ(r.out, "");
     const std::string prefix = "vcl-designer: " + file + ": ";
     EXPECT_EQ(r.err.rfind(prefix, 0), 0u) << r.err;
-    EXPECT_NE(r.err.find(reason), std::string::npos) << r.err;
+    EXPECT_TRUE(HoldsOneOf(r.err, reason)) << r.err;
     EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
 }
 
@@ -43,7 +53,7 @@ struct DynamicRow {
     std::int64_t tag;
     std::size_t byte;  // within the entry: 0-7 the tag, 8-15 the value
     std::uint8_t xorWith;
-    const char* reason;
+    const char* reason;  // alternatives, where the build's layout decides, separated by '|'
 };
 
 void PrintTo(const DynamicRow& row, std::ostream* out) {
@@ -70,9 +80,9 @@ const DynamicRow kDynamicRows[] = {
     {"StringTableOutsideTheFile", DT_STRTAB, 13, 0x40,
      "the dynamic string table does not lie within the file's loaded segments"},
     {"SymbolTableMisaligned", DT_SYMTAB, 8, 0x08, "symbol"},
-    // Moved 16 bytes, the table's counts are whatever lies there: no symbols at all, or chains
-    // past the symbols, depending on the build's layout; both refusals name the symbol table.
-    {"HashTableMisaligned", DT_HASH, 8, 0x10, "symbol table"},
+    // Moved 16 bytes, the table's counts and entries are whatever lies there, which depends on
+    // the build's layout: no symbols at all, chains past them, or entries that do not match.
+    {"HashTableMisaligned", DT_HASH, 8, 0x10, "the symbol table is empty|the hash table"},
     {"StringTableLonger", DT_STRSZ, 10, 0x01, "string table"},
     {"PltRelocationsMoved", DT_JMPREL, 9, 0x04, "relocation"},
     {"PltRelocationKindLost", DT_PLTREL, 0, 0x04, "procedure linkage relocations"},

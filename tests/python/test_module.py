@@ -5,7 +5,9 @@ alone; on files every result must be the tool's JSON record, field for field.
 """
 
 import concurrent.futures
+import errno
 import os
+import pickle
 import subprocess
 import re
 import sys
@@ -336,9 +338,71 @@ def test_missing_file_is_an_os_error_with_the_tools_reason(tmp_path):
     missing = tmp_path / "missing.png"
     _, records = run_tool("colors", missing)
     for call in (hgm.colors, hgm.histogram, hgm.info, hgm.load):
-        with pytest.raises(OSError) as failure:
+        with pytest.raises(FileNotFoundError) as failure:
             call(missing)
-        assert str(failure.value) == "%s: %s" % (missing, records[0]["error"])
+        assert (failure.value.errno, failure.value.filename) == (errno.ENOENT, str(missing))
+        assert str(failure.value) == "[Errno %d] %s: %r" % (
+            errno.ENOENT, os.strerror(errno.ENOENT), str(missing))
+        assert "%s: %s" % (failure.value.file, failure.value.reason) == \
+            "%s: %s" % (missing, records[0]["error"])
+
+
+def png_bytes(width, height):
+    from PIL import Image
+    import io
+    out = io.BytesIO()
+    Image.fromarray(picture(1, height, width, 5)).save(out, "PNG")
+    return out.getvalue()
+
+
+def bmp_with_two_planes():
+    from PIL import Image
+    import io
+    out = io.BytesIO()
+    Image.fromarray(picture(2, 4, 4, 5)).save(out, "BMP")
+    data = bytearray(out.getvalue())
+    data[26] = 2  # biPlanes
+    return bytes(data)
+
+
+# One row per failure kind: the file's bytes (None: the name is a folder, or missing), the
+# class the kind gives, and a fragment of the reason. The class follows the kind, not the text.
+FAILURE_KINDS = {
+    "missing file": (None, FileNotFoundError, "cannot open"),
+    "folder": ("folder", IsADirectoryError, "cannot open"),
+    "cut file": (png_bytes(30, 30)[:-60], hgm.TruncatedPictureError, "ends before"),
+    "empty file": (b"", hgm.TruncatedPictureError, "the file is empty"),
+    "damaged header": (bmp_with_two_planes(), hgm.DamagedPictureError, "2 colour planes"),
+    "unknown form": (b"hello\n", hgm.UnsupportedPictureError, "not a picture file"),
+    "over the pixel limit": (png_bytes(40, 40), hgm.OverLimitError, "more than the limit of 1000"),
+}
+
+
+@pytest.mark.parametrize("kind", FAILURE_KINDS)
+def test_each_failure_kind_raises_its_class(tmp_path, kind):
+    content, expected, fragment = FAILURE_KINDS[kind]
+    path = tmp_path / "picture"
+    if content == "folder":
+        path.mkdir()
+    elif content is not None:
+        path.write_bytes(content)
+    for call in (hgm.colors, hgm.histogram, hgm.info, hgm.load):
+        with pytest.raises(expected) as failure:
+            call(path, max_pixels=1000)
+        assert failure.value.file == str(path)
+        assert fragment in failure.value.reason
+        if issubclass(expected, OSError):
+            assert failure.value.filename == str(path) and failure.value.errno
+        else:
+            assert isinstance(failure.value, hgm.Error) and isinstance(failure.value, ValueError)
+            assert str(failure.value) == "%s: %s" % (path, failure.value.reason)
+        # A process pool hands failures back pickled.
+        again = pickle.loads(pickle.dumps(failure.value))
+        assert type(again) is type(failure.value) and str(again) == str(failure.value)
+        assert (again.file, again.reason) == (failure.value.file, failure.value.reason)
+    if isinstance(content, bytes):
+        with pytest.raises(expected):  # the bytes of a file fail as the file does
+            hgm.colors(content, max_pixels=1000)
 
 
 def test_a_fifo_is_refused_without_blocking(tmp_path):

@@ -157,3 +157,40 @@ def test_totals_are_of_every_pixel_of_every_file(pictures, tmp_path, jobs):
     assert json.loads(only.stdout) == {
         "file": None, "files": len(names), "pixels": len(every),
         "colors": len(np.unique(every, axis=0))}
+
+
+@pytest.mark.parametrize("crop, with_mask", [
+    ("40x30+7+9", False),
+    (None, True),
+    ("64x48+32+16", True),
+])
+def test_regions_match_opencv_calchist_with_a_mask(pictures, tmp_path, crop, with_mask):
+    path, rgb = pictures["noisy"]
+    height, width = rgb.shape[:2]
+    selected = np.ones((height, width), np.uint8)
+    args = []
+    if with_mask:
+        rng = np.random.default_rng(8)
+        values = rng.integers(0, 2, size=(height, width), dtype=np.uint8) * 255
+        mask_path = tmp_path / "mask.png"
+        Image.fromarray(np.stack([values] * 3, axis=-1)).save(mask_path)
+        selected = (values != 0).astype(np.uint8)
+        args += ["--mask", mask_path]
+    if crop:
+        size, x, y = crop.split("+")
+        w, h = map(int, size.split("x"))
+        box = np.zeros_like(selected)
+        box[int(y):int(y) + h, int(x):int(x) + w] = 1
+        selected &= box
+        args += ["--crop", crop]
+    done = tool("histogram", path, "--json", *args)
+    record = json.loads(done.stdout)
+    assert record["pixels"] == int(selected.sum())
+    assert record["region"]["pixels"] == int(selected.sum())
+    assert record["width"] == width and record["height"] == height
+    for index, channel in enumerate(("red", "green", "blue")):
+        expected = cv2.calcHist([rgb], [index], selected, [256], [0, 256]).ravel()
+        assert record[channel] == expected.astype(int).tolist(), channel
+    colours = tool("colors", path, "--json", *args)
+    assert json.loads(colours.stdout)["colors"] == len(
+        np.unique(rgb[selected.astype(bool)], axis=0))

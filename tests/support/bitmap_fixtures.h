@@ -40,46 +40,4 @@ inline std::vector<vcl::TColor> Pixels24(const vcl::TBitmap& bitmap) {
     return pixels;
 }
 
-// The raw stored value of pixel x of a row at the given bit count (index or little-endian word).
-inline std::uint32_t RawPixel(const std::uint8_t* row, int x, int bits) {
-    switch (bits) {
-        case 1:
-            return static_cast<std::uint32_t>(row[x / 8] >> (7 - x % 8)) & 1u;
-        case 4:
-            return x % 2 ? row[x / 2] & 0x0Fu : row[x / 2] >> 4;
-        case 8:
-            return row[x];
-        case 16:
-            return row[2 * x] | (std::uint32_t{row[2 * x + 1]} << 8);
-        case 24:
-            return row[3 * x] | (std::uint32_t{row[3 * x + 1]} << 8) |
-                   (std::uint32_t{row[3 * x + 2]} << 16);
-        case 32:
-            return row[4 * x] | (std::uint32_t{row[4 * x + 1]} << 8) |
-                   (std::uint32_t{row[4 * x + 2]} << 16) | (std::uint32_t{row[4 * x + 3]} << 24);
-        default:
-            return 0;
-    }
-}
-
-// Writes a raw stored value into pixel x of a row.
-inline void SetRawPixel(std::uint8_t* row, int x, int bits, std::uint32_t value) {
-    switch (bits) {
-        case 1: {
-            const auto m = static_cast<std::uint8_t>(0x80u >> (x % 8));
-            row[x / 8] = static_cast<std::uint8_t>(value ? row[x / 8] | m : row[x / 8] & ~m);
-            break;
-        }
-        case 4:
-            row[x / 2] =
-                static_cast<std::uint8_t>(x % 2 ? (row[x / 2] & 0xF0u) | (value & 0xFu)
-                                                : (row[x / 2] & 0x0Fu) | ((value & 0xFu) << 4));
-            break;
-        default:
-            for (int k = 0; k < bits / 8; ++k)
-                row[x * (bits / 8) + k] = static_cast<std::uint8_t>(value >> (8 * k));
-            break;
-    }
-}
-
 }  // namespace fixtures

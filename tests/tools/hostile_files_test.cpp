@@ -1,6 +1,7 @@
 // Files of a few bytes that declare costly pictures, through the built tool: each costs no more
 // than its decoded picture, the 24-bit working copy and a few MiB (report included, which
-// shares the picture between its analyses), or is refused from its header at once. The
+// shares the picture between its analyses; info, which streams its description, holds neither),
+// or is refused from its header at once. The
 // pictures are 4096x4096 here, so that the test is quick; bench/hostile_files.py makes the
 // full-size ones for measuring.
 #include <gtest/gtest.h>
@@ -134,7 +135,7 @@ TEST(HostileFiles, CostNoMoreThanTheirPictureOrAreRefusedAtOnce) {
     for (const auto& row : rows) {
         WriteFile(dir / row.name, row.file);
         EXPECT_LT(row.file.size(), 32000u) << row.name;
-        for (const char* command : {"colors", "report"}) {
+        for (const char* command : {"colors", "info", "report"}) {
             SCOPED_TRACE(std::string(row.name) + " " + command);
             std::vector<std::string> args{command, row.name};
             if (std::string(command) == "report") args.insert(args.end(), {"-o", "report"});
@@ -146,7 +147,9 @@ TEST(HostileFiles, CostNoMoreThanTheirPictureOrAreRefusedAtOnce) {
             } else {
                 EXPECT_EQ(run.shellStatus, 0) << run.err;
             }
-            EXPECT_LT(run.maxRssKiB, baseline + row.pictureKiB + 16 * kMiB)
+            // info holds the description and the decoder's rows, not the picture.
+            const long held = std::string(command) == "info" ? 0 : row.pictureKiB;
+            EXPECT_LT(run.maxRssKiB, baseline + held + 16 * kMiB)
                 << "baseline " << baseline << " KiB";
         }
     }

@@ -273,4 +273,39 @@ TEST(InfoCommand, TheTransparentIndexOfAGifIsReported) {
 }
 
 }  // namespace
+// --header reads what the header says and stops: a picture whose pixels are cut off is
+// described (and says it was not decoded) where the full decode refuses it; --palette, which
+// counts pixels, cannot go with it.
+TEST(InfoCommand, HeaderReadsTheHeaderOnlyAndSaysSo) {
+    fixtures::TempFolder dir;
+    WritePngFixture(dir / "whole.png", PngKind::Rgb8);
+    std::ifstream in(dir / "whole.png", std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_GT(bytes.size(), 60u);
+    std::ofstream(dir / "cut.png", std::ios::binary) << bytes.substr(0, 50);  // IHDR and no more
+
+    const auto refused = RunTool(dir.Path(), {"info", "cut.png"});
+    EXPECT_NE(refused.Status, 0) << "the full decode finds the cut";
+    for (const char* file : {"whole.png", "cut.png"}) {
+        SCOPED_TRACE(file);
+        const auto run = RunTool(dir.Path(), {"info", "--header", "--json", file});
+        ASSERT_EQ(run.Status, 0) << run.Err;
+        Json json = ParseJson(run.Out);
+        EXPECT_EQ(json["width"].Number, 6);
+        EXPECT_EQ(json["height"].Number, 4);
+        EXPECT_EQ(json["texts"]["pixels"].String, "6x4 Pixels");
+        ASSERT_TRUE(json.Has("pixels_decoded"));
+        EXPECT_EQ(json["pixels_decoded"].Kind, Json::Type::Bool);
+        EXPECT_FALSE(json["pixels_decoded"].Bool);
+        const auto text = RunTool(dir.Path(), {"info", "--header", file});
+        EXPECT_NE(text.Out.find("not decoded"), std::string::npos) << text.Out;
+    }
+    const auto full = RunTool(dir.Path(), {"info", "--json", "whole.png"});
+    ASSERT_EQ(full.Status, 0) << full.Err;
+    EXPECT_FALSE(ParseJson(full.Out).Has("pixels_decoded")) << "only with --header";
+    const auto both = RunTool(dir.Path(), {"info", "--header", "--palette", "whole.png"});
+    EXPECT_EQ(both.Status, 2);
+    EXPECT_NE(both.Err.find("--header does not decode"), std::string::npos) << both.Err;
+}
+
 }  // namespace hgm_test

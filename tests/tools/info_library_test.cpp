@@ -1,8 +1,8 @@
-// `hgm info` and the library's DescribeFile say the same of every file: the tool streams the
-// picture through a sink of its own while DescribeFile decodes a whole bitmap, so the two can
-// drift apart. Run over the fuzz seeds, which hold every form and variant the readers take
-// (palettes, grey, 16-bit, alpha, several pages or frames, profiles) and a few they refuse, and
-// over the readers' test files, one of which gives a warning.
+// `hgm info` and the library's DescribeFile say the same of every file, and both say what
+// DescribeBitmap says of the whole decoded bitmap: the description streams the picture past and
+// never holds it, so it could drift from what the bitmap shows. Run over the fuzz seeds, which hold
+// every form and variant the readers take (palettes, grey, 16-bit, alpha, several pages or frames,
+// profiles) and a few they refuse, and over the readers' test files, one of which gives a warning.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,8 +15,10 @@
 #include "hgm/picture_info.h"
 #include "mini_json.h"
 #include "tool_runner.h"
+#include "vcl/bitmap.h"
 #include "vcl/exception.h"
 #include "vcl/icc_profile.h"
+#include "vcl/picture_file.h"
 
 namespace hgm_test {
 namespace {
@@ -70,6 +72,28 @@ std::map<std::string, std::vector<std::string>> Warnings(const std::string& err)
     return warnings;
 }
 
+void ExpectTheWholeBitmapSaysTheSame(const std::string& path, const hgm::PictureInfo& streamed) {
+    vcl::TBitmap bitmap;
+    const hgm::PictureInfo whole =
+        hgm::DescribeBitmap(bitmap, vcl::LoadPictureFromFile(path, bitmap));
+    EXPECT_EQ(whole.facts.Format, streamed.facts.Format);
+    EXPECT_EQ(whole.facts.FileBytes, streamed.facts.FileBytes);
+    EXPECT_EQ(whole.facts.Width, streamed.facts.Width);
+    EXPECT_EQ(whole.facts.Height, streamed.facts.Height);
+    EXPECT_EQ(whole.facts.IccProfile, streamed.facts.IccProfile);
+    EXPECT_EQ(whole.warnings, streamed.warnings);
+    EXPECT_EQ(whole.paletteText, streamed.paletteText);
+    EXPECT_EQ(whole.pixelText, streamed.pixelText);
+    EXPECT_EQ(whole.byteText, streamed.byteText);
+    EXPECT_EQ(whole.bitText, streamed.bitText);
+    EXPECT_EQ(whole.paletteEntries, streamed.paletteEntries);
+    ASSERT_EQ(whole.palette.size(), streamed.palette.size());
+    for (std::size_t e = 0; e < whole.palette.size(); ++e) {
+        EXPECT_EQ(whole.palette[e].rgb, streamed.palette[e].rgb) << e;
+        EXPECT_EQ(whole.palette[e].pixels, streamed.palette[e].pixels) << e;
+    }
+}
+
 TEST(InfoAndLibrary, TheToolAndDescribeFileAgreeOnEveryFile) {
     const std::vector<std::string> files = Seeds();
     ASSERT_GT(files.size(), 50u);
@@ -104,6 +128,7 @@ TEST(InfoAndLibrary, TheToolAndDescribeFileAgreeOnEveryFile) {
         }
         ASSERT_FALSE(record.Has("error")) << record["error"].String;
         ++described;
+        ExpectTheWholeBitmapSaysTheSame((fs::path(HGM_SOURCE_DIR) / file).string(), info);
         const vcl::TPictureFacts& f = info.facts;
         using K = Json::Type;
         for (const auto& [key, kind] : std::map<std::string, K>{{"format", K::String},

@@ -7,12 +7,14 @@
 
 #include "codec_fixtures.h"
 #include "fault_fixtures.h"
+#include "gif_fixtures.h"
 #include "heif_fixtures.h"
 #include "image_fixtures.h"
 #include "thread_sanitizer.h"
 #include "tiff_fixtures.h"
 #include "tool_process.h"
 #include "tool_runner.h"
+#include "webp_fixtures.h"
 
 // x265, the HEVC encoder that makes the HEIF fixture, leaks one block per encoder it opens.
 extern "C" const char* __lsan_default_suppressions();   // NOLINT(readability-identifier-naming)
@@ -108,9 +110,10 @@ TEST(MemoryBudgetOption, FilesWaitForTheBudgetInsteadOfFailing) {
 }
 
 // Peak memory of the child (getrusage): eight pictures on eight threads within a budget that
-// holds one of them at a time stay near the peak of one thread. The pictures are 1-bit, so their
-// 24-bit working copies (12 MiB each) are what a file holds at its peak; without the budget the
-// eight copies would be made at once (about 2.7 times the memory of one thread).
+// holds one of them at a time stay near the peak of one thread. The pictures are analysed in
+// bands, so what a file holds at its peak is the top colours' counters: 16 MiB of them, each
+// written where the picture's colours fall, and these pictures' 90000 colours lie 186 apart,
+// so that every page of them is written. Without the budget the eight would be held at once.
 TEST(MemoryBudgetOption, MoreThreadsDoNotMultiplyMemoryPastTheBudget) {
     if (fixtures::kUnderThreadSanitizer) {
         GTEST_SKIP() << "ThreadSanitizer's memory for each thread is not the tool's";
@@ -118,16 +121,21 @@ TEST(MemoryBudgetOption, MoreThreadsDoNotMultiplyMemoryPastTheBudget) {
     fixtures::TempFolder dir;
     std::vector<std::string> files;
     for (int i = 0; i < 8; ++i) {
-        const std::string name = "blank" + std::to_string(i) + ".png";
-        WriteBlankOneBitPng(dir / name, 2048, 2048);
+        const std::string name = "spread" + std::to_string(i) + ".bmp";
+        WriteRgbBmp(dir / name, 300, 300, [i](int x, int y) {
+            return static_cast<std::uint32_t>((y * 300 + x) * 186 + i) & 0xFFFFFFu;
+        });
         files.push_back(name);
     }
+    // Each file reserves the counters' 64 MiB beside its scratch: 100 MiB holds one.
     auto peak = [&](const char* jobs) {
-        std::vector<std::string> args{"colors", "-j", jobs, "--max-memory", "18M"};
+        std::vector<std::string> args{"colors", "--top", "3", "-j", jobs, "--max-memory", "100M"};
         args.insert(args.end(), files.begin(), files.end());
         ToolOptions options = Options(dir.Path(), args);
-        // Freed memory goes straight back, so the peak follows what is held.
-        options.environment = {"ASAN_OPTIONS=quarantine_size_mb=0:detect_leaks=0"};
+        // Freed memory goes straight back, so the peak follows what is held: no quarantine
+        // under ASan, and no large block kept in one of glibc's per-thread arenas without it.
+        options.environment = {"ASAN_OPTIONS=quarantine_size_mb=0:detect_leaks=0",
+                               "MALLOC_MMAP_THRESHOLD_=131072"};
         const ToolOutcome run = RunToolWith(options, std::chrono::seconds(120));
         EXPECT_EQ(run.shellStatus, 0) << run.err;
         return run.maxRssKiB;
@@ -137,9 +145,9 @@ TEST(MemoryBudgetOption, MoreThreadsDoNotMultiplyMemoryPastTheBudget) {
     EXPECT_LT(eight, one + one * 3 / 10) << "-j 1: " << one << " KiB, -j 8: " << eight << " KiB";
 }
 
-// Pictures whose decoder holds the whole frame (or its coefficients, planes or strips) before the
-// first row reserve that from their header: over the budget alone, such a file is refused before
-// it is decoded, where its streaming form of the same size fits.
+// Pictures whose decoder holds the whole frame (or its coefficients, planes, strips or pixels)
+// before the first row reserve that from their header: over the budget alone, such a file is
+// refused before it is decoded, where its streaming form of the same size fits.
 TEST(MemoryBudgetOption, WholeFrameDecodersReserveTheirTruePeak) {
     constexpr int kWidth = 2400;
     constexpr int kHeight = 2000;  // 14 MiB of 24-bit pixels
@@ -186,14 +194,37 @@ TEST(MemoryBudgetOption, WholeFrameDecodersReserveTheirTruePeak) {
         fixture.pictures.push_back(std::move(picture));
         return codectest::EncodeHeif(fixture);
     };
+    const auto webp = [&] {
+        codectest::WebPStill still;
+        still.width = kWidth;
+        still.height = kHeight;
+        still.lossless = true;
+        still.samples.resize(std::size_t{kWidth} * kHeight * 3);
+        for (std::size_t i = 0; i < still.samples.size(); ++i) still.samples[i] = level(i);
+        return codectest::EncodeWebP(still);
+    };
+    // 8-bit indices take a third of the bytes: a larger screen.
+    const auto gif = [&](bool interlaced) {
+        codectest::GifFixture fixture;
+        fixture.width = 2 * kWidth;
+        fixture.height = 3 * kHeight / 2;
+        fixture.palette = codectest::GifRamp(256);
+        codectest::GifFrame frame;
+        frame.width = fixture.width;
+        frame.height = fixture.height;
+        frame.interlaced = interlaced;
+        frame.indices.resize(std::size_t{2 * kWidth} * std::size_t{3 * kHeight / 2});
+        for (std::size_t i = 0; i < frame.indices.size(); ++i) frame.indices[i] = level(i);
+        fixture.frames.push_back(std::move(frame));
+        return codectest::EncodeGif(fixture);
+    };
     struct Row {
         const char* whole;      // held whole by its decoder
         const char* streaming;  // the same picture in bands
     };
-    const Row rows[] = {{"interlaced.png", "plain.png"},
-                        {"progressive.jpg", "baseline.jpg"},
-                        {"planar.tif", "strips.tif"},
-                        {"picture.heic", "plain.png"}};
+    const Row rows[] = {{"interlaced.png", "plain.png"}, {"progressive.jpg", "baseline.jpg"},
+                        {"planar.tif", "strips.tif"},    {"picture.heic", "plain.png"},
+                        {"lossless.webp", "plain.png"},  {"interlaced.gif", "plain.gif"}};
     fixtures::TempFolder dir;
     const auto write = [&](const char* name, const std::vector<std::uint8_t>& bytes) {
         WriteFile(dir / name, std::string(bytes.begin(), bytes.end()));
@@ -205,6 +236,9 @@ TEST(MemoryBudgetOption, WholeFrameDecodersReserveTheirTruePeak) {
     write("planar.tif", tiff(true));
     write("strips.tif", tiff(false));
     write("picture.heic", heif());
+    write("lossless.webp", webp());
+    write("interlaced.gif", gif(true));
+    write("plain.gif", gif(false));
     const auto colors = [&](const std::string& file, const char* budget) {
         ToolOptions options = Options(dir.Path(), {"colors", "--max-memory", budget, file});
         options.environment = {"ASAN_OPTIONS=quarantine_size_mb=0:detect_leaks=0"};

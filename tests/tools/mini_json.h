@@ -1,6 +1,7 @@
 #pragma once
-// A minimal JSON reader for checking the tool's output: it accepts exactly the JSON grammar
-// (raising std::runtime_error otherwise), so a test also catches output that does not parse.
+// The JSON reader for checking the tool's output: a strict parser (nlohmann's) behind a small
+// value type. It accepts exactly the JSON grammar in UTF-8, and no object with a key twice,
+// raising std::runtime_error otherwise, so a test also catches output that does not parse.
 #include <map>
 #include <memory>
 #include <string>

@@ -25,6 +25,7 @@
 #include "hgm/channel_stats.h"
 #include "hgm/color_channels.h"
 #include "hgm/dominant_colors.h"
+#include "hgm/picture_region.h"
 #include "hgm/top_colors.h"
 #include "vcl/image_limits.h"
 #include "vcl/picture_sink.h"
@@ -53,6 +54,9 @@ struct AnalysisOptions {
     bool distinct = false;      // the number of distinct colours
     std::size_t topColors = 0;  // this many most frequent colours (0: none; implies distinct)
     int dominantColors = 0;     // this many representative colours (0: none; 1 to 256)
+    // Only these pixels are counted (a crop, a mask, or both); width and height stay the
+    // picture's, and pixels is the number counted.
+    PictureRegion region;
     // Channels counted beside the four (luma, hue...; see hgm/color_channels.h), in this order.
     std::vector<ColorChannel> channels;
     vcl::TImageLimits limits{};  // what a file may declare before it is refused

@@ -3,15 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "bmp_builder.h"
 #include "case_name.h"
+#include "codecs/decoders.h"
+#include "reader_harness.h"
 #include "vcl/bitmap.h"
 #include "vcl/bmp.h"
 #include "vcl/exception.h"
@@ -23,16 +22,11 @@ using bmptest::BmpFields;
 using bmptest::BuildBmp;
 using bmptest::RampTable;
 
-// The reader's message for `file`, or "loaded" when it was accepted.
+// The reader's message for `file`, or "loaded" when it was accepted; through the checking sink,
+// both ways of delivering rows.
 std::string Refusal(const std::vector<std::uint8_t>& file, const vcl::TImageLimits& limits = {}) {
-    vcl::TBytesStream stream(file);
-    vcl::TBitmap b;
-    try {
-        vcl::ReadBmp(stream, b, limits);
-    } catch (const vcl::EInvalidGraphic& e) {
-        return e.what();
-    }
-    return "loaded";
+    const std::string refusal = codectest::Decode(file, limits, vcl::DecodeBmp).refusal;
+    return refusal.empty() ? "loaded" : refusal;
 }
 
 BmpFields Valid24(int width, int height) {
@@ -223,12 +217,9 @@ INSTANTIATE_TEST_SUITE_P(, BmpMalformedFile, ::testing::ValuesIn(MalformedFiles(
                          fixtures::CaseNameOfRow());
 
 TEST(BmpMalformed, PixelLimitIsCheckedBeforeAllocating) {
-    // Files that could be read refused by the caller's limit; RLE data is small but its picture
-    // is large, so only the limit stands between it and a large allocation.
+    // RLE data is small but its picture is large, so only the limit stands between it and a
+    // large allocation. (The readers' table holds every format's plain picture to the limit.)
     const vcl::TImageLimits small{100};
-    EXPECT_EQ(Refusal(BuildBmp(Valid24(10, 10)), small), "loaded");
-    EXPECT_EQ(Refusal(BuildBmp(Valid24(11, 10)), small),
-              "the BMP header declares 11x10 pixels, more than the limit of 100");
     EXPECT_EQ(Refusal(BuildBmp(Rle8(30000, 30000, {0, 1}))),
               "the BMP header declares 30000x30000 pixels, more than the limit of 268435456");
     EXPECT_EQ(Refusal(BuildBmp(Rle8(40, -10, {0, 1})), small),
@@ -256,27 +247,19 @@ TEST(BmpMalformed, TargetBitmapIsUntouchedWhenAFileIsRefused) {
     EXPECT_EQ(b.ScanLine(0)[0], 42);
 }
 
-std::vector<std::vector<std::uint8_t>> FilesIn(const std::filesystem::path& dir) {
-    std::vector<std::vector<std::uint8_t>> files;
-    if (!std::filesystem::exists(dir)) return files;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-        std::ifstream in(entry.path(), std::ios::binary);
-        files.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    return files;
-}
-
-// The fuzzer's seeds must stay readable, or it would start from refusals only; inputs it found
-// troublesome are kept in malformed/ (when there are any) and must be read or refused cleanly,
-// without a sanitizer report.
-TEST(BmpMalformed, FuzzSeedsLoadAndFindingsAreRefused) {
-    const auto here = std::filesystem::path(HGM_SOURCE_DIR) / "tests" / "vcl" / "codecs";
-    const auto seeds = FilesIn(std::filesystem::path(HGM_SOURCE_DIR) / "fuzz" / "corpus" / "bmp");
-    EXPECT_GE(seeds.size(), 10u);
-    for (const auto& file : seeds) EXPECT_EQ(Refusal(file), "loaded");
-    for (const auto& file : FilesIn(here / "malformed")) {
-        EXPECT_FALSE(Refusal(file, vcl::TImageLimits{1 << 16}).empty());
-    }
-}
-
 }  // namespace
+
+namespace codectest {
+
+// Bottom-up, 24 bits, rows padded: every cut is inside the headers or the pixels.
+std::vector<ReaderCase> BmpReaderCases() {
+    ReaderCase row;
+    row.name = "BMP";
+    row.make = [] { return BuildBmp(Valid24(11, 10)); };
+    row.width = 11;
+    row.height = 10;
+    row.decoder = vcl::DecodeBmp;
+    return {row};
+}
+
+}  // namespace codectest

@@ -6,15 +6,15 @@
 #include <zlib.h>
 
 #include <cstdint>
-#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "bmp_builder.h"
+#include "checking_sink.h"
 #include "codec_fixtures.h"
-#include "picture_sinks.h"
+#include "peak_memory.h"
 #include "vcl/bitmap.h"
 #include "vcl/exception.h"
 #include "vcl/memory_stream.h"
@@ -23,49 +23,12 @@
 namespace {
 
 using codectest::Bytes;
+using fixtures::Held;
+using fixtures::PeakGrowth;
 
 constexpr std::uint64_t kMiB = 1 << 20;
 // A few MiB of the decoder's own, with room for the sanitizers' bookkeeping.
 constexpr std::uint64_t kScratch = 48 * kMiB;
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-
-// What holding `bytes` costs: AddressSanitizer keeps a shadow byte for every eight.
-std::uint64_t Held(std::uint64_t bytes) {
-    return kAddressSanitizer ? bytes + bytes / 8 : bytes;
-}
-
-std::uint64_t StatusKiB(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(field, 0) == 0) return std::stoull(line.substr(std::string(field).size()));
-    }
-    return 0;
-}
-
-// How far the peak resident size rose while `work` ran; nullopt where it cannot be reset.
-std::optional<std::uint64_t> PeakGrowth(const std::function<void()>& work) {
-    {
-        std::ofstream reset("/proc/self/clear_refs");
-        reset << "5";
-        if (!reset.flush()) return std::nullopt;
-    }
-    const std::uint64_t before = StatusKiB("VmRSS:");
-    work();
-    const std::uint64_t peak = StatusKiB("VmHWM:");
-    return peak > before ? (peak - before) * 1024 : 0;
-}
 
 // 16384x16384 8-bit run-length pictures: one that is all index 0 (an end-of-bitmap code), and one
 // with a run in every row.
@@ -151,7 +114,7 @@ TEST(DecoderMemory, ASinkThatKeepsNoRowsCostsAFewMiB) {
         SCOPED_TRACE(c.name);
         const Bytes file = c.make();
         EXPECT_LT(file.size(), 2200000u);
-        codectest::CheckingSink sink(false);
+        codectest::CheckingSink sink(codectest::RowUse::Unread);
         bool refused = false;
         const auto growth = PeakGrowth([&] {
             vcl::TBytesStream stream(file);
@@ -164,7 +127,7 @@ TEST(DecoderMemory, ASinkThatKeepsNoRowsCostsAFewMiB) {
         });
         if (!growth) GTEST_SKIP() << "the peak resident size cannot be reset here";
         EXPECT_EQ(refused, c.picture == 0);
-        EXPECT_EQ(sink.Fault, "");
+        EXPECT_EQ(sink.Faults(), "");
         EXPECT_LT(*growth, kScratch) << *growth / kMiB << " MiB";
     }
 }

@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "checking_sink.h"
+#include "codecs/decoders.h"
 #include "gif_fixtures.h"
-#include "recording_sink.h"
+#include "reader_harness.h"
 #include "vcl/bitmap.h"
 #include "vcl/exception.h"
 #include "vcl/memory_stream.h"
@@ -17,12 +19,12 @@
 
 namespace {
 
+using codectest::CheckingSink;
 using codectest::EncodeGif;
 using codectest::GifBytes;
 using codectest::GifFixture;
 using codectest::GifFrame;
 using codectest::GifRamp;
-using codectest::RecordingSink;
 
 std::vector<std::uint8_t> Indices(int width, int height, int colors, int seed = 0) {
     std::vector<std::uint8_t> out(static_cast<std::size_t>(width * height));
@@ -91,14 +93,15 @@ void ExpectComposed(const GifFixture& fixture, const GifBytes& file) {
     const int bits = vcl::BitsPerPixel(bitmap.PixelFormat());
     const std::vector<int> screen = Composed(fixture);
     vcl::TBytesStream stream(file);
-    RecordingSink sink;
+    CheckingSink sink;
     vcl::DecodePicture(stream, sink);
-    ASSERT_TRUE(sink.ended);
+    ASSERT_TRUE(sink.Ended());
+    EXPECT_EQ(sink.Faults(), "");
     for (int y = 0; y < fixture.height; ++y) {
         const auto expected = PackedRow(screen, y, fixture.width, bits, bitmap.RowBytes());
         const std::uint8_t* row = bitmap.ScanLine(y);
         EXPECT_EQ(std::vector<std::uint8_t>(row, row + bitmap.RowBytes()), expected) << "row " << y;
-        EXPECT_EQ(sink.rows[static_cast<std::size_t>(y)], expected) << "sink row " << y;
+        EXPECT_EQ(sink.Row(y), expected) << "sink row " << y;
     }
 }
 
@@ -277,32 +280,7 @@ GifFixture TwoFrames() {
 // The reason a decode gives, or "" when it succeeds.
 std::string Refusal(const GifBytes& file, const vcl::TImageLimits& limits = {},
                     bool mayBegin = false) {
-    vcl::TBytesStream stream(file);
-    RecordingSink sink;
-    try {
-        vcl::DecodePicture(stream, sink, limits);
-    } catch (const vcl::EInvalidGraphic& e) {
-        EXPECT_FALSE(sink.ended);
-        if (!mayBegin) {
-            EXPECT_FALSE(sink.begun) << "refused only after Begin: " << e.what();
-        }
-        return e.what();
-    }
-    return "";
-}
-
-TEST(GifRead, FilesCutInTheirFirstFrameAreRefused) {
-    GifFixture single = TwoFrames();
-    single.frames.resize(1);
-    const GifBytes file = EncodeGif(single);
-    const std::size_t table = 13 + 64 * 3;  // header, screen, global table
-    for (const std::size_t keep : {std::size_t{8}, std::size_t{13}, std::size_t{100}, table,
-                                   table + 5, table + 11, file.size() / 2, file.size() - 2}) {
-        SCOPED_TRACE(::testing::Message() << keep << " of " << file.size() << " bytes");
-        const std::string reason =
-            Refusal(GifBytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(keep)));
-        EXPECT_NE(reason.find("ends before the picture is complete"), std::string::npos) << reason;
-    }
+    return codectest::RefusalOf(file, limits, mayBegin);
 }
 
 TEST(GifRead, DamageAfterTheFirstFrameGivesThePictureAndAWarning) {
@@ -341,7 +319,7 @@ void PutLe16(GifBytes& out, int v) {
 // A GIF written byte by byte: a screen with a global table of 2^globalBits entries (none for 0),
 // one frame with a local table of 2^localBits entries (none for 0) and the given LZW bytes.
 GifBytes RawGif(int screenWidth, int screenHeight, int globalBits, int frameWidth, int frameHeight,
-                int localBits, const std::vector<std::uint8_t>& lzw) {
+                int localBits, const std::vector<std::uint8_t>& lzw, int codeSize = 2) {
     GifBytes out = {'G', 'I', 'F', '8', '9', 'a'};
     PutLe16(out, screenWidth);
     PutLe16(out, screenHeight);
@@ -356,7 +334,8 @@ GifBytes RawGif(int screenWidth, int screenHeight, int globalBits, int frameWidt
     PutLe16(out, frameHeight);
     out.push_back(static_cast<std::uint8_t>(localBits > 0 ? 0x80 | (localBits - 1) : 0));
     out.insert(out.end(), localBits > 0 ? std::size_t{3} << localBits : 0, 0x40);
-    out.push_back(2);  // the LZW minimum code size: 3-bit codes, clear 4, end 5
+    // The LZW minimum code size: 2 gives 3-bit codes, clear 4, end 5.
+    out.push_back(static_cast<std::uint8_t>(codeSize));
     out.push_back(static_cast<std::uint8_t>(lzw.size()));
     out.insert(out.end(), lzw.begin(), lzw.end());
     out.push_back(0);
@@ -386,8 +365,6 @@ TEST(GifRead, LyingAndDamagedFilesAreRefused) {
         {"no colour table", RawGif(1, 1, 0, 1, 1, 0, kOnePixel), "has no colour table"},
         {"a huge screen", RawGif(65535, 65535, 1, 1, 1, 0, kOnePixel),
          "65535x65535 pixels, more than the limit"},
-        {"the pixel limit", RawGif(30, 20, 1, 1, 1, 0, kOnePixel),
-         "30x20 pixels, more than the limit of 599", vcl::TImageLimits{599}},
         {"a huge frame", RawGif(1, 1, 1, 60000, 60000, 0, kOnePixel),
          "the first GIF frame declares 60000x60000 pixels, more than the limit of 268435456"},
         {"a frame larger than its data", RawGif(1, 1, 1, 10000, 10000, 0, kOnePixel),
@@ -402,6 +379,12 @@ TEST(GifRead, LyingAndDamagedFilesAreRefused) {
         {"an index beyond the table",
          RawGif(1, 1, 1, 1, 1, 0, {0x5C, 0x01}),
          "colour index 3, beyond its colour table of 2 entries",
+         {},
+         true},
+        // 7-bit codes: clear 64, 32, end 65; index 32 of a table of 32, in a row of bytes.
+        {"an 8-bit index beyond the table",
+         RawGif(1, 1, 5, 1, 1, 0, {0x40, 0x50, 0x10}, 6),
+         "colour index 32, beyond its colour table of 32 entries",
          {},
          true},
         {"pixels end early",
@@ -420,3 +403,26 @@ TEST(GifRead, LyingAndDamagedFilesAreRefused) {
 }
 
 }  // namespace
+
+namespace codectest {
+
+// One frame: a cut anywhere in it, from the screen descriptor on, leaves the picture incomplete;
+// without only its trailer the picture is whole.
+std::vector<ReaderCase> GifReaderCases() {
+    ReaderCase row;
+    row.name = "GIF";
+    row.make = [] {
+        GifFixture single = TwoFrames();
+        single.frames.resize(1);
+        return EncodeGif(single);
+    };
+    row.width = 30;
+    row.height = 20;
+    row.decoder = vcl::DecodeGif;
+    row.wholeFrom = [](const std::vector<std::uint8_t>& file) { return file.size() - 1; };
+    row.cutReason = "ends before the picture is complete";
+    row.reasonFrom = 8;
+    return {row};
+}
+
+}  // namespace codectest

@@ -4,13 +4,16 @@
 // limit before they are decoded.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "checking_sink.h"
+#include "codecs/decoders.h"
 #include "heif_fixtures.h"
-#include "recording_sink.h"
+#include "reader_harness.h"
 #include "vcl/bitmap.h"
 #include "vcl/exception.h"
 #include "vcl/memory_stream.h"
@@ -25,11 +28,11 @@ extern "C" const char* __lsan_default_suppressions() {  // NOLINT(readability-id
 
 namespace {
 
+using codectest::CheckingSink;
 using codectest::EncodeHeif;
 using codectest::HeifBytes;
 using codectest::HeifFixture;
 using codectest::HeifPicture;
-using codectest::RecordingSink;
 
 HeifPicture Picture(int width, int height, int bits, bool alpha, int seed = 0) {
     HeifPicture picture;
@@ -154,15 +157,86 @@ TEST(HeifRead, PicturesDecodeWithTheirFacts) {
 
         // The same rows reach a sink without rows of its own.
         vcl::TBytesStream stream(file);
-        RecordingSink sink;
+        CheckingSink sink;
         vcl::DecodePicture(stream, sink);
-        ASSERT_TRUE(sink.ended);
+        ASSERT_TRUE(sink.Ended());
+        EXPECT_EQ(sink.Faults(), "");
         for (int y = 0; y < 7; ++y) {
             const std::uint8_t* row = bitmap.ScanLine(y);
-            EXPECT_EQ(sink.rows[static_cast<std::size_t>(y)],
-                      std::vector<std::uint8_t>(row, row + bitmap.RowBytes()));
+            EXPECT_EQ(sink.Row(y), std::vector<std::uint8_t>(row, row + bitmap.RowBytes()));
         }
     }
+}
+
+// AV1 goes through the toolkit's own dav1d plugin for libheif; its pixels must be libaom's, which
+// decodes the same bit streams (AV1 decoders agree to the bit), lossy 4:2:0 of odd sizes, deep
+// samples and alpha included.
+TEST(HeifRead, Av1DecodesThroughTheOwnDav1dPluginAsLibaomDecodes) {
+    ASSERT_EQ(heif_init(nullptr).code, heif_error_Ok);  // keeps the plugin registered to be seen
+    struct Row {
+        int width, height, bits;
+        bool alpha, lossless;
+    };
+    for (const Row row : {Row{65, 49, 8, false, false}, Row{65, 49, 8, true, false},
+                          Row{31, 17, 12, true, false}, Row{13, 7, 8, false, true}}) {
+        SCOPED_TRACE(::testing::Message() << row.width << "x" << row.height << ", " << row.bits
+                                          << " bits" << (row.alpha ? ", alpha" : ""));
+        const HeifBytes file = EncodeHeif(
+            Fixture(kAv1, row.lossless, {Picture(row.width, row.height, row.bits, row.alpha, 5)}));
+        vcl::TBitmap bitmap;
+        Decode(file, bitmap);
+
+        std::array<const heif_decoder_descriptor*, 16> decoders{};
+        const int count = heif_get_decoder_descriptors(heif_compression_AV1, decoders.data(), 16);
+        bool own = false;
+        for (int i = 0; i < count; ++i) {
+            own = own || std::string(heif_decoder_descriptor_get_id_name(
+                             decoders[static_cast<std::size_t>(i)])) == "vcl-dav1d";
+        }
+        EXPECT_TRUE(own) << "the toolkit's dav1d plugin is not registered";
+
+        heif_context* context = heif_context_alloc();
+        ASSERT_EQ(
+            heif_context_read_from_memory_without_copy(context, file.data(), file.size(), nullptr)
+                .code,
+            heif_error_Ok);
+        heif_image_handle* handle = nullptr;
+        ASSERT_EQ(heif_context_get_primary_image_handle(context, &handle).code, heif_error_Ok);
+        heif_decoding_options* options = heif_decoding_options_alloc();
+        options->decoder_id = "aom";
+        const bool deep = row.bits > 8;
+        const heif_chroma chroma =
+            deep ? (row.alpha ? heif_chroma_interleaved_RRGGBBAA_LE
+                              : heif_chroma_interleaved_RRGGBB_LE)
+                 : (row.alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
+        heif_image* image = nullptr;
+        ASSERT_EQ(heif_decode_image(handle, &image, heif_colorspace_RGB, chroma, options).code,
+                  heif_error_Ok);
+        int stride = 0;
+        const std::uint8_t* plane =
+            heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
+        const int channels = row.alpha ? 4 : 3;
+        int differ = 0;
+        for (int y = 0; y < row.height; ++y) {
+            const std::uint8_t* ours = bitmap.ScanLine(y);
+            const std::uint8_t* theirs = plane + static_cast<std::ptrdiff_t>(y) * stride;
+            for (int x = 0; x < row.width; ++x) {
+                for (int c = 0; c < channels; ++c) {
+                    const int rgb = c < 3 ? 2 - c : 3;  // ours are BGR(A)
+                    const int at = (x * channels + rgb) * (deep ? 2 : 1);
+                    const int level =
+                        deep ? Level(theirs[at] | (theirs[at + 1] << 8), row.bits) : theirs[at];
+                    differ += ours[x * channels + c] != level;
+                }
+            }
+        }
+        EXPECT_EQ(differ, 0) << "samples differ from libaom's";
+        heif_image_release(image);
+        heif_decoding_options_free(options);
+        heif_image_handle_release(handle);
+        heif_context_free(context);
+    }
+    heif_deinit();
 }
 
 TEST(HeifRead, TheIccProfileAndTheNumberOfPicturesAreReported) {
@@ -196,39 +270,14 @@ TEST(HeifRead, FaultsLibheifDecodesAroundBecomeWarnings) {
 }
 
 std::string Refusal(const HeifBytes& file, const vcl::TImageLimits& limits = {}) {
-    vcl::TBytesStream stream(file);
-    RecordingSink sink;
-    try {
-        vcl::DecodePicture(stream, sink, limits);
-    } catch (const vcl::EInvalidGraphic& e) {
-        EXPECT_FALSE(sink.begun) << e.what();
-        return e.what();
-    }
-    return "";
+    return codectest::RefusalOf(file, limits, false);
 }
 
-TEST(HeifRead, CutFilesAreRefused) {
-    for (const Codec& codec : kCodecs) {
-        const HeifFixture fixture = Fixture(codec, false, {Picture(40, 30, 8, true)});
-        const HeifBytes file = EncodeHeif(fixture);
-        for (const std::size_t keep : {std::size_t{20}, std::size_t{100}, file.size() / 2,
-                                       file.size() * 85 / 100, file.size() - 1}) {
-            SCOPED_TRACE(::testing::Message()
-                         << codec.name << ", " << keep << " of " << file.size() << " bytes");
-            const std::string reason =
-                Refusal(HeifBytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(keep)));
-            EXPECT_FALSE(reason.empty());
-        }
-    }
-}
-
-TEST(HeifRead, PicturesOverThePixelLimitAreRefusedBeforeDecoding) {
+TEST(HeifRead, PicturesWiderThanTheWholeLimitAreRefusedBeforeDecoding) {
     for (const Codec& codec : kCodecs) {
         SCOPED_TRACE(codec.name);
         const HeifFixture fixture = Fixture(codec, false, {Picture(40, 30, 8, false)});
         const HeifBytes file = EncodeHeif(fixture);
-        EXPECT_NE(Refusal(file, vcl::TImageLimits{1199}).find("40x30 pixels, more than the limit"),
-                  std::string::npos);
         // Narrower than either side: refused by libheif's own limit, or (for x265's pictures
         // of sides not a multiple of 8, which libheif wraps in a grid) by the grid's size.
         EXPECT_NE(Refusal(file, vcl::TImageLimits{20}).find("limit"), std::string::npos);
@@ -292,3 +341,28 @@ TEST(HeifRead, AGridLargerThanItsDeclaredSizeIsRefusedBeforeLibheifAllocatesIt) 
 }
 
 }  // namespace
+
+namespace codectest {
+
+// libheif decodes slowly under the sanitizers: the file is cut in each part (the boxes, the
+// picture's data) rather than at every length.
+std::vector<ReaderCase> HeifReaderCases() {
+    std::vector<ReaderCase> rows;
+    for (const Codec& codec : kCodecs) {
+        ReaderCase row;
+        row.name = std::string("HEIF ") + codec.name;
+        row.make = [codec] {
+            return EncodeHeif(Fixture(codec, false, {Picture(40, 30, 8, true)}));
+        };
+        row.width = 40;
+        row.height = 30;
+        row.decoder = vcl::DecodeHeif;
+        row.cuts = [](std::size_t size) {
+            return std::vector<std::size_t>{20, 100, size / 2, size * 85 / 100, size - 1};
+        };
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+}  // namespace codectest

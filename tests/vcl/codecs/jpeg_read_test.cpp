@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "codec_fixtures.h"
+#include "codecs/decoders.h"
+#include "reader_harness.h"
 #include "vcl/bitmap.h"
 #include "vcl/exception.h"
 #include "vcl/memory_stream.h"
@@ -141,18 +143,6 @@ Bytes Cut(const Bytes& file, std::size_t size) {
     return Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(size));
 }
 
-TEST(JpegRead, CutOffFilesAreRefused) {
-    for (const bool progressive : {false, true}) {
-        const Bytes whole = SampleJpeg(progressive);
-        const std::size_t cuts[] = {0, 2, 3, 100, whole.size() / 2, whole.size() - 2};
-        for (const std::size_t cut : cuts) {
-            SCOPED_TRACE(::testing::Message() << (progressive ? "progressive, " : "") << "cut at "
-                                              << cut << " of " << whole.size());
-            ExpectRefused(Cut(whole, cut), "ends before the picture is complete");
-        }
-    }
-}
-
 TEST(JpegRead, DataCutShortBeforeTheEndMarkerIsRefused) {
     // libjpeg would only warn and fill the rest of the picture with grey.
     const Bytes whole = SampleJpeg();
@@ -219,9 +209,7 @@ TEST(JpegRead, DamagedAndOversizedFilesAreRefused) {
     // refused before the picture's memory is taken.
     ExpectRefused(WithFrameSize(whole, 16000, 16000), "16000x16000 pixels but only");
     ExpectRefused(WithFrameSize(SampleJpeg(true), 16000, 16000), "16000x16000 pixels but only");
-    ExpectRefused(whole, "32x24 pixels, more than the limit of 767", vcl::TImageLimits{767});
-    vcl::TBitmap bitmap;
-    EXPECT_NO_THROW(Decode(whole, bitmap, vcl::TImageLimits{768}));
+    // The limit of a true header: the readers' table.
 }
 
 // A grey progressive file of `scans` scans: the DC, each AC coefficient's first bit, then the
@@ -292,3 +280,23 @@ TEST(JpegRead, ScansAreCountedBeforeTheFirstIsDecoded) {
 }
 
 }  // namespace
+
+namespace codectest {
+
+// Progressive files are cut in their later scans too, which libjpeg reads only at the end.
+std::vector<ReaderCase> JpegReaderCases() {
+    std::vector<ReaderCase> rows;
+    for (const bool progressive : {false, true}) {
+        ReaderCase row;
+        row.name = progressive ? "JPEG progressive" : "JPEG baseline";
+        row.make = [progressive] { return SampleJpeg(progressive); };
+        row.width = kWidth;
+        row.height = kHeight;
+        row.decoder = vcl::DecodeJpeg;
+        row.cutReason = "ends before the picture is complete";
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+}  // namespace codectest

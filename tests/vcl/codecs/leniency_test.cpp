@@ -5,13 +5,14 @@
 
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "bmp_builder.h"
+#include "checking_sink.h"
 #include "codec_fixtures.h"
 #include "gif_fixtures.h"
-#include "picture_sinks.h"
 #include "pnm_fixtures.h"
 #include "tiff_fixtures.h"
 #include "vcl/exception.h"
@@ -212,6 +213,9 @@ struct Case {
     Bytes file;
     Outcome outcome;
     const char* fragment;  // in the warning or the refusal
+    // A refusal's kind, which the policy's row decides: data that ends early, and a header that
+    // declares more than the file holds, are truncated; data the form does not allow is damaged.
+    std::optional<vcl::TFailureKind> kind = {};
 };
 
 std::vector<Case> Cases() {
@@ -227,33 +231,37 @@ std::vector<Case> Cases() {
          GifFrameWiderThanItsScreen(), Outcome::Taken, ""},
 
         {"data ends before the picture is complete", "BMP rows", Cut(Bmp24(), 1), Outcome::Refused,
-         "not the 24 its rows need"},
+         "not the 24 its rows need", vcl::TFailureKind::Truncated},
         {"data ends before the picture is complete", "RLE8 without its end-of-bitmap code",
          bmptest::BuildBmp(Rle8(2, 2, {2, 1, 0, 0})), Outcome::Refused,
-         "data ends before the end-of-bitmap code"},
+         "data ends before the end-of-bitmap code", vcl::TFailureKind::Truncated},
         {"data ends before the picture is complete", "RLE8 inside a code",
-         bmptest::BuildBmp(Rle8(2, 2, {2})), Outcome::Refused, "RLE8 data ends inside a run"},
+         bmptest::BuildBmp(Rle8(2, 2, {2})), Outcome::Refused, "RLE8 data ends inside a run",
+         vcl::TFailureKind::Truncated},
         {"data ends before the picture is complete", "PNG", Cut(Png(), 20), Outcome::Refused,
-         "the file ends before the picture is complete"},
+         "the file ends before the picture is complete", vcl::TFailureKind::Truncated},
         {"data ends before the picture is complete", "JPEG", Cut(Jpeg(), 100), Outcome::Refused,
-         "the file ends before the picture is complete"},
+         "the file ends before the picture is complete", vcl::TFailureKind::Truncated},
         {"data ends before the picture is complete", "TIFF", Cut(Tiff(), Tiff().size() / 2),
-         Outcome::Refused, ""},
+         Outcome::Refused, "", vcl::TFailureKind::Truncated},
         {"data ends before the picture is complete", "WebP", Cut(WebP(), 20), Outcome::Refused,
-         "the file ends before the picture is complete"},
+         "the file ends before the picture is complete", vcl::TFailureKind::Truncated},
         {"data ends before the picture is complete", "GIF", Cut(Gif(), 12), Outcome::Refused,
-         "the file ends before the picture is complete"},
+         "the file ends before the picture is complete", vcl::TFailureKind::Truncated},
         {"data ends before the picture is complete", "PNM", Cut(Pnm(), 1), Outcome::Refused,
-         "too few for that picture"},
+         "too few for that picture", vcl::TFailureKind::Truncated},
         {"data ends before the picture is complete", "AVIF",
-         Cut(SourceFile("fuzz/corpus/heif/av1-8-lossless.avif"), 40), Outcome::Refused, ""},
+         Cut(SourceFile("fuzz/corpus/heif/av1-8-lossless.avif"), 40), Outcome::Refused, "",
+         vcl::TFailureKind::Truncated},
 
         {"damaged data the library would fill in", "JPEG bad Huffman code",
-         WithBadHuffmanCode(Jpeg()), Outcome::Refused, "Corrupt JPEG data"},
+         WithBadHuffmanCode(Jpeg()), Outcome::Refused, "Corrupt JPEG data",
+         vcl::TFailureKind::Damaged},
         {"damaged data the library would fill in", "PNG image data", WithDamagedImageData(Png()),
-         Outcome::Refused, ""},
+         Outcome::Refused, "", vcl::TFailureKind::Damaged},
         {"damaged data the library would fill in", "PNG critical chunk checksum",
-         WithChunkAfterHeader(Png(), PngChunk("PLTE", {1, 2, 3}, false)), Outcome::Refused, "CRC"},
+         WithChunkAfterHeader(Png(), PngChunk("PLTE", {1, 2, 3}, false)), Outcome::Refused, "CRC",
+         vcl::TFailureKind::Damaged},
 
         {"a fault the library repairs", "JPEG stray bytes before a marker", WithStrayBytes(Jpeg()),
          Outcome::Warned, "3 extraneous bytes before marker 0xdb"},
@@ -273,14 +281,17 @@ std::vector<Case> Cases() {
              s.width = s.height = 40000;
              return s;
          }()),
-         Outcome::Refused, "40000x40000 pixels but the file holds 0 bytes of pixel data"},
+         Outcome::Refused, "40000x40000 pixels but the file holds 0 bytes of pixel data",
+         vcl::TFailureKind::Truncated},
         {"a header the file cannot hold, or beyond the limits", "JPEG",
-         WithFrameSize(Jpeg(), 16000, 16000), Outcome::Refused, "16000x16000 pixels but only"},
+         WithFrameSize(Jpeg(), 16000, 16000), Outcome::Refused, "16000x16000 pixels but only",
+         vcl::TFailureKind::Truncated},
         {"a header the file cannot hold, or beyond the limits", "WebP",
-         WithRiffSize(WebP(), 0x7FFFFFF0u), Outcome::Refused, "but only"},
+         WithRiffSize(WebP(), 0x7FFFFFF0u), Outcome::Refused, "but only",
+         vcl::TFailureKind::Truncated},
         {"a header the file cannot hold, or beyond the limits", "PNM",
          Text("P6 4000 4000 255\n" + std::string(100, 'x')), Outcome::Refused,
-         "too few for that picture"},
+         "too few for that picture", vcl::TFailureKind::Truncated},
 
         {"what the file form allows", "RLE8 ending the picture early",
          bmptest::BuildBmp(Rle8(3, 3, {3, 1, 0, 1})), Outcome::Taken, ""},
@@ -306,9 +317,9 @@ std::vector<Case> Cases() {
              file.erase(file.begin() + 13 + 6, file.begin() + 13 + 48);
              return file;
          }(),
-         Outcome::Refused, ""},
+         Outcome::Refused, "", vcl::TFailureKind::Damaged},
         {"anything else the form does not allow", "PNM maxval of 0", Text("P5 1 1 0\n\x00"),
-         Outcome::Refused, "maxval of 0"},
+         Outcome::Refused, "maxval of 0", vcl::TFailureKind::Damaged},
     };
 }
 
@@ -318,28 +329,33 @@ TEST(Leniency, EachCaseOfThePolicy) {
         codectest::CheckingSink sink;
         vcl::TBytesStream stream(c.file);
         std::string refusal;
+        std::optional<vcl::TFailureKind> kind;
         try {
             vcl::DecodePicture(stream, sink);
         } catch (const vcl::EInvalidGraphic& e) {
             refusal = e.what();
+            kind = e.Kind();
         }
-        EXPECT_EQ(sink.Fault, "");
+        EXPECT_EQ(sink.Faults(), "");
         switch (c.outcome) {
             case Outcome::Taken:
                 EXPECT_EQ(refusal, "");
                 EXPECT_TRUE(sink.Ended());
-                EXPECT_TRUE(sink.Warnings.empty()) << sink.Warnings.front();
+                EXPECT_TRUE(sink.Warnings().empty()) << sink.Warnings().front();
                 break;
             case Outcome::Warned:
                 EXPECT_EQ(refusal, "");
                 EXPECT_TRUE(sink.Ended());
-                ASSERT_EQ(sink.Warnings.size(), 1u);
-                EXPECT_NE(sink.Warnings[0].find(c.fragment), std::string::npos) << sink.Warnings[0];
+                ASSERT_EQ(sink.Warnings().size(), 1u);
+                EXPECT_NE(sink.Warnings()[0].find(c.fragment), std::string::npos)
+                    << sink.Warnings()[0];
                 break;
             case Outcome::Refused:
                 EXPECT_FALSE(sink.Ended());
                 EXPECT_NE(refusal.find(c.fragment), std::string::npos) << "refusal: " << refusal;
                 EXPECT_FALSE(refusal.empty());
+                ASSERT_TRUE(c.kind.has_value()) << "a refusal's row names its kind";
+                EXPECT_EQ(kind, c.kind) << "refusal: " << refusal;
                 break;
         }
     }
@@ -348,15 +364,16 @@ TEST(Leniency, EachCaseOfThePolicy) {
 // A repaired picture is the picture the undamaged file holds.
 TEST(Leniency, ARepairedPictureIsTheWholePicture) {
     const Bytes clean = Jpeg();
-    codectest::KeepingSink whole(false);
-    codectest::KeepingSink repaired(false);
+    codectest::CheckingSink whole;
+    codectest::CheckingSink repaired;
     vcl::TBytesStream cleanStream(clean);
     vcl::DecodePicture(cleanStream, whole);
     const Bytes damaged = WithStrayBytes(clean);
     vcl::TBytesStream damagedStream(damaged);
     vcl::DecodePicture(damagedStream, repaired);
-    EXPECT_EQ(repaired.Picture, whole.Picture);
-    EXPECT_EQ(repaired.Warnings.size(), 1u);
+    EXPECT_EQ(repaired.Faults(), "");
+    EXPECT_EQ(repaired.Pixels(), whole.Pixels());
+    EXPECT_EQ(repaired.Warnings().size(), 1u);
 }
 
 }  // namespace

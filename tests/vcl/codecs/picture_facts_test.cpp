@@ -24,14 +24,19 @@ using vcl::TColorType;
 using vcl::TPictureFormat;
 
 // A real profile, as liblcms2 writes its built-in sRGB one.
-Bytes SrgbProfile() {
-    cmsHPROFILE profile = cmsCreate_sRGBProfile();
-    cmsUInt32Number size = 0;
-    cmsSaveProfileToMem(profile, nullptr, &size);
-    Bytes bytes(size);
-    cmsSaveProfileToMem(profile, bytes.data(), &size);
-    cmsCloseProfile(profile);
-    return bytes;
+// Made once: the profile's header holds the time it was made, so a second one made a second
+// later would differ from the files' copy.
+const Bytes& SrgbProfile() {
+    static const Bytes made = [] {
+        cmsHPROFILE profile = cmsCreate_sRGBProfile();
+        cmsUInt32Number size = 0;
+        cmsSaveProfileToMem(profile, nullptr, &size);
+        Bytes bytes(size);
+        cmsSaveProfileToMem(profile, bytes.data(), &size);
+        cmsCloseProfile(profile);
+        return bytes;
+    }();
+    return made;
 }
 
 Bytes Png(int colorType, int bitDepth, const Bytes& profile = {}, bool transparency = false) {

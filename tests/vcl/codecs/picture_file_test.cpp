@@ -10,11 +10,13 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "case_name.h"
 #include "codec_fixtures.h"
+#include "codecs/decoders.h"
 #include "temp_folder.h"
 #include "vcl/bitmap.h"
 #include "vcl/bmp.h"
@@ -72,6 +74,9 @@ const DetectionRow kDetectionRows[] = {
     {"avif",
      {0, 0, 0, 24, 'f', 't', 'y', 'p', 'a', 'v', 'i', 'f', 0, 0, 0, 0, 'm', 'i', 'f', '1'},
      TPictureFormat::Avif},
+    {"avif whose major brand is heif's",
+     {0, 0, 0, 24, 'f', 't', 'y', 'p', 'm', 'i', 'f', '1', 0, 0, 0, 0, 'a', 'v', 'i', 'f'},
+     TPictureFormat::Avif},
     {"a video",
      {0, 0, 0, 20, 'f', 't', 'y', 'p', 'i', 's', 'o', 'm', 0, 0, 0, 0, 'm', 'p', '4', '1'},
      std::nullopt},
@@ -80,6 +85,26 @@ const DetectionRow kDetectionRows[] = {
 
 INSTANTIATE_TEST_SUITE_P(PictureFormat, PictureFormatDetection, ::testing::ValuesIn(kDetectionRows),
                          fixtures::CaseNameOfRow());
+
+// The table is what names, detects and dispatches a form: every row's name is the form's name,
+// each form has one row, and the message about an unknown file lists them all.
+TEST(DecoderTable, EachFormHasOneRowWhoseNameEveryListUses) {
+    const auto rows = vcl::Decoders();
+    ASSERT_GE(rows.size(), 9u);
+    std::set<TPictureFormat> formats;
+    std::set<std::string> names;
+    for (const vcl::DecoderRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_TRUE(formats.insert(row.format).second) << "two rows of one form";
+        EXPECT_TRUE(names.insert(row.name).second) << "two rows of one name";
+        EXPECT_STREQ(vcl::PictureFormatName(row.format), row.name);
+        EXPECT_NE(vcl::KnownFormatList().find(row.name), std::string::npos);
+        ASSERT_NE(row.sniff, nullptr);
+        ASSERT_NE(row.decode, nullptr);
+    }
+    EXPECT_NE(vcl::KnownFormatList().find(std::string(" or ") + rows.back().name),
+              std::string::npos);
+}
 
 TEST(PictureFormat, ChosenForAFileNameByItsExtension) {
     const struct {
@@ -171,28 +196,38 @@ TEST_F(PictureFileTest, FormatComesFromTheContentNotTheName) {
     }
 }
 
-TEST_F(PictureFileTest, FailuresNameTheFileOnceAndKeepTheBitmap) {
+TEST_F(PictureFileTest, FailuresNameTheFileOnceKeepTheirKindAndKeepTheBitmap) {
+    using Kind = vcl::TFailureKind;
     struct Row {
         const char* name;
         std::optional<Bytes> content;  // nullopt: no such file
+        Kind kind;
         const char* reason;
         vcl::TImageLimits limits = {};
     };
     const Row rows[] = {
-        {"missing.png", std::nullopt, "No such file"},
-        {"empty.png", Bytes{}, "the file is empty"},
-        {"notes.png", Bytes{'h', 'e', 'l', 'l', 'o', '\n'}, "not a picture file of a known kind"},
-        {"cut.png", Cut(PalettePng(64, 64)), "ends before the picture is complete"},
-        {"cut.jpg", Cut(GreyJpeg()), "ends before the picture is complete"},
-        {"lying.bmp", Cut(EightBitBmp()), ""},
-        {"large.png", PalettePng(40, 30), "40x30", vcl::TImageLimits{100}},
-        {"large.jpg", GreyJpeg(), "8x8", vcl::TImageLimits{63}},
-        {"large.bmp", EightBitBmp(), "", vcl::TImageLimits{5}},
+        {"missing.png", std::nullopt, Kind::FileSystem, "No such file"},
+        {"folder.png", Bytes{}, Kind::FileSystem, "Is a directory"},  // made a folder below
+        {"empty.png", Bytes{}, Kind::Truncated, "the file is empty"},
+        {"notes.png", Bytes{'h', 'e', 'l', 'l', 'o', '\n'}, Kind::Unsupported,
+         "not a picture file of a known kind"},
+        {"cut.png", Cut(PalettePng(64, 64)), Kind::Truncated,
+         "ends before the picture is complete"},
+        {"cut.jpg", Cut(GreyJpeg()), Kind::Truncated, "ends before the picture is complete"},
+        {"lying.bmp", Cut(EightBitBmp()), Kind::Truncated, "lies past the end of the file"},
+        {"large.png", PalettePng(40, 30), Kind::OverLimit, "40x30", vcl::TImageLimits{100}},
+        {"large.jpg", GreyJpeg(), Kind::OverLimit, "8x8", vcl::TImageLimits{63}},
+        {"large.bmp", EightBitBmp(), Kind::OverLimit, "more than the limit of 5",
+         vcl::TImageLimits{5}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const std::string path =
-            row.content ? Put(row.name, *row.content) : (dir_ / row.name).string();
+        std::string path = (dir_ / row.name).string();
+        if (std::string(row.name) == "folder.png") {
+            fs::create_directory(path);
+        } else if (row.content) {
+            path = Put(row.name, *row.content);
+        }
         vcl::TBitmap bitmap;
         bitmap.SetPixelFormat(vcl::pf1bit);
         bitmap.SetSize(7, 1);
@@ -204,6 +239,8 @@ TEST_F(PictureFileTest, FailuresNameTheFileOnceAndKeepTheBitmap) {
             EXPECT_EQ(message.rfind(path + ": ", 0), 0u) << message;
             EXPECT_EQ(message.find(path, 1), std::string::npos) << "named twice: " << message;
             EXPECT_NE(message.find(row.reason), std::string::npos) << message;
+            EXPECT_EQ(e.Kind(), row.kind) << vcl::FailureKindName(e.Kind()) << ": " << message;
+            EXPECT_EQ(e.SystemError() != 0, row.kind == Kind::FileSystem) << message;
         }
         EXPECT_EQ(bitmap.PixelFormat(), vcl::pf1bit);
         EXPECT_EQ(bitmap.Width(), 7);

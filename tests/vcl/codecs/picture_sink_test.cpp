@@ -4,15 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "bmp_builder.h"
+#include "checking_sink.h"
 #include "codec_fixtures.h"
-#include "picture_sinks.h"
 #include "vcl/bitmap.h"
 #include "vcl/exception.h"
 #include "vcl/memory_stream.h"
@@ -99,9 +96,9 @@ TEST(PictureSink, DecodersKeepTheRulesAndFillTheSinksOwnRows) {
             vcl::TBytesStream stream(file.bytes);
             vcl::ReadPicture(stream, bitmap);
         }
-        codectest::KeepingSink inPlace(true);
-        codectest::KeepingSink copied(false);
-        codectest::CheckingSink nothingKept;
+        codectest::CheckingSink inPlace(codectest::RowUse::Offered);
+        codectest::CheckingSink copied(codectest::RowUse::Kept);
+        codectest::CheckingSink nothingKept(codectest::RowUse::Read);
         for (vcl::TPictureSink* sink :
              std::initializer_list<vcl::TPictureSink*>{&inPlace, &copied, &nothingKept}) {
             vcl::TBytesStream stream(file.bytes);
@@ -110,18 +107,18 @@ TEST(PictureSink, DecodersKeepTheRulesAndFillTheSinksOwnRows) {
         for (const codectest::CheckingSink* sink :
              std::initializer_list<const codectest::CheckingSink*>{&inPlace, &copied,
                                                                    &nothingKept}) {
-            EXPECT_EQ(sink->Fault, "");
+            EXPECT_EQ(sink->Faults(), "");
             EXPECT_TRUE(sink->Ended());
-            EXPECT_EQ(sink->RowCount, bitmap.Height());
+            EXPECT_EQ(sink->RowCount(), bitmap.Height());
         }
-        EXPECT_EQ(inPlace.RowsInPlace, bitmap.Height()) << "rows were copied";
-        EXPECT_EQ(copied.RowsInPlace, 0);
-        EXPECT_EQ(inPlace.Picture, copied.Picture);
-        EXPECT_EQ(nothingKept.Sum, copied.Sum);
+        EXPECT_EQ(inPlace.RowsInPlace(), bitmap.Height()) << "rows were copied";
+        EXPECT_EQ(copied.RowsInPlace(), 0);
+        EXPECT_EQ(inPlace.Pixels(), copied.Pixels());
+        EXPECT_EQ(nothingKept.Sum(), copied.Sum());
         // The bitmap sink gives the same rows.
-        ASSERT_EQ(inPlace.Layout.RowBytes(), bitmap.RowBytes());
+        ASSERT_EQ(inPlace.Layout().RowBytes(), bitmap.RowBytes());
         for (int y = 0; y < bitmap.Height(); ++y) {
-            EXPECT_EQ(std::memcmp(inPlace.Row(y), bitmap.ScanLine(y), bitmap.RowBytes()), 0)
+            EXPECT_EQ(std::memcmp(inPlace.RowData(y), bitmap.ScanLine(y), bitmap.RowBytes()), 0)
                 << "row " << y;
         }
     }
@@ -135,29 +132,7 @@ TEST(PictureSink, ARefusedFileEndsNoPicture) {
         vcl::TBytesStream stream(cut);
         EXPECT_THROW(vcl::DecodePicture(stream, sink), vcl::EInvalidGraphic);
         EXPECT_FALSE(sink.Ended());
-        EXPECT_EQ(sink.Fault, "");
-    }
-}
-
-// The fuzzers start from these seeds; each must be a picture the readers take whole and without
-// a warning, or the fuzzers would start from refusals.
-TEST(PictureSink, FuzzSeedsDecodeWhole) {
-    const auto corpus = std::filesystem::path(HGM_SOURCE_DIR) / "fuzz" / "corpus";
-    for (const char* form : {"bmp", "png", "jpeg"}) {
-        int seeds = 0;
-        for (const auto& entry : std::filesystem::directory_iterator(corpus / form)) {
-            SCOPED_TRACE(entry.path().string());
-            std::ifstream in(entry.path(), std::ios::binary);
-            const Bytes file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-            codectest::CheckingSink sink;
-            vcl::TBytesStream stream(file);
-            EXPECT_NO_THROW(vcl::DecodePicture(stream, sink));
-            EXPECT_EQ(sink.Fault, "");
-            EXPECT_TRUE(sink.Ended());
-            EXPECT_TRUE(sink.Warnings.empty()) << sink.Warnings.front();
-            ++seeds;
-        }
-        EXPECT_GE(seeds, 7) << form;
+        EXPECT_EQ(sink.Faults(), "");
     }
 }
 

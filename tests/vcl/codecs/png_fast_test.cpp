@@ -11,18 +11,19 @@
 #include <string>
 #include <vector>
 
+#include "checking_sink.h"
 #include "codec_fixtures.h"
-#include "picture_recorder.h"
 #include "vcl/exception.h"
 #include "vcl/memory_stream.h"
 
 namespace {
 
 using codectest::Bytes;
+using codectest::CheckingSink;
 using codectest::EncodePng;
 using codectest::MakePngFixture;
 using codectest::PngFixture;
-using picturetest::PictureRecorder;
+using codectest::RowUse;
 
 // Samples of a photograph-like ramp with some noise, so that every filter is worth choosing.
 PngFixture Picture(int width, int height, int colorType, int bitDepth, std::uint32_t seed = 1) {
@@ -118,7 +119,7 @@ struct Result {
     std::string reason;
 };
 
-Result DecodeFast(const Bytes& file, PictureRecorder& sink, const vcl::TImageLimits& limits = {}) {
+Result DecodeFast(const Bytes& file, CheckingSink& sink, const vcl::TImageLimits& limits = {}) {
     vcl::TBytesStream stream(file);
     Result result;
     try {
@@ -128,11 +129,11 @@ Result DecodeFast(const Bytes& file, PictureRecorder& sink, const vcl::TImageLim
         result.taken = true;
         result.reason = e.what();
     }
+    EXPECT_EQ(sink.Faults(), "");
     return result;
 }
 
-Result DecodeLibpng(const Bytes& file, PictureRecorder& sink,
-                    const vcl::TImageLimits& limits = {}) {
+Result DecodeLibpng(const Bytes& file, CheckingSink& sink, const vcl::TImageLimits& limits = {}) {
     vcl::TBytesStream stream(file);
     Result result;
     result.taken = true;
@@ -142,20 +143,21 @@ Result DecodeLibpng(const Bytes& file, PictureRecorder& sink,
     } catch (const vcl::EInvalidGraphic& e) {
         result.reason = e.what();
     }
+    EXPECT_EQ(sink.Faults(), "");
     return result;
 }
 
 // Both paths take the file and deliver the same picture.
 void ExpectSameAsLibpng(const Bytes& file, bool offerRows = true) {
-    PictureRecorder fast(offerRows);
-    PictureRecorder reference;
+    CheckingSink fast(offerRows ? RowUse::Offered : RowUse::Kept);
+    CheckingSink reference(RowUse::Offered);
     const Result f = DecodeFast(file, fast);
     const Result r = DecodeLibpng(file, reference);
     ASSERT_TRUE(f.taken) << "declined";
     ASSERT_TRUE(r.accepted) << "libpng refuses: " << r.reason;
     ASSERT_TRUE(f.accepted) << "the fast path refuses: " << f.reason;
-    ASSERT_TRUE(fast.Complete());
-    EXPECT_EQ(picturetest::Difference(fast, reference), "");
+    ASSERT_TRUE(fast.Ended());
+    EXPECT_EQ(codectest::Difference(fast, reference), "");
 }
 
 struct Variant {
@@ -231,7 +233,7 @@ TEST(PngFast, TransparencyAndSmallWindowsAsLibpngTakesThem) {
     parts.head.insert(parts.head.end(), trns.begin(), trns.end());
     const Bytes withTrns = Join(parts, 1 << 20);
     ExpectSameAsLibpng(withTrns);
-    PictureRecorder sink;
+    CheckingSink sink(RowUse::Offered);
     ASSERT_TRUE(DecodeFast(withTrns, sink).accepted);
     EXPECT_TRUE(sink.Facts().Alpha) << "a palette with transparency counts as alpha";
 
@@ -283,7 +285,7 @@ TEST(PngFast, PicturesItDoesNotTakeAreDeclinedUntouched) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         vcl::TBytesStream stream(row.file);
-        PictureRecorder sink;
+        CheckingSink sink(RowUse::Offered);
         EXPECT_FALSE(vcl::DecodePngFast(stream, sink, {}));
         EXPECT_EQ(stream.Position(), 0);
         EXPECT_EQ(sink.Layout().Width, 0) << "the sink was told of a picture";
@@ -303,14 +305,14 @@ Bytes FileOfRows(int width, int height, const Bytes& filtered, int colorType = P
 
 void ExpectBothRefuse(const Bytes& file, const std::string& fragment,
                       const vcl::TImageLimits& limits = {}) {
-    PictureRecorder fast;
-    PictureRecorder reference;
+    CheckingSink fast(RowUse::Offered);
+    CheckingSink reference(RowUse::Offered);
     const Result f = DecodeFast(file, fast, limits);
     const Result r = DecodeLibpng(file, reference, limits);
     EXPECT_FALSE(r.accepted) << "libpng accepts";
     EXPECT_TRUE(f.taken) << "declined";
     EXPECT_FALSE(f.accepted) << "the fast path accepts";
-    EXPECT_FALSE(fast.Complete());
+    EXPECT_FALSE(fast.Ended());
     EXPECT_NE(f.reason.find(fragment), std::string::npos) << f.reason;
 }
 
@@ -392,7 +394,7 @@ TEST(PngFast, FaultsLibpngForgivesAreForgivenWithAWarning) {
     const Bytes files[] = {moreRows, Join(trailing, 1 << 20), Join(plain, 1 << 20, badAncillary)};
     for (const Bytes& file : files) {
         ExpectSameAsLibpng(file);
-        PictureRecorder sink;
+        CheckingSink sink(RowUse::Offered);
         ASSERT_TRUE(DecodeFast(file, sink).accepted);
         EXPECT_FALSE(sink.Warnings().empty());
     }

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "codec_fixtures.h"
+#include "codecs/decoders.h"
+#include "reader_harness.h"
 #include "vcl/bitmap.h"
 #include "vcl/exception.h"
 #include "vcl/memory_stream.h"
@@ -256,17 +258,6 @@ void ExpectRefused(const Bytes& file, const std::string& fragment,
     EXPECT_EQ(bitmap.Height(), 3);
 }
 
-TEST(PngRead, CutOffFilesAreRefused) {
-    const Bytes whole = SamplePng();
-    const std::size_t cuts[] = {
-        0, 8, 20, 40, whole.size() / 2, whole.size() - 12, whole.size() - 1};
-    for (const std::size_t cut : cuts) {
-        SCOPED_TRACE(::testing::Message() << "cut at " << cut << " of " << whole.size());
-        ExpectRefused(Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut)),
-                      "ends before the picture is complete");
-    }
-}
-
 TEST(PngRead, DamagedFilesAreRefusedWithTheCodecsReason) {
     const Bytes whole = SamplePng();
     struct Row {
@@ -318,14 +309,22 @@ TEST(PngRead, HeadersBeyondThePixelLimitAreRefusedBeforeDecoding) {
     EXPECT_LT(flatFile.size() * 900, 4096u * 600 * 3) << "not compressed as densely as meant";
     vcl::TBitmap flatBitmap;
     EXPECT_NO_THROW(Decode(flatFile, flatBitmap));
-
-    PngFixture exact = MakePngFixture(40, 30, PNG_COLOR_TYPE_RGB, 8);
-    exact.samples = Samples(40 * 30 * 3, 8, 9);
-    const Bytes file = EncodePng(exact);
-    ExpectRefused(file, "40x30 pixels, more than the limit of 1199", vcl::TImageLimits{1199});
-    vcl::TBitmap bitmap;
-    EXPECT_NO_THROW(Decode(file, bitmap, vcl::TImageLimits{1200}));
-    EXPECT_EQ(bitmap.Width(), 40);
+    // The limit of a true header: the readers' table.
 }
 
 }  // namespace
+
+namespace codectest {
+
+std::vector<ReaderCase> PngReaderCases() {
+    ReaderCase row;
+    row.name = "PNG";
+    row.make = SamplePng;
+    row.width = 16;
+    row.height = 16;
+    row.decoder = vcl::DecodePng;
+    row.cutReason = "ends before the picture is complete";
+    return {row};
+}
+
+}  // namespace codectest

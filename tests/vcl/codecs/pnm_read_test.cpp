@@ -7,15 +7,18 @@
 #include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "case_name.h"
+#include "codecs/decoders.h"
 #include "pnm_fixtures.h"
-#include "protocol_sink.h"
+#include "reader_harness.h"
 #include "vcl/bitmap.h"
 #include "vcl/exception.h"
 #include "vcl/memory_stream.h"
@@ -37,15 +40,8 @@ vcl::TPictureReport Decode(const Bytes& file, vcl::TBitmap& bitmap,
     return vcl::ReadPicture(stream, bitmap, limits);
 }
 
-std::string RefusalOf(const Bytes& file, const vcl::TImageLimits& limits = {}) {
-    vcl::TBitmap bitmap;
-    try {
-        Decode(file, bitmap, limits);
-    } catch (const vcl::EInvalidGraphic& e) {
-        return e.what();
-    }
-    return "";
-}
+// Refusals go through the checking sink, both ways of delivering rows.
+using codectest::RefusalOf;
 
 std::vector<std::uint16_t> Samples(std::size_t count, std::uint32_t maxval, std::uint32_t seed) {
     std::vector<std::uint16_t> out(count);
@@ -203,6 +199,33 @@ TEST_P(PnmKind, InPlainAndRawFormOverItsMaxvals) {
 INSTANTIATE_TEST_SUITE_P(PnmRead, PnmKind, ::testing::ValuesIn(kVariants),
                          fixtures::CaseNameOfRow());
 
+// Raw samples of maxval 255 are moved into the bitmap directly; the plain form of the same
+// samples goes the general way, sample by sample. Both must give the same bitmap, over more rows
+// than a band and widths whose rows end anywhere in a word.
+TEST(PnmRead, RawEightBitRastersEqualTheirPlainForm) {
+    for (const int kind : {2, 3}) {
+        const int depth = kind == 3 ? 3 : 1;
+        for (const int width : {1, 5, 300}) {
+            SCOPED_TRACE(::testing::Message() << "P" << kind + 3 << ", width " << width);
+            constexpr int kHeight = 70;
+            const std::vector<std::uint16_t> s =
+                Samples(static_cast<std::size_t>(width) * kHeight * static_cast<std::size_t>(depth),
+                        255, static_cast<std::uint32_t>(width));
+            vcl::TBitmap raw;
+            vcl::TBitmap plain;
+            Decode(Pnm(kind + 3, width, kHeight, 255, s), raw);
+            Decode(Pnm(kind, width, kHeight, 255, s), plain);
+            ASSERT_EQ(raw.PixelFormat(), plain.PixelFormat());
+            ASSERT_EQ(raw.Height(), kHeight);
+            const auto rowBytes = static_cast<std::size_t>(width) * 3;
+            for (int y = 0; y < kHeight; ++y) {
+                ASSERT_EQ(std::memcmp(raw.ScanLine(y), plain.ScanLine(y), rowBytes), 0)
+                    << "row " << y;
+            }
+        }
+    }
+}
+
 TEST(PnmRead, SixteenBitLevelsRoundAsInEveryOtherReader) {
     // (v * 255 + 32767) / 65535: the boundaries 128.5 and 65406.5 lie between the rows.
     const struct {
@@ -265,6 +288,7 @@ struct RefusalRow {
     const char* name;
     std::string file;
     const char* reason;
+    vcl::TFailureKind kind = vcl::TFailureKind::Damaged;
 };
 
 void PrintTo(const RefusalRow& row, std::ostream* out) {
@@ -275,8 +299,10 @@ class PnmRefusal : public ::testing::TestWithParam<RefusalRow> {};
 
 TEST_P(PnmRefusal, BrokenAndLyingHeadersAreRefused) {
     const RefusalRow& row = GetParam();
-    const std::string reason = RefusalOf(Text(row.file));
+    std::optional<vcl::TFailureKind> kind;
+    const std::string reason = RefusalOf(Text(row.file), {}, &kind);
     EXPECT_NE(reason.find(row.reason), std::string::npos) << reason;
+    EXPECT_EQ(kind, row.kind) << reason;
 }
 
 const RefusalRow kRefusalRows[] = {
@@ -295,13 +321,16 @@ const RefusalRow kRefusalRows[] = {
     {"a letter for the height", "P6 3 y 255\n", "where its height should be"},
     {"no white space after the maxval", "P5 1 1 255x", "instead of white space"},
     {"an empty picture", "P5 0 1 255\n", "an empty picture"},
-    {"beyond the pixel limit", "P6 100000 100000 255\n", "more than the limit"},
+    {"beyond the pixel limit", "P6 100000 100000 255\n", "more than the limit",
+     vcl::TFailureKind::OverLimit},
     {"a raw picture the file cannot hold", "P6 4000 4000 255\n" + std::string(100, 'x'),
-     "too few for that picture"},
-    {"two bytes a sample", "P5 10 10 256\n" + std::string(199, 'x'), "too few for that picture"},
+     "too few for that picture", vcl::TFailureKind::Truncated},
+    {"two bytes a sample", "P5 10 10 256\n" + std::string(199, 'x'), "too few for that picture",
+     vcl::TFailureKind::Truncated},
     {"a plain picture the file cannot hold", "P2 4000 4000 255\n1 2 3 4\n",
-     "too few for that picture"},
-    {"a P7 without ENDHDR", "P7\nWIDTH 1\nHEIGHT 1\nDEPTH 1\nMAXVAL 255\n", "ENDHDR"},
+     "too few for that picture", vcl::TFailureKind::Truncated},
+    {"a P7 without ENDHDR", "P7\nWIDTH 1\nHEIGHT 1\nDEPTH 1\nMAXVAL 255\n", "ENDHDR",
+     vcl::TFailureKind::Truncated},
     {"a P7 line it does not know",
      "P7\nWIDTH 1\nHEIGHT 1\nDEPTH 1\nMAXVAL 255\nCOLOUR red\nENDHDR\n\x01", "COLOUR red"},
     {"a P7 without its depth", "P7\nWIDTH 1\nHEIGHT 1\nMAXVAL 255\nENDHDR\n\x01", "no DEPTH"},
@@ -311,7 +340,8 @@ const RefusalRow kRefusalRows[] = {
      "P7\nWIDTH 1\nHEIGHT 1\nDEPTH 1\nMAXVAL 255\nTUPLTYPE BLACKANDWHITE\nENDHDR\n\x01",
      "MAXVAL of 1, not 255"},
     {"a tuple type it does not know",
-     "P7\nWIDTH 1\nHEIGHT 1\nDEPTH 3\nMAXVAL 255\nTUPLTYPE YCBCR\nENDHDR\n\x01\x02\x03", "'YCBCR'"},
+     "P7\nWIDTH 1\nHEIGHT 1\nDEPTH 3\nMAXVAL 255\nTUPLTYPE YCBCR\nENDHDR\n\x01\x02\x03", "'YCBCR'",
+     vcl::TFailureKind::Unsupported},
     {"a depth of 7 without a tuple type", "P7\nWIDTH 1\nHEIGHT 1\nDEPTH 7\nMAXVAL 255\nENDHDR\n",
      "DEPTH of 7"},
     {"an XV thumbnail", "P7 332\n#XVVERSION\n", "first line"},
@@ -319,43 +349,6 @@ const RefusalRow kRefusalRows[] = {
 
 INSTANTIATE_TEST_SUITE_P(PnmRead, PnmRefusal, ::testing::ValuesIn(kRefusalRows),
                          fixtures::CaseNameOfRow());
-
-TEST(PnmRead, CutOffFilesAreRefused) {
-    const std::vector<std::uint16_t> grey = Samples(5 * 3, 255, 1);
-    const std::vector<std::uint16_t> wide = Samples(5 * 3 * 3, 1000, 2);
-    const std::vector<std::uint16_t> bits = Samples(5 * 3, 1, 3);
-    const std::vector<std::uint16_t> rgba = Samples(5 * 3 * 4, 255, 4);
-    const struct {
-        const char* name;
-        Bytes file;
-    } rows[] = {
-        {"P1", Pnm(1, 5, 3, 1, bits)},
-        {"P2", Pnm(2, 5, 3, 255, grey)},
-        {"P3", Pnm(3, 5, 3, 1000, wide)},
-        {"P4", Pnm(4, 5, 3, 1, bits)},
-        {"P5", Pnm(5, 5, 3, 255, grey)},
-        {"P6", Pnm(6, 5, 3, 1000, wide)},
-        {"P7", Pam(5, 3, 4, 255, "RGB_ALPHA", rgba)},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
-        vcl::TBitmap whole;
-        ASSERT_NO_THROW(Decode(row.file, whole));
-        // A plain file's last sample has no end mark: cut inside it, it reads as a smaller
-        // number. Every cut before it is refused.
-        std::size_t end = row.file.size();
-        if (row.file[1] <= '3') {
-            while (end > 0 && std::isspace(row.file[end - 1])) --end;
-            while (end > 0 && !std::isspace(row.file[end - 1])) --end;
-            if (row.file[1] == '1') end = row.file.size() - 1;  // one digit, then the line end
-        }
-        for (std::size_t cut = 0; cut < end; ++cut) {
-            vcl::TBitmap bitmap;
-            const Bytes part(row.file.begin(), row.file.begin() + static_cast<std::ptrdiff_t>(cut));
-            ASSERT_THROW(Decode(part, bitmap), vcl::EInvalidGraphic) << "cut at " << cut;
-        }
-    }
-}
 
 // Netpbm's tools write several pictures into one file; frames counts them and the first is the
 // picture. Raw rasters are skipped to find the next header; a plain one ends the count.
@@ -395,41 +388,47 @@ TEST(PnmRead, ConcatenatedPicturesAreCountedAndTheFirstIsRead) {
     }
 }
 
-TEST(PnmRead, PixelLimitCountsThePicture) {
-    const Bytes file = Pnm(6, 40, 30, 255, Samples(40 * 30 * 3, 255, 1));
-    EXPECT_NE(RefusalOf(file, vcl::TImageLimits{40 * 30 - 1}).find("more than the limit"),
-              std::string::npos);
-    EXPECT_EQ(RefusalOf(file, vcl::TImageLimits{40 * 30}), "");
-}
-
-std::vector<Bytes> FilesIn(const std::filesystem::path& dir) {
-    std::vector<Bytes> files;
-    if (!std::filesystem::is_directory(dir)) return files;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-        if (!entry.is_regular_file()) continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        files.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    return files;
-}
-
-// The fuzzer's seeds must stay readable, or it would start from refusals only. What it found
-// (pnm_findings/) must be refused, or delivered whole, keeping the sink protocol either way.
-TEST(PnmRead, FuzzSeedsReadAndFindingsKeepTheSinkProtocol) {
-    const std::filesystem::path root(HGM_SOURCE_DIR);
-    const auto seeds = FilesIn(root / "fuzz" / "corpus" / "pnm");
-    EXPECT_GE(seeds.size(), 10u);
-    for (const Bytes& file : seeds) EXPECT_EQ(RefusalOf(file), "");
-    for (const Bytes& file : FilesIn(root / "tests" / "vcl" / "codecs" / "pnm_findings")) {
-        vcl::TBytesStream stream(file);
-        sinktest::ProtocolSink sink;
-        try {
-            vcl::DecodePicture(stream, sink, vcl::TImageLimits{1u << 20});
-            EXPECT_TRUE(sink.Ended());
-        } catch (const vcl::EInvalidGraphic&) {
-        }
-        EXPECT_EQ(sink.Problems(), "");
-    }
-}
-
 }  // namespace
+
+namespace codectest {
+
+// Every form, cut at every length: a plain file's last sample has no end mark, so cut inside it
+// it reads as a smaller number; every cut before it is refused.
+std::vector<ReaderCase> PnmReaderCases() {
+    const std::vector<std::uint16_t> grey = Samples(5 * 3, 255, 1);
+    const std::vector<std::uint16_t> wide = Samples(5 * 3 * 3, 1000, 2);
+    const std::vector<std::uint16_t> bits = Samples(5 * 3, 1, 3);
+    const std::vector<std::uint16_t> rgba = Samples(5 * 3 * 4, 255, 4);
+    const struct {
+        const char* name;
+        Bytes file;
+    } forms[] = {
+        {"P1", Pnm(1, 5, 3, 1, bits)},
+        {"P2", Pnm(2, 5, 3, 255, grey)},
+        {"P3", Pnm(3, 5, 3, 1000, wide)},
+        {"P4", Pnm(4, 5, 3, 1, bits)},
+        {"P5", Pnm(5, 5, 3, 255, grey)},
+        {"P6", Pnm(6, 5, 3, 1000, wide)},
+        {"P7", Pam(5, 3, 4, 255, "RGB_ALPHA", rgba)},
+    };
+    std::vector<ReaderCase> rows;
+    for (const auto& form : forms) {
+        ReaderCase row;
+        row.name = std::string("PNM ") + form.name;
+        row.make = [file = form.file] { return file; };
+        row.width = 5;
+        row.height = 3;
+        row.decoder = vcl::DecodePnm;
+        row.wholeFrom = [](const std::vector<std::uint8_t>& file) {
+            std::size_t end = file.size();
+            if (file[1] > '3') return end;
+            while (end > 0 && std::isspace(file[end - 1])) --end;
+            while (end > 0 && !std::isspace(file[end - 1])) --end;
+            return file[1] == '1' ? file.size() - 1 : end;  // P1: one digit, then the line end
+        };
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+}  // namespace codectest

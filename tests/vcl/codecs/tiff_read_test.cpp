@@ -5,14 +5,13 @@
 
 #include <cmath>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "case_name.h"
-#include "protocol_sink.h"
+#include "codecs/decoders.h"
+#include "reader_harness.h"
 #include "tiff_fixtures.h"
 #include "vcl/bitmap.h"
 #include "vcl/exception.h"
@@ -31,15 +30,8 @@ vcl::TPictureReport Decode(const Bytes& file, vcl::TBitmap& bitmap,
     return vcl::ReadPicture(stream, bitmap, limits);
 }
 
-std::string RefusalOf(const Bytes& file, const vcl::TImageLimits& limits = {}) {
-    vcl::TBitmap bitmap;
-    try {
-        Decode(file, bitmap, limits);
-    } catch (const vcl::EInvalidGraphic& e) {
-        return e.what();
-    }
-    return "";
-}
+// Refusals go through the checking sink, both ways of delivering rows.
+using codectest::RefusalOf;
 
 // Deterministic samples over the whole range of a depth, both extremes present.
 std::vector<std::uint16_t> Samples(std::size_t count, int bits, std::uint32_t seed) {
@@ -528,6 +520,7 @@ struct UnbackedRow {
     const char* name;
     Bytes file;
     const char* reason;
+    vcl::TFailureKind kind = vcl::TFailureKind::Damaged;
 };
 
 void PrintTo(const UnbackedRow& row, std::ostream* out) {
@@ -537,8 +530,10 @@ void PrintTo(const UnbackedRow& row, std::ostream* out) {
 class UnbackedTiffHeader : public ::testing::TestWithParam<UnbackedRow> {};
 
 TEST_P(UnbackedTiffHeader, IsRefusedBeforeDecoding) {
-    const std::string reason = RefusalOf(GetParam().file);
+    std::optional<vcl::TFailureKind> kind;
+    const std::string reason = RefusalOf(GetParam().file, {}, &kind);
     EXPECT_NE(reason.find(GetParam().reason), std::string::npos) << reason;
+    EXPECT_EQ(kind, GetParam().kind) << reason;
 }
 
 // Headers that the file cannot back.
@@ -546,9 +541,10 @@ std::vector<UnbackedRow> UnbackedRows() {
     const Bytes pixels(16, 0x55);
     return {
         {"100000x100000 pixels", HandMade(GreyEntries(100000, 100000, 1, 16), pixels),
-         "more than the limit"},
+         "more than the limit", vcl::TFailureKind::OverLimit},
         {"16000x16000 uncompressed pixels in 16 bytes",
-         HandMade(GreyEntries(16000, 16000, 1, 16), pixels), "too few for that picture"},
+         HandMade(GreyEntries(16000, 16000, 1, 16), pixels), "too few for that picture",
+         vcl::TFailureKind::Truncated},
         {"16000x16000 pixels in 16000 LZW strips of one shared byte",
          HandMade({{256, 4, 1, 16000},
                    {257, 4, 1, 16000},
@@ -560,8 +556,9 @@ std::vector<UnbackedRow> UnbackedRows() {
                    {278, 4, 1, 1},
                    {279, 4, 1, 1}},
                   pixels),
-         "too few for that picture"},
-        {"a strip past the end", TwoStrips(16, 1000, 8), "ends before its strip 2 of 2"},
+         "too few for that picture", vcl::TFailureKind::Truncated},
+        {"a strip past the end", TwoStrips(16, 1000, 8), "ends before its strip 2 of 2",
+         vcl::TFailureKind::Truncated},
         {"a strip of no bytes", TwoStrips(16, 17, 0), "strip 2 of 2 holds no data"},
         {"a tile of 65536x65536 for one pixel",
          HandMade({{256, 4, 1, 1},
@@ -575,7 +572,7 @@ std::vector<UnbackedRow> UnbackedRows() {
                    {324, 4, 1, kData},
                    {325, 4, 1, 16}},
                   pixels),
-         "tiles of 65536x65536"},
+         "tiles of 65536x65536", vcl::TFailureKind::OverLimit},
         {"a directory that leads back to itself", HandMade(GreyEntries(4, 4, 1, 16), pixels, 8),
          "form a loop"},
         {"floating-point samples",
@@ -589,7 +586,7 @@ std::vector<UnbackedRow> UnbackedRows() {
                    {279, 4, 1, 16},
                    {339, 3, 1, 3}},
                   pixels),
-         "floating-point"},
+         "floating-point", vcl::TFailureKind::Unsupported},
         {"L*a*b* colours",
          HandMade({{256, 4, 1, 1},
                    {257, 4, 1, 1},
@@ -600,7 +597,7 @@ std::vector<UnbackedRow> UnbackedRows() {
                    {277, 3, 1, 1},
                    {279, 4, 1, 1}},
                   pixels),
-         "L*a*b*"},
+         "L*a*b*", vcl::TFailureKind::Unsupported},
         // Read through libtiff's own YCbCr conversion, which checks no depth of its own first.
         {"YCbCr samples of 40 bits",
          HandMade({{256, 4, 1, 1},
@@ -612,8 +609,9 @@ std::vector<UnbackedRow> UnbackedRows() {
                    {277, 3, 1, 3},
                    {279, 4, 1, 16}},
                   pixels),
-         "bits; this reader takes 1 to 16"},
-        {"a directory past the end", Bytes{'I', 'I', 42, 0, 200, 0, 0, 0}, "cannot be read"},
+         "bits; this reader takes 1 to 16", vcl::TFailureKind::Unsupported},
+        {"a directory past the end", Bytes{'I', 'I', 42, 0, 200, 0, 0, 0}, "cannot be read",
+         vcl::TFailureKind::Truncated},
         {"no directory", Bytes{'I', 'I', 42, 0, 0, 0, 0, 0}, "holds no image directory"},
     };
 }
@@ -637,41 +635,6 @@ TEST(TiffRead, AFaultLibtiffRepairsGivesThePictureAndAWarning) {
     entries = GreyEntries(4, 4, 1, 16);
     entries.push_back({65000, 3, 1, 7});
     EXPECT_TRUE(Decode(HandMade(entries, pixels), bitmap).Warnings.empty());
-}
-
-TEST(TiffRead, CutOffFilesAreRefused) {
-    std::vector<TiffPage> fixtures;
-    for (const Layout& layout : kLayouts) {
-        TiffPage p = WithLayout(Page(13, 7, PHOTOMETRIC_RGB, 8, 4), layout);
-        p.extraSamples = {EXTRASAMPLE_UNASSALPHA};
-        p.samples = Samples(13 * 7 * 4, 8, 3);
-        fixtures.push_back(p);
-    }
-    TiffPage palette = Page(13, 7, PHOTOMETRIC_PALETTE, 4, 1);
-    palette.red = palette.green = palette.blue = std::vector<std::uint16_t>(16, 0x8080);
-    palette.samples = Samples(13 * 7, 4, 9);
-    fixtures.push_back(palette);
-    TiffPage jpeg = Page(13, 7, PHOTOMETRIC_YCBCR, 8, 3);
-    jpeg.compression = COMPRESSION_JPEG;
-    jpeg.jpegFromRgb = true;
-    jpeg.rowsPerStrip = 16;
-    jpeg.samples = Smooth(13, 7, 3);
-    fixtures.push_back(jpeg);
-    for (const TiffPage& p : fixtures) {
-        for (const char* mode : {"wl", "w8"}) {
-            const Bytes file = WriteTiff(p, mode);
-            SCOPED_TRACE(::testing::Message()
-                         << "compression " << p.compression << ", planar " << p.planar << ", tile "
-                         << p.tileWidth << ", " << mode << ", " << file.size() << " bytes");
-            vcl::TBitmap whole;
-            ASSERT_NO_THROW(Decode(file, whole));
-            for (std::size_t cut = 0; cut < file.size(); ++cut) {
-                const Bytes part(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(cut));
-                vcl::TBitmap bitmap;
-                ASSERT_THROW(Decode(part, bitmap), vcl::EInvalidGraphic) << "cut at " << cut;
-            }
-        }
-    }
 }
 
 TEST(TiffRead, LibtiffPrintsNothing) {
@@ -724,43 +687,43 @@ TEST(TiffRead, AStreamThatCannotTellItsSizeIsReadToMemoryFirst) {
     }
 }
 
-TEST(TiffRead, PixelLimitCountsThePicture) {
-    TiffPage p = Page(40, 30, PHOTOMETRIC_RGB, 8, 3);
-    p.samples = Samples(40 * 30 * 3, 8, 1);
-    const Bytes file = WriteTiff(p);
-    EXPECT_NE(RefusalOf(file, vcl::TImageLimits{40 * 30 - 1}).find("more than the limit"),
-              std::string::npos);
-    EXPECT_EQ(RefusalOf(file, vcl::TImageLimits{40 * 30}), "");
-}
-
-std::vector<Bytes> FilesIn(const std::filesystem::path& dir) {
-    std::vector<Bytes> files;
-    if (!std::filesystem::is_directory(dir)) return files;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-        if (!entry.is_regular_file()) continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        files.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    return files;
-}
-
-// The fuzzer's seeds must stay readable, or it would start from refusals only. What it found
-// (tiff_findings/) must be refused, or delivered whole, keeping the sink protocol either way.
-TEST(TiffRead, FuzzSeedsReadAndFindingsKeepTheSinkProtocol) {
-    const std::filesystem::path root(HGM_SOURCE_DIR);
-    const auto seeds = FilesIn(root / "fuzz" / "corpus" / "tiff");
-    EXPECT_GE(seeds.size(), 10u);
-    for (const Bytes& file : seeds) EXPECT_EQ(RefusalOf(file), "");
-    for (const Bytes& file : FilesIn(root / "tests" / "vcl" / "codecs" / "tiff_findings")) {
-        vcl::TBytesStream stream(file);
-        sinktest::ProtocolSink sink;
-        try {
-            vcl::DecodePicture(stream, sink, vcl::TImageLimits{1u << 20});
-            EXPECT_TRUE(sink.Ended());
-        } catch (const vcl::EInvalidGraphic&) {
-        }
-        EXPECT_EQ(sink.Problems(), "");
-    }
-}
-
 }  // namespace
+
+namespace codectest {
+
+// Every layout (strips, tiles, planar, each compression), a palette and a JPEG-compressed page,
+// little- and big-endian, cut at every length.
+std::vector<ReaderCase> TiffReaderCases() {
+    std::vector<std::pair<std::string, TiffPage>> pages;
+    for (const Layout& layout : kLayouts) {
+        TiffPage p = WithLayout(Page(13, 7, PHOTOMETRIC_RGB, 8, 4), layout);
+        p.extraSamples = {EXTRASAMPLE_UNASSALPHA};
+        p.samples = Samples(13 * 7 * 4, 8, 3);
+        pages.emplace_back(std::string("RGBA, ") + layout.name, p);
+    }
+    TiffPage palette = Page(13, 7, PHOTOMETRIC_PALETTE, 4, 1);
+    palette.red = palette.green = palette.blue = std::vector<std::uint16_t>(16, 0x8080);
+    palette.samples = Samples(13 * 7, 4, 9);
+    pages.emplace_back("4-bit palette", palette);
+    TiffPage jpeg = Page(13, 7, PHOTOMETRIC_YCBCR, 8, 3);
+    jpeg.compression = COMPRESSION_JPEG;
+    jpeg.jpegFromRgb = true;
+    jpeg.rowsPerStrip = 16;
+    jpeg.samples = Smooth(13, 7, 3);
+    pages.emplace_back("YCbCr JPEG", jpeg);
+    std::vector<ReaderCase> rows;
+    for (const auto& [name, page] : pages) {
+        for (const char* mode : {"wl", "w8"}) {
+            ReaderCase row;
+            row.name = "TIFF " + name + (mode[1] == 'l' ? ", little-endian" : ", BigTIFF");
+            row.make = [page = page, mode] { return WriteTiff(page, mode); };
+            row.width = 13;
+            row.height = 7;
+            row.decoder = vcl::DecodeTiff;
+            rows.push_back(row);
+        }
+    }
+    return rows;
+}
+
+}  // namespace codectest

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "recording_sink.h"
+#include "checking_sink.h"
+#include "codecs/decoders.h"
+#include "reader_harness.h"
 #include "vcl/bitmap.h"
 #include "vcl/exception.h"
 #include "vcl/memory_stream.h"
@@ -17,8 +19,8 @@
 
 namespace {
 
+using codectest::CheckingSink;
 using codectest::EncodeWebP;
-using codectest::RecordingSink;
 using codectest::WebPBytes;
 using codectest::WebPStill;
 
@@ -51,18 +53,7 @@ vcl::TPictureReport Decode(const WebPBytes& file, vcl::TBitmap& bitmap,
 // The reason a decode gives, or "" when it succeeds; the sink must not have begun.
 std::string Refusal(const WebPBytes& file, const vcl::TImageLimits& limits = {},
                     bool mayBegin = false) {
-    vcl::TBytesStream stream(file);
-    RecordingSink sink;
-    try {
-        vcl::DecodePicture(stream, sink, limits);
-    } catch (const vcl::EInvalidGraphic& e) {
-        EXPECT_FALSE(sink.ended);
-        if (!mayBegin) {
-            EXPECT_FALSE(sink.begun) << "refused only after Begin: " << e.what();
-        }
-        return e.what();
-    }
-    return "";
+    return codectest::RefusalOf(file, limits, mayBegin);
 }
 
 struct StillRow {
@@ -136,21 +127,36 @@ TEST(WebPRead, StillPicturesDecodeAsLibwebpDecodesThem) {
     }
 }
 
+// Such a sink gets the rows as the incremental decoder finishes them, in several steps through
+// a picture of many kilobytes.
 TEST(WebPRead, ASinkWithoutRowsOfItsOwnGetsTheSameRows) {
     for (const StillRow& row : kStills) {
-        SCOPED_TRACE(row.name);
-        const WebPBytes file = EncodeWebP(Still(13, 7, row.alpha, row.lossless));
-        vcl::TBitmap bitmap;
-        Decode(file, bitmap);
-        vcl::TBytesStream stream(file);
-        RecordingSink sink;
-        vcl::DecodePicture(stream, sink);
-        ASSERT_TRUE(sink.ended);
-        for (int y = 0; y < 7; ++y) {
-            const std::uint8_t* expected = bitmap.ScanLine(y);
-            EXPECT_EQ(sink.rows[static_cast<std::size_t>(y)],
-                      std::vector<std::uint8_t>(expected, expected + bitmap.RowBytes()))
-                << "row " << y;
+        for (const Size size : {Size{13, 7}, Size{640, 480}}) {
+            SCOPED_TRACE(::testing::Message()
+                         << row.name << " " << size.width << "x" << size.height);
+            WebPStill still = Still(size.width, size.height, row.alpha, row.lossless);
+            std::uint32_t seed = 1;
+            for (std::uint8_t& sample : still.samples) {  // detail no coder can squeeze away
+                seed = seed * 1664525u + 1013904223u;
+                sample = static_cast<std::uint8_t>(sample ^ (seed >> 28));
+            }
+            const WebPBytes file = EncodeWebP(still);
+            if (size.width > 100) {
+                ASSERT_GT(file.size(), std::size_t{4096});
+            }
+            vcl::TBitmap bitmap;
+            Decode(file, bitmap);
+            vcl::TBytesStream stream(file);
+            CheckingSink sink;
+            vcl::DecodePicture(stream, sink);
+            ASSERT_TRUE(sink.Ended());
+            EXPECT_EQ(sink.Faults(), "");
+            for (int y = 0; y < size.height; ++y) {
+                const std::uint8_t* expected = bitmap.ScanLine(y);
+                ASSERT_EQ(sink.Row(y),
+                          std::vector<std::uint8_t>(expected, expected + bitmap.RowBytes()))
+                    << "row " << y;
+            }
         }
     }
 }
@@ -203,24 +209,6 @@ TEST(WebPRead, AnAnimationGivesItsFirstFrameOnTheCanvas) {
     }
 }
 
-TEST(WebPRead, CutFilesAreRefused) {
-    for (const StillRow& row : kStills) {
-        const WebPBytes file = EncodeWebP(Still(40, 30, row.alpha, row.lossless));
-        for (const std::size_t keep : {std::size_t{0}, std::size_t{5}, std::size_t{12},
-                                       std::size_t{30}, file.size() / 2, file.size() - 1}) {
-            SCOPED_TRACE(::testing::Message()
-                         << row.name << ", " << keep << " of " << file.size() << " bytes");
-            const WebPBytes cut(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(keep));
-            const std::string reason = Refusal(cut);
-            EXPECT_FALSE(reason.empty());
-            if (keep >= 12) {
-                EXPECT_NE(reason.find("ends before the picture is complete"), std::string::npos)
-                    << reason;
-            }
-        }
-    }
-}
-
 void PutLe32(WebPBytes& file, std::size_t at, std::uint32_t v) {
     for (int i = 0; i < 4; ++i)
         file[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
@@ -261,8 +249,6 @@ TEST(WebPRead, LyingHeadersAreRefusedBeforeAnythingOfTheirSize) {
         rows.push_back({"lossless sides", file, vcl::TImageLimits{1u << 27},
                         "16384x16384 pixels, more than the limit"});
     }
-    rows.push_back(
-        {"pixel limit", small, vcl::TImageLimits{63}, "8x8 pixels, more than the limit of 63"});
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const std::string reason = Refusal(row.file, row.limits);
@@ -271,3 +257,24 @@ TEST(WebPRead, LyingHeadersAreRefusedBeforeAnythingOfTheirSize) {
 }
 
 }  // namespace
+
+namespace codectest {
+
+// Cut from 12 bytes on (past the RIFF header), the file is one the reader takes for WebP.
+std::vector<ReaderCase> WebPReaderCases() {
+    std::vector<ReaderCase> rows;
+    for (const StillRow& still : kStills) {
+        ReaderCase row;
+        row.name = std::string("WebP ") + still.name;
+        row.make = [still] { return EncodeWebP(Still(40, 30, still.alpha, still.lossless)); };
+        row.width = 40;
+        row.height = 30;
+        row.decoder = vcl::DecodeWebP;
+        row.cutReason = "ends before the picture is complete";
+        row.reasonFrom = 12;
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+}  // namespace codectest

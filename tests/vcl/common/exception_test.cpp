@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <functional>
 #include <string>
 #include <vector>
@@ -49,6 +50,40 @@ TEST(Exception, ARethrownFailureKeepsItsTypeAndGainsTheFile) {
         return;
     }
     ADD_FAILURE() << "the type was lost";
+}
+
+// A failure's kind is data beside its reason: each class has its own, a raiser may say better,
+// and raising it again as another class keeps it.
+TEST(Exception, TheKindTravelsWithTheFailure) {
+    using Kind = vcl::TFailureKind;
+    const struct {
+        const char* what;
+        vcl::Exception failure;
+        Kind kind;
+    } rows[] = {
+        {"out of memory", vcl::EOutOfMemory("no room"), Kind::OutOfMemory},
+        {"a picture", vcl::EInvalidGraphic("bad header"), Kind::Damaged},
+        {"a picture cut short", vcl::EInvalidGraphic("ends early", Kind::Truncated),
+         Kind::Truncated},
+        {"a named picture over a limit", vcl::EInvalidGraphic("too big", "a.png", Kind::OverLimit),
+         Kind::OverLimit},
+        {"a stream", vcl::EReadError("cannot read: Input/output error"), Kind::FileSystem},
+        {"a file that cannot be opened", vcl::EFOpenError("cannot open"), Kind::FileSystem},
+        {"a forbidden call", vcl::EInvalidOperation("not now"), Kind::Usage},
+        {"a cast", vcl::EInvalidCast("not a TPanel"), Kind::Usage},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(row.failure.Kind(), row.kind) << vcl::FailureKindName(row.failure.Kind());
+        EXPECT_EQ(row.failure.SystemError(), 0);
+        vcl::Exception cause = row.failure;
+        cause.SetSystemError(EIO);
+        const auto recast = vcl::Recast<vcl::EInvalidGraphic>(cause, "b.png");
+        EXPECT_EQ(recast.Kind(), row.kind);
+        EXPECT_EQ(recast.SystemError(), EIO);
+        EXPECT_EQ(recast.Reason(), row.failure.Reason());
+        EXPECT_EQ(recast.FileName(), row.failure.FileName().value_or("b.png"));
+    }
 }
 
 // The refusals of the mapped file, the file set and the package reader: the file is data, the
@@ -157,6 +192,7 @@ TEST_F(PipeTest, LoadingNamesTheFileOnce) {
             EXPECT_EQ(message.rfind(path_ + ": ", 0), 0u) << message;
             EXPECT_EQ(message.find(path_, 1), std::string::npos) << message;
             EXPECT_NE(message.find("not a regular file"), std::string::npos) << message;
+            EXPECT_EQ(e.Kind(), vcl::TFailureKind::FileSystem);
         }
     }
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bitmap_fixtures.h"
+#include "graphics/pixel_convert.h"
 #include "vcl/canvas.h"
 #include "vcl/exception.h"
 #include "vcl/gdi.h"
@@ -174,7 +175,7 @@ TEST(Bitmap, ResizeKeepsWhatFits) {
         b.SetSize(row.w1, row.h1);
         const int bits = b.BitCount();
         for (int y = 0; y < row.h1; ++y)
-            for (int x = 0; x < row.w1; ++x) fixtures::SetRawPixel(b.ScanLine(y), x, bits, 1);
+            for (int x = 0; x < row.w1; ++x) vcl::FillPixelValues(b.ScanLine(y), x, x + 1, 1, bits);
         b.SetSize(row.w2, row.h2);
         EXPECT_EQ(b.Width(), row.w2);
         EXPECT_EQ(b.Height(), row.h2);
@@ -183,7 +184,8 @@ TEST(Bitmap, ResizeKeepsWhatFits) {
         for (int y = 0; y < b.Height(); ++y) {
             for (int x = 0; x < b.Width(); ++x) {
                 const bool kept = x < std::min(row.w1, row.w2) && y < std::min(row.h1, row.h2);
-                EXPECT_EQ(fixtures::RawPixel(std::as_const(b).ScanLine(y), x, bits), kept ? 1u : 0u)
+                EXPECT_EQ(vcl::ReadPixelValue(std::as_const(b).ScanLine(y), x, bits),
+                          kept ? 1u : 0u)
                     << x << "," << y;
             }
         }

@@ -11,6 +11,7 @@
 
 #include "bitmap_fixtures.h"
 #include "case_name.h"
+#include "graphics/pixel_convert.h"
 #include "vcl/bitmap.h"
 #include "vcl/gdi.h"
 
@@ -238,7 +239,7 @@ TEST(Canvas, PixelReadsStoredValuesOfEveryFormat) {
         b.SetPixelFormat(row.format);
         b.SetPaletteEntries(std::vector<vcl::TPaletteEntry>{{9, 8, 7, 0}, {0, 0, 200, 0}});
         b.SetSize(3, 2);
-        fixtures::SetRawPixel(b.ScanLine(1), 2, b.BitCount(), row.raw);
+        vcl::FillPixelValues(b.ScanLine(1), 2, 3, row.raw, b.BitCount());
         EXPECT_EQ(b.Canvas().Pixel(2, 1), row.color) << row.format << " " << row.raw;
     }
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bitmap_fixtures.h"
+#include "graphics/pixel_convert.h"
 #include "vcl/bitmap.h"
 #include "vcl/exception.h"
 
@@ -28,7 +29,8 @@ void MakeRaw(TBitmap& b, vcl::TPixelFormat format, vcl::TBitFields masks, int cu
     if (!palette.empty()) b.SetPaletteEntries(palette);
     b.SetSize(static_cast<int>(raw.size()), 1);
     for (std::size_t x = 0; x < raw.size(); ++x)
-        fixtures::SetRawPixel(b.ScanLine(0), static_cast<int>(x), b.BitCount(), raw[x]);
+        vcl::FillPixelValues(b.ScanLine(0), static_cast<int>(x), static_cast<int>(x) + 1, raw[x],
+                             b.BitCount());
 }
 
 constexpr TPaletteEntry E(unsigned r, unsigned g, unsigned b) {
@@ -162,9 +164,9 @@ TEST(Convert, TwentyFourBitsIntoEveryFormatAndBack) {
         b.SetPixelFormat(row.format);
         ASSERT_EQ(b.PixelFormat(), row.format);
         for (std::size_t x = 0; x < row.raw.size(); ++x) {
-            EXPECT_EQ(
-                fixtures::RawPixel(std::as_const(b).ScanLine(0), static_cast<int>(x), b.BitCount()),
-                row.raw[x])
+            EXPECT_EQ(vcl::ReadPixelValue(std::as_const(b).ScanLine(0), static_cast<int>(x),
+                                          b.BitCount()),
+                      row.raw[x])
                 << "pixel " << x;
         }
         b.SetPixelFormat(vcl::pf24bit);
@@ -254,8 +256,8 @@ TEST(Convert, NearestEntryMatchesABruteForceSearch) {
         const std::vector<TPaletteEntry> palette = b.PaletteEntries();
         int wrong = 0;
         for (std::size_t x = 0; x < colors.size(); ++x) {
-            const std::uint32_t got =
-                fixtures::RawPixel(std::as_const(b).ScanLine(0), static_cast<int>(x), b.BitCount());
+            const std::uint32_t got = vcl::ReadPixelValue(std::as_const(b).ScanLine(0),
+                                                          static_cast<int>(x), b.BitCount());
             if (got != NearestIndex(palette, colors[x]) && ++wrong < 5)
                 ADD_FAILURE() << "colour " << std::hex << colors[x] << " got entry " << std::dec
                               << got;
@@ -290,8 +292,8 @@ TEST(Convert, PaletteSetOnATwentyFourBitBitmapIsUsedForTheNextConversion) {
     b.SetPixelFormat(vcl::pf4bit);
     EXPECT_EQ(b.PaletteEntries(), palette);
     const std::uint8_t* row = std::as_const(b).ScanLine(0);
-    EXPECT_EQ(fixtures::RawPixel(row, 0, 4), 1u);
-    EXPECT_EQ(fixtures::RawPixel(row, 1, 4), 0u);
+    EXPECT_EQ(vcl::ReadPixelValue(row, 0, 4), 1u);
+    EXPECT_EQ(vcl::ReadPixelValue(row, 1, 4), 0u);
 }
 
 TEST(Convert, DefaultPalettes) {
@@ -317,14 +319,14 @@ TEST(Convert, BetweenNonTwentyFourFormats) {
     TBitmap b;
     MakeRaw(b, vcl::pf15bit, {}, 0, {}, {0x7FFF, 0x0000, 0x7C00});
     b.SetPixelFormat(vcl::pf8bit);
-    EXPECT_EQ(fixtures::RawPixel(std::as_const(b).ScanLine(0), 2, 8),
+    EXPECT_EQ(vcl::ReadPixelValue(std::as_const(b).ScanLine(0), 2, 8),
               180u);  // pure red in the cube
     b.SetPixelFormat(vcl::pf1bit);
     b.SetPixelFormat(vcl::pf32bit);
     const std::uint8_t* row = std::as_const(b).ScanLine(0);
-    EXPECT_EQ(fixtures::RawPixel(row, 0, 32), 0xFFFFFFu & 0x00FFFFFF);
-    EXPECT_EQ(fixtures::RawPixel(row, 1, 32), 0u);
-    EXPECT_EQ(fixtures::RawPixel(row, 2, 32), 0u);  // red is nearer black than white
+    EXPECT_EQ(vcl::ReadPixelValue(row, 0, 32), 0xFFFFFFu & 0x00FFFFFF);
+    EXPECT_EQ(vcl::ReadPixelValue(row, 1, 32), 0u);
+    EXPECT_EQ(vcl::ReadPixelValue(row, 2, 32), 0u);  // red is nearer black than white
 }
 
 TEST(Convert, CustomFormatsAndRefusals) {

@@ -27,32 +27,6 @@ void RefuseWhatGetHistoGramRefuses(const vcl::TPictureLayout& layout) {
     }
 }
 
-// Each call uses an analyser of its own: components belong to one thread at a time, and the
-// report runs analyses on several threads at once.
-
-HistogramOutcome RunHistogram(const vcl::TBitmap& bitmap,
-                              std::optional<vcl::TPictureFormat> chartFormat) {
-    // GetHistoGram keeps its failures to itself and then leaves charts undelivered. Making its
-    // 24-bit working copy here lets a picture too large for it be refused with the reason; the
-    // call then shares this copy instead of converting again.
-    vcl::TBitmap source;
-    source.Assign(bitmap);
-    source.SetPixelFormat(vcl::pf24bit);
-    THistoGram analyser(nullptr);
-    HistogramOutcome outcome;
-    std::array<vcl::TBitmap, 4> charts;
-    analyser.GetHistoGram(source, outcome.counts[0], outcome.counts[1], outcome.counts[2],
-                          outcome.counts[3], charts[0], charts[1], charts[2], charts[3]);
-    for (std::size_t i = 0; i < charts.size(); ++i) {
-        if (charts[i].Empty()) {
-            throw vcl::EOutOfMemory(std::string("the ") + kChannelNames[i] +
-                                    " histogram could not be drawn: not enough memory");
-        }
-        if (chartFormat) outcome.charts[i] = EncodePicture(charts[i], *chartFormat);
-    }
-    return outcome;
-}
-
 HistogramOutcome HistogramFromCounts(const std::array<TChannelCounts, 4>& counts,
                                      std::optional<vcl::TPictureFormat> chartFormat) {
     HistogramOutcome outcome;
@@ -77,6 +51,8 @@ std::array<TChannelCounts, 4> NarrowCounts(const std::array<LevelCounts, 4>& cou
     return narrow;
 }
 
+// An analyser of its own per call: components belong to one thread at a time, and the report
+// runs analyses on several threads at once.
 InfoOutcome RunInfo(const vcl::TBitmap& bitmap, std::optional<vcl::TPictureFormat> sheetFormat) {
     THistoGram analyser(nullptr);
     InfoOutcome outcome;
@@ -85,11 +61,6 @@ InfoOutcome RunInfo(const vcl::TBitmap& bitmap, std::optional<vcl::TPictureForma
                         outcome.bitText);
     if (sheetFormat && outcome.HasPalette()) outcome.sheet = EncodePicture(sheet, *sheetFormat);
     return outcome;
-}
-
-std::int32_t RunColors(const vcl::TBitmap& bitmap) {
-    THistoGram analyser(nullptr);
-    return analyser.GetRGBCount(bitmap);
 }
 
 }  // namespace hgm::cli

@@ -45,10 +45,7 @@ void RefuseWhatGetHistoGramRefuses(const vcl::TPictureLayout& layout);
 // The four counts of a streamed analysis in GetHistoGram's arrays.
 std::array<TChannelCounts, 4> NarrowCounts(const std::array<LevelCounts, 4>& counts) noexcept;
 
-HistogramOutcome RunHistogram(const vcl::TBitmap& bitmap,
-                              std::optional<vcl::TPictureFormat> chartFormat);
 // The sheet is encoded only for a picture with a palette.
 InfoOutcome RunInfo(const vcl::TBitmap& bitmap, std::optional<vcl::TPictureFormat> sheetFormat);
-std::int32_t RunColors(const vcl::TBitmap& bitmap);
 
 }  // namespace hgm::cli

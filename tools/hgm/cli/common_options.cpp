@@ -1,8 +1,8 @@
 #include "cli/common_options.h"
 
 #include <limits>
-#include <thread>
 
+#include "cli/cpu_count.h"
 #include "cli/literals.h"
 #include "cli/memory_budget.h"
 #include "cli/usage_error.h"
@@ -31,8 +31,7 @@ unsigned JobsOption(const Args& args) {
         }
         return static_cast<unsigned>(*value);
     }
-    const unsigned cores = std::thread::hardware_concurrency();
-    return cores == 0 ? 1 : cores;
+    return UsableCpus();
 }
 
 std::uint64_t MemoryBudgetOption(const Args& args) {

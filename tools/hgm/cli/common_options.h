@@ -19,7 +19,7 @@ inline const OptionSpec kStrictOption{"--strict", "", false};
 
 // --max-pixels N: from 1 to 2^31 - 1, since the analyses count pixels in signed 32-bit integers.
 vcl::TImageLimits LimitsOption(const Args& args);
-// -j N: from 1 to 256; the default is the number of cores.
+// -j N: from 1 to 256; the default is the number of CPUs the process may use (UsableCpus).
 unsigned JobsOption(const Args& args);
 // --max-memory SIZE (K, M or G suffixes); the default is half of the physical memory.
 std::uint64_t MemoryBudgetOption(const Args& args);

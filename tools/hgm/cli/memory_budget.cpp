@@ -115,14 +115,6 @@ std::uint64_t ExpectedPeakBytes(const vcl::TPictureLayout& layout, PeakShape sha
         SaturatingAdd(SaturatingAdd(kScratchBytes, shape.tableBytes), layout.DecoderBytes));
 }
 
-std::function<void(const vcl::TPictureLayout&)> ReserveAtStart(MemoryBudget& budget,
-                                                               MemoryBudget::Reservation& held,
-                                                               PeakShape shape) {
-    return [&budget, &held, shape](const vcl::TPictureLayout& layout) {
-        held = budget.Reserve(ExpectedPeakBytes(layout, shape));
-    };
-}
-
 std::uint64_t StreamingPeakBytes(const vcl::TPictureLayout& layout, std::uint64_t tableBytes) {
     // Two bands of the analysis and the decoder's own, each of at least two rows of the wider
     // of the decoded and the 24-bit row.

@@ -91,12 +91,6 @@ std::uint64_t StreamingPeakBytes(const vcl::TPictureLayout& layout, std::uint64_
 std::function<void(const vcl::TPictureLayout&)> ReserveStreamingAtStart(
     MemoryBudget& budget, MemoryBudget::Reservation& held, std::uint64_t tableBytes);
 
-// For LoadImage's PictureStart: reserves the picture's expected peak into `held` (waiting, or
-// raising for a picture larger than the budget).
-std::function<void(const vcl::TPictureLayout&)> ReserveAtStart(MemoryBudget& budget,
-                                                               MemoryBudget::Reservation& held,
-                                                               PeakShape shape);
-
 // "SIZE" with an optional suffix K, M or G (powers of 1024, any case, "B"/"iB" allowed after it),
 // at least 1 byte; nullopt when malformed.
 std::optional<std::uint64_t> ParseMemorySize(std::string_view text);

@@ -9,7 +9,6 @@
 #include "cli/input_registry.h"
 #include "vcl/atomic_file.h"
 #include "vcl/bitmap.h"
-#include "vcl/bitmap_sink.h"
 #include "vcl/bmp.h"
 #include "vcl/exception.h"
 #include "vcl/memory_stream.h"
@@ -20,27 +19,6 @@ namespace hgm::cli {
 namespace {
 
 constexpr const char* kInputNotReplaced = "is an input of this run, not replaced";
-
-// Passes the decoder's pictures to a bitmap, first letting the caller act on the header.
-class StartingSink final : public vcl::TPictureSink {
-  public:
-    explicit StartingSink(const PictureStart& onStart) : onStart_(onStart) {}
-    void Begin(const vcl::TPictureFacts& facts, const vcl::TPictureLayout& layout) override {
-        if (onStart_) onStart_(layout);
-        bitmap_.Begin(facts, layout);
-    }
-    std::uint8_t* RowTarget(int y) override { return bitmap_.RowTarget(y); }
-    void Rows(int y, int count, const std::uint8_t* first, std::ptrdiff_t stride) override {
-        bitmap_.Rows(y, count, first, stride);
-    }
-    void End() override { bitmap_.End(); }
-    void Warning(const std::string& reason) override { bitmap_.Warning(reason); }
-    const vcl::TBitmapSink& Result() const noexcept { return bitmap_; }
-
-  private:
-    const PictureStart& onStart_;
-    vcl::TBitmapSink bitmap_;
-};
 
 void RefuseRepairsIfStrict(const ReadSettings& read, const std::vector<std::string>& warnings) {
     if (read.strict && !warnings.empty()) {
@@ -56,26 +34,6 @@ std::uint64_t StandardInputLimit(const ReadSettings& read) noexcept {
     return std::min(read.limits.MaxPixels * kBytesPerPixel + kRoom, read.memoryBudget);
 }
 
-vcl::TPictureReport LoadImage(const std::string& path, vcl::TBitmap& bitmap,
-                              const ReadSettings& read, const PictureStart& onStart) {
-    try {
-        const auto stream = OpenInput(path, StandardInputLimit(read));
-        StartingSink sink(onStart);
-        vcl::DecodePicture(*stream, sink, read.limits);
-        RefuseIfInputChanged(*stream);
-        if (!sink.Result().Complete()) {
-            throw vcl::EInvalidGraphic("the decoder stopped before the picture was complete");
-        }
-        RefuseRepairsIfStrict(read, sink.Result().Warnings());
-        bitmap.Assign(sink.Result().Bitmap());
-        return {sink.Result().Facts(), sink.Result().Warnings()};
-    } catch (const vcl::Exception& e) {
-        RaiseNamed<vcl::EInvalidGraphic>(path, e);
-    } catch (const std::bad_alloc&) {
-        throw vcl::EInvalidGraphic("not enough memory to decode the picture", path);
-    }
-}
-
 void DecodeImage(const std::string& path, vcl::TPictureSink& sink, const ReadSettings& read,
                  const std::function<const std::vector<std::string>&()>& warnings) {
     try {
@@ -86,7 +44,8 @@ void DecodeImage(const std::string& path, vcl::TPictureSink& sink, const ReadSet
     } catch (const vcl::Exception& e) {
         RaiseNamed<vcl::EInvalidGraphic>(path, e);
     } catch (const std::bad_alloc&) {
-        throw vcl::EInvalidGraphic("not enough memory to decode the picture", path);
+        throw vcl::EInvalidGraphic("not enough memory to decode the picture", path,
+                                   vcl::TFailureKind::OutOfMemory);
     }
 }
 
@@ -103,13 +62,15 @@ hgm::PictureAnalysis AnalyzeImage(const std::string& path, const hgm::AnalysisOp
     } catch (const vcl::Exception& e) {
         RaiseNamed<vcl::EInvalidGraphic>(path, e);
     } catch (const std::bad_alloc&) {
-        throw vcl::EInvalidGraphic("not enough memory to decode the picture", path);
+        throw vcl::EInvalidGraphic("not enough memory to decode the picture", path,
+                                   vcl::TFailureKind::OutOfMemory);
     }
 }
 
 vcl::Exception NamedFailure(const std::string& path, const std::exception& error) {
     if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) {
-        return vcl::Exception("not enough memory to process this image", path);
+        return vcl::Exception("not enough memory to process this image", path,
+                              vcl::TFailureKind::OutOfMemory);
     }
     const auto* known = dynamic_cast<const vcl::Exception*>(&error);
     vcl::Exception named = known != nullptr ? *known : vcl::Exception(error.what());

@@ -32,18 +32,13 @@ struct ReadSettings {
     bool strict = false;
 };
 
-// Loads the image `path` names, a regular file or "-" for standard input (see OpenInput), and
-// returns what the file holds besides its pixels. Failures raise with "PATH: reason".
-vcl::TPictureReport LoadImage(const std::string& path, vcl::TBitmap& bitmap,
-                              const ReadSettings& read, const PictureStart& onStart = {});
-
-// Decodes the image `path` names (as LoadImage reads it) into `sink`, which must have seen the
-// whole picture (End) when this returns; `warnings` gives the faults the sink was told of, for
-// --strict. Failures raise with "PATH: reason".
+// Decodes the image `path` names, a regular file or "-" for standard input (see OpenInput), into
+// `sink`, which must have seen the whole picture (End) when this returns; `warnings` gives the
+// faults the sink was told of, for --strict. Failures raise with "PATH: reason".
 void DecodeImage(const std::string& path, vcl::TPictureSink& sink, const ReadSettings& read,
                  const std::function<const std::vector<std::string>&()>& warnings);
 
-// Analyses the image `path` names (as LoadImage reads it) band by band through the unit's plain
+// Analyses the image `path` names (as DecodeImage reads it) band by band through the unit's plain
 // API, never holding the whole picture; the picture's limits are read.limits, whatever
 // options.limits says. Failures raise with "PATH: reason".
 hgm::PictureAnalysis AnalyzeImage(const std::string& path, const hgm::AnalysisOptions& options,
@@ -59,11 +54,10 @@ std::uint64_t StandardInputLimit(const ReadSettings& read) noexcept;
 vcl::Exception NamedFailure(const std::string& path, const std::exception& error);
 vcl::Exception NamedFailure(const std::string& path, const std::exception_ptr& error);
 
-// Raises the failure again as an E that carries its file as NamedFailure names it.
+// Raises the failure again as an E that carries its file as NamedFailure names it, and its kind.
 template <class E>
 [[noreturn]] void RaiseNamed(const std::string& path, const std::exception& error) {
-    const vcl::Exception named = NamedFailure(path, error);
-    throw E(named.Reason(), named.FileName().value_or(path));
+    throw vcl::Recast<E>(NamedFailure(path, error), path);
 }
 
 // NamedFailure's what(), "FILE: reason".

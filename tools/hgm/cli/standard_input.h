@@ -3,7 +3,6 @@
 // whole: the lists of --files-from, which may come through pipes too.
 #include <cstddef>
 #include <cstdint>
-#include <span>
 #include <string>
 #include <vector>
 

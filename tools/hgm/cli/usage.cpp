@@ -11,7 +11,8 @@ struct Usage {
 // Options and notes that every batch command shares, spelt out in each command's usage so that
 // one --help says all.
 #define HGM_BATCH_OPTIONS                                                                        \
-    "  -j, --jobs N        images analysed at once (default: the number of cores)\n"             \
+    "  -j, --jobs N        images analysed at once (default: the CPUs it may use: the\n"         \
+    "                      affinity mask, or the cgroup's cpu.max quota if fewer)\n"             \
     "  --files-from FILE   also the images named in FILE, one a line ('-': standard input)\n"    \
     "  -0, --null          names in FILE are separated by NUL bytes (as find -print0 writes)\n"  \
     "  --json              one JSON object (several images: an array, in argument order)\n"      \
@@ -26,6 +27,13 @@ struct Usage {
     "IMAGE '-' reads standard input. Results come in argument order. A file that cannot be\n"    \
     "read prints 'hgm: FILE: reason' on standard error (in JSON also {\"file\", \"error\"})\n"   \
     "and the others go on; the exit status is then 1.\n"
+
+// The region options of the analysis commands.
+#define HGM_REGION_OPTIONS                                                                       \
+    "  --crop WxH+X+Y      count only that rectangle of each picture (X and Y default to 0)\n"   \
+    "  --mask FILE         count only the pixels where the picture FILE, of the same size, is\n" \
+    "                      not black (with alpha: where its alpha is not 0); with --crop, the\n" \
+    "                      mask's pixels within the rectangle. The record says 'region'\n"
 
 constexpr Usage kUsages[] = {
     {"histogram",
@@ -51,11 +59,11 @@ constexpr Usage kUsages[] = {
      "  --size WxH          size of the svg charts, 200x120 to 8192x8192 (default 516x240)\n"
      "  --log               bar heights on a logarithmic scale, round(100 ln(1+count) /\n"
      "                      ln(1+largest)), so that one spike does not flatten the "
-     "rest\n" HGM_BATCH_OPTIONS
+     "rest\n" HGM_REGION_OPTIONS HGM_BATCH_OPTIONS
      "CSV columns: file,level,red,green,blue,bright (256 rows an image); with --channels\n"
      "file,level and the channels asked for (360 rows with hue).\n"},
     {"info",
-     "usage: hgm info IMAGE... [-o DIR [--format bmp|png]] [--palette] [OPTIONS]\n"
+     "usage: hgm info IMAGE... [-o DIR [--format bmp|png]] [--palette | --header] [OPTIONS]\n"
      "Describes each IMAGE: what the file holds (format, size in bytes, width, height, stored\n"
      "colour type and bits per sample, whether it has alpha, which is never analysed, a GIF's\n"
      "transparent index, the ICC profile, frames) and the decoded bitmap's palette size and\n"
@@ -65,7 +73,10 @@ constexpr Usage kUsages[] = {
      "                      DIR/NAME/palette.EXT); pictures without a palette get none\n"
      "  --format bmp|png    file format of the sheet (default bmp)\n"
      "  --palette           also list the palette, with the pixels that use each "
-     "entry\n" HGM_BATCH_OPTIONS
+     "entry\n"
+     "  --header            read the header only: the pixels are not decoded, so a damaged\n"
+     "                      raster is not found (the record says \"pixels: not "
+     "decoded\")\n" HGM_BATCH_OPTIONS
      "CSV columns: file,format,width,height,file_bytes,color_type,bits_per_sample,alpha,\n"
      "palette_entries.\n"},
     {"colors",
@@ -80,7 +91,8 @@ constexpr Usage kUsages[] = {
      "                      #RRGGBB<TAB>PERCENT%' each; the same answer on every machine\n"
      "  --total             after the images, the distinct colours of all of them together\n"
      "                      (exact: one set of every colour any image holds)\n"
-     "  --total-only        that count alone (failures are still printed)\n" HGM_BATCH_OPTIONS
+     "  --total-only        that count alone (failures are still printed)\n" HGM_REGION_OPTIONS
+         HGM_BATCH_OPTIONS
      "CSV columns: file,colors; with --top file,rank,color,count,share; with --dominant\n"
      "file,rank,color,pixels,share.\n"},
     {"compare",
@@ -126,10 +138,12 @@ constexpr Usage kUsages[] = {
      "runs report on both and prints the path of the report page.\n"
      "  -o, --output DIR   folder for the samples and the report\n"
      "  --size WxH         size of the photo-like picture (default 640x480)\n"
-     "  -j, --jobs N       images analysed at once (default: the number of cores)\n"},
+     "  -j, --jobs N       images analysed at once (default: the CPUs it may use: the\n"
+     "                     affinity mask, or the cgroup's cpu.max quota if fewer)\n"},
 };
 
 #undef HGM_BATCH_OPTIONS
+#undef HGM_REGION_OPTIONS
 
 }  // namespace
 

@@ -8,13 +8,14 @@
 #include <string>
 
 #include "analysis/analyses.h"
-#include "analysis/color_union.h"
 #include "cli/batch_command.h"
 #include "cli/literals.h"
 #include "cli/memory_budget.h"
 #include "cli/picture_io.h"
+#include "cli/region_option.h"
 #include "cli/usage_error.h"
 #include "commands/commands.h"
+#include "hgm/analysis_total.h"
 #include "hgm/picture_analysis.h"
 #include "hgm/top_colors.h"
 #include "records/colors_record.h"
@@ -55,6 +56,7 @@ int ColorsCommand(const Words& words) {
     options.push_back({"--dominant", "", true});
     options.push_back({"--total", "", false});
     options.push_back({"--total-only", "", false});
+    for (const OptionSpec& spec : RegionOptionSpecs()) options.push_back(spec);
     const Args args("colors", options, words);
     const BatchSettings settings = BatchOptions(args);
     const auto top = TopOption(args);
@@ -77,6 +79,7 @@ int ColorsCommand(const Words& words) {
     analysis.distinct = true;
     analysis.topColors = top.value_or(0);
     analysis.dominantColors = dominant.value_or(0);
+    analysis.region = RegionOption(args, settings);
     // Several files at once keep the cores busy already.
     analysis.secondThread = std::min<std::size_t>(settings.jobs, settings.images.size()) <= 1;
 
@@ -115,6 +118,9 @@ int ColorsCommand(const Words& words) {
                     file, TopColors{result.pixels, result.distinct.value_or(0), result.top});
             } else {
                 outcome.record = std::make_unique<ColorsRecord>(file, result.distinct.value_or(0));
+            }
+            if (auto note = NoteOf(analysis.region, result.pixels)) {
+                static_cast<ColorsRecord&>(*outcome.record).SetRegion(std::move(*note));
             }
             return outcome;
         },

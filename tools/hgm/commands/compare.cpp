@@ -9,6 +9,7 @@
 #include "cli/batch_command.h"
 #include "cli/memory_budget.h"
 #include "cli/picture_io.h"
+#include "cli/region_option.h"
 #include "cli/usage_error.h"
 #include "commands/commands.h"
 #include "hgm/histogram_compare.h"
@@ -59,6 +60,7 @@ std::array<HistogramComparison, 4> Compare(const PictureAnalysis& reference,
 int CompareCommand(const Words& words) {
     auto options = BatchOptionSpecs();
     options.push_back({"--fail-above", "", true, true});
+    for (const OptionSpec& spec : RegionOptionSpecs()) options.push_back(spec);
     const Args args("compare", options, words);
     BatchSettings settings = BatchOptions(args);
     if (settings.images.size() < 2)
@@ -70,6 +72,8 @@ int CompareCommand(const Words& words) {
     MemoryBudget budget(settings.memoryBudget);
     AnalysisOptions analysis;
     analysis.distinct = true;
+    // The same part of the reference and of each image.
+    analysis.region = RegionOption(args, settings);
     analysis.secondThread = std::min<std::size_t>(settings.jobs, settings.images.size()) <= 1;
 
     PictureAnalysis base;
@@ -99,6 +103,7 @@ int CompareCommand(const Words& words) {
                 file, reference, result.distinct.value_or(0), base.distinct.value_or(0),
                 Compare(base, result), bounds);
             if (!record->Over().empty()) over = true;
+            if (auto note = NoteOf(analysis.region, result.pixels)) record->SetRegion(*note);
             outcome.record = std::move(record);
             return outcome;
         });

@@ -18,8 +18,10 @@
 #include "cli/output_names.h"
 #include "cli/output_set.h"
 #include "cli/picture_io.h"
+#include "cli/region_option.h"
 #include "cli/usage_error.h"
 #include "commands/commands.h"
+#include "hgm/analysis_total.h"
 #include "hgm/channel_chart.h"
 #include "hgm/picture_analysis.h"
 #include "records/histogram_record.h"
@@ -116,6 +118,7 @@ int HistogramCommand(const Words& words) {
                                    {"--channels", "", true},
                                    {"--total", "", false},
                                    {"--total-only", "", false}});
+    for (const OptionSpec& spec : RegionOptionSpecs()) options.push_back(spec);
     const Args args("histogram", options, words);
     const BatchSettings settings = BatchOptions(args);
     const auto root = OutputFolderOption(args);
@@ -128,38 +131,20 @@ int HistogramCommand(const Words& words) {
             : std::vector<std::string>(settings.images.size());
     MemoryBudget budget(settings.memoryBudget);
     AnalysisOptions analysis;
+    analysis.region = RegionOption(args, settings);
     for (const ColorChannel channel : shown) {
         if (channel > ColorChannel::Bright) analysis.channels.push_back(channel);
     }
     const bool onlyTotal = args.Has("--total-only");
     // --total: the counts of every image summed, as each image is counted.
     std::mutex sumLock;
-    std::vector<PictureAnalysis::ChannelCounts> sums;
-    for (std::size_t c = 0; c < kChannelNames.size(); ++c) {
-        sums.push_back({static_cast<ColorChannel>(c), std::vector<std::uint64_t>(256, 0), {}});
-    }
-    for (const ColorChannel channel : analysis.channels) {
-        sums.push_back(
-            {channel,
-             std::vector<std::uint64_t>(static_cast<std::size_t>(ColorChannelLevels(channel)), 0),
-             {}});
-    }
-    std::uint64_t totalFiles = 0;
-    std::uint64_t pixels = 0;
-    std::uint64_t achromatic = 0;
+    AnalysisTotal sums(analysis.channels);
     BatchTotal total;
     if (onlyTotal || args.Has("--total")) {
         total.onlyTotal = onlyTotal;
         total.total = [&] {
-            for (auto& sum : sums)
-                sum.stats = ComputeLevelStats(std::span<const std::uint64_t>(sum.counts));
-            for (auto& sum : sums) {
-                if (sum.channel == ColorChannel::Hue) {
-                    sum.stats.mean = CircularMeanHue(sum.counts).value_or(0.0);
-                }
-            }
-            return std::make_unique<HistogramTotalRecord>(totalFiles, pixels, sums, shown,
-                                                          achromatic);
+            return std::make_unique<HistogramTotalRecord>(
+                sums.Files(), sums.Pixels(), sums.Channels(), shown, sums.Achromatic());
         };
     }
     // Several files at once keep the cores busy already.
@@ -180,20 +165,7 @@ int HistogramCommand(const Words& words) {
             outcome.warnings = std::move(result.warnings);
             if (total.total) {
                 const std::lock_guard<std::mutex> hold(sumLock);
-                ++totalFiles;
-                pixels += result.pixels;
-                achromatic += result.achromatic;
-                for (std::size_t c = 0; c < kChannelNames.size(); ++c) {
-                    for (std::size_t level = 0; level < 256; ++level) {
-                        sums[c].counts[level] += result.counts[c][level];
-                    }
-                }
-                for (std::size_t e = 0; e < result.channels.size(); ++e) {
-                    auto& sum = sums[kChannelNames.size() + e].counts;
-                    for (std::size_t level = 0; level < sum.size(); ++level) {
-                        sum[level] += result.channels[e].counts[level];
-                    }
-                }
+                sums.Add(result);
             }
             // Only the linear bitmaps are kept as the method draws them.
             const bool asDrawn = style.bitmap && style.scale == BarScale::Linear;
@@ -218,6 +190,8 @@ int HistogramCommand(const Words& words) {
             channels.extra = std::move(result.channels);
             channels.achromatic = result.achromatic;
             channels.hue = std::find(shown.begin(), shown.end(), ColorChannel::Hue) != shown.end();
+            channels.pixels = result.pixels;
+            channels.region = NoteOf(analysis.region, result.pixels);
             outcome.record = std::make_unique<HistogramRecord>(file, result.width, result.height,
                                                                histogram.counts, std::move(charts),
                                                                std::move(channels));

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "analysis/analyses.h"
-#include "analysis/info_sink.h"
 #include "cli/batch_command.h"
 #include "cli/common_options.h"
 #include "cli/literals.h"
@@ -13,45 +12,52 @@
 #include "cli/output_names.h"
 #include "cli/output_set.h"
 #include "cli/picture_io.h"
+#include "cli/usage_error.h"
 #include "commands/commands.h"
+#include "hgm/picture_info.h"
 #include "records/info_record.h"
 #include "vcl/bitmap.h"
-#include "vcl/color.h"
 #include "vcl/exception.h"
 #include "vcl/icc_profile.h"
-#include "vcl/palette.h"
 
 namespace hgm::cli {
 namespace {
 
-bool IsPaletteFormat(vcl::TPixelFormat format) noexcept {
-    return format == vcl::pf1bit || format == vcl::pf4bit || format == vcl::pf8bit;
-}
+// Raised through the decoder once its header is read; not an error of any kind.
+struct HeaderRead {};
 
-std::vector<PaletteUse> PaletteWithUse(const vcl::TBitmap& bitmap,
-                                       const std::vector<std::uint64_t>& counts) {
-    const auto entries = bitmap.PaletteEntries();
-    std::vector<PaletteUse> palette;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const vcl::TColor c = vcl::ToColor(entries[i]);
-        palette.push_back({static_cast<int>(i),
-                           (std::uint32_t{vcl::GetRValue(c)} << 16) |
-                               (std::uint32_t{vcl::GetGValue(c)} << 8) | vcl::GetBValue(c),
-                           i < counts.size() ? counts[i] : 0});
+// Passes the header to `description` and stops the decoder there.
+class HeaderSink final : public vcl::TPictureSink {
+  public:
+    explicit HeaderSink(hgm::DescriptionSink& description) : description_(description) {}
+    void Begin(const vcl::TPictureFacts& facts, const vcl::TPictureLayout& layout) override {
+        description_.Begin(facts, layout);
+        throw HeaderRead{};
     }
-    return palette;
-}
+    void Rows(int, int, const std::uint8_t*, std::ptrdiff_t) override {}
+    void Warning(const std::string& reason) override { description_.Warning(reason); }
+
+  private:
+    hgm::DescriptionSink& description_;
+};
 
 }  // namespace
 
 int InfoCommand(const Words& words) {
     auto options = BatchOptionSpecs();
-    options.insert(options.end(), {kOutputOption, kFormatOption, {"--palette", "", false}});
+    options.insert(
+        options.end(),
+        {kOutputOption, kFormatOption, {"--palette", "", false}, {"--header", "", false}});
     const Args args("info", options, words);
     const BatchSettings settings = BatchOptions(args);
     const auto root = OutputFolderOption(args);
     const auto format = FormatOption(args, vcl::TPictureFormat::Bmp);
     const bool withPalette = args.Has("--palette");
+    const bool headerOnly = args.Has("--header");
+    if (headerOnly && withPalette) {
+        throw UsageError(args.Command(),
+                         "--palette counts the pixels, which --header does not decode");
+    }
     const std::vector<std::string> folders =
         root && settings.images.size() > 1
             ? ImageFolderNames(settings.images, {}, *root, settings.mode == OutputMode::Quiet)
@@ -63,25 +69,39 @@ int InfoCommand(const Words& words) {
             Outcome outcome;
             outcome.file = file;
             MemoryBudget::Reservation held;  // outlives the picture's description
-            InfoSink sink(withPalette, ReserveStreamingAtStart(budget, held, 0));
-            DecodeImage(file, sink, settings,
-                        [&sink]() -> const std::vector<std::string>& { return sink.Warnings(); });
-            if (!sink.Complete()) {
-                throw vcl::EInvalidGraphic("the decoder stopped before the picture was complete",
-                                           file);
+            // A header alone costs no pixels' memory.
+            hgm::DescriptionSink sink(withPalette, headerOnly
+                                                       ? PictureStart{}
+                                                       : ReserveStreamingAtStart(budget, held, 0));
+            const auto warnings = [&sink]() -> const std::vector<std::string>& {
+                return sink.Warnings();
+            };
+            if (headerOnly) {
+                HeaderSink header(sink);
+                try {
+                    DecodeImage(file, header, settings, warnings);
+                } catch (const HeaderRead&) {
+                    sink.End();  // all that is asked for is known
+                }
+            } else {
+                DecodeImage(file, sink, settings, warnings);
             }
-            const vcl::TBitmap& bitmap = sink.Description();
-            outcome.warnings = sink.Warnings();
+            vcl::TBitmap sheet;
+            hgm::PictureInfo info = sink.Info(&sheet);
+            outcome.warnings = info.warnings;
             InfoFacts facts;
-            facts.file = sink.Facts();
-            facts.icc = vcl::IccProfileDescription(sink.Facts().IccProfile);
-            facts.texts = RunInfo(bitmap, root ? std::optional(format) : std::nullopt);
-            // The count the palette text states, as a number.
-            if (facts.texts.HasPalette()) facts.paletteSize = bitmap.ColorsUsed();
+            facts.icc = vcl::IccProfileDescription(info.facts.IccProfile);
+            facts.file = std::move(info.facts);
+            facts.texts = {std::move(info.paletteText),
+                           std::move(info.pixelText),
+                           std::move(info.byteText),
+                           std::move(info.bitText),
+                           {}};
+            if (root && facts.texts.HasPalette()) facts.texts.sheet = EncodePicture(sheet, format);
+            if (info.paletteEntries) facts.paletteSize = *info.paletteEntries;
             facts.paletteAsked = withPalette;
-            if (withPalette && IsPaletteFormat(bitmap.PixelFormat())) {
-                facts.palette = PaletteWithUse(bitmap, sink.PaletteCounts());
-            }
+            facts.pixelsDecoded = !headerOnly;
+            if (withPalette && info.paletteEntries) facts.palette = std::move(info.palette);
             if (root && facts.texts.HasPalette()) {
                 const std::string name = std::string("palette.") + ExtensionOf(format);
                 facts.sheet = JoinPath(ImageOutputFolder(*root, folders[i]), name);

@@ -36,6 +36,7 @@ void ColorsRecord::WriteJson(tools::JsonWriter& json) const {
     json.BeginObject();
     AddFileName(json, file_);
     json.Key("colors").Int(colors_);
+    if (region_) region_->WriteJson(json);
     if (top_) {
         json.Key("top").BeginArray();
         for (const auto& c : top_->top) {
@@ -58,7 +59,8 @@ void ColorsRecord::WriteJson(tools::JsonWriter& json) const {
 }
 
 std::string ColorsRecord::Text(bool) const {
-    std::string text = std::to_string(colors_) + "\t" + TextName(file_) + "\n";
+    std::string text = std::to_string(colors_) + "\t" + TextName(file_) +
+                       (region_ ? "\t" + region_->Text() : std::string()) + "\n";
     if (top_) {
         for (const auto& c : top_->top) {
             char line[64];

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/record.h"
+#include "cli/region_option.h"
 #include "hgm/dominant_colors.h"
 #include "hgm/hex_color.h"
 #include "hgm/top_colors.h"
@@ -20,6 +21,9 @@ class ColorsRecord final : public Record {
     ColorsRecord(std::string file, const TopColors& top);
     // With the dominant colours.
     ColorsRecord(std::string file, std::int32_t colors, std::vector<DominantColor> dominant);
+
+    // Only a region of the picture was counted.
+    void SetRegion(RegionNote region) { region_ = std::move(region); }
 
     void WriteJson(tools::JsonWriter& json) const override;
     std::string Text(bool several) const override;
@@ -36,6 +40,7 @@ class ColorsRecord final : public Record {
     std::int32_t colors_;
     std::optional<TopColors> top_;
     std::optional<std::vector<DominantColor>> dominant_;
+    std::optional<RegionNote> region_;
 };
 
 }  // namespace hgm::cli

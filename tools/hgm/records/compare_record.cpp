@@ -91,6 +91,7 @@ void CompareRecord::WriteJson(tools::JsonWriter& json) const {
     AddFileName(json, file_);
     json.Key("reference").String(reference_);
     json.Key("colors").Int(colors_).Key("reference_colors").Int(referenceColors_);
+    if (region_) region_->WriteJson(json);
     json.Key("channels").BeginObject();
     for (std::size_t c = 0; c < channels_.size(); ++c) {
         const HistogramComparison& m = channels_[c];

@@ -3,10 +3,12 @@
 // by channel, and the distinct colours of both.
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/record.h"
+#include "cli/region_option.h"
 #include "hgm/histogram_compare.h"
 
 namespace hgm::cli {
@@ -32,6 +34,9 @@ class CompareRecord final : public Record {
                   std::int32_t referenceColors, std::array<HistogramComparison, 4> channels,
                   const std::vector<CompareBound>& bounds);
 
+    // Only a region of each picture was compared.
+    void SetRegion(RegionNote region) { region_ = std::move(region); }
+
     void WriteJson(tools::JsonWriter& json) const override;
     std::string Text(bool several) const override;
     std::string CsvRows() const override;
@@ -52,6 +57,7 @@ class CompareRecord final : public Record {
     std::array<HistogramComparison, 4> channels_;
     bool bounded_;
     std::vector<std::string> over_;
+    std::optional<RegionNote> region_;
 };
 
 // The metric of a JSON name ("emd"), or false.

@@ -62,7 +62,8 @@ void HistogramRecord::WriteJson(tools::JsonWriter& json) const {
     json.BeginObject();
     AddFileName(json, file_);
     json.Key("width").Int(width_).Key("height").Int(height_);
-    json.Key("pixels").Int(std::int64_t{width_} * height_);
+    json.Key("pixels").Int(Pixels());
+    if (channels_.region) channels_.region->WriteJson(json);
     for (std::size_t i = 0; i < kChannelNames.size(); ++i) {
         json.Key(kChannelNames[i]).IntArray(counts_[i]);
     }
@@ -102,6 +103,7 @@ std::string HistogramRecord::Text(bool) const {
     std::string text = TextName(file_) + ": " + std::to_string(width_) + "x" +
                        std::to_string(height_) + ", " +
                        std::to_string(std::int64_t{width_} * height_) + " pixels\n";
+    if (channels_.region) text += channels_.region->Text() + "\n";
     text += StatsHeading() + "\n";
     for (const ColorChannel channel : channels_.shown) {
         const std::string name(ColorChannelName(channel));
@@ -124,6 +126,11 @@ std::string HistogramRecord::CsvHeader(const std::vector<ColorChannel>& shown) {
     std::string header = "file,level";
     for (const ColorChannel channel : shown) header += "," + std::string(ColorChannelName(channel));
     return header;
+}
+
+std::int64_t HistogramRecord::Pixels() const noexcept {
+    return channels_.pixels ? static_cast<std::int64_t>(*channels_.pixels)
+                            : std::int64_t{width_} * height_;
 }
 
 const ChannelStats& HistogramRecord::StatsOf(ColorChannel channel) const {

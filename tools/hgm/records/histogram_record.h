@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/record.h"
+#include "cli/region_option.h"
 #include "hgm/channel_histogram.h"
 #include "hgm/channel_stats.h"
 #include "hgm/color_channels.h"
@@ -22,6 +23,8 @@ struct ChannelSelection {
     std::vector<PictureAnalysis::ChannelCounts> extra;  // in the order of `shown`
     std::uint64_t achromatic = 0;                       // pixels without a hue
     bool hue = false;                                   // hue is among `shown`
+    std::optional<std::uint64_t> pixels;                // counted, when not width x height
+    std::optional<RegionNote> region;                   // only a region was counted
 };
 
 class HistogramRecord final : public Record {
@@ -41,6 +44,7 @@ class HistogramRecord final : public Record {
 
   private:
     const ChannelStats& StatsOf(ColorChannel channel) const;
+    std::int64_t Pixels() const noexcept;
 
     std::string file_;
     int width_;

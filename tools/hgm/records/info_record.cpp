@@ -63,6 +63,7 @@ void InfoRecord::WriteJson(tools::JsonWriter& json) const {
     } else {
         json.Null();
     }
+    if (!facts_.pixelsDecoded) json.Key("pixels_decoded").Bool(false);
     if (facts_.paletteAsked) {
         json.Key("palette");
         if (facts_.palette) {
@@ -101,6 +102,7 @@ std::string InfoRecord::Text(bool) const {
     text += Line("bytes text", facts_.texts.byteText);
     text += Line("bits text", facts_.texts.bitText);
     text += Line("sheet", facts_.sheet ? TextName(*facts_.sheet) : "none");
+    if (!facts_.pixelsDecoded) text += Line("pixels", "not decoded (--header: the header only)");
     if (facts_.palette) {
         for (const auto& entry : *facts_.palette) {
             char value[48];

@@ -9,24 +9,21 @@
 
 #include "analysis/analyses.h"
 #include "cli/record.h"
+#include "hgm/picture_info.h"
 #include "vcl/picture_sink.h"
 
 namespace hgm::cli {
 
-struct PaletteUse {
-    int index = 0;
-    std::uint32_t rgb = 0;  // 0xRRGGBB
-    std::uint64_t pixels = 0;
-};
-
 struct InfoFacts {
-    vcl::TPictureFacts file;                         // of the file
-    std::optional<std::string> icc;                  // the profile's description, when known
-    std::optional<std::uint32_t> paletteSize;        // the decoded bitmap's declared palette count
-    InfoOutcome texts;                               // GetBMPInfo's four texts
-    std::optional<std::string> sheet;                // the sheet's path when one was written
-    std::optional<std::vector<PaletteUse>> palette;  // with --palette, for a palette picture
+    vcl::TPictureFacts file;                   // of the file
+    std::optional<std::string> icc;            // the profile's description, when known
+    std::optional<std::uint32_t> paletteSize;  // the decoded bitmap's declared palette count
+    InfoOutcome texts;                         // GetBMPInfo's four texts
+    std::optional<std::string> sheet;          // the sheet's path when one was written
+    // with --palette, for a palette picture
+    std::optional<std::vector<hgm::PaletteEntryUse>> palette;
     bool paletteAsked = false;
+    bool pixelsDecoded = true;  // false with --header: only the header was read
 };
 
 class InfoRecord final : public Record {

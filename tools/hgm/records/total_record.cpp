@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "hgm/analysis_total.h"
 #include "records/histogram_record.h"
 
 namespace hgm::cli {
@@ -11,11 +12,6 @@ namespace {
 std::string TotalLine(std::uint64_t files, std::uint64_t pixels) {
     return "total: " + std::to_string(files) + (files == 1 ? " file, " : " files, ") +
            std::to_string(pixels) + " pixels";
-}
-
-// What a level is divided by on the 0..1 scale: the top level, or a full turn for hue.
-double UnitScale(ColorChannel channel) noexcept {
-    return channel == ColorChannel::Hue ? 360.0 : 255.0;
 }
 
 }  // namespace

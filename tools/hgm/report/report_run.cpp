@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "analysis/analyses.h"
-#include "analysis/picture_description.h"
 #include "cli/batch_command.h"
 #include "cli/input_file.h"
 #include "cli/input_registry.h"
@@ -15,6 +14,7 @@
 #include "cli/output_set.h"
 #include "cli/picture_io.h"
 #include "hgm/picture_analysis.h"
+#include "hgm/picture_info.h"
 #include "hgm/top_colors.h"
 #include "json_writer.h"
 #include "records/report_record.h"
@@ -54,7 +54,7 @@ PictureStart ReserveAndPrepare(MemoryBudget& budget, MemoryBudget::Reservation& 
             static_cast<std::uint64_t>(layout.Width) * static_cast<std::uint64_t>(layout.Height);
         ReserveStreamingAtStart(budget, held,
                                 pixels > kTopTablePixels ? kTopColourTableBytes : 0)(layout);
-        DescribePicture(layout, made.description);
+        hgm::DescribePicture(layout, made.description);
         if (layout.Width < 1 || layout.Height < 1) return;
         made.large.emplace(layout.Width, layout.Height, kThumbnailSide);
         made.small.emplace(layout.Width, layout.Height, kSmallThumbnailSide);

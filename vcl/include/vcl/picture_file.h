@@ -1,10 +1,11 @@
 #pragma once
-// Picture files, recognised by their content rather than their name: BMP, PNG, JPEG, TIFF,
-// WebP, GIF, PNM/PAM, HEIF and AVIF. Decoding a stream raises EInvalidGraphic with the codec's
-// reason, and the stream's own errors; loading a file raises EInvalidGraphic naming the file
-// ("FILE: reason") for every failure. Every reader checks the header's size against the limits
-// before it allocates any pixels, and fills the caller's bitmap only once the whole picture has
-// been decoded. What the readers accept is vcl/src/codecs/README.md's table.
+// Picture files, recognised by their content rather than their name: the forms of the decoder
+// table (vcl/src/codecs/decoder_table.cpp; PictureFormatName names them). Decoding a stream
+// raises EInvalidGraphic with the codec's reason, and the stream's own errors; loading a file
+// raises EInvalidGraphic naming the file ("FILE: reason") for every failure. Every reader checks
+// the header's size against the limits before it allocates any pixels, and fills the caller's
+// bitmap only once the whole picture has been decoded. What the readers accept is
+// vcl/src/codecs/README.md's table.
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -51,7 +52,8 @@ void DecodePicture(TStream& stream, TPictureSink& sink, const TImageLimits& limi
 TPictureReport ReadPicture(TStream& stream, TBitmap& bitmap, const TImageLimits& limits = {});
 
 // Every failure is an EInvalidGraphic naming the file, whichever layer found it (the file cannot
-// be opened or read, the picture is malformed or too large, memory ran out).
+// be opened or read, the picture is malformed or too large, memory ran out); its Kind() and
+// SystemError() stay those of the layer that found it.
 TPictureReport LoadPictureFromFile(const std::string& path, TBitmap& bitmap,
                                    const TImageLimits& limits = {});
 

@@ -27,7 +27,8 @@ namespace vcl {
 
 enum class TPictureFormat { Bmp, Png, Jpeg, Tiff, WebP, Gif, Pnm, Heif, Avif };
 
-// "BMP", "PNG", "JPEG", "TIFF", "WebP", "GIF", "PNM", "HEIF", "AVIF".
+// "BMP", "PNG", "JPEG", "TIFF", "WebP", "GIF", "PNM", "HEIF", "AVIF": the name in the form's row
+// of the decoder table (vcl/src/codecs/decoders.h).
 const char* PictureFormatName(TPictureFormat format) noexcept;
 
 // How the file stores its colours (not how they are decoded).

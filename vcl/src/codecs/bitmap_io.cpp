@@ -47,7 +47,7 @@ void TBitmap::LoadFromFile(const std::string& path) {
         e.SetFileName(path);
         throw;
     } catch (const Exception& e) {
-        throw EInvalidGraphic(e.Reason(), e.FileName().value_or(path));
+        throw Recast<EInvalidGraphic>(e, path);
     }
 }
 

@@ -17,8 +17,8 @@ namespace vcl::bmp {
 
 namespace {
 
-[[noreturn]] void Fail(const std::string& reason) {
-    throw EInvalidGraphic(reason);
+[[noreturn]] void Fail(const std::string& reason, TFailureKind kind = TFailureKind::Damaged) {
+    throw EInvalidGraphic(reason, kind);
 }
 
 std::string Num(std::uint64_t v) {
@@ -35,15 +35,17 @@ std::string Hex(std::uint32_t v) {
 FileHeader ReadFileHeader(TStream& stream, std::uint64_t fileBytes, std::uint32_t& headerSize) {
     std::uint8_t raw[kFileHeaderSize + 4] = {};
     if (ReadUpTo(stream, raw, sizeof raw) < kFileHeaderSize) {
-        Fail("file of " + Num(fileBytes) +
-             " bytes is too short for a bitmap file header (14 bytes)");
+        Fail(
+            "file of " + Num(fileBytes) + " bytes is too short for a bitmap file header (14 bytes)",
+            TFailureKind::Truncated);
     }
     const FileHeader file = DecodeFileHeader(raw);
     if (file.magic[0] != 'B' || file.magic[1] != 'M') {
         Fail("not a bitmap file: it starts with " + Hex(file.magic[0]) + " " + Hex(file.magic[1]) +
              " instead of \"BM\"");
     }
-    if (fileBytes < sizeof raw) Fail("file ends before the bitmap info header");
+    if (fileBytes < sizeof raw)
+        Fail("file ends before the bitmap info header", TFailureKind::Truncated);
     headerSize = GetU32(raw + kFileHeaderSize);
     return file;
 }
@@ -60,10 +62,12 @@ InfoHeader ReadInfoHeader(TStream& stream, std::uint64_t fileBytes, std::uint32_
             break;
         default:
             Fail("unsupported bitmap info header size " + Num(headerSize) +
-                 " (expected 12, 40, 52, 56, 108 or 124)");
+                     " (expected 12, 40, 52, 56, 108 or 124)",
+                 TFailureKind::Unsupported);
     }
     if (fileBytes < kFileHeaderSize + headerSize) {
-        Fail("file ends inside the " + Num(headerSize) + "-byte bitmap info header");
+        Fail("file ends inside the " + Num(headerSize) + "-byte bitmap info header",
+             TFailureKind::Truncated);
     }
     std::uint8_t raw[kV5HeaderSize] = {};
     ReadUpTo(stream, raw + 4, headerSize - 4);
@@ -92,7 +96,8 @@ void CheckCompression(std::uint32_t compression, int bitCount, bool core) {
             }
             return;
         default:
-            Fail("unsupported bitmap compression " + CompressionName(compression));
+            Fail("unsupported bitmap compression " + CompressionName(compression),
+                 TFailureKind::Unsupported);
     }
 }
 
@@ -104,7 +109,8 @@ void CheckGeometry(const InfoHeader& info, BmpHeader& h) {
     }
     const int bits = info.bitCount;
     if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) {
-        Fail("unsupported bit count " + Num(info.bitCount) + " (expected 1, 4, 8, 16, 24 or 32)");
+        Fail("unsupported bit count " + Num(info.bitCount) + " (expected 1, 4, 8, 16, 24 or 32)",
+             TFailureKind::Unsupported);
     }
     if (core && bits > 8 && bits != 24) {
         Fail("a core bitmap header cannot hold " + Num(info.bitCount) + "-bit pixels");
@@ -131,7 +137,9 @@ void CheckGeometry(const InfoHeader& info, BmpHeader& h) {
     h.width = static_cast<int>(width);
     h.height = static_cast<int>(height);
     const auto row = BytesPerRow(bits, h.width);
-    if (!row) Fail("bitmap width " + Num(static_cast<std::uint64_t>(h.width)) + " is too large");
+    if (!row)
+        Fail("bitmap width " + Num(static_cast<std::uint64_t>(h.width)) + " is too large",
+             TFailureKind::OverLimit);
     h.rowBytes = *row;
 }
 
@@ -184,7 +192,8 @@ std::uint64_t ReadMasks(TStream& stream, std::uint64_t fileBytes, BmpHeader& h) 
     if (h.compression == kBiBitfields) {
         h.masks = h.info.masks;
         if (h.info.headerSize == kInfoHeaderSize) {
-            if (fileBytes < headersEnd + kMaskBytes) Fail("file ends inside the bit-field masks");
+            if (fileBytes < headersEnd + kMaskBytes)
+                Fail("file ends inside the bit-field masks", TFailureKind::Truncated);
             std::uint8_t raw[kMaskBytes] = {};
             ReadUpTo(stream, raw, sizeof raw);
             h.masks = DecodeMasks(raw);
@@ -213,7 +222,8 @@ void ReadColourTable(TStream& stream, std::uint64_t fileBytes, std::uint64_t hea
     }
     if (h.pixelOffset > fileBytes) {
         Fail("pixel data offset " + Num(h.pixelOffset) + " lies past the end of the file (" +
-             Num(fileBytes) + " bytes)");
+                 Num(fileBytes) + " bytes)",
+             TFailureKind::Truncated);
     }
     const std::uint64_t tableBytes = h.pixelOffset - headersEnd;
     const std::uint64_t tableRoom = tableBytes / h.tableEntrySize;
@@ -228,7 +238,7 @@ void ReadColourTable(TStream& stream, std::uint64_t fileBytes, std::uint64_t hea
     const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(tableRoom, 1u << bits));
     std::vector<std::uint8_t> raw(length * h.tableEntrySize);
     if (ReadUpTo(stream, raw.data(), raw.size()) != raw.size()) {
-        Fail("file ends inside the colour table");
+        Fail("file ends inside the colour table", TFailureKind::Truncated);
     }
     h.palette.resize(length);
     for (std::size_t i = 0; i < length; ++i) {
@@ -244,7 +254,9 @@ void CheckPixelExtent(std::uint64_t fileBytes, BmpHeader& h) {
         const std::uint32_t declared = h.info.sizeImage;
         if (declared > available) {
             Fail(CompressionName(h.compression) + " data of " + Num(declared) +
-                 " bytes declared but the file holds " + Num(available) + " bytes of pixel data");
+                     " bytes declared but the file holds " + Num(available) +
+                     " bytes of pixel data",
+                 TFailureKind::Truncated);
         }
         h.pixelBytes = declared != 0 ? declared : available;
         return;
@@ -253,8 +265,9 @@ void CheckPixelExtent(std::uint64_t fileBytes, BmpHeader& h) {
         static_cast<std::uint64_t>(h.rowBytes) * static_cast<std::uint64_t>(h.height);
     if (needed > available) {
         Fail("bitmap header declares " + Num(static_cast<std::uint64_t>(h.width)) + "x" +
-             Num(static_cast<std::uint64_t>(h.height)) + " pixels but the file holds " +
-             Num(available) + " bytes of pixel data, not the " + Num(needed) + " its rows need");
+                 Num(static_cast<std::uint64_t>(h.height)) + " pixels but the file holds " +
+                 Num(available) + " bytes of pixel data, not the " + Num(needed) + " its rows need",
+             TFailureKind::Truncated);
     }
     h.pixelBytes = needed;
 }

@@ -71,7 +71,8 @@ std::vector<std::uint8_t> ReadProfile(TStream& stream, std::int64_t start,
     std::vector<std::uint8_t> profile(static_cast<std::size_t>(h.profileSize));
     stream.SetPosition(start + static_cast<std::int64_t>(h.profileOffset));
     if (ReadUpTo(stream, profile.data(), profile.size()) != profile.size()) {
-        throw EInvalidGraphic("the file ends inside its embedded colour profile");
+        throw EInvalidGraphic("the file ends inside its embedded colour profile",
+                              TFailureKind::Truncated);
     }
     return profile;
 }
@@ -85,7 +86,8 @@ void DeliverRows(TStream& stream, const bmp::BmpHeader& h, TPictureSink& sink) {
         const int y = h.topDown ? i : h.height - 1 - i;
         std::uint8_t* row = rows.Row(y);
         if (data.Read(row, h.rowBytes) != h.rowBytes) {
-            throw EInvalidGraphic("the file ends before the picture is complete");
+            throw EInvalidGraphic("the file ends before the picture is complete",
+                                  TFailureKind::Truncated);
         }
         // Row padding carries nothing; keep it zero so that equal pictures have equal rows.
         std::memset(row + used, 0, h.rowBytes - used);

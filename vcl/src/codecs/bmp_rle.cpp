@@ -49,12 +49,14 @@ class RleDecoder {
   private:
     std::uint8_t Next(const char* inside) {
         const std::uint8_t* byte = data_.Take(1);
-        if (byte == nullptr) Fail("data ends inside " + std::string(inside));
+        if (byte == nullptr)
+            Fail("data ends inside " + std::string(inside), TFailureKind::Truncated);
         return *byte;
     }
 
-    [[noreturn]] void Fail(const std::string& what) const {
-        throw EInvalidGraphic(std::string(rle4_ ? "RLE4 " : "RLE8 ") + what);
+    [[noreturn]] void Fail(const std::string& what,
+                           TFailureKind kind = TFailureKind::Damaged) const {
+        throw EInvalidGraphic(std::string(rle4_ ? "RLE4 " : "RLE8 ") + what, kind);
     }
 
     int Row() const { return height_ - 1 - line_; }
@@ -73,8 +75,9 @@ class RleDecoder {
         if (line_ >= height_) return;
         const int row = Row();
         Fail("data ends before the end-of-bitmap code, with " +
-             (row == 0 ? std::string("row 0") : "rows 0 to " + std::to_string(row)) +
-             " not filled");
+                 (row == 0 ? std::string("row 0") : "rows 0 to " + std::to_string(row)) +
+                 " not filled",
+             TFailureKind::Truncated);
     }
 
     // Starts the row of line_, all index 0.
@@ -125,7 +128,7 @@ class RleDecoder {
             rle4_ ? static_cast<std::size_t>(count + 1) / 2 : static_cast<std::size_t>(count);
         const std::size_t padded = bytes + (bytes % 2);  // absolute runs end on a 16-bit boundary
         const std::uint8_t* in = data_.Take(padded);
-        if (in == nullptr) Fail("data ends inside an absolute run");
+        if (in == nullptr) Fail("data ends inside an absolute run", TFailureKind::Truncated);
         CheckInPicture("absolute run");
         const int fit = Fitting(count);
         if (rows_ != nullptr) {

@@ -46,7 +46,8 @@ std::vector<std::uint8_t> ReadRest(TStream& stream, std::uint64_t maxBytes) {
     const auto left = BytesLeft(stream);
     if (left && *left > maxBytes) {
         throw EInvalidGraphic("the file holds " + std::to_string(*left) + " bytes, more than the " +
-                              std::to_string(maxBytes) + " this reader takes");
+                                  std::to_string(maxBytes) + " this reader takes",
+                              TFailureKind::OverLimit);
     }
     std::vector<std::uint8_t> bytes;
     if (left) {
@@ -66,7 +67,8 @@ std::vector<std::uint8_t> ReadRest(TStream& stream, std::uint64_t maxBytes) {
         bytes.resize(at + got);
         if (bytes.size() > maxBytes) {
             throw EInvalidGraphic("the file holds more than the " + std::to_string(maxBytes) +
-                                  " bytes this reader takes");
+                                      " bytes this reader takes",
+                                  TFailureKind::OverLimit);
         }
         if (got < want) return bytes;
     }
@@ -79,7 +81,8 @@ void CheckPixelLimit(std::string_view subject, std::uint64_t width, std::uint64_
         (width != 0 && height > limits.MaxPixels / width) || width * height > limits.MaxPixels;
     if (over) {
         throw EInvalidGraphic(Declares(subject, width, height) + ", more than the limit of " +
-                              std::to_string(limits.MaxPixels));
+                                  std::to_string(limits.MaxPixels),
+                              TFailureKind::OverLimit);
     }
 }
 
@@ -87,8 +90,9 @@ void CheckDataCanHold(std::string_view subject, std::uint64_t width, std::uint64
                       std::uint64_t minimumBytes, std::optional<std::uint64_t> bytesLeft) {
     if (!bytesLeft || minimumBytes <= *bytesLeft) return;
     throw EInvalidGraphic(Declares(subject, width, height) + " but only " +
-                          std::to_string(*bytesLeft) +
-                          " bytes of the file follow it, too few for that picture");
+                              std::to_string(*bytesLeft) +
+                              " bytes of the file follow it, too few for that picture",
+                          TFailureKind::Truncated);
 }
 
 void CheckPictureSize(TPictureFormat format, std::uint64_t width, std::uint64_t height,
@@ -97,12 +101,13 @@ void CheckPictureSize(TPictureFormat format, std::uint64_t width, std::uint64_t 
     if (width > static_cast<std::uint64_t>(INT32_MAX) ||
         !BytesPerRow(bitsPerPixel, static_cast<int>(width))) {
         throw EInvalidGraphic(std::string("the ") + PictureFormatName(format) +
-                              " header declares rows of " + std::to_string(width) +
-                              " pixels, too wide for a bitmap");
+                                  " header declares rows of " + std::to_string(width) +
+                                  " pixels, too wide for a bitmap",
+                              TFailureKind::OverLimit);
     }
     if (height > static_cast<std::uint64_t>(INT32_MAX)) {
-        throw EInvalidGraphic(Declares(HeaderOf(format), width, height) +
-                              ", too tall for a bitmap");
+        throw EInvalidGraphic(Declares(HeaderOf(format), width, height) + ", too tall for a bitmap",
+                              TFailureKind::OverLimit);
     }
 }
 

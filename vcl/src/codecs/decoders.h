@@ -1,10 +1,13 @@
 #pragma once
-// The decoders, one per file form, each delivering one picture to a sink (see picture_sink.h).
-// A decoder reads from the stream's position; it raises EInvalidGraphic with a reason that does
-// not name the file (the loader adds the name), and it never lets a library's error handling
-// jump across C++ frames.
+// The decoders, one per file form, each delivering one picture to a sink (see picture_sink.h),
+// and the one table of them from which a form's name, its detection, the dispatch to its decoder
+// and the list of known forms in messages all read. A decoder reads from the stream's position; it
+// raises EInvalidGraphic with a reason that does not name the file (the loader adds the name), and
+// it never lets a library's error handling jump across C++ frames.
+#include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "vcl/image_limits.h"
 #include "vcl/picture_sink.h"
@@ -36,7 +39,15 @@ std::uint64_t JpegDecoderBytes(std::span<const JpegComponentBlocks> components, 
 std::uint64_t TiffDecoderBytes(std::uint64_t planes, std::uint64_t bufferBytes,
                                std::uint64_t bandRows, std::uint64_t rowBytes);
 void DecodeWebP(TStream& stream, TPictureSink& sink, const TImageLimits& limits);
+// libwebp decodes the first frame whole into the canvas (the sink's rows, or `rowBytes` rows of
+// the decoder's own); a lossless frame needs 4 bytes a pixel of it besides; and the file is read
+// whole.
+std::uint64_t WebPDecoderBytes(std::uint64_t rowBytes, std::uint64_t height,
+                               std::uint64_t framePixels, bool lossless, std::uint64_t fileBytes);
 void DecodeGif(TStream& stream, TPictureSink& sink, const TImageLimits& limits);
+// An interlaced first frame fills the screen in four passes: the whole screen of `rowBytes` rows,
+// unless the sink lends its rows.
+std::uint64_t GifDecoderBytes(std::uint64_t rowBytes, std::uint64_t height, bool interlaced);
 void DecodePnm(TStream& stream, TPictureSink& sink, const TImageLimits& limits);
 // HEIF and AVIF share one container and one library.
 void DecodeHeif(TStream& stream, TPictureSink& sink, const TImageLimits& limits);
@@ -46,5 +57,29 @@ void DecodeHeif(TStream& stream, TPictureSink& sink, const TImageLimits& limits)
 std::uint64_t HeifDecoderBytes(std::uint64_t codedWidth, std::uint64_t codedHeight,
                                std::uint64_t width, std::uint64_t height, bool alpha, bool deep,
                                std::uint64_t fileBytes);
+
+// The leading bytes a sniff sees: this many, or the whole of a shorter file (an ISO media file
+// lists its brands there).
+constexpr std::size_t kDetectionBytes = 64;
+
+// One file form. Optional fields come after `decode` with a default (nullptr), so that the rows
+// of forms without them stay as they are.
+struct DecoderRow {
+    TPictureFormat format;
+    const char* name;  // as PictureFormatName gives it, and as messages list it
+    // Whether the file's leading bytes announce this form. Signatures do not overlap, except
+    // where a sniff says how it leaves a form to another (HEIF and AVIF).
+    bool (*sniff)(std::span<const std::uint8_t> head) noexcept;
+    void (*decode)(TStream& stream, TPictureSink& sink, const TImageLimits& limits);
+};
+
+// Every form the readers know, in the order messages list them.
+std::span<const DecoderRow> Decoders() noexcept;
+
+// The row whose sniff knows these leading bytes, or nullptr.
+const DecoderRow* DecoderForHead(std::span<const std::uint8_t> head) noexcept;
+
+// "BMP, PNG, ... or AVIF": the known forms, for a message about a file of none of them.
+const std::string& KnownFormatList();
 
 }  // namespace vcl

@@ -209,18 +209,28 @@ class Composer {
     // Draws the last row read onto a screen row, clipped to the screen.
     void Draw(std::uint8_t* row) const {
         const int visible = std::clamp(screenWidth_ - frame_.Left, 0, frame_.Width);
+        if (bits_ == 8) {
+            // Bytes onto bytes: the largest index checked once, the row copied whole.
+            const GifPixelType* const first = line_.data();
+            const int most = visible > 0 ? *std::max_element(first, first + visible) : 0;
+            if (most >= colors_) Beyond(most);
+            std::memcpy(row + frame_.Left, first, static_cast<std::size_t>(visible));
+            return;
+        }
         for (int x = 0; x < visible; ++x) {
             const int v = line_[static_cast<std::size_t>(x)];
-            if (v >= colors_) {
-                throw EInvalidGraphic("the first GIF frame uses colour index " + std::to_string(v) +
-                                      ", beyond its colour table of " + std::to_string(colors_) +
-                                      " entries");
-            }
+            if (v >= colors_) Beyond(v);
             PutIndex(row, frame_.Left + x, bits_, v);
         }
     }
 
   private:
+    [[noreturn]] void Beyond(int v) const {
+        throw EInvalidGraphic("the first GIF frame uses colour index " + std::to_string(v) +
+                              ", beyond its colour table of " + std::to_string(colors_) +
+                              " entries");
+    }
+
     GifImageDesc frame_;
     int screenWidth_;
     int bits_;
@@ -339,12 +349,18 @@ void DecodeGif(TStream& stream, TPictureSink& sink, const TImageLimits& limits) 
     layout.Height = survey.screenHeight;
     layout.Palette = first.palette;
     layout.ColorsUsed = static_cast<std::uint32_t>(colors);
+    layout.DecoderBytes = GifDecoderBytes(
+        layout.RowBytes(), static_cast<std::uint64_t>(layout.Height), first.desc.Interlace);
 
     stream.SetPosition(start);
     sink.Begin(facts, layout);
     DecodeFirstFrame(stream, survey, layout, sink);
     if (survey.warning) sink.Warning(*survey.warning);
     sink.End();
+}
+
+std::uint64_t GifDecoderBytes(std::uint64_t rowBytes, std::uint64_t height, bool interlaced) {
+    return interlaced ? SaturatingProduct({rowBytes, height}) : 0;
 }
 
 }  // namespace vcl

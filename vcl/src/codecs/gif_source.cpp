@@ -94,7 +94,8 @@ void GifSource::FailWith(int error) const {
     if (error == D_GIF_ERR_NOT_ENOUGH_MEM) {
         throw EOutOfMemory("not enough memory to read the GIF file");
     }
-    throw EInvalidGraphic(ReasonFor(error));
+    const bool cut = ended_ || error == D_GIF_ERR_EOF_TOO_SOON;
+    throw EInvalidGraphic(ReasonFor(error), cut ? TFailureKind::Truncated : TFailureKind::Damaged);
 }
 
 std::string GifSource::Reason() const {

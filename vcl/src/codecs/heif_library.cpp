@@ -18,35 +18,46 @@ namespace {
 // The library's functions, each found by its name; all null when the library cannot be loaded.
 struct Library {
 #define VCL_HEIF_FUNCTION(name) decltype(&::name) name = nullptr;
-#define VCL_HEIF_FUNCTIONS                                          \
-    VCL_HEIF_FUNCTION(heif_context_alloc)                           \
-    VCL_HEIF_FUNCTION(heif_context_free)                            \
-    VCL_HEIF_FUNCTION(heif_context_get_number_of_top_level_images)  \
-    VCL_HEIF_FUNCTION(heif_context_get_primary_image_handle)        \
-    VCL_HEIF_FUNCTION(heif_context_read_from_memory_without_copy)   \
-    VCL_HEIF_FUNCTION(heif_context_set_maximum_image_size_limit)    \
-    VCL_HEIF_FUNCTION(heif_decode_image)                            \
-    VCL_HEIF_FUNCTION(heif_decoder_descriptor_get_id_name)          \
-    VCL_HEIF_FUNCTION(heif_decoding_options_alloc)                  \
-    VCL_HEIF_FUNCTION(heif_decoding_options_free)                   \
-    VCL_HEIF_FUNCTION(heif_deinit)                                  \
-    VCL_HEIF_FUNCTION(heif_get_decoder_descriptors)                 \
-    VCL_HEIF_FUNCTION(heif_have_decoder_for_format)                 \
-    VCL_HEIF_FUNCTION(heif_image_get_bits_per_pixel_range)          \
-    VCL_HEIF_FUNCTION(heif_image_get_decoding_warnings)             \
-    VCL_HEIF_FUNCTION(heif_image_get_height)                        \
-    VCL_HEIF_FUNCTION(heif_image_get_plane_readonly)                \
-    VCL_HEIF_FUNCTION(heif_image_get_width)                         \
-    VCL_HEIF_FUNCTION(heif_image_handle_get_height)                 \
-    VCL_HEIF_FUNCTION(heif_image_handle_get_ispe_height)            \
-    VCL_HEIF_FUNCTION(heif_image_handle_get_ispe_width)             \
-    VCL_HEIF_FUNCTION(heif_image_handle_get_luma_bits_per_pixel)    \
-    VCL_HEIF_FUNCTION(heif_image_handle_get_raw_color_profile)      \
-    VCL_HEIF_FUNCTION(heif_image_handle_get_raw_color_profile_size) \
-    VCL_HEIF_FUNCTION(heif_image_handle_get_width)                  \
-    VCL_HEIF_FUNCTION(heif_image_handle_has_alpha_channel)          \
-    VCL_HEIF_FUNCTION(heif_image_handle_release)                    \
-    VCL_HEIF_FUNCTION(heif_image_release)                           \
+#define VCL_HEIF_FUNCTIONS                                                  \
+    VCL_HEIF_FUNCTION(heif_context_alloc)                                   \
+    VCL_HEIF_FUNCTION(heif_context_free)                                    \
+    VCL_HEIF_FUNCTION(heif_context_get_number_of_top_level_images)          \
+    VCL_HEIF_FUNCTION(heif_context_get_primary_image_handle)                \
+    VCL_HEIF_FUNCTION(heif_context_read_from_memory_without_copy)           \
+    VCL_HEIF_FUNCTION(heif_context_set_maximum_image_size_limit)            \
+    VCL_HEIF_FUNCTION(heif_decode_image)                                    \
+    VCL_HEIF_FUNCTION(heif_decoder_descriptor_get_id_name)                  \
+    VCL_HEIF_FUNCTION(heif_decoding_options_alloc)                          \
+    VCL_HEIF_FUNCTION(heif_decoding_options_free)                           \
+    VCL_HEIF_FUNCTION(heif_deinit)                                          \
+    VCL_HEIF_FUNCTION(heif_get_decoder_descriptors)                         \
+    VCL_HEIF_FUNCTION(heif_have_decoder_for_format)                         \
+    VCL_HEIF_FUNCTION(heif_image_add_decoding_warning)                      \
+    VCL_HEIF_FUNCTION(heif_image_add_plane)                                 \
+    VCL_HEIF_FUNCTION(heif_image_create)                                    \
+    VCL_HEIF_FUNCTION(heif_image_get_plane)                                 \
+    VCL_HEIF_FUNCTION(heif_image_set_nclx_color_profile)                    \
+    VCL_HEIF_FUNCTION(heif_nclx_color_profile_alloc)                        \
+    VCL_HEIF_FUNCTION(heif_nclx_color_profile_free)                         \
+    VCL_HEIF_FUNCTION(heif_nclx_color_profile_set_color_primaries)          \
+    VCL_HEIF_FUNCTION(heif_nclx_color_profile_set_matrix_coefficients)      \
+    VCL_HEIF_FUNCTION(heif_nclx_color_profile_set_transfer_characteristics) \
+    VCL_HEIF_FUNCTION(heif_register_decoder_plugin)                         \
+    VCL_HEIF_FUNCTION(heif_image_get_bits_per_pixel_range)                  \
+    VCL_HEIF_FUNCTION(heif_image_get_decoding_warnings)                     \
+    VCL_HEIF_FUNCTION(heif_image_get_height)                                \
+    VCL_HEIF_FUNCTION(heif_image_get_plane_readonly)                        \
+    VCL_HEIF_FUNCTION(heif_image_get_width)                                 \
+    VCL_HEIF_FUNCTION(heif_image_handle_get_height)                         \
+    VCL_HEIF_FUNCTION(heif_image_handle_get_ispe_height)                    \
+    VCL_HEIF_FUNCTION(heif_image_handle_get_ispe_width)                     \
+    VCL_HEIF_FUNCTION(heif_image_handle_get_luma_bits_per_pixel)            \
+    VCL_HEIF_FUNCTION(heif_image_handle_get_raw_color_profile)              \
+    VCL_HEIF_FUNCTION(heif_image_handle_get_raw_color_profile_size)         \
+    VCL_HEIF_FUNCTION(heif_image_handle_get_width)                          \
+    VCL_HEIF_FUNCTION(heif_image_handle_has_alpha_channel)                  \
+    VCL_HEIF_FUNCTION(heif_image_handle_release)                            \
+    VCL_HEIF_FUNCTION(heif_image_release)                                   \
     VCL_HEIF_FUNCTION(heif_init)
     VCL_HEIF_FUNCTIONS
 #undef VCL_HEIF_FUNCTION
@@ -133,6 +144,51 @@ int heif_get_decoder_descriptors(heif_compression_format filter,
 }
 int heif_have_decoder_for_format(heif_compression_format format) {
     return Heif().loaded ? Heif().heif_have_decoder_for_format(format) : 0;
+}
+void heif_image_add_decoding_warning(heif_image* image, heif_error error) {
+    if (Heif().loaded) Heif().heif_image_add_decoding_warning(image, error);
+}
+heif_error heif_image_add_plane(heif_image* image, heif_channel channel, int width, int height,
+                                int bits) {
+    return Heif().loaded ? Heif().heif_image_add_plane(image, channel, width, height, bits)
+                         : Unavailable();
+}
+heif_error heif_image_create(int width, int height, heif_colorspace colorspace, heif_chroma chroma,
+                             heif_image** out) {
+    return Heif().loaded ? Heif().heif_image_create(width, height, colorspace, chroma, out)
+                         : Unavailable();
+}
+uint8_t* heif_image_get_plane(heif_image* image, heif_channel channel, int* stride) {
+    return Heif().loaded ? Heif().heif_image_get_plane(image, channel, stride) : nullptr;
+}
+heif_error heif_image_set_nclx_color_profile(heif_image* image,
+                                             const heif_color_profile_nclx* profile) {
+    return Heif().loaded ? Heif().heif_image_set_nclx_color_profile(image, profile) : Unavailable();
+}
+heif_color_profile_nclx* heif_nclx_color_profile_alloc() {
+    return Heif().loaded ? Heif().heif_nclx_color_profile_alloc() : nullptr;
+}
+void heif_nclx_color_profile_free(heif_color_profile_nclx* profile) {
+    if (Heif().loaded) Heif().heif_nclx_color_profile_free(profile);
+}
+heif_error heif_nclx_color_profile_set_color_primaries(heif_color_profile_nclx* profile,
+                                                       uint16_t value) {
+    return Heif().loaded ? Heif().heif_nclx_color_profile_set_color_primaries(profile, value)
+                         : Unavailable();
+}
+heif_error heif_nclx_color_profile_set_matrix_coefficients(heif_color_profile_nclx* profile,
+                                                           uint16_t value) {
+    return Heif().loaded ? Heif().heif_nclx_color_profile_set_matrix_coefficients(profile, value)
+                         : Unavailable();
+}
+heif_error heif_nclx_color_profile_set_transfer_characteristics(heif_color_profile_nclx* profile,
+                                                                uint16_t value) {
+    return Heif().loaded
+               ? Heif().heif_nclx_color_profile_set_transfer_characteristics(profile, value)
+               : Unavailable();
+}
+heif_error heif_register_decoder_plugin(const heif_decoder_plugin* plugin) {
+    return Heif().loaded ? Heif().heif_register_decoder_plugin(plugin) : Unavailable();
 }
 int heif_image_get_bits_per_pixel_range(const heif_image* image, heif_channel channel) {
     return Heif().loaded ? Heif().heif_image_get_bits_per_pixel_range(image, channel) : 0;

@@ -18,6 +18,7 @@
 #include "codecs/decoder_support.h"
 #include "codecs/decoders.h"
 #include "codecs/heif_boxes.h"
+#include "codecs/heif_dav1d.h"
 #include "vcl/exception.h"
 #include "vcl/picture_file.h"
 #include "vcl/stream.h"
@@ -66,44 +67,58 @@ struct OptionsFree {
     }
 };
 
-// The AV1 decoder to use: libaom's where libheif has it. libheif 1.15's dav1d plugin leaks the data
-// it was given when dav1d refuses them (as it does some damaged files); libaom's does not. An id
-// that does not fit the picture's codec is passed over by libheif, so HEVC pictures are not
-// affected.
+// The AV1 decoder to use: the toolkit's own dav1d plugin (heif_dav1d.h), else libaom's where
+// libheif has it. libheif 1.15's dav1d plugin leaks the data it was given when dav1d refuses them
+// (as it does some damaged files); libaom's does not. An id that does not fit the picture's codec
+// is passed over by libheif, so HEVC pictures are not affected.
+//
+// Chosen once per process, while every other HEIF decode waits here: libheif's list of plugins is
+// not guarded against one thread adding to it while another decodes. libheif then stays
+// initialised for good, since its last heif_deinit would forget the plugin again.
 const char* Av1DecoderId() {
-    constexpr int kMostDecoders = 16;
-    std::array<const heif_decoder_descriptor*, kMostDecoders> decoders{};
-    const int count =
-        heif_get_decoder_descriptors(heif_compression_AV1, decoders.data(), kMostDecoders);
-    for (int i = 0; i < count && i < kMostDecoders; ++i) {
-        const char* id = heif_decoder_descriptor_get_id_name(decoders[static_cast<std::size_t>(i)]);
-        if (id != nullptr && std::strcmp(id, "aom") == 0) return id;
-    }
-    return nullptr;
+    static const char* const id = []() -> const char* {
+        if (heif_init(nullptr).code != heif_error_Ok) return nullptr;
+        if (const char* own = RegisterDav1dDecoder()) return own;
+        constexpr int kMostDecoders = 16;
+        std::array<const heif_decoder_descriptor*, kMostDecoders> decoders{};
+        const int count =
+            heif_get_decoder_descriptors(heif_compression_AV1, decoders.data(), kMostDecoders);
+        for (int i = 0; i < count && i < kMostDecoders; ++i) {
+            const char* aom =
+                heif_decoder_descriptor_get_id_name(decoders[static_cast<std::size_t>(i)]);
+            if (aom != nullptr && std::strcmp(aom, "aom") == 0) return aom;
+        }
+        return nullptr;
+    }();
+    return id;
 }
 
 [[noreturn]] void Fail(const heif_error& error, TPictureFormat format) {
     const std::string name = PictureFormatName(format);
     const std::string text = error.message != nullptr ? error.message : "no reason given";
     if (error.subcode == heif_suberror_Security_limit_exceeded) {
-        throw EInvalidGraphic("the " + name + " picture exceeds libheif's limits (" + text + ")");
+        throw EInvalidGraphic("the " + name + " picture exceeds libheif's limits (" + text + ")",
+                              TFailureKind::OverLimit);
     }
     if (error.code == heif_error_Memory_allocation_error) {
         throw EOutOfMemory("not enough memory to decode the " + name + " picture");
     }
     if (error.subcode == heif_suberror_End_of_data) {
-        throw EInvalidGraphic("the file ends before the picture is complete");
+        throw EInvalidGraphic("the file ends before the picture is complete",
+                              TFailureKind::Truncated);
     }
     if (error.subcode == heif_suberror_Unsupported_codec) {
         const bool avif = format == TPictureFormat::Avif;
         if (!heif_have_decoder_for_format(avif ? heif_compression_AV1 : heif_compression_HEVC)) {
             throw EInvalidGraphic(name +
-                                  " pictures cannot be decoded: the system's libheif has no " +
-                                  (avif ? "AV1" : "HEVC") + " decoder");
+                                      " pictures cannot be decoded: the system's libheif has no " +
+                                      (avif ? "AV1" : "HEVC") + " decoder",
+                                  TFailureKind::Unsupported);
         }
-        throw EInvalidGraphic("the " + name +
-                              " picture is coded in a way the system's libheif cannot decode (" +
-                              text + ")");
+        throw EInvalidGraphic(
+            "the " + name + " picture is coded in a way the system's libheif cannot decode (" +
+                text + ")",
+            TFailureKind::Unsupported);
     }
     if (error.code == heif_error_Decoder_plugin_error) {
         throw EInvalidGraphic("the " + name + " picture's coded data are damaged (" + text + ")");
@@ -155,6 +170,7 @@ void DecodeHeif(TStream& stream, TPictureSink& sink, const TImageLimits& limits)
     }
 
     const LibheifUse use;
+    const char* const av1Decoder = Av1DecoderId();
     const std::unique_ptr<heif_context, ContextFree> context(heif_context_alloc());
     if (!context) throw EOutOfMemory("not enough memory to start reading a HEIF file");
     const auto side =
@@ -220,7 +236,7 @@ void DecodeHeif(TStream& stream, TPictureSink& sink, const TImageLimits& limits)
     const std::unique_ptr<heif_decoding_options, OptionsFree> options(
         heif_decoding_options_alloc());
     if (!options) throw EOutOfMemory("not enough memory to start decoding a HEIF picture");
-    options->decoder_id = Av1DecoderId();
+    options->decoder_id = av1Decoder;
     const heif_chroma chroma =
         deep ? (alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
              : (alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);

@@ -54,12 +54,15 @@ struct JpegContext {
     TStream* stream = nullptr;
     std::exception_ptr streamError;
     char message[JMSG_LENGTH_MAX] = {};
+    TFailureKind kind = TFailureKind::Damaged;           // of the failure `message` says
     char warnings[kKeptWarnings][JMSG_LENGTH_MAX] = {};  // the first repaired faults
     int warningCount = 0;
     std::array<JOCTET, 16 * 1024> buffer{};
 
-    void SetMessage(const char* text) noexcept {
-        if (message[0] == '\0') std::snprintf(message, sizeof message, "%s", text);
+    void SetMessage(const char* text, TFailureKind failure = TFailureKind::Damaged) noexcept {
+        if (message[0] != '\0') return;
+        std::snprintf(message, sizeof message, "%s", text);
+        kind = failure;
     }
 };
 
@@ -236,7 +239,7 @@ boolean OnFillInput(j_decompress_ptr cinfo) {
     JpegContext& ctx = Context(reinterpret_cast<j_common_ptr>(cinfo));
     const std::size_t got = ReadChunk(ctx);
     if (got == 0) {
-        ctx.SetMessage("the file ends before the picture is complete");
+        ctx.SetMessage("the file ends before the picture is complete", TFailureKind::Truncated);
         Jump(ctx);
     }
     ctx.source.next_input_byte = ctx.buffer.data();
@@ -282,8 +285,8 @@ class JpegDecoder {
     void Run(const Body& body) {
         if (JumpGuarded(ctx_.jump, body)) return;
         if (ctx_.streamError) std::rethrow_exception(ctx_.streamError);
-        throw EInvalidGraphic(ctx_.message[0] ? std::string(ctx_.message)
-                                              : std::string("damaged JPEG data"));
+        if (ctx_.message[0] == '\0') throw EInvalidGraphic("damaged JPEG data");
+        throw EInvalidGraphic(ctx_.message, ctx_.kind);
     }
 
     // Hands the faults libjpeg repaired to the sink.
@@ -348,10 +351,11 @@ void CheckArithmeticCoefficients(const jpeg_decompress_struct& info) {
     const std::uint64_t bytes = CoefficientBytes(info);
     if (bytes <= kMaxArithmeticCoefficientBytes) return;
     throw EInvalidGraphic("the JPEG header declares " + std::to_string(info.image_width) + "x" +
-                          std::to_string(info.image_height) +
-                          " pixels in arithmetic-coded scans, whose coefficients would take " +
-                          std::to_string(bytes >> 20) + " MiB; such files are read up to " +
-                          std::to_string(kMaxArithmeticCoefficientBytes >> 20) + " MiB");
+                              std::to_string(info.image_height) +
+                              " pixels in arithmetic-coded scans, whose coefficients would take " +
+                              std::to_string(bytes >> 20) + " MiB; such files are read up to " +
+                              std::to_string(kMaxArithmeticCoefficientBytes >> 20) + " MiB",
+                          TFailureKind::OverLimit);
 }
 
 TPictureFacts FactsOf(jpeg_decompress_struct& info) {
@@ -395,7 +399,7 @@ void DecodeJpeg(TStream& stream, TPictureSink& sink, const TImageLimits& limits)
     if ((info.progressive_mode || info.comps_in_scan < info.num_components) &&
         HasTooManyScans(ctx)) {
         SetTooManyScansMessage(ctx);
-        throw EInvalidGraphic(ctx.message);
+        throw EInvalidGraphic(ctx.message, TFailureKind::OverLimit);
     }
 
     bool cmyk = false;
@@ -412,8 +416,9 @@ void DecodeJpeg(TStream& stream, TPictureSink& sink, const TImageLimits& limits)
             break;
         default:
             throw EInvalidGraphic("the JPEG file's colour space (" +
-                                  std::to_string(info.num_components) +
-                                  " components) is not grey, RGB or CMYK");
+                                      std::to_string(info.num_components) +
+                                      " components) is not grey, RGB or CMYK",
+                                  TFailureKind::Unsupported);
     }
     const bool inverted = info.saw_Adobe_marker != 0;
 

@@ -1,19 +1,16 @@
-// Picture files by content: format detection and the file-level load and save.
+// Picture files by content: dispatch to the decoder the file's first bytes name (the table is
+// decoders.h's), and the file-level load and save.
 #include "vcl/picture_file.h"
-
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <cctype>
-#include <cerrno>
-#include <cstring>
 #include <new>
 #include <string_view>
 
 #include "codecs/bitmap_sink.h"
 #include "codecs/decoder_support.h"
 #include "codecs/decoders.h"
+#include "common/descriptor_stream.h"
 #include "vcl/ascii_text.h"
 #include "vcl/atomic_file.h"
 #include "vcl/bitmap.h"
@@ -24,10 +21,6 @@
 
 namespace vcl {
 namespace {
-
-constexpr std::array<std::uint8_t, 8> kPngSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-// Enough leading bytes to tell every form apart (an ISO media file lists its brands there).
-constexpr std::size_t kDetectionBytes = 64;
 
 // Passes everything on, adding the file's size to the facts.
 class FileBytesSink final : public TPictureSink {
@@ -57,68 +50,27 @@ class FileBytesSink final : public TPictureSink {
     std::int64_t start_;
 };
 
-// A file descriptor read as a stream, for input whose size may be unknown until its end; it
-// seeks only where the descriptor can (a regular file redirected to standard input).
-class DescriptorStream final : public TStream {
-  public:
-    DescriptorStream(int fd, const std::string& name) : fd_(fd), name_(name) {}
-
-    std::size_t Read(void* buffer, std::size_t count) override {
-        for (;;) {
-            const ssize_t got = ::read(fd_, buffer, std::min<std::size_t>(count, kMaxRead));
-            if (got >= 0) return static_cast<std::size_t>(got);
-            if (errno != EINTR)
-                throw EReadError(std::string("cannot read: ") + std::strerror(errno), name_);
-        }
+// Runs `read` on the file at `path`. Every failure leaves as an EInvalidGraphic naming the file,
+// whatever layer found it (the file cannot be opened or read, the picture is malformed or too
+// large, or memory ran out), so that a caller handles one class of failure per file; its kind
+// and system error stay the layer's.
+template <class Read>
+auto ReadingFile(const std::string& path, const Read& read) {
+    try {
+        TFileStream stream(path, TFileMode::OpenRead);
+        return read(stream);
+    } catch (EInvalidGraphic& e) {
+        e.SetFileName(path);
+        throw;
+    } catch (const Exception& e) {
+        throw Recast<EInvalidGraphic>(e, path);
+    } catch (const std::bad_alloc&) {
+        throw EInvalidGraphic("not enough memory to decode the picture", path,
+                              TFailureKind::OutOfMemory);
     }
-    std::size_t Write(const void*, std::size_t) override {
-        throw EWriteError("cannot write to an input", name_);
-    }
-    std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override {
-        const int whence = origin == TSeekOrigin::Beginning ? SEEK_SET
-                           : origin == TSeekOrigin::Current ? SEEK_CUR
-                                                            : SEEK_END;
-        const off_t at = ::lseek(fd_, static_cast<off_t>(offset), whence);
-        if (at < 0) throw EStreamError(std::string("cannot seek: ") + std::strerror(errno), name_);
-        return static_cast<std::int64_t>(at);
-    }
-    void SetSize(std::int64_t) override { throw EStreamError("cannot resize an input", name_); }
-
-  private:
-    static constexpr std::size_t kMaxRead = std::size_t{1} << 30;
-    int fd_;
-    std::string name_;
-};
-
-bool StartsWith(std::span<const std::uint8_t> head, std::span<const std::uint8_t> magic) {
-    return head.size() >= magic.size() && std::equal(magic.begin(), magic.end(), head.begin());
 }
 
 }  // namespace
-
-const char* PictureFormatName(TPictureFormat format) noexcept {
-    switch (format) {
-        case TPictureFormat::Bmp:
-            return "BMP";
-        case TPictureFormat::Png:
-            return "PNG";
-        case TPictureFormat::Jpeg:
-            return "JPEG";
-        case TPictureFormat::Tiff:
-            return "TIFF";
-        case TPictureFormat::WebP:
-            return "WebP";
-        case TPictureFormat::Gif:
-            return "GIF";
-        case TPictureFormat::Pnm:
-            return "PNM";
-        case TPictureFormat::Heif:
-            return "HEIF";
-        case TPictureFormat::Avif:
-            return "AVIF";
-    }
-    return "?";
-}
 
 const char* ColorTypeName(TColorType type) noexcept {
     switch (type) {
@@ -138,52 +90,6 @@ const char* ColorTypeName(TColorType type) noexcept {
     return "?";
 }
 
-std::optional<TPictureFormat> DetectPictureFormat(std::span<const std::uint8_t> head) noexcept {
-    static constexpr std::uint8_t kBmp[] = {'B', 'M'};
-    static constexpr std::uint8_t kJpeg[] = {0xFF, 0xD8, 0xFF};
-    static constexpr std::uint8_t kTiffLittle[] = {'I', 'I', 42, 0};
-    static constexpr std::uint8_t kTiffBig[] = {'M', 'M', 0, 42};
-    static constexpr std::uint8_t kBigTiffLittle[] = {'I', 'I', 43, 0};
-    static constexpr std::uint8_t kBigTiffBig[] = {'M', 'M', 0, 43};
-    static constexpr std::uint8_t kGif87[] = {'G', 'I', 'F', '8', '7', 'a'};
-    static constexpr std::uint8_t kGif89[] = {'G', 'I', 'F', '8', '9', 'a'};
-    if (StartsWith(head, kPngSignature)) return TPictureFormat::Png;
-    if (StartsWith(head, kJpeg)) return TPictureFormat::Jpeg;
-    if (StartsWith(head, kBmp)) return TPictureFormat::Bmp;
-    if (StartsWith(head, kTiffLittle) || StartsWith(head, kTiffBig) ||
-        StartsWith(head, kBigTiffLittle) || StartsWith(head, kBigTiffBig)) {
-        return TPictureFormat::Tiff;
-    }
-    if (StartsWith(head, kGif87) || StartsWith(head, kGif89)) return TPictureFormat::Gif;
-    if (head.size() >= 12 && std::memcmp(head.data(), "RIFF", 4) == 0 &&
-        std::memcmp(head.data() + 8, "WEBP", 4) == 0) {
-        return TPictureFormat::WebP;
-    }
-    // PNM: 'P', the kind digit, then white space.
-    if (head.size() >= 3 && head[0] == 'P' && head[1] >= '1' && head[1] <= '7' &&
-        std::isspace(head[2])) {
-        return TPictureFormat::Pnm;
-    }
-    // ISO base media files: a box "ftyp" whose major or compatible brands name a HEIF or AVIF
-    // picture.
-    if (head.size() >= 16 && std::memcmp(head.data() + 4, "ftyp", 4) == 0) {
-        const std::size_t boxSize = (std::size_t{head[0]} << 24) | (std::size_t{head[1]} << 16) |
-                                    (std::size_t{head[2]} << 8) | std::size_t{head[3]};
-        const std::size_t end = std::min(head.size(), boxSize);
-        bool heif = false;
-        for (std::size_t at = 8; at + 4 <= end; at += at == 8 ? 8 : 4) {  // skip minor version
-            const std::string_view brand(reinterpret_cast<const char*>(head.data() + at), 4);
-            if (brand == "avif" || brand == "avis") return TPictureFormat::Avif;
-            if (brand == "heic" || brand == "heix" || brand == "heim" || brand == "heis" ||
-                brand == "hevc" || brand == "hevx" || brand == "mif1" || brand == "msf1") {
-                heif = true;
-            }
-        }
-        if (heif) return TPictureFormat::Heif;
-    }
-    return std::nullopt;
-}
-
 std::optional<TPictureFormat> PictureFormatForFileName(const std::string& path) noexcept {
     const std::size_t dot = path.rfind('.');
     const std::size_t slash = path.rfind('/');
@@ -200,34 +106,15 @@ void DecodePicture(TStream& stream, TPictureSink& sink, const TImageLimits& limi
     const std::int64_t start = stream.Position();
     std::array<std::uint8_t, kDetectionBytes> head{};
     const std::size_t got = ReadUpTo(stream, head.data(), head.size());
-    if (got == 0) throw EInvalidGraphic("the file is empty");
-    const auto format = DetectPictureFormat(std::span(head.data(), got));
-    if (!format) {
-        throw EInvalidGraphic(
-            "not a picture file of a known kind (BMP, PNG, JPEG, TIFF, WebP, GIF, PNM, HEIF or "
-            "AVIF)");
+    if (got == 0) throw EInvalidGraphic("the file is empty", TFailureKind::Truncated);
+    const DecoderRow* decoder = DecoderForHead(std::span(head.data(), got));
+    if (decoder == nullptr) {
+        throw EInvalidGraphic("not a picture file of a known kind (" + KnownFormatList() + ")",
+                              TFailureKind::Unsupported);
     }
     stream.SetPosition(start);
     FileBytesSink counted(sink, stream, start);
-    switch (*format) {
-        case TPictureFormat::Bmp:
-            return DecodeBmp(stream, counted, limits);
-        case TPictureFormat::Png:
-            return DecodePng(stream, counted, limits);
-        case TPictureFormat::Jpeg:
-            return DecodeJpeg(stream, counted, limits);
-        case TPictureFormat::Tiff:
-            return DecodeTiff(stream, counted, limits);
-        case TPictureFormat::WebP:
-            return DecodeWebP(stream, counted, limits);
-        case TPictureFormat::Gif:
-            return DecodeGif(stream, counted, limits);
-        case TPictureFormat::Pnm:
-            return DecodePnm(stream, counted, limits);
-        case TPictureFormat::Heif:
-        case TPictureFormat::Avif:
-            return DecodeHeif(stream, counted, limits);
-    }
+    decoder->decode(stream, counted, limits);
 }
 
 TPictureReport ReadPicture(TStream& stream, TBitmap& bitmap, const TImageLimits& limits) {
@@ -239,43 +126,21 @@ TPictureReport ReadPicture(TStream& stream, TBitmap& bitmap, const TImageLimits&
     return {sink.Facts(), sink.Warnings()};
 }
 
-// Every failure to load a picture from a file is an EInvalidGraphic naming the file, whatever
-// layer found it (the file cannot be opened or read, the picture is malformed or too large, or
-// memory ran out), so that a caller handles one kind of failure per file.
 TPictureReport LoadPictureFromFile(const std::string& path, TBitmap& bitmap,
                                    const TImageLimits& limits) {
-    try {
-        TFileStream stream(path, TFileMode::OpenRead);
-        return ReadPicture(stream, bitmap, limits);
-    } catch (EInvalidGraphic& e) {
-        e.SetFileName(path);
-        throw;
-    } catch (const Exception& e) {
-        throw EInvalidGraphic(e.Reason(), e.FileName().value_or(path));
-    } catch (const std::bad_alloc&) {
-        throw EInvalidGraphic("not enough memory to decode the picture", path);
-    }
+    return ReadingFile(path, [&](TStream& stream) { return ReadPicture(stream, bitmap, limits); });
 }
 
 void DecodePictureFile(const std::string& path, TPictureSink& sink, const TImageLimits& limits) {
-    try {
-        TFileStream stream(path, TFileMode::OpenRead);
-        DecodePicture(stream, sink, limits);
-    } catch (EInvalidGraphic& e) {
-        e.SetFileName(path);
-        throw;
-    } catch (const Exception& e) {
-        throw EInvalidGraphic(e.Reason(), e.FileName().value_or(path));
-    } catch (const std::bad_alloc&) {
-        throw EInvalidGraphic("not enough memory to decode the picture", path);
-    }
+    ReadingFile(path, [&](TStream& stream) { DecodePicture(stream, sink, limits); });
 }
 
 // Saving raises what the writer or the file raises (EInvalidGraphic for a picture the form
 // cannot hold, the stream errors for the file), naming the file.
 void SavePictureToFile(const TBitmap& bitmap, const std::string& path, TPictureFormat format) {
     if (format == TPictureFormat::Jpeg) {
-        throw EInvalidGraphic("pictures can be saved as BMP or PNG, not as JPEG", path);
+        throw EInvalidGraphic("pictures can be saved as BMP or PNG, not as JPEG", path,
+                              TFailureKind::Unsupported);
     }
     try {
         ReplaceFileAtomically(path, [&](TStream& stream) {
@@ -293,13 +158,14 @@ void SavePictureToFile(const TBitmap& bitmap, const std::string& path, TPictureF
 
 TMemoryStream ReadWholeInput(int fd, const std::string& name, std::uint64_t maxBytes) {
     try {
-        DescriptorStream input(fd, name);
+        InputDescriptorStream input(fd, name);
         return TMemoryStream(ReadRest(input, maxBytes));
     } catch (Exception& e) {
         e.SetFileName(name);
         throw;
     } catch (const std::bad_alloc&) {
-        throw EInvalidGraphic("not enough memory to read the whole input", name);
+        throw EInvalidGraphic("not enough memory to read the whole input", name,
+                              TFailureKind::OutOfMemory);
     }
 }
 

@@ -16,7 +16,7 @@ namespace {
 constexpr std::size_t kBufferBytes = std::size_t{256} << 10;
 
 [[noreturn]] void EndsEarly() {
-    throw EInvalidGraphic("the file ends before the picture is complete");
+    throw EInvalidGraphic("the file ends before the picture is complete", TFailureKind::Truncated);
 }
 
 std::uint32_t Crc(std::uint32_t crc, const void* data, std::size_t count) {

@@ -190,7 +190,8 @@ ExactIdatInflater::~ExactIdatInflater() = default;
 
 void ExactIdatInflater::NextPiece() {
     if (!NextIdatData(reader_)) {
-        throw EInvalidGraphic("the PNG file's picture data ends before the picture is complete");
+        throw EInvalidGraphic("the PNG file's picture data ends before the picture is complete",
+                              TFailureKind::Truncated);
     }
     const std::size_t count = std::min<std::size_t>(kPieceBytes, reader_.Left());
     reader_.Read(state_->piece, count);
@@ -202,7 +203,8 @@ void ExactIdatInflater::ReadRow(std::uint8_t* target, std::size_t count) {
     State& st = *state_;
     z_stream& z = st.zlib;
     if (st.ended) {
-        throw EInvalidGraphic("the PNG file's picture data ends before the picture is complete");
+        throw EInvalidGraphic("the PNG file's picture data ends before the picture is complete",
+                              TFailureKind::Truncated);
     }
     z.next_out = target;
     std::size_t left = count;
@@ -224,7 +226,8 @@ void ExactIdatInflater::ReadRow(std::uint8_t* target, std::size_t count) {
         if (result != Z_OK) throw EInvalidGraphic(st.Message(result));
     } while (left > 0);
     if (left > 0) {
-        throw EInvalidGraphic("the PNG file's picture data ends before the picture is complete");
+        throw EInvalidGraphic("the PNG file's picture data ends before the picture is complete",
+                              TFailureKind::Truncated);
     }
 }
 

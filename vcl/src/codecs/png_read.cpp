@@ -35,6 +35,7 @@ bool ReadExactly(PngContext& ctx, png_bytep data, std::size_t length) noexcept {
     try {
         if (ReadUpTo(*ctx.stream, data, length) == length) return true;
         ctx.SetMessage("the file ends before the picture is complete");
+        ctx.endedEarly = true;
     } catch (...) {
         ctx.streamError = std::current_exception();
         ctx.SetMessage("the file could not be read");
@@ -100,8 +101,9 @@ TPixelFormat TargetFormat(const Header& h) {
             return pf32bit;
         default:
             // libpng refuses other colour types while reading the header.
-            throw EInvalidGraphic("PNG colour type " + std::to_string(h.colorType) +
-                                  " is not supported");
+            throw EInvalidGraphic(
+                "PNG colour type " + std::to_string(h.colorType) + " is not supported",
+                TFailureKind::Unsupported);
     }
 }
 
@@ -161,9 +163,11 @@ void CheckRowBuffers(const Header& h, std::size_t decodedRowBytes) {
         return std::to_string((bytes + (1 << 20) - 1) >> 20);
     };
     throw EInvalidGraphic("the PNG header declares rows of " + std::to_string(h.width) +
-                          " pixels, too wide for this reader: decoding them takes " + mib(buffers) +
-                          " MiB of row buffers, more than the " + mib(decodedRowBytes) +
-                          " MiB of a decoded row and " + mib(kRowScratchBytes) + " MiB of scratch");
+                              " pixels, too wide for this reader: decoding them takes " +
+                              mib(buffers) + " MiB of row buffers, more than the " +
+                              mib(decodedRowBytes) + " MiB of a decoded row and " +
+                              mib(kRowScratchBytes) + " MiB of scratch",
+                          TFailureKind::OverLimit);
 }
 
 // Widens 2-bit indices, packed four to a byte at the start of `row`, to 4-bit ones in place.
@@ -193,7 +197,8 @@ void CheckDataCanHoldPicture(TStream& stream, const Header& h) {
 
 [[noreturn]] void Fail(const PngContext& ctx) {
     if (ctx.streamError) std::rethrow_exception(ctx.streamError);
-    throw EInvalidGraphic(ctx.Reason());
+    throw EInvalidGraphic(ctx.Reason(),
+                          ctx.endedEarly ? TFailureKind::Truncated : TFailureKind::Damaged);
 }
 
 template <class Body>

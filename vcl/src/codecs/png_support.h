@@ -26,6 +26,7 @@ struct PngContext {
     char warning[256] = {};          // the last warning: libpng often gives the detail there
     char warnings[kKeptWarnings][256] = {};  // the first warnings, for the sink
     int warningCount = 0;                    // all warnings, those not kept included
+    bool endedEarly = false;                 // the failure is the file's end
 
     void SetMessage(const char* text) noexcept {
         if (text != message) std::snprintf(message, sizeof message, "%s", text ? text : "");

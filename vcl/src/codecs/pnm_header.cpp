@@ -155,7 +155,9 @@ PnmHeader ReadPamHeader(HeaderInput& in) {
         std::string line;
         int c = in.Get();
         while (IsSpace(c)) c = in.Get();
-        if (c == kEnd) throw EInvalidGraphic("the PAM header ends before its ENDHDR line");
+        if (c == kEnd)
+            throw EInvalidGraphic("the PAM header ends before its ENDHDR line",
+                                  TFailureKind::Truncated);
         if (c == '#') {
             SkipComment(in);
             continue;
@@ -174,7 +176,9 @@ PnmHeader ReadPamHeader(HeaderInput& in) {
         const std::string_view tag = text.substr(0, split);
         const std::string_view value = Trimmed(text.substr(split));
         if (tag == "ENDHDR") {
-            if (c == kEnd) throw EInvalidGraphic("the PAM file ends after its header");
+            if (c == kEnd)
+                throw EInvalidGraphic("the PAM file ends after its header",
+                                      TFailureKind::Truncated);
             break;
         }
         if (tag == "WIDTH") {
@@ -232,9 +236,11 @@ PnmHeader ReadPamHeader(HeaderInput& in) {
         h.alpha = type.alpha;
         return h;
     }
-    throw EInvalidGraphic("the PAM tuple type '" + tupleType.substr(0, 40) +
-                          "' is not one this reader knows (BLACKANDWHITE, GRAYSCALE, RGB, CMYK, "
-                          "with or without _ALPHA)");
+    throw EInvalidGraphic(
+        "the PAM tuple type '" + tupleType.substr(0, 40) +
+            "' is not one this reader knows (BLACKANDWHITE, GRAYSCALE, RGB, CMYK, "
+            "with or without _ALPHA)",
+        TFailureKind::Unsupported);
 }
 
 }  // namespace

@@ -120,8 +120,9 @@ int CountImages(TStream& stream, const PnmHeader& first) {
 }
 
 [[noreturn]] void EndsEarly(int y, int height) {
-    throw EInvalidGraphic("the PNM file ends in row " + std::to_string(y + 1) + " of " +
-                          std::to_string(height));
+    throw EInvalidGraphic(
+        "the PNM file ends in row " + std::to_string(y + 1) + " of " + std::to_string(height),
+        TFailureKind::Truncated);
 }
 
 // Text samples, read through a buffer of the file's own.
@@ -253,6 +254,37 @@ void ReadPackedBitmap(TStream& stream, const TPictureLayout& layout, TPictureSin
     }
 }
 
+// Raw grey and RGB(A) samples of maxval 255 are their own levels and none can exceed the maxval:
+// they are moved into the bitmap's row rather than widened, checked and looked up one by one,
+// which took twice as long as reading the file. RGB(A) rows may be converted where they are
+// (`s` == `out`). False for every other kind of raster.
+bool ConvertDirect(const PnmHeader& h, const std::uint8_t* s, int width, std::uint8_t* out) {
+    if (h.plain || h.maxval != 255) return false;
+    const bool grey = h.tuple == PnmTuple::Grey;
+    if (!grey && h.tuple != PnmTuple::Rgb) return false;
+    if (h.depth != (grey ? 1 : 3) + (h.alpha ? 1 : 0)) return false;
+    if (grey && !h.alpha) {
+        for (int x = 0; x < width; ++x, s += 1, out += 3) out[0] = out[1] = out[2] = s[0];
+    } else if (grey) {
+        for (int x = 0; x < width; ++x, s += 2, out += 4) {
+            out[0] = out[1] = out[2] = s[0];
+            out[3] = s[1];
+        }
+    } else {
+        const int step = h.alpha ? 4 : 3;
+        for (int x = 0; x < width; ++x, s += step, out += step) {
+            const std::uint8_t red = s[0];
+            const std::uint8_t green = s[1];
+            const std::uint8_t blue = s[2];
+            out[0] = blue;
+            out[1] = green;
+            out[2] = red;
+            if (h.alpha) out[3] = s[3];
+        }
+    }
+    return true;
+}
+
 void ReadSamples(TStream& stream, const PnmHeader& h, const TPictureLayout& layout,
                  TPictureSink& sink) {
     const auto perRow = static_cast<std::size_t>(layout.Width) * static_cast<std::size_t>(h.depth);
@@ -261,6 +293,9 @@ void ReadSamples(TStream& stream, const PnmHeader& h, const TPictureLayout& layo
     std::vector<std::uint8_t> raw(h.plain ? 0 : perRow * (wide ? 2 : 1));
     PlainSamples plain(stream, h.maxval);
     const PnmRows rows(h, layout);
+    // Raw RGB(A) of maxval 255 is read straight into the bitmap's row and converted there.
+    const bool inRow =
+        !h.plain && h.maxval == 255 && h.tuple == PnmTuple::Rgb && h.depth == (h.alpha ? 4 : 3);
     const int bandRows = std::min(layout.Height, kBandRows);
     RowBand band(sink, layout.RowBytes(), bandRows);
     for (int y = 0; y < layout.Height; y += bandRows) {
@@ -273,9 +308,11 @@ void ReadSamples(TStream& stream, const PnmHeader& h, const TPictureLayout& layo
                 }
                 // PBM's 1 is black: the palette says so, the indices stay as written.
             } else {
-                if (ReadUpTo(stream, raw.data(), raw.size()) != raw.size()) {
+                std::uint8_t* const read = inRow ? band.Row(i) : raw.data();
+                if (ReadUpTo(stream, read, raw.size()) != raw.size()) {
                     EndsEarly(y + i, layout.Height);
                 }
+                if (ConvertDirect(h, read, layout.Width, band.Row(i))) continue;
                 for (std::size_t k = 0; k < perRow; ++k) {
                     const std::uint32_t v =
                         wide ? (std::uint32_t{raw[2 * k]} << 8) | raw[2 * k + 1] : raw[k];

@@ -71,8 +71,9 @@ std::uint64_t TypeBytes(std::uint64_t type) {
 }
 
 [[noreturn]] void FirstDirectoryCut(std::uint64_t size) {
-    throw EInvalidGraphic("the TIFF file ends inside its first directory (" + std::to_string(size) +
-                          " bytes)");
+    throw EInvalidGraphic(
+        "the TIFF file ends inside its first directory (" + std::to_string(size) + " bytes)",
+        TFailureKind::Truncated);
 }
 
 // Every value of the first directory that does not fit its entry must lie inside the file.

@@ -16,6 +16,7 @@ struct TiffFile::Context {
     std::uint64_t size = 0;
     std::string error;
     bool failed = false;
+    bool endedEarly = false;  // a read met the end of the file: libtiff's error is of a cut file
     std::exception_ptr streamError;
     std::vector<std::string> seen;     // every distinct warning so far
     std::vector<std::string> pending;  // those not yet taken
@@ -70,8 +71,9 @@ tmsize_t OnRead(thandle_t handle, void* buffer, tmsize_t size) {
     auto* ctx = static_cast<Context*>(handle);
     if (size < 0) return -1;
     try {
-        return static_cast<tmsize_t>(
-            ReadUpTo(*ctx->stream, buffer, static_cast<std::size_t>(size)));
+        const std::size_t got = ReadUpTo(*ctx->stream, buffer, static_cast<std::size_t>(size));
+        if (got < static_cast<std::size_t>(size)) ctx->endedEarly = true;
+        return static_cast<tmsize_t>(got);
     } catch (...) {
         ctx->streamError = std::current_exception();
         ctx->failed = true;
@@ -186,7 +188,8 @@ void TiffFile::Fail(const std::string& what) {
     if (!context_->error.empty()) reason += ": " + context_->error;
     context_->error.clear();
     context_->failed = false;
-    throw EInvalidGraphic(reason);
+    throw EInvalidGraphic(reason,
+                          context_->endedEarly ? TFailureKind::Truncated : TFailureKind::Damaged);
 }
 
 bool TiffFile::Failed() const noexcept {

@@ -33,6 +33,8 @@ constexpr TPictureFormat kTiff = TPictureFormat::Tiff;
 constexpr int kMaxSamplesPerPixel = 32;
 // Rows handed to the sink at once when the strips are read row by row.
 constexpr int kBandRows = 64;
+// The largest strip read whole (see ReadInterleavedStrips).
+constexpr std::uint64_t kMostStripBytes = std::uint64_t{4} << 20;
 // A tile larger than this and than four times the picture is taken for a lying header.
 constexpr std::uint64_t kLargeTilePixels = std::uint64_t{1} << 22;
 
@@ -135,13 +137,16 @@ void CheckSampleFormat(TIFF* tif) {
         case SAMPLEFORMAT_VOID:
             return;
         case SAMPLEFORMAT_INT:
-            throw EInvalidGraphic("the TIFF file holds signed samples, which cannot be read");
+            throw EInvalidGraphic("the TIFF file holds signed samples, which cannot be read",
+                                  TFailureKind::Unsupported);
         case SAMPLEFORMAT_IEEEFP:
             throw EInvalidGraphic(
-                "the TIFF file holds floating-point samples, which cannot be read");
+                "the TIFF file holds floating-point samples, which cannot be read",
+                TFailureKind::Unsupported);
         default:
             throw EInvalidGraphic("the TIFF file's sample format " + std::to_string(format) +
-                                  " is not one this reader knows");
+                                      " is not one this reader knows",
+                                  TFailureKind::Unsupported);
     }
 }
 
@@ -171,9 +176,11 @@ TiffPicture Inspect(TiffFile& file, const TImageLimits& limits,
     }
     if (!TIFFIsCODECConfigured(pic.compression)) {
         const TIFFCodec* codec = TIFFFindCODEC(pic.compression);
-        throw EInvalidGraphic("the TIFF file's compression " +
-                              (codec ? std::string(codec->name) : std::to_string(pic.compression)) +
-                              " is not available");
+        throw EInvalidGraphic(
+            "the TIFF file's compression " +
+                (codec ? std::string(codec->name) : std::to_string(pic.compression)) +
+                " is not available",
+            TFailureKind::Unsupported);
     }
     pic.tiled = TIFFIsTiled(tif) != 0;
     if (pic.tiled) {
@@ -186,9 +193,10 @@ TiffPicture Inspect(TiffFile& file, const TImageLimits& limits,
         if (tilePixels > kLargeTilePixels &&
             tilePixels / 4 > std::uint64_t{pic.width} * pic.height) {
             throw EInvalidGraphic("the TIFF file declares tiles of " +
-                                  std::to_string(pic.tileWidth) + "x" +
-                                  std::to_string(pic.tileLength) + " pixels for a picture of " +
-                                  std::to_string(pic.width) + "x" + std::to_string(pic.height));
+                                      std::to_string(pic.tileWidth) + "x" +
+                                      std::to_string(pic.tileLength) + " pixels for a picture of " +
+                                      std::to_string(pic.width) + "x" + std::to_string(pic.height),
+                                  TFailureKind::OverLimit);
         }
     } else {
         TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &pic.rowsPerStrip);
@@ -239,7 +247,8 @@ TiffPicture Inspect(TiffFile& file, const TImageLimits& limits,
             break;
         default:
             throw EInvalidGraphic("the TIFF file's colours (" + PhotometricName(pic.photometric) +
-                                  ") are not grey, palette, RGB, CMYK or YCbCr");
+                                      ") are not grey, palette, RGB, CMYK or YCbCr",
+                                  TFailureKind::Unsupported);
     }
     if (pic.compression == COMPRESSION_OJPEG) pic.rgbaReader = true;
     if (pic.samplesPerPixel < rows.colourChannels) {
@@ -251,7 +260,8 @@ TiffPicture Inspect(TiffFile& file, const TImageLimits& limits,
     // are made for this range whichever reader fills its rows.
     if (pic.bits < 1 || pic.bits > 16) {
         throw EInvalidGraphic("the TIFF file's samples have " + std::to_string(pic.bits) +
-                              " bits; this reader takes 1 to 16");
+                                  " bits; this reader takes 1 to 16",
+                              TFailureKind::Unsupported);
     }
     rows.bits = pic.bits;
     FindAlpha(tif, pic);
@@ -281,7 +291,8 @@ TiffPicture Inspect(TiffFile& file, const TImageLimits& limits,
     } else if (rows.samples == TiffSamples::Indices) {
         if (alpha) {
             throw EInvalidGraphic(
-                "the TIFF palette picture has an alpha sample, which this reader does not take");
+                "the TIFF palette picture has an alpha sample, which this reader does not take",
+                TFailureKind::Unsupported);
         }
         std::vector<TPaletteEntry> colours = ColourMap(file, pic, warnings);
         if (pic.bits > 8) {
@@ -336,10 +347,11 @@ void CheckStriles(TiffFile& file, const TiffPicture& pic) {
                                   " holds no data");
         }
         if (offset > size || bytes > size - offset) {
-            throw EInvalidGraphic(std::string("the TIFF file ends before its ") + kind + " " +
-                                  std::to_string(i + 1) + " of " + std::to_string(striles) +
-                                  " (which would end at byte " + std::to_string(offset + bytes) +
-                                  " of " + std::to_string(size) + ")");
+            throw EInvalidGraphic(
+                std::string("the TIFF file ends before its ") + kind + " " + std::to_string(i + 1) +
+                    " of " + std::to_string(striles) + " (which would end at byte " +
+                    std::to_string(offset + bytes) + " of " + std::to_string(size) + ")",
+                TFailureKind::Truncated);
         }
     }
 }
@@ -353,7 +365,8 @@ class Delivery {
     // whose data ended early, which libjpeg fills in and only warns of.
     void Flush() {
         if (file_.SawPrematureEnd()) {
-            throw EInvalidGraphic("the JPEG data of a TIFF strip or tile ends before its rows");
+            throw EInvalidGraphic("the JPEG data of a TIFF strip or tile ends before its rows",
+                                  TFailureKind::Truncated);
         }
         for (std::string& w : file_.TakeWarnings()) warnings_.push_back(std::move(w));
         for (const std::string& w : warnings_) sink_.Warning(w);
@@ -404,19 +417,43 @@ void ReadInterleavedStrips(TiffFile& file, const TiffPicture& pic,
         static_cast<std::uint64_t>(lineBytes) < SampleBytes(pic, pic.width, true)) {
         file.Fail("the TIFF file's rows cannot be sized");
     }
-    std::vector<std::uint8_t> line(static_cast<std::size_t>(lineBytes));
+    // Whole strips where one is small enough: libtiff inflates a whole strip with libdeflate but
+    // row by row with zlib, which took half as long again, and LZW is cheaper a strip at a time.
+    // A larger strip (a picture stored as one) is read row by row, so that memory stays a band's.
+    const std::uint64_t stripBytes = static_cast<std::uint64_t>(lineBytes) * pic.rowsPerStrip;
+    const bool wholeStrips = stripBytes <= kMostStripBytes;
+    const auto stripRows = static_cast<int>(wholeStrips ? pic.rowsPerStrip : 1);
+    std::vector<std::uint8_t> strip(
+        static_cast<std::size_t>(wholeStrips ? stripBytes : static_cast<std::uint64_t>(lineBytes)));
+    int stripFirst = -1;  // the first row of what `strip` holds
     const int height = pic.layout.Height;
     const int bandRows = std::min(height, kBandRows);
     RowBand band(sink, pic.layout.RowBytes(), bandRows);
     for (int y = 0; y < height; y += bandRows) {
         band.Start(y, std::min(bandRows, height - y));
         for (int i = 0; i < band.Count(); ++i) {
-            if (TIFFReadScanline(tif, line.data(), static_cast<std::uint32_t>(y + i), 0) < 0 ||
-                file.Failed()) {
-                file.Fail("row " + std::to_string(y + i + 1) +
-                          " of the TIFF picture cannot be decoded");
+            const int row = y + i;
+            if (!wholeStrips) {
+                if (TIFFReadScanline(tif, strip.data(), static_cast<std::uint32_t>(row), 0) < 0 ||
+                    file.Failed()) {
+                    file.Fail("row " + std::to_string(row + 1) +
+                              " of the TIFF picture cannot be decoded");
+                }
+                stripFirst = row;
+            } else if (stripFirst < 0 || row >= stripFirst + stripRows) {
+                stripFirst = row - row % stripRows;
+                const auto index = static_cast<std::uint32_t>(row / stripRows);
+                const tmsize_t wanted = lineBytes * std::min(stripRows, height - stripFirst);
+                if (TIFFReadEncodedStrip(tif, index, strip.data(), wanted) < wanted ||
+                    file.Failed()) {
+                    file.Fail("strip " + std::to_string(index + 1) +
+                              " of the TIFF picture cannot be decoded");
+                }
             }
-            converter.Convert(Interleaved(line.data(), pic), pic.layout.Width, band.Row(i), 0);
+            const auto at =
+                static_cast<std::size_t>(lineBytes) * static_cast<std::size_t>(row - stripFirst);
+            converter.Convert(Interleaved(strip.data() + at, pic), pic.layout.Width, band.Row(i),
+                              0);
         }
         delivery.Band(band);
     }

@@ -77,6 +77,7 @@ void TiffRowConverter::Convert(const TiffSampleRow& in, int count, std::uint8_t*
     std::uint8_t* const at = out + static_cast<std::ptrdiff_t>(outX) * outBytes;
     switch (format_.bits) {
         case 8:
+            if (!indices && ConvertDirect(in, count, at)) return;
             return indices ? ConvertIndices(Fetch8{}, in, count, out, outX)
                            : ConvertColour(Fetch8{}, in, count, at);
         case 16:
@@ -86,6 +87,47 @@ void TiffRowConverter::Convert(const TiffSampleRow& in, int count, std::uint8_t*
             return indices ? ConvertIndices(FetchBits{format_.bits}, in, count, out, outX)
                            : ConvertColour(FetchBits{format_.bits}, in, count, at);
     }
+}
+
+// 8-bit grey and RGB(A) samples interleaved in pixel order, as most files hold them: their levels
+// are the samples themselves, so they are moved rather than fetched and looked up one by one,
+// which took twice as long as reading the file. False for every other layout.
+bool TiffRowConverter::ConvertDirect(const TiffSampleRow& in, int count, std::uint8_t* out) const {
+    const bool grey = format_.samples == TiffSamples::Grey && !format_.minIsWhite;
+    if (!grey && format_.samples != TiffSamples::Rgb) return false;
+    const int channels = grey ? 1 : 3;
+    const bool alpha = format_.alphaChannel >= 0;
+    if (alpha && (format_.associatedAlpha || format_.alphaChannel != channels)) return false;
+    const int used = channels + (alpha ? 1 : 0);
+    if (in.stride < used) return false;
+    for (int c = 0; c < used; ++c) {
+        const auto at = static_cast<std::size_t>(c);
+        if (in.data[at] != in.data[0] || in.first[at] != c) return false;
+    }
+    const auto stride = static_cast<std::size_t>(in.stride);
+    const std::uint8_t* s = in.data[0];
+    if (grey && !alpha) {
+        for (int x = 0; x < count; ++x, s += stride, out += 3) out[0] = out[1] = out[2] = s[0];
+    } else if (grey) {
+        for (int x = 0; x < count; ++x, s += stride, out += 4) {
+            out[0] = out[1] = out[2] = s[0];
+            out[3] = s[1];
+        }
+    } else if (!alpha) {
+        for (int x = 0; x < count; ++x, s += stride, out += 3) {
+            out[0] = s[2];
+            out[1] = s[1];
+            out[2] = s[0];
+        }
+    } else {
+        for (int x = 0; x < count; ++x, s += stride, out += 4) {
+            out[0] = s[2];
+            out[1] = s[1];
+            out[2] = s[0];
+            out[3] = s[3];
+        }
+    }
+    return true;
 }
 
 template <class Fetch>

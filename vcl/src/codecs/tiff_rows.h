@@ -48,6 +48,7 @@ class TiffRowConverter {
     void Convert(const TiffSampleRow& in, int count, std::uint8_t* out, int outX) const;
 
   private:
+    bool ConvertDirect(const TiffSampleRow& in, int count, std::uint8_t* out) const;
     template <class Fetch>
     void ConvertColour(const Fetch& fetch, const TiffSampleRow& in, int count,
                        std::uint8_t* out) const;

@@ -5,6 +5,8 @@
 // length is read. The demuxer gives the canvas, the ICC profile, the frame count and the first
 // frame; that frame is decoded straight into the sink's rows when they form one block (a bitmap's
 // rows do), at its offset on the canvas, so no second copy of the picture is held.
+#include <sys/mman.h>
+#include <unistd.h>
 #include <webp/decode.h>
 #include <webp/demux.h>
 
@@ -25,6 +27,8 @@ namespace vcl {
 namespace {
 
 constexpr std::size_t kRiffHeaderBytes = 12;
+// The least data fed to the incremental decoder at a time.
+constexpr std::size_t kLeastStep = 1024;
 // A file grows in steps of this size when its stream cannot tell how long it is.
 constexpr std::size_t kReadStep = std::size_t{1} << 20;
 
@@ -37,8 +41,9 @@ std::uint32_t Le32(const std::uint8_t* p) {
 
 [[noreturn]] void RefuseCut(std::uint64_t declared, std::uint64_t present) {
     throw EInvalidGraphic("the WebP file declares " + std::to_string(declared) +
-                          " bytes but only " + std::to_string(present) + " are present; " +
-                          kEndsEarly);
+                              " bytes but only " + std::to_string(present) + " are present; " +
+                              kEndsEarly,
+                          TFailureKind::Truncated);
 }
 
 // The whole RIFF file, as long as its header says it is. The length is checked against the bytes
@@ -46,7 +51,8 @@ std::uint32_t Le32(const std::uint8_t* p) {
 std::vector<std::uint8_t> ReadRiffFile(TStream& stream) {
     std::vector<std::uint8_t> bytes(kRiffHeaderBytes);
     const std::size_t got = ReadUpTo(stream, bytes.data(), kRiffHeaderBytes);
-    if (got < kRiffHeaderBytes) throw EInvalidGraphic(std::string("the WebP header is cut short"));
+    if (got < kRiffHeaderBytes)
+        throw EInvalidGraphic("the WebP header is cut short", TFailureKind::Truncated);
     if (std::memcmp(bytes.data(), "RIFF", 4) != 0 ||
         std::memcmp(bytes.data() + 8, "WEBP", 4) != 0) {
         throw EInvalidGraphic("not a WebP file (no RIFF WEBP header)");
@@ -91,7 +97,10 @@ std::string StatusReason(VP8StatusCode status) {
     if (status == VP8_STATUS_OUT_OF_MEMORY) {
         throw EOutOfMemory("not enough memory to decode the WebP picture");
     }
-    throw EInvalidGraphic(StatusReason(status));
+    const TFailureKind kind = status == VP8_STATUS_NOT_ENOUGH_DATA       ? TFailureKind::Truncated
+                              : status == VP8_STATUS_UNSUPPORTED_FEATURE ? TFailureKind::Unsupported
+                                                                         : TFailureKind::Damaged;
+    throw EInvalidGraphic(StatusReason(status), kind);
 }
 
 // A chunk that claims more bytes than follow it (a cut file whose RIFF length was made to match),
@@ -114,7 +123,9 @@ std::optional<std::string> OverlongChunk(const std::vector<std::uint8_t>& bytes)
 
 // Raises the reason for a file that libwebp could not parse.
 [[noreturn]] void FailParse(const std::vector<std::uint8_t>& bytes, VP8StatusCode status) {
-    if (auto overlong = OverlongChunk(bytes)) throw EInvalidGraphic(*overlong);
+    if (auto overlong = OverlongChunk(bytes)) {
+        throw EInvalidGraphic(*overlong, TFailureKind::Truncated);
+    }
     Fail(status);
 }
 
@@ -141,7 +152,9 @@ Demuxer OpenDemuxer(const std::vector<std::uint8_t>& bytes) {
     WebPDemuxState state = WEBP_DEMUX_PARSE_ERROR;
     Demuxer demux(WebPDemuxPartial(&data, &state));
     if (state == WEBP_DEMUX_DONE && demux) return demux;
-    if (auto overlong = OverlongChunk(bytes)) throw EInvalidGraphic(*overlong);
+    if (auto overlong = OverlongChunk(bytes)) {
+        throw EInvalidGraphic(*overlong, TFailureKind::Truncated);
+    }
     throw EInvalidGraphic("the WebP file's chunks are damaged");
 }
 
@@ -175,6 +188,85 @@ std::uint8_t* SinkBlock(TPictureSink& sink, int height, std::size_t rowBytes, st
         }
     }
     return first;
+}
+
+// Fresh zero pages the size of a frame, of which only those written since the last Release are
+// resident: libwebp wants the whole output at once, the sink only a band of it at a time.
+class FramePages {
+  public:
+    explicit FramePages(std::size_t bytes) : bytes_(std::max<std::size_t>(bytes, 1)) {
+        void* at =
+            ::mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (at == MAP_FAILED) {
+            throw EOutOfMemory("not enough address space to decode the WebP picture (" +
+                               std::to_string(bytes_) + " bytes)");
+        }
+        data_ = static_cast<std::uint8_t*>(at);
+    }
+    ~FramePages() { ::munmap(data_, bytes_); }
+    FramePages(const FramePages&) = delete;
+    FramePages& operator=(const FramePages&) = delete;
+
+    std::uint8_t* Data() noexcept { return data_; }
+    // Gives back the whole pages below byte `end` (read again, they are zero).
+    void Release(std::size_t end) noexcept {
+        static const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+        const std::size_t upTo = std::min(end, bytes_) / page * page;
+        if (upTo > released_) {
+            ::madvise(data_ + released_, upTo - released_, MADV_DONTNEED);
+            released_ = upTo;
+        }
+    }
+
+  private:
+    std::size_t bytes_;
+    std::uint8_t* data_ = nullptr;
+    std::size_t released_ = 0;
+};
+
+struct IDecoderDeleter {
+    void operator()(WebPIDecoder* decoder) const noexcept { WebPIDelete(decoder); }
+};
+
+// The frame (covering the canvas) decoded incrementally, each band of finished rows passed to the
+// sink before more of the data is decoded.
+void StreamFrame(const WebPIterator& frame, WebPDecoderConfig& config, TPictureSink& sink,
+                 std::size_t rowBytes) {
+    const int height = frame.height;
+    FramePages pages(rowBytes * static_cast<std::size_t>(height));
+    config.output.is_external_memory = 1;
+    config.output.u.RGBA.rgba = pages.Data();
+    config.output.u.RGBA.stride = static_cast<int>(rowBytes);
+    config.output.u.RGBA.size = rowBytes * static_cast<std::size_t>(height);
+    const std::unique_ptr<WebPIDecoder, IDecoderDeleter> decoder(WebPIDecode(nullptr, 0, &config));
+    if (!decoder) throw EOutOfMemory("not enough memory to decode the WebP picture");
+    // About 64 steps through the data: a step's rows are a band, whatever the picture's size.
+    const std::size_t size = frame.fragment.size;
+    const std::size_t step = std::max<std::size_t>(size / 64, kLeastStep);
+    int delivered = 0;
+    VP8StatusCode status = VP8_STATUS_SUSPENDED;
+    for (std::size_t fed = 0; status == VP8_STATUS_SUSPENDED && fed < size;) {
+        fed = std::min(size, fed + step);
+        status = WebPIUpdate(decoder.get(), frame.fragment.bytes, fed);
+        if (status != VP8_STATUS_OK && status != VP8_STATUS_SUSPENDED) Fail(status);
+        int done = 0, width = 0, rows = 0, stride = 0;
+        // Until its headers are read the decoder has no picture to tell of.
+        if (WebPIDecGetRGB(decoder.get(), &done, &width, &rows, &stride) == nullptr || width == 0) {
+            continue;
+        }
+        if (width != frame.width || rows != height) {
+            throw EInvalidGraphic("the first WebP frame's picture differs from its frame's size");
+        }
+        done = std::clamp(done, delivered, height);
+        if (done > delivered) {
+            sink.Rows(delivered, done - delivered,
+                      pages.Data() + static_cast<std::size_t>(delivered) * rowBytes,
+                      static_cast<std::ptrdiff_t>(rowBytes));
+            delivered = done;
+            pages.Release(static_cast<std::size_t>(delivered) * rowBytes);
+        }
+    }
+    if (status != VP8_STATUS_OK || delivered != height) Fail(VP8_STATUS_NOT_ENOUGH_DATA);
 }
 
 }  // namespace
@@ -220,13 +312,29 @@ void DecodeWebP(TStream& stream, TPictureSink& sink, const TImageLimits& limits)
     layout.Width = width;
     layout.Height = height;
     const std::size_t rowBytes = layout.RowBytes();
+    layout.DecoderBytes = WebPDecoderBytes(
+        rowBytes, static_cast<std::uint64_t>(height),
+        static_cast<std::uint64_t>(frame->width) * static_cast<std::uint64_t>(frame->height),
+        features.format != 1, bytes.size());  // 1: lossy; 0 (mixed) may hold lossless frames
     sink.Begin(facts, layout);
+
+    WebPDecoderConfig config;
+    if (!WebPInitDecoderConfig(&config)) {
+        throw EInvalidGraphic(
+            "the system's libwebp does not match the one the toolkit was built with");
+    }
+    config.output.colorspace = alpha ? MODE_BGRA : MODE_BGR;
 
     std::size_t stride = rowBytes;
     std::uint8_t* block = SinkBlock(sink, height, rowBytes, stride);
     std::vector<std::uint8_t> own;
     const std::size_t pixelBytes = static_cast<std::size_t>(width * bytesPerPixel);
     const bool covers = frame->width == width && frame->height == height;
+    if (block == nullptr && covers) {
+        StreamFrame(*frame.get(), config, sink, rowBytes);
+        sink.End();
+        return;
+    }
     if (block == nullptr) {
         own.assign(rowBytes * static_cast<std::size_t>(height), 0);
         block = own.data();
@@ -246,12 +354,6 @@ void DecodeWebP(TStream& stream, TPictureSink& sink, const TImageLimits& limits)
     const std::size_t offset = static_cast<std::size_t>(frame->y_offset) * stride +
                                static_cast<std::size_t>(frame->x_offset * bytesPerPixel);
 
-    WebPDecoderConfig config;
-    if (!WebPInitDecoderConfig(&config)) {
-        throw EInvalidGraphic(
-            "the system's libwebp does not match the one the toolkit was built with");
-    }
-    config.output.colorspace = alpha ? MODE_BGRA : MODE_BGR;
     config.output.is_external_memory = 1;
     config.output.u.RGBA.rgba = block + offset;
     config.output.u.RGBA.stride = static_cast<int>(stride);
@@ -265,6 +367,14 @@ void DecodeWebP(TStream& stream, TPictureSink& sink, const TImageLimits& limits)
 
     sink.Rows(0, height, block, static_cast<std::ptrdiff_t>(stride));
     sink.End();
+}
+
+std::uint64_t WebPDecoderBytes(std::uint64_t rowBytes, std::uint64_t height,
+                               std::uint64_t framePixels, bool lossless, std::uint64_t fileBytes) {
+    const std::uint64_t canvas = SaturatingProduct({rowBytes, height});
+    const std::uint64_t argb = lossless ? SaturatingProduct({framePixels, 4}) : 0;
+    const std::uint64_t sum = canvas > UINT64_MAX - argb ? UINT64_MAX : canvas + argb;
+    return sum > UINT64_MAX - fileBytes ? UINT64_MAX : sum + fileBytes;
 }
 
 }  // namespace vcl

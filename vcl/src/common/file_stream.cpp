@@ -10,15 +10,12 @@
 #include <limits>
 #include <utility>
 
+#include "common/system_failure.h"
 #include "vcl/exception.h"
 
 namespace vcl {
 
 namespace {
-
-std::string SystemReason(int error) {
-    return std::strerror(error);
-}
 
 int OpenFlags(TFileMode mode) {
     switch (mode) {
@@ -42,16 +39,15 @@ TFileStream::TFileStream(const std::string& path, TFileMode mode) : path_(path) 
     } while (fd_ < 0 && errno == EINTR);
     if (fd_ < 0) {
         const int error = errno;
-        if (mode == TFileMode::Create) {
-            throw EFCreateError("cannot create: " + SystemReason(error), path);
-        }
-        throw EFOpenError("cannot open: " + SystemReason(error), path);
+        if (mode == TFileMode::Create)
+            RaiseSystemFailure<EFCreateError>("cannot create", error, path);
+        RaiseSystemFailure<EFOpenError>("cannot open", error, path);
     }
     struct stat info {};
     if (::fstat(fd_, &info) == 0 && S_ISDIR(info.st_mode)) {
         ::close(fd_);
         fd_ = -1;
-        throw EFOpenError("cannot open: " + SystemReason(EISDIR), path);
+        RaiseSystemFailure<EFOpenError>("cannot open", EISDIR, path);
     }
     if (mode == TFileMode::OpenRead) {
         // Only a regular file ends: a FIFO, a device or a socket could hold its reader forever.
@@ -79,7 +75,7 @@ std::size_t TFileStream::Read(void* buffer, std::size_t count) {
         const ssize_t got = ::read(fd_, buffer, std::min(count, limit));
         if (got >= 0) return static_cast<std::size_t>(got);
         if (errno != EINTR) {
-            throw EReadError("cannot read: " + SystemReason(errno), path_);
+            RaiseSystemFailure<EReadError>("cannot read", errno, path_);
         }
     }
 }
@@ -90,7 +86,7 @@ std::size_t TFileStream::Write(const void* buffer, std::size_t count) {
         const ssize_t put = ::write(fd_, buffer, std::min(count, limit));
         if (put >= 0) return static_cast<std::size_t>(put);
         if (errno != EINTR) {
-            throw EWriteError("cannot write: " + SystemReason(errno), path_);
+            RaiseSystemFailure<EWriteError>("cannot write", errno, path_);
         }
     }
 }
@@ -110,7 +106,7 @@ std::int64_t TFileStream::Seek(std::int64_t offset, TSeekOrigin origin) {
     }
     const off_t result = ::lseek(fd_, static_cast<off_t>(offset), whence);
     if (result < 0) {
-        throw EStreamError("cannot seek: " + SystemReason(errno), path_);
+        RaiseSystemFailure<EStreamError>("cannot seek", errno, path_);
     }
     return static_cast<std::int64_t>(result);
 }
@@ -120,7 +116,7 @@ void TFileStream::SetSize(std::int64_t size) {
         throw EStreamError("cannot set the size to " + std::to_string(size), path_);
     }
     if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) {
-        throw EStreamError("cannot resize: " + SystemReason(errno), path_);
+        RaiseSystemFailure<EStreamError>("cannot resize", errno, path_);
     }
     if (Position() > size) SetPosition(size);
 }

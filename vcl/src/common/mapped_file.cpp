@@ -47,7 +47,8 @@ static_assert(std::atomic<std::uintptr_t>::is_always_lock_free &&
                   std::atomic<bool>::is_always_lock_free,
               "the bus error handler needs lock-free atomics");
 
-// One a file open at once; a stream that finds none free is refused, and its file read instead.
+// A slot for each file mapped at once; a stream that finds none free is refused (the tool then
+// reads its file instead).
 constexpr std::size_t kMappingSlots = 1024;
 std::array<LiveMapping, kMappingSlots> liveMappings;
 std::atomic<bool> slotTaken[kMappingSlots];
@@ -186,7 +187,7 @@ std::int64_t TMappedFileStream::Seek(std::int64_t offset, TSeekOrigin origin) {
         (offset > 0 && base > std::numeric_limits<std::int64_t>::max() - offset)) {
         throw EStreamError("seek to an invalid position (offset " + std::to_string(offset) +
                                " from " + std::to_string(base) + ")",
-                           path_);
+                           path_, TFailureKind::Usage);
     }
     position_ = static_cast<std::size_t>(base + offset);
     readUpTo_ = std::min(readUpTo_, position_);

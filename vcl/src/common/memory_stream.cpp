@@ -31,7 +31,8 @@ std::size_t SeekTarget(std::size_t position, std::size_t size, std::int64_t offs
     if ((offset < 0 && base + offset < 0) ||
         (offset > 0 && base > std::numeric_limits<std::int64_t>::max() - offset)) {
         throw EStreamError("stream seek to an invalid position (offset " + std::to_string(offset) +
-                           " from " + std::to_string(base) + ")");
+                               " from " + std::to_string(base) + ")",
+                           TFailureKind::Usage);
     }
     return static_cast<std::size_t>(base + offset);
 }

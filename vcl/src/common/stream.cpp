@@ -26,7 +26,8 @@ void TStream::ReadBuffer(void* buffer, std::size_t count) {
     }
     if (done != count) {
         throw EReadError("stream read error: " + std::to_string(count) +
-                         " bytes required but only " + std::to_string(done) + " could be read");
+                             " bytes required but only " + std::to_string(done) + " could be read",
+                         TFailureKind::Truncated);
     }
 }
 
