@@ -128,3 +128,11 @@ def test_bad_arguments_are_refused_at_once(pictures, call):
 def test_the_dask_functions_are_documented():
     for name in hgm.dask.__all__:
         assert len(getattr(hgm.dask, name).__doc__.split()) >= 10, name
+
+
+def test_a_local_cluster_prints_its_dashboard_unless_asked_not_to(capsys):
+    with hgm.dask.local(1, host="127.0.0.1") as connected:
+        link = connected.dashboard_link
+        assert hgm.dask.colors([]).compute() == []
+    assert capsys.readouterr().out == "hgm.dask: the dashboard is at %s\n" % link
+    assert link.startswith("http://127.0.0.1:")
