@@ -79,10 +79,48 @@ _PILLOW_CONVERSIONS = {"1": "L", "LA": "RGBA", "PA": "RGBA", "La": "RGBA", "RGBX
 _PILLOW_16_BIT = ("I;16", "I;16L", "I;16B", "I;16N")
 
 
+# Pillow keeps L in one byte a pixel, RGB and RGBA in four (RGB's fourth unused).
+_PILLOW_IN_PLACE = {"L": (1, ()), "RGB": (4, (3,)), "RGBA": (4, (4,))}
+
+
+def _pillow_view(image):
+    """The pixels of a Pillow image of mode L, RGB or RGBA as a numpy view of Pillow's own
+    memory, when its rows lie evenly spaced in one block (else None: Pillow's array interface
+    copies them). The view is read only within the call that made it, while the caller holds
+    the image and so its memory."""
+    import ctypes
+
+    core = image.im
+    try:
+        pointers = dict(core.unsafe_ptrs)
+    except (AttributeError, TypeError, ValueError):
+        return None
+    width, height = image.size
+    size, channels = _PILLOW_IN_PLACE[image.mode]
+    if width == 0 or height == 0 or not pointers.get("image"):
+        return None
+    rows = _numpy.frombuffer((ctypes.c_size_t * height).from_address(pointers["image"]),
+                             _numpy.uintp)
+    first = int(rows[0])
+    stride = int(rows[1]) - first if height > 1 else width * size
+    if stride < width * size or (height > 2 and not (_numpy.diff(rows) == stride).all()):
+        return None
+    block = (ctypes.c_uint8 * (stride * (height - 1) + width * size)).from_address(first)
+    flat = _numpy.frombuffer(block, _numpy.uint8)
+    pixels = _numpy.lib.stride_tricks.as_strided(
+        flat, (height, width, size) if channels else (height, width),
+        (stride, size, 1) if channels else (stride, 1), writeable=False)
+    return pixels[..., :channels[0]] if channels else pixels
+
+
 def _pillow_pixels(image):
-    """A Pillow image's pixels as a numpy array the extension reads (Pillow's array interface
-    hands over a copy of its pixels: it has no view of its own memory to lend)."""
+    """A Pillow image's pixels as a numpy array the extension reads: in place where Pillow's
+    memory allows, else through its array interface (a copy)."""
     mode = image.mode
+    if mode in _PILLOW_IN_PLACE:
+        view = _pillow_view(image)
+        if view is not None:
+            return view
     if mode == "P":
         image = image.convert("RGBA" if "transparency" in image.info else "RGB")
     elif mode in _PILLOW_CONVERSIONS:

@@ -9,6 +9,7 @@ import multiprocessing
 import os
 import pathlib
 import pickle
+import tracemalloc
 
 import numpy as np
 import pytest
@@ -187,6 +188,23 @@ def test_pillow_images_give_their_pixels_records(mode):
     assert got["file"] == "pillow"
     assert counts_of(got) == counts_of(hgm.histogram(pixels))
     assert hgm.top_colors(image, 3, name="x") == hgm.top_colors(pixels, 3, name="x")
+
+
+@pytest.mark.parametrize("mode", ["L", "RGB", "RGBA"])
+def test_pillow_images_are_read_in_place(mode):
+    # Pillow's array interface hands over a copy (3 MB here), which tracemalloc would show.
+    rgba = np.zeros((1000, 1000, 4), np.uint8)
+    rgba[::7, ::3] = (9, 8, 7, 6)
+    pixels = {"L": rgba[..., 0], "RGB": rgba[..., :3], "RGBA": rgba}[mode]
+    image = Image.fromarray(np.ascontiguousarray(pixels), mode)
+    tracemalloc.start()
+    try:
+        got = hgm.histogram(image)
+        peak = tracemalloc.get_traced_memory()[1]
+    finally:
+        tracemalloc.stop()
+    assert counts_of(got) == counts_of(hgm.histogram(pixels))
+    assert peak < 100_000, peak
 
 
 def test_a_16_bit_pillow_image_rounds_as_its_png_decodes(tmp_path):
