@@ -2,9 +2,10 @@
 """bench_dask.py [--files N] [--size WxH] [--workers W] [--build DIR]: the time of a batch of
 small PNG files through hgm.dask (colors as a bag, the frame of statistics) on a local cluster
 of W worker processes, beside the tool `hgm colors -j W` on the same files in the same run, and
-`python3 -m hgm.batch --local W` as a whole command (its cluster's start included). hgm.dask is
-timed on a running cluster, and once with the cluster's start and shut-down. Each figure is the
-median of --reps runs after one warm-up run.
+`python3 -m hgm.batch --local W` as a whole command (its cluster's start included); the frame
+also beside `hgm histogram -j W`, whose statistics its rows hold. hgm.dask is timed on a
+running cluster, and once with the cluster's start and shut-down. Each figure is the median of
+--reps runs after one warm-up run.
 
   /usr/bin/python3 bench/bench_dask.py --build build/release
 """
@@ -71,6 +72,10 @@ def main():
         times["hgm colors -j %s" % workers] = timed(lambda: subprocess.run(
             [tool, "colors", "--ndjson", "-j", workers, *paths], stdout=subprocess.DEVNULL,
             check=True), args.reps)
+        # The frame's peer: its rows hold the histogram's statistics.
+        histogram_time = timed(lambda: subprocess.run(
+            [tool, "histogram", "--ndjson", "-j", workers, *paths], stdout=subprocess.DEVNULL,
+            check=True), args.reps)
         with hgm.dask.local(args.workers, dashboard=False, host="127.0.0.1"):
             times["hgm.dask.colors"] = timed(lambda: hgm.dask.colors(paths).compute(),
                                              args.reps)
@@ -89,6 +94,9 @@ def main():
         print("%-42s %8s %10s" % ("", "seconds", "vs tool"))
         for label, seconds in times.items():
             print("%-42s %8.2f %10.2f" % (label, seconds, seconds / peer))
+        print("%-42s %8.2f %10.2f   (hgm.dask.frame: %.2f of it)" % (
+            "hgm histogram -j %s" % workers, histogram_time, histogram_time / peer,
+            times["hgm.dask.frame"] / histogram_time))
 
 
 if __name__ == "__main__":

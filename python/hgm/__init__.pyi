@@ -13,7 +13,8 @@ class _ArrayLike(Protocol):
 class _BinaryFile(Protocol):
     def read(self, size: int = ..., /) -> bytes: ...
 
-Path = Union[str, bytes, os.PathLike[str], os.PathLike[bytes]]
+# bytes are a file's contents; a path of bytes comes as an os.PathLike.
+Path = Union[str, os.PathLike[str], os.PathLike[bytes]]
 FileData = Union[bytes, bytearray, memoryview, io.BufferedIOBase, io.RawIOBase, _BinaryFile]
 Picture = Union[Path, FileData, numpy.typing.NDArray[numpy.uint8], _ArrayLike]
 PictureFile = Union[Path, FileData]
