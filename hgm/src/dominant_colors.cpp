@@ -25,13 +25,14 @@ double ToLinear(double v) noexcept {
 double FromLinear(double v) noexcept {
     return v <= 0.0031308 ? v * 12.92 : 1.055 * std::pow(v, 1.0 / 2.4) - 0.055;
 }
+// CIELAB's bend between its cube root and its straight part.
+constexpr double kDelta = 6.0 / 29.0;
+
 double LabF(double t) noexcept {
-    constexpr double d = 6.0 / 29.0;
-    return t > d * d * d ? std::cbrt(t) : t / (3 * d * d) + 4.0 / 29.0;
+    return t > kDelta * kDelta * kDelta ? std::cbrt(t) : t / (3 * kDelta * kDelta) + 4.0 / 29.0;
 }
 double LabFInverse(double t) noexcept {
-    constexpr double d = 6.0 / 29.0;
-    return t > d ? t * t * t : 3 * d * d * (t - 4.0 / 29.0);
+    return t > kDelta ? t * t * t : 3 * kDelta * kDelta * (t - 4.0 / 29.0);
 }
 
 std::array<double, 3> RgbToLab(double r, double g, double b) noexcept {
@@ -175,8 +176,8 @@ void DominantColorBins::Add(std::uint32_t rgb, std::uint64_t count) noexcept {
     const std::uint32_t r = (rgb >> 16) & 0xFF;
     const std::uint32_t g = (rgb >> 8) & 0xFF;
     const std::uint32_t b = rgb & 0xFF;
-    constexpr int shift = 8 - kBits;
-    Bin& bin = bins_[((r >> shift) << (2 * kBits)) | ((g >> shift) << kBits) | (b >> shift)];
+    constexpr int kShift = 8 - kBits;
+    Bin& bin = bins_[((r >> kShift) << (2 * kBits)) | ((g >> kShift) << kBits) | (b >> kShift)];
     if (bin.count == 0)
         bin.first = rgb;
     else if (bin.first != rgb)

@@ -1,7 +1,7 @@
 # The types of the package hgm (its functions are plain Python over the extension hgm._hgm).
 import io
 import os
-from typing import Any, Protocol, TypedDict, Union
+from typing import Any, Iterable, Protocol, TypedDict, Union
 
 import numpy
 import numpy.typing
@@ -100,3 +100,19 @@ def info(picture: PictureFile, *, palette: bool = ..., name: str | bytes | None 
          max_pixels: int = ...) -> dict[str, Any]: ...
 def load(picture: PictureFile, *, rgb: bool = ..., name: str | bytes | None = ...,
          max_pixels: int = ...) -> tuple[numpy.typing.NDArray[numpy.uint8], Facts]: ...
+
+# The analyses beside the four counts (hgm.questions).
+Crop = Union[str, tuple[int, int, int, int], None]
+Mask = Union[Path, numpy.typing.NDArray[numpy.uint8], None]
+
+def analysis(picture: Picture, *, counts: bool = ..., distinct: bool = ..., top: int = ...,
+             dominant: int = ..., channels: Iterable[str] = ..., crop: Crop = ...,
+             mask: Mask = ..., name: str | bytes | None = ...,
+             max_pixels: int = ...) -> dict[str, Any]: ...
+def dominant_colors(picture: Picture, k: int, *, crop: Crop = ..., mask: Mask = ...,
+                    name: str | bytes | None = ..., max_pixels: int = ...) -> dict[str, Any]: ...
+def compare(reference: Picture, picture: Picture, *, crop: Crop = ..., mask: Mask = ...,
+            max_pixels: int = ...) -> dict[str, Any]: ...
+def total(pictures: Iterable[Picture], *, channels: Iterable[str] = ..., colors: bool = ...,
+          crop: Crop = ..., mask: Mask = ..., max_pixels: int = ...,
+          threads: int = ...) -> dict[str, Any]: ...

@@ -13,6 +13,7 @@
 #include "hgm/picture_analysis.h"
 #include "hgm/picture_info.h"
 #include "picture_source.h"
+#include "questions.h"
 #include "records.h"
 #include "text.h"
 #include "vcl/bitmap.h"
@@ -142,6 +143,7 @@ PYBIND11_MODULE(_hgm, module) {
     module.attr("__version__") = HGM_VERSION;
     module.attr("DEFAULT_MAX_PIXELS") = kDefaultMaxPixels;
     RegisterErrors(module);
+    RegisterQuestions(module);
     const auto picture = py::arg("picture");
     const auto name = py::arg("name") = py::none();
     const auto maxPixels = py::arg("max_pixels") = kDefaultMaxPixels;

@@ -194,3 +194,45 @@ def test_regions_match_opencv_calchist_with_a_mask(pictures, tmp_path, crop, wit
     colours = tool("colors", path, "--json", *args)
     assert json.loads(colours.stdout)["colors"] == len(
         np.unique(rgb[selected.astype(bool)], axis=0))
+
+
+def test_the_module_gives_the_tools_answers(pictures, tmp_path):
+    import hgm
+
+    base, noisy = pictures["base"][0], pictures["noisy"][0]
+    dominant = json.loads(tool("colors", noisy, "--dominant", "5", "--json").stdout)
+    assert hgm.dominant_colors(str(noisy), 5)["dominant"] == dominant["dominant"]
+
+    compared = json.loads(tool("compare", base, noisy, "--json", "--crop", "50x40+3+4").stdout)
+    mine = hgm.compare(str(base), str(noisy), crop=(3, 4, 50, 40))
+    assert mine["region"] == {"crop": "50x40+3+4", "pixels": 2000}
+    for channel in CHANNELS:
+        for metric, value in compared["channels"][channel].items():
+            assert mine["channels"][channel][metric] == pytest.approx(value, rel=1e-12, abs=1e-15)
+
+    names = [pictures[n][0] for n in ("base", "noisy", "few")]
+    summed = json.loads(tool("histogram", *names, "--total-only", "--channels", "red,hue",
+                             "--ndjson").stdout)
+    together = hgm.total([str(n) for n in names], channels=["hue"], threads=2)
+    assert together["files"] == summed["files"] and together["pixels"] == summed["pixels"]
+    assert together["hue"].tolist() == summed["hue"]
+    assert together["unit"]["red"]["mean"] == pytest.approx(summed["unit"]["red"]["mean"])
+    # Arrays count as files do, and colors=True gives the union's distinct colours.
+    arrays = hgm.total([pictures[n][1] for n in ("base", "few")], colors=True)
+    both = np.concatenate([pictures[n][1].reshape(-1, 3) for n in ("base", "few")])
+    assert arrays["colors"] == len(np.unique(both, axis=0))
+
+    mask = np.zeros(pictures["noisy"][1].shape[:2], bool)
+    mask[::2, ::3] = True
+    masked = hgm.analysis(pictures["noisy"][1], channels=["luma"], mask=mask)
+    rgb = pictures["noisy"][1][mask].astype(np.int64)
+    luma = (2126 * rgb[:, 0] + 7152 * rgb[:, 1] + 722 * rgb[:, 2] + 5000) // 10000
+    assert masked["luma"].tolist() == np.bincount(luma, minlength=256).tolist()
+    assert masked["region"] == {"mask": "<array>", "pixels": int(mask.sum())}
+
+    with pytest.raises(ValueError, match="is not red, green"):
+        hgm.analysis(str(base), channels=["rgb"])
+    with pytest.raises(ValueError, match="crop"):
+        hgm.analysis(str(base), crop="0x3")
+    with pytest.raises(hgm.Error, match="lies outside"):
+        hgm.analysis(str(base), crop=(0, 0, 1000, 1))
