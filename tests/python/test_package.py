@@ -188,6 +188,8 @@ def test_pillow_images_give_their_pixels_records(mode):
     assert got["file"] == "pillow"
     assert counts_of(got) == counts_of(hgm.histogram(pixels))
     assert hgm.top_colors(image, 3, name="x") == hgm.top_colors(pixels, 3, name="x")
+    assert hgm.dominant_colors(image, 2, name="x") == hgm.dominant_colors(pixels, 2, name="x")
+    assert hgm.compare(image, pixels)["channels"] == hgm.compare(pixels, pixels)["channels"]
 
 
 @pytest.mark.parametrize("mode", ["L", "RGB", "RGBA"])
