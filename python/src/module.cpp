@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "errors.h"
 #include "hgm/picture_analysis.h"
@@ -97,9 +98,34 @@ py::dict Info(const py::object& picture, bool palette, const py::object& name,
     return InfoRecord(named.bytes, info, palette);
 }
 
+// A palette picture's alpha: 0 where a pixel's index is the transparent one, else 255. Indices
+// of 1 and 4 bits are packed from the high bits of a byte.
+std::vector<std::uint8_t> TransparentIndexAlpha(const vcl::TBitmap& bitmap, int transparent) {
+    const vcl::TPixelFormat format = bitmap.PixelFormat();
+    const int bits = format == vcl::pf1bit ? 1 : format == vcl::pf4bit ? 4 : 8;
+    const int width = bitmap.Width();
+    const int height = bitmap.Height();
+    std::vector<std::uint8_t> alpha(static_cast<std::size_t>(width) *
+                                    static_cast<std::size_t>(height));
+    std::uint8_t* out = alpha.data();
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* row = bitmap.ScanLine(y);
+        for (int x = 0; x < width; ++x) {
+            const int bit = x * bits;
+            const int index = (row[bit / 8] >> (8 - bits - bit % 8)) & ((1 << bits) - 1);
+            *out++ = index == transparent ? 0 : 255;
+        }
+    }
+    return alpha;
+}
+
+bool IsPaletteFormat(vcl::TPixelFormat format) noexcept {
+    return format == vcl::pf1bit || format == vcl::pf4bit || format == vcl::pf8bit;
+}
+
 // The decoded picture: R, G, B (and alpha, when the file has it and it is asked for), rows top
-// first. The decoders keep alpha in pf32bit's fourth byte; a picture with alpha in another form
-// comes out opaque.
+// first. The decoders keep alpha in pf32bit's fourth byte, or as a palette's transparent index;
+// a picture with alpha in another form comes out opaque.
 py::tuple Load(const py::object& picture, bool rgb, const py::object& name,
                std::uint64_t maxPixels) {
     PictureName named = NameOf(name);
@@ -108,8 +134,12 @@ py::tuple Load(const py::object& picture, bool rgb, const py::object& name,
     WarnRepairs(named.bytes, report.Warnings);
     const bool alpha = report.Facts.Alpha && !rgb;
     const bool keptAlpha = alpha && bitmap.PixelFormat() == vcl::pf32bit;
+    std::vector<std::uint8_t> indexAlpha;
     if (!keptAlpha) {
         py::gil_scoped_release released;
+        if (alpha && report.Facts.TransparentIndex && IsPaletteFormat(bitmap.PixelFormat())) {
+            indexAlpha = TransparentIndexAlpha(bitmap, *report.Facts.TransparentIndex);
+        }
         bitmap.SetPixelFormat(vcl::pf24bit);
     }
     const int width = bitmap.Width();
@@ -120,13 +150,14 @@ py::tuple Load(const py::object& picture, bool rgb, const py::object& name,
     std::uint8_t* out = pixels.mutable_data();
     {
         py::gil_scoped_release released;
+        const std::uint8_t* fromIndex = indexAlpha.empty() ? nullptr : indexAlpha.data();
         for (int y = 0; y < height; ++y) {
             const std::uint8_t* in = bitmap.ScanLine(y);
             for (int x = 0; x < width; ++x, in += step, out += channels) {
                 out[0] = in[2];
                 out[1] = in[1];
                 out[2] = in[0];
-                if (alpha) out[3] = keptAlpha ? in[3] : 255;
+                if (alpha) out[3] = keptAlpha ? in[3] : fromIndex != nullptr ? *fromIndex++ : 255;
             }
         }
     }

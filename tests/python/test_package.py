@@ -246,3 +246,18 @@ def test_load_keeps_alpha_unless_asked_for_rgb(tmp_path, kind):
     np.testing.assert_array_equal(pixels, expected)
     rgb, _ = hgm.load(path, rgb=True)
     np.testing.assert_array_equal(rgb, expected[..., :3])
+
+
+@pytest.mark.parametrize("colours", [2, 16, 200])
+def test_load_gives_a_transparent_index_as_alpha(tmp_path, colours):
+    palette = Image.fromarray(picture(23, 13, 17, 255), "RGB").quantize(colors=colours)
+    path = tmp_path / "picture.gif"
+    palette.save(path, transparency=1)
+    with Image.open(path) as image:
+        expected = np.asarray(image.convert("RGBA"))
+    assert 0 < (expected[..., 3] == 0).sum() < expected[..., 3].size
+    pixels, facts = hgm.load(path)
+    assert facts["alpha"] and pixels.shape == expected.shape
+    np.testing.assert_array_equal(pixels[..., 3], expected[..., 3])
+    opaque = expected[..., 3] > 0
+    np.testing.assert_array_equal(pixels[opaque], expected[opaque])
