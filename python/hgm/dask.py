@@ -142,14 +142,26 @@ def _row(record):
 
 
 def _frame_chunk(items, start, max_pixels):
+    import numpy
     import pandas
 
     rows = [_row(_record(_hgm.summary, name, path, max_pixels=max_pixels))
             for name, path in items]
-    columns = _columns()
-    table = pandas.DataFrame(rows, columns=[name for name, _ in columns],
-                             index=pandas.RangeIndex(start, start + len(rows)))
-    return table.astype(dict(columns))
+    # Built a column at a time: a frame made from rows and then converted costs more than the
+    # analyses of small files.
+    missing = numpy.array([row["error"] is not None for row in rows], bool)
+    data = {}
+    for name, dtype in _columns():
+        if dtype == "object":
+            data[name] = numpy.array([row.get(name) for row in rows], object)
+            continue
+        values = numpy.array([row.get(name, 0) for row in rows], dtype.lower())
+        if dtype == "float64":
+            values[missing] = math.nan
+            data[name] = values
+        else:
+            data[name] = pandas.arrays.IntegerArray(values, missing.copy())
+    return pandas.DataFrame(data, index=pandas.RangeIndex(start, start + len(rows)))
 
 
 def frame(paths, *, chunk=None, max_pixels=hgm.DEFAULT_MAX_PIXELS):
