@@ -30,8 +30,23 @@ __all__ = ["colors", "frame", "histograms", "local"]
 
 # At most this many files a task by default: a chunk's results stay small, and a batch of many
 # files still gives every worker many tasks to balance.
-MAX_CHUNK = 256
-TASKS = 64  # the tasks a batch is cut into by default, when its files allow
+MAX_CHUNK = 512
+# The tasks a batch is cut into by default, when its files allow: four a thread of the current
+# client's cluster (a task costs a few milliseconds of scheduling, so fewer is faster until the
+# threads cannot be balanced), or this many without a client.
+TASKS = 32
+
+
+def _tasks():
+    import sys
+
+    if "distributed" in sys.modules:
+        try:
+            threads = sum(sys.modules["distributed"].default_client().nthreads().values())
+        except (ValueError, OSError, AttributeError):
+            return TASKS
+        return max(1, 4 * threads)
+    return TASKS
 
 
 def local(workers=None, *, threads=1, dashboard=True, **options):
@@ -56,7 +71,7 @@ def _named(paths):
 
 def _chunks(items, chunk):
     if chunk is None:
-        chunk = min(MAX_CHUNK, max(1, math.ceil(len(items) / TASKS)))
+        chunk = min(MAX_CHUNK, max(1, math.ceil(len(items) / _tasks())))
     if chunk < 1:
         raise ValueError("a chunk holds at least 1 file, not %d" % chunk)
     return [items[i:i + chunk] for i in range(0, len(items), chunk)]
