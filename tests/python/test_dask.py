@@ -136,3 +136,10 @@ def test_a_local_cluster_prints_its_dashboard_unless_asked_not_to(capsys):
         assert hgm.dask.colors([]).compute() == []
     assert capsys.readouterr().out == "hgm.dask: the dashboard is at %s\n" % link
     assert link.startswith("http://127.0.0.1:")
+
+
+def test_progress_follows_a_persisted_bag(client, pictures, capsys):
+    bag = hgm.dask.colors(pictures, chunk=9).persist()
+    distributed.progress(bag, notebook=False)
+    assert "100% Completed" in capsys.readouterr().out
+    assert [r["file"] for r in bag.compute()] == pictures
