@@ -26,6 +26,7 @@ def _pillow_view(image):
     the image and so its memory."""
     import ctypes
 
+    image.load()  # an opened file's pixels are decoded when first asked for
     core = image.im
     try:
         pointers = dict(core.unsafe_ptrs)

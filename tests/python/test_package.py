@@ -192,13 +192,17 @@ def test_pillow_images_give_their_pixels_records(mode):
     assert hgm.compare(image, pixels)["channels"] == hgm.compare(pixels, pixels)["channels"]
 
 
-@pytest.mark.parametrize("mode", ["L", "RGB", "RGBA"])
-def test_pillow_images_are_read_in_place(mode):
+@pytest.mark.parametrize("mode, opened", [("L", False), ("RGB", False), ("RGBA", False),
+                                          ("RGB", True)])
+def test_pillow_images_are_read_in_place(tmp_path, mode, opened):
     # Pillow's array interface hands over a copy (3 MB here), which tracemalloc would show.
     rgba = np.zeros((1000, 1000, 4), np.uint8)
     rgba[::7, ::3] = (9, 8, 7, 6)
     pixels = {"L": rgba[..., 0], "RGB": rgba[..., :3], "RGBA": rgba}[mode]
     image = Image.fromarray(np.ascontiguousarray(pixels), mode)
+    if opened:  # decoded only when its pixels are first asked for
+        image.save(tmp_path / "picture.png")
+        image = Image.open(tmp_path / "picture.png")
     tracemalloc.start()
     try:
         got = hgm.histogram(image)
