@@ -36,7 +36,7 @@ test_packages=(
     nlohmann-json3-dev python3-scipy python3-opencv
     # other programs' writers and readers, for the interoperability tests
     imagemagick python3-pil libtiff-tools webp giflib-tools netpbm libheif-examples
-    libjxl-tools libopenjp2-tools
+    libjxl-tools libopenjp2-tools libraw-bin
     # the peers the benchmarks time beside the tool
     graphicsmagick libvips-tools
     # the report page's browser test, and a font with the combo box's Japanese channel names

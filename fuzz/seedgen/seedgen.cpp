@@ -84,6 +84,13 @@ int main(int argc, char** argv) {
          Rle(false, {8, 5, 0, 0, 0, 7, 1, 2, 3, 4, 5, 6, 7, 0, 0, 0, 0, 1})},
         {"v5-32bit-alpha.bmp", Masked(124, 32, {0xFF0000, 0xFF00, 0xFF, 0xFF000000})},
         {"v5-24bit-profile.bmp", WithProfile(Plain(124, 24, 3, 2))},
+        // OS/2 2.x's 64-byte header, whose compressions 3 and 4 are its own.
+        {"os2v2-8bit.bmp", Plain(64, 8, 3, 2)},
+        {"os2v2-rle4.bmp", [] {
+             BmpFields s = Rle(true, {5, 0x12, 0, 0, 6, 0x9A, 0, 1});
+             s.headerSize = 64;
+             return s;
+         }()},
     };
     for (const auto& [name, fields] : seeds) {
         BmpFields s = fields;

@@ -37,6 +37,7 @@ class Row:
     reference: Optional[Sequence[str]] = None  # a command printing PNM/PAM, else Pillow
     # a command (input, output) turning the file into one Pillow reads, when Pillow cannot
     convert_for_pillow: Optional[Sequence[str]] = None
+    convert_ext: Optional[str] = None  # the converted file's extension, when not the row's
     tolerance: int = 0
     truncates: bool = True  # single-picture files: a cut one must be refused
     needs: Sequence[str] = ()  # programs the row needs
@@ -162,13 +163,92 @@ def gif_local_table(png, pnm, out):
                                    check=True).stdout)
 
 
+def os2_bmp(mode):
+    """An OS/2 2.x bitmap: Pillow's BMP with its 40-byte info header grown to the 64 bytes of
+    OS/2's, the fields after the 40 left zero."""
+    def write(png, pnm, out):
+        pil("BMP", mode)(png, pnm, out)
+        data = bytearray(out.read_bytes())
+        data[14:54] = (64).to_bytes(4, "little") + data[18:54] + bytes(24)
+        for at, grow in ((2, 24), (10, 24)):
+            value = int.from_bytes(data[at:at + 4], "little") + grow
+            data[at:at + 4] = value.to_bytes(4, "little")
+        out.write_bytes(bytes(data))
+    return write
+
+
 def heif_enc(*options):
     def write(png, pnm, out):
         run("heif-enc", *options, "-o", out, png)
     return write
 
 
+def cjxl(*options, source=None):
+    """cjxl from the source PNG, or from the file `source` writes of it (a JPEG, an APNG)."""
+    def write(png, pnm, out):
+        if source is not None:
+            made = out.with_name(out.stem + "-source")
+            source(png, pnm, made)
+            png = made
+        run("cjxl", png, out, *options)
+    return write
+
+
+def opj_compress(*options):
+    def write(png, pnm, out):
+        run("opj_compress", "-i", png, "-o", out, *options)
+    return write
+
+
+def dng(png, pnm, out):
+    """A DNG as a camera writes one: the source's colours sampled through an RGGB Bayer filter
+    as 12-bit photosites, uncompressed, with a colour matrix of sRGB's primaries and the camera's
+    white balance; the little-endian TIFF's first directory just after its header."""
+    import struct
+    rgb = np.array(Image.open(png).convert("RGB"), dtype=np.uint16) * 16
+    height, width = rgb.shape[:2]
+    y, x = np.mgrid[0:height, 0:width]
+    channel = np.where(y % 2 == 0, np.where(x % 2 == 0, 0, 1), np.where(x % 2 == 0, 1, 2))
+    sites = np.take_along_axis(rgb, channel[..., None], axis=2)[..., 0].astype("<u2").tobytes()
+
+    def rationals(values):
+        return b"".join(struct.pack("<ii", round(v * 10000), 10000) for v in values)
+
+    xyz_to_camera = [3.2406, -1.5372, -0.4986, -0.9689, 1.8758, 0.0415, 0.0557, -0.2040, 1.0570]
+    entries = [  # tag, type, count, value bytes
+        (254, 4, 1, struct.pack("<I", 0)), (256, 4, 1, struct.pack("<I", width)),
+        (257, 4, 1, struct.pack("<I", height)), (258, 3, 1, struct.pack("<H", 16)),
+        (259, 3, 1, struct.pack("<H", 1)), (262, 3, 1, struct.pack("<H", 32803)),
+        (271, 2, 4, b"Hgm\0"), (272, 2, 12, b"Test Camera\0"), (273, 4, 1, None),
+        (277, 3, 1, struct.pack("<H", 1)), (278, 4, 1, struct.pack("<I", height)),
+        (279, 4, 1, struct.pack("<I", len(sites))), (284, 3, 1, struct.pack("<H", 1)),
+        (33421, 3, 2, struct.pack("<HH", 2, 2)), (33422, 1, 4, bytes([0, 1, 1, 2])),
+        (50706, 1, 4, bytes([1, 4, 0, 0])), (50708, 2, 16, b"Hgm Test Camera\0"),
+        (50717, 4, 1, struct.pack("<I", 4095)), (50721, 10, 9, rationals(xyz_to_camera)),
+        (50728, 5, 3, rationals([0.8, 1, 0.9])), (50778, 3, 1, struct.pack("<H", 21)),
+    ]
+    values_at = 8 + 2 + 12 * len(entries) + 4
+    extra = sum(len(v) + len(v) % 2 for _, _, _, v in entries if v is not None and len(v) > 4)
+    strip_at = values_at + extra
+    directory, values = struct.pack("<H", len(entries)), b""
+    for tag, kind, count, value in entries:
+        if value is None:
+            value = struct.pack("<I", strip_at)
+        if len(value) <= 4:
+            directory += struct.pack("<HHI", tag, kind, count) + value.ljust(4, b"\0")
+        else:
+            directory += struct.pack("<HHII", tag, kind, count, values_at + len(values))
+            values += value + b"\0" * (len(value) % 2)
+    out.write_bytes(b"II*\0" + struct.pack("<I", 8) + directory + b"\0" * 4 + values + sites)
+
+
 PAM16 = ["pngtopam"]
+# dcraw_emu (LibRaw's own) developing with the camera's white balance to a 16-bit PPM.
+DCRAW_REF = ["sh", "-c", 't=$(mktemp -d) && cat > "$t/in.dng" && '
+             'dcraw_emu -w -6 -Z "$t/out.ppm" "$t/in.dng" && cat "$t/out.ppm"; '
+             's=$?; rm -rf "$t"; exit $s']
+OPJ_REF = ["sh", "-c", 'opj_decompress -quiet -i "$0" -o "$1" >/dev/null']
+OPJ_TOOLS = ["opj_compress", "opj_decompress"]
 TIFF_REF = ["tifftopnm"]
 
 ROWS = [
@@ -241,12 +321,17 @@ ROWS = [
     Row("pillow", "palette", "bmp", "rgb", pil("BMP", "P")),
     Row("pillow", "grey", "bmp", "grey", pil("BMP")),
     Row("pillow", "mono", "bmp", "mono", pil("BMP")),
+    Row("pillow", "os2-rgb", "bmp", "rgb", os2_bmp(None)),
+    Row("pillow", "os2-palette", "bmp", "rgb", os2_bmp("P")),
     Row("pillow", "palette", "png", "rgb", pil("PNG", "P")),
     Row("pillow", "grey", "png", "grey", pil("PNG")),
     Row("pillow", "grey-alpha", "png", "rgba", pil("PNG", "LA")),
     Row("pillow", "rgb", "png", "rgb", pil("PNG")),
     Row("pillow", "rgba", "png", "rgba", pil("PNG", optimize=True)),
     Row("pillow", "mono", "png", "mono", pil("PNG")),
+    # Animated PNG: the default picture, the animation's first frame
+    Row("pillow", "apng", "png", "rgb", pil_frames("PNG")),
+    Row("pillow", "apng-rgba", "png", "rgba", pil_frames("PNG")),
     Row("pillow", "q90", "jpg", "rgb", pil("JPEG", quality=90)),
     Row("pillow", "progressive", "jpg", "rgb", pil("JPEG", quality=75, progressive=True)),
     Row("pillow", "grey", "jpg", "grey", pil("JPEG")),
@@ -313,6 +398,41 @@ ROWS = [
         needs=["pnmquant", "ppmtogif"]),
     Row("netpbm", "jpeg", "jpg", "rgb", from_pnm("pnmtojpeg", "--quality=90"),
         needs=["pnmtojpeg"]),
+    # libjxl's own tools; djxl's decode is the reference
+    Row("cjxl", "lossless", "jxl", "rgb", cjxl("-d", "0"), convert_for_pillow=["djxl"],
+        convert_ext=".png", needs=["cjxl", "djxl"]),
+    Row("cjxl", "lossless-alpha", "jxl", "rgba", cjxl("-d", "0"), convert_for_pillow=["djxl"],
+        convert_ext=".png", needs=["cjxl", "djxl"]),
+    Row("cjxl", "lossless-grey", "jxl", "grey", cjxl("-d", "0"), convert_for_pillow=["djxl"],
+        convert_ext=".png", needs=["cjxl", "djxl"]),
+    Row("cjxl", "lossy", "jxl", "rgb", cjxl("-d", "1"), convert_for_pillow=["djxl"],
+        convert_ext=".png", needs=["cjxl", "djxl"]),
+    Row("cjxl", "lossy-alpha", "jxl", "rgba", cjxl("-d", "1.5"), convert_for_pillow=["djxl"],
+        convert_ext=".png", needs=["cjxl", "djxl"]),
+    Row("cjxl", "container", "jxl", "rgb", cjxl("-d", "0", "--container=1"),
+        convert_for_pillow=["djxl"], convert_ext=".png", needs=["cjxl", "djxl"]),
+    # A JPEG recompressed losslessly (its coefficients kept), and an animation: its first frame.
+    Row("cjxl", "from-jpeg", "jxl", "rgb", cjxl(source=pil("JPEG", quality=90)),
+        convert_for_pillow=["djxl"], convert_ext=".png", needs=["cjxl", "djxl"]),
+    Row("cjxl", "animated", "jxl", "rgb", cjxl("-d", "0", source=pil_frames("PNG")),
+        convert_for_pillow=["djxl"], convert_ext=".png", truncates=False,
+        needs=["cjxl", "djxl"]),
+    # openjpeg's own tools; opj_decompress's decode is the reference
+    Row("opj", "lossless", "jp2", "rgb", opj_compress(), convert_for_pillow=OPJ_REF,
+        convert_ext=".png", needs=OPJ_TOOLS),
+    Row("opj", "codestream", "j2k", "rgb", opj_compress(), convert_for_pillow=OPJ_REF,
+        convert_ext=".png", needs=OPJ_TOOLS),
+    Row("opj", "alpha", "jp2", "rgba", opj_compress(), convert_for_pillow=OPJ_REF,
+        convert_ext=".png", needs=OPJ_TOOLS),
+    Row("opj", "grey", "jp2", "grey", opj_compress(), convert_for_pillow=OPJ_REF,
+        convert_ext=".png", needs=OPJ_TOOLS),
+    Row("opj", "lossy", "jp2", "rgb", opj_compress("-r", "20"), convert_for_pillow=OPJ_REF,
+        convert_ext=".png", needs=OPJ_TOOLS),
+    Row("opj", "irreversible-tiled", "j2k", "rgb", opj_compress("-I", "-t", "16,16", "-n", "3"),
+        convert_for_pillow=OPJ_REF, convert_ext=".png", needs=OPJ_TOOLS),
+    Row("magick", "jp2", "jp2", "rgb", im(fmt="JP2")),
+    # LibRaw's own developer
+    Row("dng", "bayer-12", "dng", "rgb", dng, reference=DCRAW_REF, needs=["dcraw_emu"]),
     # libheif's own encoder
     Row("heif-enc", "heic", "heic", "rgb", heif_enc("-q", "90"), tolerance=4,
         reference=None, needs=["heif-enc"]),
@@ -352,7 +472,7 @@ def decode_reference(row, path):
         run("heif-convert", path, png)
         path = png
     if row.convert_for_pillow is not None:
-        converted = path.with_suffix(".ref" + path.suffix)
+        converted = path.with_suffix(".ref" + (row.convert_ext or path.suffix))
         run(*row.convert_for_pillow, path, converted)
         path = converted
     image = Image.open(path)

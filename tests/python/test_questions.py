@@ -106,8 +106,7 @@ def test_channels_match_opencv(tmp_path):
     path = tmp_path / "noise.png"
     Image.fromarray(rgb).save(path)
     done = tool("histogram", path, "--channels", "luma,luma601,hue,saturation,value", "--json")
-    record = json.loads(done.stdout)
-    record = record[0] if isinstance(record, list) else record
+    [record] = json.loads(done.stdout)
     r, g, b = (rgb[..., i].astype(np.int64) for i in range(3))
 
     def bins(values, n=256):
@@ -184,7 +183,7 @@ def test_regions_match_opencv_calchist_with_a_mask(pictures, tmp_path, crop, wit
         selected &= box
         args += ["--crop", crop]
     done = tool("histogram", path, "--json", *args)
-    record = json.loads(done.stdout)
+    [record] = json.loads(done.stdout)
     assert record["pixels"] == int(selected.sum())
     assert record["region"]["pixels"] == int(selected.sum())
     assert record["width"] == width and record["height"] == height
@@ -192,7 +191,7 @@ def test_regions_match_opencv_calchist_with_a_mask(pictures, tmp_path, crop, wit
         expected = cv2.calcHist([rgb], [index], selected, [256], [0, 256]).ravel()
         assert record[channel] == expected.astype(int).tolist(), channel
     colours = tool("colors", path, "--json", *args)
-    assert json.loads(colours.stdout)["colors"] == len(
+    assert json.loads(colours.stdout)[0]["colors"] == len(
         np.unique(rgb[selected.astype(bool)], axis=0))
 
 
@@ -200,10 +199,10 @@ def test_the_module_gives_the_tools_answers(pictures, tmp_path):
     import hgm
 
     base, noisy = pictures["base"][0], pictures["noisy"][0]
-    dominant = json.loads(tool("colors", noisy, "--dominant", "5", "--json").stdout)
+    [dominant] = json.loads(tool("colors", noisy, "--dominant", "5", "--json").stdout)
     assert hgm.dominant_colors(str(noisy), 5)["dominant"] == dominant["dominant"]
 
-    compared = json.loads(tool("compare", base, noisy, "--json", "--crop", "50x40+3+4").stdout)
+    [compared] = json.loads(tool("compare", base, noisy, "--json", "--crop", "50x40+3+4").stdout)
     mine = hgm.compare(str(base), str(noisy), crop=(3, 4, 50, 40))
     assert mine["region"] == {"crop": "50x40+3+4", "pixels": 2000}
     for channel in CHANNELS:

@@ -111,9 +111,12 @@ inline void PrintTo(const ReaderCase& row, std::ostream* out) {
 std::vector<ReaderCase> BmpReaderCases();
 std::vector<ReaderCase> GifReaderCases();
 std::vector<ReaderCase> HeifReaderCases();
+std::vector<ReaderCase> Jpeg2000ReaderCases();
 std::vector<ReaderCase> JpegReaderCases();
+std::vector<ReaderCase> JxlReaderCases();
 std::vector<ReaderCase> PngReaderCases();
 std::vector<ReaderCase> PnmReaderCases();
+std::vector<ReaderCase> RawReaderCases();
 std::vector<ReaderCase> TiffReaderCases();
 std::vector<ReaderCase> WebPReaderCases();
 
@@ -123,9 +126,12 @@ inline constexpr std::vector<ReaderCase> (*kReaderFormats[])() = {
     BmpReaderCases,
     GifReaderCases,
     HeifReaderCases,
+    Jpeg2000ReaderCases,
     JpegReaderCases,
+    JxlReaderCases,
     PngReaderCases,
     PnmReaderCases,
+    RawReaderCases,
     TiffReaderCases,
     WebPReaderCases,
 };

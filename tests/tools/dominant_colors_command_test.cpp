@@ -38,8 +38,7 @@ TEST(DominantColorsCommand, NearColoursJoinAndEveryModeAgrees) {
 
     const auto json = RunTool(dir.Path(), {"colors", "--dominant", "3", "--json", "groups.bmp"});
     ASSERT_EQ(json.Status, 0) << json.Err;
-    const Json parsed = ParseJson(json.Out);
-    const Json& record = parsed.Array.empty() ? parsed : parsed.Array[0];
+    const Json record = ParseOnlyRecord(json.Out);
     const Json& dominant = record["dominant"];
     ASSERT_EQ(dominant.Array.size(), 3U);
     EXPECT_EQ(dominant.Array[2]["color"].String, "#C12121");

@@ -49,7 +49,7 @@ Json HistogramJson(const fixtures::TempFolder& dir, const std::string& file, int
     const auto run = RunTool(dir.Path(), {"histogram", file, "-o", "charts", "--json"});
     EXPECT_EQ(run.Status, 0) << run.Err;
     EXPECT_EQ(run.Err, "");
-    Json json = ParseJson(run.Out);
+    Json json = ParseOnlyRecord(run.Out);
     EXPECT_EQ(json["file"].String, file);
     EXPECT_EQ(json["width"].Number, width);
     EXPECT_EQ(json["height"].Number, height);
@@ -167,7 +167,7 @@ TEST(HistogramCommand, WithoutAFolderNoChartIsDrawnToDisk) {
     WritePngFixture(dir / "in.png", PngKind::Rgb8);
     const auto run = RunTool(dir.Path(), {"histogram", "in.png", "--json", "--format", "png"});
     ASSERT_EQ(run.Status, 0) << run.Err;
-    EXPECT_FALSE(ParseJson(run.Out).Has("charts"));
+    EXPECT_FALSE(ParseOnlyRecord(run.Out).Has("charts"));
     EXPECT_EQ(run.Out.find("charts"), std::string::npos);
     EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"in.png"});
 }
@@ -211,7 +211,7 @@ TEST(HistogramCommand, SvgChartsOfTheAskedSize) {
     const auto run = RunTool(dir.Path(), {"histogram", "in.png", "-o", "svg", "--format", "svg",
                                           "--size", "400x200", "--json"});
     ASSERT_EQ(run.Status, 0) << run.Err;
-    EXPECT_EQ(ParseJson(run.Out)["charts"]["green"].String, "svg/green.svg");
+    EXPECT_EQ(ParseOnlyRecord(run.Out)["charts"]["green"].String, "svg/green.svg");
     EXPECT_EQ(FolderEntries(dir / "svg"),
               (std::vector<std::string>{"blue.svg", "bright.svg", "green.svg", "red.svg"}));
     const std::string svg = ReadFile(dir / "svg/green.svg");

@@ -137,11 +137,11 @@ TEST_P(OutputModes, OneImage) {
         << text.Out;
 
     const auto json = run("--json");
-    ExpectRecord(c, ParseJson(json.Out), "a.png");  // an object, not an array
+    ExpectRecord(c, ParseOnlyRecord(json.Out), "a.png");  // an array, even of one
 
     const auto ndjson = run("--ndjson");
     ASSERT_EQ(Lines(ndjson.Out).size(), 1u) << ndjson.Out;
-    EXPECT_EQ(ndjson.Out, json.Out) << "one record, one line in both forms";
+    EXPECT_EQ("[\n" + ndjson.Out + "]\n", json.Out) << "one record: its line, in an array of one";
 
     const auto csv = Lines(run("--csv").Out);
     ASSERT_EQ(csv.size(), 1 + c.csvRowsPerImage);

@@ -43,7 +43,7 @@ const std::vector<std::uint8_t> k24BitPixels = {
 };
 
 TEST(BmpRead, EveryHeaderKindGivesTheSamePicture) {
-    for (std::uint32_t headerSize : {12u, 40u, 52u, 56u, 108u, 124u}) {
+    for (std::uint32_t headerSize : {12u, 40u, 52u, 56u, 64u, 108u, 124u}) {
         SCOPED_TRACE("header of " + std::to_string(headerSize) + " bytes");
         BmpFields fields;
         fields.headerSize = headerSize;

@@ -23,7 +23,7 @@ RecordPrinter::RecordPrinter(OutputMode mode, std::size_t images, std::string co
     : mode_(mode),
       images_(images),
       command_(std::move(command)),
-      array_(mode == OutputMode::Json && images != 1),
+      array_(mode == OutputMode::Json),
       start_(std::chrono::steady_clock::now()) {
     if (mode_ == OutputMode::Csv) Write(csvHeader + "\n");
     if (array_) Write(images_ == 0 ? "[" : "[\n");

@@ -25,10 +25,23 @@
 
 namespace vcl {
 
-enum class TPictureFormat { Bmp, Png, Jpeg, Tiff, WebP, Gif, Pnm, Heif, Avif };
+enum class TPictureFormat {
+    Bmp,
+    Png,
+    Jpeg,
+    Tiff,
+    WebP,
+    Gif,
+    Pnm,
+    Heif,
+    Avif,
+    JpegXl,
+    Jpeg2000,
+    Raw
+};
 
-// "BMP", "PNG", "JPEG", "TIFF", "WebP", "GIF", "PNM", "HEIF", "AVIF": the name in the form's row
-// of the decoder table (vcl/src/codecs/decoders.h).
+// "BMP", "PNG", "JPEG", "TIFF", "WebP", "GIF", "PNM", "HEIF", "AVIF", "JXL", "JPEG2000", "RAW"
+// (camera RAW): the name in the form's row of the decoder table (vcl/src/codecs/decoders.h).
 const char* PictureFormatName(TPictureFormat format) noexcept;
 
 // How the file stores its colours (not how they are decoded).

@@ -17,6 +17,13 @@ namespace vcl::bmp {
 
 namespace {
 
+// OS/2 2.x's BITMAPINFOHEADER2: the 40-byte header's fields, then units, rendering and colour
+// encoding fields that a picture does not need. Its compressions 3 and 4 are not Windows' bit
+// fields and embedded JPEG but Huffman 1D and RLE24.
+constexpr std::uint32_t kOs2InfoHeaderSize = 64;
+constexpr std::uint32_t kOs2Huffman1D = 3;
+constexpr std::uint32_t kOs2Rle24 = 4;
+
 [[noreturn]] void Fail(const std::string& reason, TFailureKind kind = TFailureKind::Damaged) {
     throw EInvalidGraphic(reason, kind);
 }
@@ -59,10 +66,11 @@ InfoHeader ReadInfoHeader(TStream& stream, std::uint64_t fileBytes, std::uint32_
         case kInfoRgbaMasksHeaderSize:
         case kV4HeaderSize:
         case kV5HeaderSize:
+        case kOs2InfoHeaderSize:
             break;
         default:
             Fail("unsupported bitmap info header size " + Num(headerSize) +
-                     " (expected 12, 40, 52, 56, 108 or 124)",
+                     " (expected 12, 40, 52, 56, 64, 108 or 124)",
                  TFailureKind::Unsupported);
     }
     if (fileBytes < kFileHeaderSize + headerSize) {
@@ -71,7 +79,14 @@ InfoHeader ReadInfoHeader(TStream& stream, std::uint64_t fileBytes, std::uint32_
     }
     std::uint8_t raw[kV5HeaderSize] = {};
     ReadUpTo(stream, raw + 4, headerSize - 4);
-    return DecodeInfoHeader(raw, headerSize);
+    if (headerSize != kOs2InfoHeaderSize) return DecodeInfoHeader(raw, headerSize);
+    InfoHeader info = DecodeInfoHeader(raw, kInfoHeaderSize);
+    info.headerSize = kOs2InfoHeaderSize;
+    if (info.compression == kOs2Huffman1D || info.compression == kOs2Rle24) {
+        Fail(std::string("unsupported OS/2 bitmap compression ") +
+             (info.compression == kOs2Huffman1D ? "3 (Huffman 1D)" : "4 (RLE24)"));
+    }
+    return info;
 }
 
 void CheckCompression(std::uint32_t compression, int bitCount, bool core) {

@@ -30,9 +30,11 @@ bool IsJpeg(std::span<const std::uint8_t> head) noexcept {
 
 bool IsTiff(std::span<const std::uint8_t> head) noexcept {
     using namespace std::string_view_literals;
-    // Classic TIFF (42) and BigTIFF (43), in either byte order.
-    return StartsWith(head, "II\x2A\0"sv) || StartsWith(head, "MM\0\x2A"sv) ||
-           StartsWith(head, "II\x2B\0"sv) || StartsWith(head, "MM\0\x2B"sv);
+    // Classic TIFF (42) and BigTIFF (43), in either byte order; most camera RAW files are TIFF
+    // too, and left to their own row.
+    return (StartsWith(head, "II\x2A\0"sv) || StartsWith(head, "MM\0\x2A"sv) ||
+            StartsWith(head, "II\x2B\0"sv) || StartsWith(head, "MM\0\x2B"sv)) &&
+           !IsCameraRaw(head);
 }
 
 bool IsWebP(std::span<const std::uint8_t> head) noexcept {
@@ -88,6 +90,12 @@ constexpr DecoderRow kDecoders[] = {
     {.format = TPictureFormat::Pnm, .name = "PNM", .sniff = IsPnm, .decode = DecodePnm},
     {.format = TPictureFormat::Heif, .name = "HEIF", .sniff = IsHeif, .decode = DecodeHeif},
     {.format = TPictureFormat::Avif, .name = "AVIF", .sniff = IsAvif, .decode = DecodeHeif},
+    {.format = TPictureFormat::JpegXl, .name = "JXL", .sniff = IsJxl, .decode = DecodeJxl},
+    {.format = TPictureFormat::Jpeg2000,
+     .name = "JPEG2000",
+     .sniff = IsJpeg2000,
+     .decode = DecodeJpeg2000},
+    {.format = TPictureFormat::Raw, .name = "RAW", .sniff = IsCameraRaw, .decode = DecodeCameraRaw},
 };
 
 }  // namespace

@@ -16,6 +16,10 @@ namespace vcl {
 
 class TStream;
 
+// The leading bytes the loader reads to tell the forms apart (an ISO media file lists its brands
+// there, a camera RAW file based on TIFF its first directory); the sniffs look no further.
+inline constexpr std::size_t kDetectionBytes = 4096;
+
 void DecodeBmp(TStream& stream, TPictureSink& sink, const TImageLimits& limits);
 void DecodePng(TStream& stream, TPictureSink& sink, const TImageLimits& limits);
 void DecodeJpeg(TStream& stream, TPictureSink& sink, const TImageLimits& limits);
@@ -57,10 +61,15 @@ void DecodeHeif(TStream& stream, TPictureSink& sink, const TImageLimits& limits)
 std::uint64_t HeifDecoderBytes(std::uint64_t codedWidth, std::uint64_t codedHeight,
                                std::uint64_t width, std::uint64_t height, bool alpha, bool deep,
                                std::uint64_t fileBytes);
-
-// The leading bytes a sniff sees: this many, or the whole of a shorter file (an ISO media file
-// lists its brands there).
-constexpr std::size_t kDetectionBytes = 64;
+// JPEG XL, a bare codestream or in its container.
+bool IsJxl(std::span<const std::uint8_t> head) noexcept;
+void DecodeJxl(TStream& stream, TPictureSink& sink, const TImageLimits& limits);
+// JPEG 2000, a JP2 file or a raw codestream.
+bool IsJpeg2000(std::span<const std::uint8_t> head) noexcept;
+void DecodeJpeg2000(TStream& stream, TPictureSink& sink, const TImageLimits& limits);
+// Camera RAW files (DNG and the makers' own), developed by LibRaw.
+bool IsCameraRaw(std::span<const std::uint8_t> head) noexcept;
+void DecodeCameraRaw(TStream& stream, TPictureSink& sink, const TImageLimits& limits);
 
 // One file form. Optional fields come after `decode` with a default (nullptr), so that the rows
 // of forms without them stay as they are.
