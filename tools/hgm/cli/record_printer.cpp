@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "cli/console.h"
-#include "cli/picture_io.h"
+#include "cli/named_failure.h"
 #include "text/csv.h"
 #include "text/file_names.h"
 

@@ -8,7 +8,7 @@
 #include <system_error>
 
 #include "cli/input_registry.h"
-#include "cli/picture_io.h"
+#include "cli/output_file.h"
 
 namespace hgm::cli {
 namespace {

@@ -10,6 +10,7 @@
 #include "cli/input_file.h"
 #include "cli/input_registry.h"
 #include "cli/memory_budget.h"
+#include "cli/output_file.h"
 #include "cli/output_names.h"
 #include "cli/output_set.h"
 #include "cli/picture_io.h"
