@@ -22,21 +22,9 @@ import time
 import numpy as np
 from PIL import Image
 
+from pictures import photo
+
 KS = (5, 16, 64)
-
-
-def photo(w, h, seed, sigma=1.0):
-    """Smooth trigonometric gradients with Gaussian noise, as the peers' bench makes its photo."""
-    rng = np.random.default_rng(seed)
-    y, x = np.mgrid[0:h, 0:w].astype(np.float32)
-    x /= w
-    y /= h
-    r = 255 * (0.5 + 0.5 * np.sin(2 * np.pi * (1.5 * x + 0.3 * y)))
-    g = 255 * (0.5 + 0.5 * np.cos(2 * np.pi * (1.2 * y - 0.4 * x)))
-    b = 255 * (0.7 * x * y + 0.3 * (1 - x))
-    a = np.stack([r, g, b], -1)
-    a += rng.normal(0, sigma, a.shape).astype(np.float32)
-    return np.clip(a + 0.5, 0, 255).astype(np.uint8)
 
 
 def blobs(w, h, seed):

@@ -30,31 +30,6 @@ namespace {
 
 const std::uint64_t kDefaultMaxPixels = vcl::TImageLimits{}.MaxPixels;
 
-py::array_t<std::uint64_t> CountArray(const std::vector<std::uint64_t>& counts) {
-    py::array_t<std::uint64_t> array(static_cast<py::ssize_t>(counts.size()));
-    std::memcpy(array.mutable_data(), counts.data(), counts.size() * sizeof(std::uint64_t));
-    return array;
-}
-
-py::dict StatsOf(const ChannelStats& s) {
-    py::dict record;
-    record["min"] = s.min;
-    record["max"] = s.max;
-    record["mean"] = s.mean;
-    record["stddev"] = s.stddev;
-    record["median"] = s.median;
-    record["p1"] = s.p1;
-    record["p5"] = s.p5;
-    record["p25"] = s.p25;
-    record["p75"] = s.p75;
-    record["p95"] = s.p95;
-    record["p99"] = s.p99;
-    record["entropy"] = s.entropy;
-    record["peak"] = s.peak;
-    record["peak_level"] = s.peakLevel;
-    return record;
-}
-
 std::vector<ColorChannel> ChannelsOf(const std::vector<std::string>& names) {
     std::vector<ColorChannel> channels;
     for (const std::string& name : names) {
@@ -137,7 +112,7 @@ void AddChannels(py::dict& record, py::dict& stats,
     for (const auto& c : channels) {
         const std::string name(ColorChannelName(c.channel));
         record[name.c_str()] = CountArray(c.counts);
-        stats[name.c_str()] = StatsOf(c.stats);
+        stats[name.c_str()] = ChannelStatsRecord(c.stats);
         hue = hue || c.channel == ColorChannel::Hue;
     }
     if (hue) record["achromatic"] = achromatic;
@@ -298,7 +273,7 @@ py::dict Total(const py::iterable& pictures, const std::vector<std::string>& cha
     for (const auto& c : channels) {
         const std::string name(ColorChannelName(c.channel));
         record[name.c_str()] = CountArray(c.counts);
-        stats[name.c_str()] = StatsOf(c.stats);
+        stats[name.c_str()] = ChannelStatsRecord(c.stats);
         py::dict scaled;
         scaled["mean"] = c.stats.mean / UnitScale(c.channel);
         scaled["stddev"] = c.stats.stddev / UnitScale(c.channel);

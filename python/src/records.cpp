@@ -13,11 +13,9 @@
 namespace py = pybind11;
 
 namespace hgm::python {
-namespace {
-
-py::array_t<std::uint64_t> CountArray(const LevelCounts& counts) {
+py::array_t<std::uint64_t> CountArray(std::span<const std::uint64_t> counts) {
     py::array_t<std::uint64_t> array(static_cast<py::ssize_t>(counts.size()));
-    std::memcpy(array.mutable_data(), counts.data(), sizeof counts);
+    std::memcpy(array.mutable_data(), counts.data(), counts.size_bytes());
     return array;
 }
 
@@ -39,6 +37,8 @@ py::dict ChannelStatsRecord(const ChannelStats& s) {
     record["peak_level"] = s.peakLevel;
     return record;
 }
+
+namespace {
 
 void AddFacts(py::dict& record, const vcl::TPictureFacts& facts) {
     record["format"] = vcl::PictureFormatName(facts.Format);

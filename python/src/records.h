@@ -1,8 +1,11 @@
 #pragma once
 // Results as Python values under the names of the tool's JSON records (docs/output.md): dicts,
 // with each channel's counts as a numpy uint64 array of 256.
+#include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
+#include <cstdint>
+#include <span>
 #include <string>
 
 #include "hgm/picture_analysis.h"
@@ -10,6 +13,10 @@
 
 namespace hgm::python {
 
+// Counts as a numpy uint64 array of their length (a copy, which Python then owns).
+pybind11::array_t<std::uint64_t> CountArray(std::span<const std::uint64_t> counts);
+// {"min", "max", "mean", "stddev", "median", "p1", ..., "peak", "peak_level"}
+pybind11::dict ChannelStatsRecord(const ChannelStats& stats);
 // {"file", "width", "height", "pixels", "red", "green", "blue", "bright", "stats"}
 pybind11::dict HistogramRecord(const std::string& file, const PictureAnalysis& analysis);
 // {"red": {"min", "max", "mean", ...}, "green", "blue", "bright"}
