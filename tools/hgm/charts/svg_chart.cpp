@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <span>
+#include <string_view>
 #include <vector>
 
 #include "html_text.h"
@@ -21,6 +24,7 @@ struct Look {
     const char* bar;
     const char* stripEnd;
     const char* name;
+    bool hue = false;  // the strip runs round the colour wheel
 };
 
 Look LookOf(ChartChannel channel) noexcept {
@@ -37,6 +41,27 @@ Look LookOf(ChartChannel channel) noexcept {
     return {"#000000", "#ffffff", "bright"};
 }
 
+Look LookOf(ColorChannel channel) noexcept {
+    switch (channel) {
+        case ColorChannel::Red:
+            return LookOf(ChartChannel::Red);
+        case ColorChannel::Green:
+            return LookOf(ChartChannel::Green);
+        case ColorChannel::Blue:
+            return LookOf(ChartChannel::Blue);
+        case ColorChannel::Hue:
+            return {"#606060", "#ff0000", "hue", true};
+        case ColorChannel::Saturation:
+            return {"#606060", "#ff0000", "saturation"};
+        case ColorChannel::Bright:
+        case ColorChannel::Luma:
+        case ColorChannel::Luma601:
+        case ColorChannel::Value:
+            break;
+    }
+    return {"#000000", "#ffffff", std::string_view(ColorChannelName(channel)).data()};
+}
+
 std::string Num(double value) {
     char text[32];
     std::snprintf(text, sizeof text, "%.2f", value);
@@ -48,7 +73,7 @@ std::string Num(double value) {
 
 // The counts at which the pixel axis is labelled: 0, round steps up to the largest count, and
 // the largest count itself.
-std::vector<std::int64_t> CountTicks(std::int32_t largest, BarScale scale) {
+std::vector<std::int64_t> CountTicks(std::int64_t largest, BarScale scale) {
     std::vector<std::int64_t> ticks{0};
     if (largest <= 0) return ticks;
     if (scale == BarScale::Logarithmic) {
@@ -57,7 +82,7 @@ std::vector<std::int64_t> CountTicks(std::int32_t largest, BarScale scale) {
             ticks.push_back(p);
         }
     } else {
-        const double rough = largest / 5.0;
+        const double rough = static_cast<double>(largest) / 5.0;
         const double magnitude = std::pow(10.0, std::floor(std::log10(std::max(1.0, rough))));
         double step = magnitude;
         for (const double m : {1.0, 2.0, 5.0, 10.0}) {
@@ -75,16 +100,20 @@ std::vector<std::int64_t> CountTicks(std::int32_t largest, BarScale scale) {
 
 }  // namespace
 
-std::string SvgChart(const TChannelCounts& counts, ChartChannel channel, BarScale scale,
-                     SvgChartSize size, std::string_view title) {
-    const Look look = LookOf(channel);
+namespace {
+
+std::string Chart(std::span<const std::uint64_t> counts, const Look& look, BarScale scale,
+                  SvgChartSize size, std::string_view title) {
     const int width = std::clamp(size.width, kSmallestSvgChart.width, kLargestSvgChart.width);
     const int height = std::clamp(size.height, kSmallestSvgChart.height, kLargestSvgChart.height);
     const double plotW = width - kLeft - kRight;
     const double plotH = height - kTop - kBottom;
     const double base = kTop + plotH;
-    const double barW = plotW / 256.0;
-    const std::int32_t largest = MaxOfCounts(counts.data(), 255);
+    const auto levels = static_cast<int>(counts.size());
+    const double barW = plotW / static_cast<double>(levels);
+    std::uint64_t largestCount = 0;
+    for (const std::uint64_t n : counts) largestCount = std::max(largestCount, n);
+    const auto largest = static_cast<std::int64_t>(largestCount);
     const bool log = scale == BarScale::Logarithmic;
     const auto fraction = [&](double count) {
         if (largest <= 0 || count <= 0) return 0.0;
@@ -101,14 +130,25 @@ std::string SvgChart(const TChannelCounts& counts, ChartChannel channel, BarScal
     svg += "<rect class=\"background\" width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
     svg += "<text class=\"heading\" x=\"" + std::to_string(kLeft) +
            "\" y=\"18\" font-size=\"13\">" + escaped + "</text>\n";
-    svg += "<defs><linearGradient id=\"strip-" + std::string(look.name) +
-           "\"><stop offset=\"0\" stop-color=\"#000000\"/><stop offset=\"1\" stop-color=\"" +
-           look.stripEnd + "\"/></linearGradient></defs>\n";
+    if (look.hue) {
+        // Red, yellow, green, cyan, blue, magenta and red again, a sixth of the turn apart.
+        svg += "<defs><linearGradient id=\"strip-hue\">";
+        const char* wheel[] = {"#ff0000", "#ffff00", "#00ff00", "#00ffff",
+                               "#0000ff", "#ff00ff", "#ff0000"};
+        for (int i = 0; i < 7; ++i) {
+            svg += "<stop offset=\"" + Num(i / 6.0) + "\" stop-color=\"" + wheel[i] + "\"/>";
+        }
+        svg += "</linearGradient></defs>\n";
+    } else {
+        svg += "<defs><linearGradient id=\"strip-" + std::string(look.name) +
+               "\"><stop offset=\"0\" stop-color=\"#000000\"/><stop offset=\"1\" stop-color=\"" +
+               look.stripEnd + "\"/></linearGradient></defs>\n";
+    }
 
     // Bars: one path, a closed box per level with pixels.
     svg += "<path class=\"bars\" fill=\"" + std::string(look.bar) + "\" d=\"";
     for (std::size_t level = 0; level < counts.size(); ++level) {
-        const double h = fraction(counts[level]) * plotH;
+        const double h = fraction(static_cast<double>(counts[level])) * plotH;
         if (h <= 0) continue;
         svg += "M" + Num(kLeft + static_cast<double>(level) * barW) + " " + Num(base) + "h" +
                Num(barW) + "v" + Num(-h) + "h" + Num(-barW) + "z";
@@ -123,7 +163,8 @@ std::string SvgChart(const TChannelCounts& counts, ChartChannel channel, BarScal
            "\" width=\"" + Num(plotW) + "\" height=\"" + std::to_string(kStrip) +
            "\" fill=\"url(#strip-" + look.name + ")\" stroke=\"#000000\" stroke-width=\"0.5\"/>\n";
     svg += "<g class=\"level-labels\" text-anchor=\"middle\">";
-    for (const int level : {0, 64, 128, 192, 255}) {
+    const int quarter = levels / 4;
+    for (const int level : {0, quarter, 2 * quarter, 3 * quarter, levels - 1}) {
         svg += "<text x=\"" + Num(kLeft + (level + 0.5) * barW) + "\" y=\"" +
                Num(base + kStrip + 15) + "\">" + std::to_string(level) + "</text>";
     }
@@ -142,6 +183,22 @@ std::string SvgChart(const TChannelCounts& counts, ChartChannel channel, BarScal
            std::string(log ? "pixels (logarithmic)" : "pixels") + "</text>\n";
     svg += "</svg>\n";
     return svg;
+}
+
+}  // namespace
+
+std::string SvgChart(const TChannelCounts& counts, ChartChannel channel, BarScale scale,
+                     SvgChartSize size, std::string_view title) {
+    std::vector<std::uint64_t> wide(counts.size());
+    for (std::size_t i = 0; i < counts.size(); ++i) {
+        wide[i] = counts[i] > 0 ? static_cast<std::uint64_t>(counts[i]) : 0;
+    }
+    return Chart(wide, LookOf(channel), scale, size, title);
+}
+
+std::string SvgChart(std::span<const std::uint64_t> counts, ColorChannel channel, BarScale scale,
+                     SvgChartSize size, std::string_view title) {
+    return Chart(counts, LookOf(channel), scale, size, title);
 }
 
 }  // namespace hgm::cli
