@@ -1,6 +1,7 @@
 #include "hgm/picture_analysis.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -12,6 +13,7 @@
 #include "vcl/memory_stream.h"
 #include "vcl/picture_file.h"
 #include "vcl/pixel_format.h"
+#include "vcl/stream.h"
 
 namespace hgm {
 namespace {
@@ -65,6 +67,46 @@ class BandExtras {
     ChannelCounter channels_;
 };
 
+// Counts the alpha of the region's pixels on their way to the analysis.
+class AlphaSink final : public vcl::TPictureSink {
+  public:
+    AlphaSink(const PictureRegion& region, vcl::TPictureSink& next)
+        : region_(region), next_(next) {}
+
+    void Begin(const vcl::TPictureFacts& facts, const vcl::TPictureLayout& layout) override {
+        next_.Begin(facts, layout);  // refuses a region that does not fit the picture
+        tally_.Begin(facts, layout);
+        crop_ = region_.crop.value_or(CropRect{0, 0, layout.Width, layout.Height});
+    }
+    std::uint8_t* RowTarget(int y) override { return next_.RowTarget(y); }
+    void Rows(int y, int count, const std::uint8_t* first, std::ptrdiff_t stride) override {
+        if (tally_.Active()) {
+            for (int i = 0; i < count; ++i) {
+                const int row = y + i;
+                if (row < crop_.y || row >= crop_.y + crop_.height) continue;
+                const std::uint8_t* in = first + stride * i;
+                if (!region_.mask) {
+                    tally_.AddRow(in, crop_.x, crop_.x + crop_.width);
+                    continue;
+                }
+                for (int x = crop_.x; x < crop_.x + crop_.width; ++x)
+                    if (region_.mask->At(x, row)) tally_.Add(tally_.At(in, x));
+            }
+        }
+        next_.Rows(y, count, first, stride);
+    }
+    void End() override { next_.End(); }
+    void Warning(const std::string& reason) override { next_.Warning(reason); }
+
+    const AlphaTally& Tally() const noexcept { return tally_; }
+
+  private:
+    const PictureRegion& region_;
+    vcl::TPictureSink& next_;
+    AlphaTally tally_;
+    CropRect crop_;
+};
+
 PictureAnalysis Finished(detail::AnalysisSink& sink, const BandExtras& extras) {
     if (!sink.Complete()) {
         throw vcl::EInvalidGraphic("the decoder stopped before the picture was complete");
@@ -74,23 +116,43 @@ PictureAnalysis Finished(detail::AnalysisSink& sink, const BandExtras& extras) {
 
 }  // namespace
 
-// Decodes into the analysis, through the region's sink when only a region is counted.
+// Decodes into the analysis, through the region's sink when only a region is counted. Skipping
+// transparent pixels makes them a mask first, from a decoding of its own.
 template <class Decode>
 PictureAnalysis Analyze(const AnalysisOptions& options,
                         const std::function<void(const vcl::TPictureLayout&)>& onStart,
                         const Decode& decode) {
+    PictureRegion counted = options.region;
+    if (options.alpha == AlphaMode::Skip) {
+        detail::AlphaMaskSink mask(options.region);
+        decode(static_cast<vcl::TPictureSink&>(mask));
+        if (std::optional<RegionMask> opaque = mask.Take()) {
+            counted.mask = std::make_shared<const RegionMask>(std::move(*opaque));
+        }
+    }
     BandExtras extras(options);
     detail::AnalysisSink sink(extras.Options(), onStart);
-    if (!options.region.crop && !options.region.mask) {
-        decode(static_cast<vcl::TPictureSink&>(sink));
-        return Finished(sink, extras);
-    }
-    detail::RegionSink region(options.region, sink);
-    decode(static_cast<vcl::TPictureSink&>(region));
+    std::optional<detail::RegionSink> region;
+    if (counted.crop || counted.mask) region.emplace(counted, sink);
+    AlphaSink alpha(options.region, region ? static_cast<vcl::TPictureSink&>(*region) : sink);
+    decode(static_cast<vcl::TPictureSink&>(alpha));
     PictureAnalysis result = Finished(sink, extras);
-    result.width = region.PictureWidth();
-    result.height = region.PictureHeight();
-    result.pixels = region.Selected();
+    if (region) {
+        result.width = region->PictureWidth();
+        result.height = region->PictureHeight();
+        result.pixels = region->Selected();
+    }
+    result.alpha = alpha.Tally().Share();
+    if (options.alpha == AlphaMode::Channel) {
+        LevelCounts counts{};
+        if (alpha.Tally().Active()) {
+            counts = alpha.Tally().Counts();
+        } else {
+            counts[255] = result.pixels;
+        }
+        result.alphaStats = ComputeLevelStats(counts);
+        result.alphaCounts = counts;
+    }
     return result;
 }
 
@@ -109,7 +171,10 @@ PictureAnalysis AnalyzeStream(vcl::TStream& stream, const std::string& name,
                               const AnalysisOptions& options,
                               const std::function<void(const vcl::TPictureLayout&)>& onStart) {
     try {
+        // Skipping transparent pixels reads the picture twice, from the same place.
+        const std::int64_t start = options.alpha == AlphaMode::Skip ? stream.Position() : 0;
         return Analyze(options, onStart, [&](vcl::TPictureSink& sink) {
+            if (options.alpha == AlphaMode::Skip) stream.SetPosition(start);
             vcl::DecodePicture(stream, sink, options.limits);
         });
     } catch (vcl::Exception& e) {
@@ -158,19 +223,24 @@ PictureAnalysis AnalyzePixels(const StridedPixelView& view, const AnalysisOption
                       : view.channels == 4 ? vcl::TColorType::RgbAlpha
                                            : vcl::TColorType::Rgb;
     facts.Alpha = view.channels == 4;
+    // Alpha goes on as the decoders deliver it, in the fourth byte.
+    const bool alpha = view.channels == 4;
+    const std::ptrdiff_t alphaAt = 3 * view.sampleStride;
     vcl::TPictureLayout layout;
-    layout.Format = vcl::pf24bit;
+    layout.Format = alpha ? vcl::pf32bit : vcl::pf24bit;
     layout.Width = view.width;
     layout.Height = view.height;
 
     std::vector<std::uint8_t> own(layout.RowBytes());
     const auto convert = [&](int y, std::uint8_t* out) {
         const std::uint8_t* const in = view.data + view.rowStride * y;
-        for (int x = 0; x < view.width; ++x, out += 3) {
+        const int step = alpha ? 4 : 3;
+        for (int x = 0; x < view.width; ++x, out += step) {
             const std::uint8_t* const pixel = in + view.pixelStride * x;
             out[0] = pixel[blue];
             out[1] = pixel[green];
             out[2] = pixel[0];
+            if (alpha) out[3] = pixel[alphaAt];
         }
     };
     return Analyze(options, {}, [&](vcl::TPictureSink& sink) {
