@@ -30,9 +30,10 @@ PictureName NameOf(const py::object& name) {
     return {name.is_none() ? std::string() : PathBytes(name)};
 }
 
-AnalysisOptions Options(std::uint64_t maxPixels) {
+AnalysisOptions Options(std::uint64_t maxPixels, const std::string& alpha) {
     AnalysisOptions options;
     options.limits.MaxPixels = maxPixels;
+    options.alpha = AlphaModeOf(alpha);
     return options;
 }
 
@@ -42,32 +43,34 @@ PictureAnalysis Run(const py::object& picture, const AnalysisOptions& options, P
     return analysis;
 }
 
-py::dict Histogram(const py::object& picture, const py::object& name, std::uint64_t maxPixels) {
+py::dict Histogram(const py::object& picture, const py::object& name, std::uint64_t maxPixels,
+                   const std::string& alpha) {
     PictureName named = NameOf(name);
-    return HistogramRecord(named.bytes, Run(picture, Options(maxPixels), named));
+    return HistogramRecord(named.bytes, Run(picture, Options(maxPixels, alpha), named));
 }
 
 py::dict Stats(const py::object& picture, const py::object& name, std::uint64_t maxPixels) {
     PictureName named = NameOf(name);
-    return StatsRecord(Run(picture, Options(maxPixels), named));
+    return StatsRecord(Run(picture, Options(maxPixels, "ignore"), named));
 }
 
-py::dict Colors(const py::object& picture, const py::object& name, std::uint64_t maxPixels) {
-    AnalysisOptions options = Options(maxPixels);
+py::dict Colors(const py::object& picture, const py::object& name, std::uint64_t maxPixels,
+                const std::string& alpha) {
+    AnalysisOptions options = Options(maxPixels, alpha);
     options.counts = false;
     options.distinct = true;
     PictureName named = NameOf(name);
-    return ColorsRecord(named.bytes, Run(picture, options, named), false);
+    return ColorsRecord(named.bytes, Run(picture, options, named), false, options.alpha);
 }
 
 py::dict Top(const py::object& picture, std::size_t n, const py::object& name,
-             std::uint64_t maxPixels) {
-    AnalysisOptions options = Options(maxPixels);
+             std::uint64_t maxPixels, const std::string& alpha) {
+    AnalysisOptions options = Options(maxPixels, alpha);
     options.counts = false;
     options.distinct = true;
     options.topColors = n;
     PictureName named = NameOf(name);
-    return ColorsRecord(named.bytes, Run(picture, options, named), true);
+    return ColorsRecord(named.bytes, Run(picture, options, named), true, options.alpha);
 }
 
 py::dict Info(const py::object& picture, bool palette, const py::object& name,
@@ -120,15 +123,16 @@ PYBIND11_MODULE(_hgm, module) {
     const auto picture = py::arg("picture");
     const auto name = py::arg("name") = py::none();
     const auto maxPixels = py::arg("max_pixels") = kDefaultMaxPixels;
-    module.def("histogram", &Histogram, picture, py::kw_only(), name, maxPixels,
+    const auto alpha = py::arg("alpha") = "ignore";
+    module.def("histogram", &Histogram, picture, py::kw_only(), name, maxPixels, alpha,
                "The record of `hgm histogram --json`: file, width, height, pixels, the counts "
                "red, green, blue and bright (numpy uint64[256] each) and their stats.");
     module.def("stats", &Stats, picture, py::kw_only(), name, maxPixels,
                "The statistics of the four channels: {channel: {min, max, mean, stddev, median, "
                "p1, p5, p25, p75, p95, p99, entropy, peak, peak_level}}.");
-    module.def("colors", &Colors, picture, py::kw_only(), name, maxPixels,
+    module.def("colors", &Colors, picture, py::kw_only(), name, maxPixels, alpha,
                "The record of `hgm colors --json`: file and the number of distinct colours.");
-    module.def("top_colors", &Top, picture, py::arg("n"), py::kw_only(), name, maxPixels,
+    module.def("top_colors", &Top, picture, py::arg("n"), py::kw_only(), name, maxPixels, alpha,
                "The record of `hgm colors --top N --json`: file, colors and the n most frequent "
                "colours as [{color, count, share}], by count, ties by the lower colour.");
     module.def("info", &Info, picture, py::kw_only(), py::arg("palette") = false, name, maxPixels,

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "analysis/analyses.h"
+#include "cli/alpha_option.h"
 #include "cli/batch_command.h"
 #include "cli/literals.h"
 #include "cli/memory_budget.h"
@@ -56,6 +57,7 @@ int ColorsCommand(const Words& words) {
     options.push_back({"--dominant", "", true});
     options.push_back({"--total", "", false});
     options.push_back({"--total-only", "", false});
+    options.push_back(kAlphaOption);
     for (const OptionSpec& spec : RegionOptionSpecs()) options.push_back(spec);
     const Args args("colors", options, words);
     const BatchSettings settings = BatchOptions(args);
@@ -80,6 +82,7 @@ int ColorsCommand(const Words& words) {
     analysis.topColors = top.value_or(0);
     analysis.dominantColors = dominant.value_or(0);
     analysis.region = RegionOption(args, settings);
+    analysis.alpha = AlphaOption(args);
     // Several files at once keep the cores busy already.
     analysis.secondThread = std::min<std::size_t>(settings.jobs, settings.images.size()) <= 1;
 
@@ -122,6 +125,10 @@ int ColorsCommand(const Words& words) {
             if (auto note = NoteOf(analysis.region, result.pixels)) {
                 static_cast<ColorsRecord&>(*outcome.record).SetRegion(std::move(*note));
             }
+            static_cast<ColorsRecord&>(*outcome.record)
+                .SetAlpha(result.alpha, analysis.alpha == AlphaMode::Skip
+                                            ? std::optional(result.pixels)
+                                            : std::nullopt);
             return outcome;
         },
         {}, total);

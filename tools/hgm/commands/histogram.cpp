@@ -11,6 +11,7 @@
 
 #include "analysis/analyses.h"
 #include "charts/svg_chart.h"
+#include "cli/alpha_option.h"
 #include "cli/batch_command.h"
 #include "cli/common_options.h"
 #include "cli/literals.h"
@@ -117,7 +118,8 @@ int HistogramCommand(const Words& words) {
                                    {"--size", "", true},
                                    {"--channels", "", true},
                                    {"--total", "", false},
-                                   {"--total-only", "", false}});
+                                   {"--total-only", "", false},
+                                   kAlphaOption});
     for (const OptionSpec& spec : RegionOptionSpecs()) options.push_back(spec);
     const Args args("histogram", options, words);
     const BatchSettings settings = BatchOptions(args);
@@ -132,6 +134,7 @@ int HistogramCommand(const Words& words) {
     MemoryBudget budget(settings.memoryBudget);
     AnalysisOptions analysis;
     analysis.region = RegionOption(args, settings);
+    analysis.alpha = AlphaOption(args);
     for (const ColorChannel channel : shown) {
         if (channel > ColorChannel::Bright) analysis.channels.push_back(channel);
     }
@@ -151,7 +154,8 @@ int HistogramCommand(const Words& words) {
     analysis.secondThread = std::min<std::size_t>(settings.jobs, settings.images.size()) <= 1;
 
     return RunRecords(
-        settings, "histogram", HistogramRecord::CsvHeader(shown),
+        settings, "histogram",
+        HistogramRecord::CsvHeader(shown) + (analysis.alpha == AlphaMode::Channel ? ",alpha" : ""),
         [&](std::size_t i, const std::string& file) {
             Outcome outcome;
             outcome.file = file;
@@ -192,6 +196,10 @@ int HistogramCommand(const Words& words) {
             channels.hue = std::find(shown.begin(), shown.end(), ColorChannel::Hue) != shown.end();
             channels.pixels = result.pixels;
             channels.region = NoteOf(analysis.region, result.pixels);
+            channels.alpha = result.alpha;
+            channels.alphaMode = analysis.alpha;
+            channels.alphaCounts = result.alphaCounts;
+            channels.alphaStats = result.alphaStats;
             outcome.record = std::make_unique<HistogramRecord>(file, result.width, result.height,
                                                                histogram.counts, std::move(charts),
                                                                std::move(channels));

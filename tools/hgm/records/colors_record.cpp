@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdio>
 
+#include "cli/alpha_option.h"
 #include "text/csv.h"
 #include "text/file_names.h"
 
@@ -37,6 +38,8 @@ void ColorsRecord::WriteJson(tools::JsonWriter& json) const {
     AddFileName(json, file_);
     json.Key("colors").Int(colors_);
     if (region_) region_->WriteJson(json);
+    if (counted_) json.Key("pixels").Int(static_cast<std::int64_t>(*counted_));
+    WriteAlphaShareJson(json, alpha_);
     if (top_) {
         json.Key("top").BeginArray();
         for (const auto& c : top_->top) {
@@ -60,7 +63,13 @@ void ColorsRecord::WriteJson(tools::JsonWriter& json) const {
 
 std::string ColorsRecord::Text(bool) const {
     std::string text = std::to_string(colors_) + "\t" + TextName(file_) +
-                       (region_ ? "\t" + region_->Text() : std::string()) + "\n";
+                       (region_ ? "\t" + region_->Text() : std::string());
+    if (alpha_) {
+        std::string line = AlphaShareLine(alpha_, counted_);
+        line.pop_back();
+        text += "\t" + line;
+    }
+    text += "\n";
     if (top_) {
         for (const auto& c : top_->top) {
             char line[64];
