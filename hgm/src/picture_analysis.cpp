@@ -5,10 +5,12 @@
 #include <optional>
 #include <span>
 #include <stdexcept>
+#include <unordered_map>
 #include <utility>
 
 #include "band_analysis.h"
 #include "region_sink.h"
+#include "vcl/bgr_rows.h"
 #include "vcl/exception.h"
 #include "vcl/memory_stream.h"
 #include "vcl/picture_file.h"
@@ -67,33 +69,55 @@ class BandExtras {
     ChannelCounter channels_;
 };
 
-// Counts the alpha of the region's pixels on their way to the analysis.
+// Counts the alpha of the region's pixels on their way to the analysis and, when asked, their
+// colours with their alpha (0xRRGGBBAA), in a table of the colours met.
 class AlphaSink final : public vcl::TPictureSink {
   public:
-    AlphaSink(const PictureRegion& region, vcl::TPictureSink& next)
-        : region_(region), next_(next) {}
+    AlphaSink(const PictureRegion& region, vcl::TPictureSink& next, bool rgba)
+        : region_(region), next_(next), rgba_(rgba) {}
 
     void Begin(const vcl::TPictureFacts& facts, const vcl::TPictureLayout& layout) override {
         next_.Begin(facts, layout);  // refuses a region that does not fit the picture
         tally_.Begin(facts, layout);
         crop_ = region_.crop.value_or(CropRect{0, 0, layout.Width, layout.Height});
+        if (rgba_ && layout.Width > 0) {
+            convert_ = std::make_unique<vcl::TBgrRows>(layout);
+            bgr_.resize(static_cast<std::size_t>(layout.Width) * 3);
+        }
     }
     std::uint8_t* RowTarget(int y) override { return next_.RowTarget(y); }
     void Rows(int y, int count, const std::uint8_t* first, std::ptrdiff_t stride) override {
-        if (tally_.Active()) {
+        if (tally_.Active() || convert_) {
             for (int i = 0; i < count; ++i) {
                 const int row = y + i;
                 if (row < crop_.y || row >= crop_.y + crop_.height) continue;
                 const std::uint8_t* in = first + stride * i;
-                if (!region_.mask) {
+                if (convert_) {
+                    AddColors(in, row);
+                } else if (!region_.mask) {
                     tally_.AddRow(in, crop_.x, crop_.x + crop_.width);
-                    continue;
+                } else {
+                    for (int x = crop_.x; x < crop_.x + crop_.width; ++x)
+                        if (region_.mask->At(x, row)) tally_.Add(tally_.At(in, x));
                 }
-                for (int x = crop_.x; x < crop_.x + crop_.width; ++x)
-                    if (region_.mask->At(x, row)) tally_.Add(tally_.At(in, x));
             }
         }
         next_.Rows(y, count, first, stride);
+    }
+    // The distinct colours with their alpha, and the `n` most frequent.
+    std::pair<std::int32_t, std::vector<ColorCount>> Colors(std::size_t n) const {
+        std::vector<ColorCount> all;
+        all.reserve(colors_.size());
+        for (const auto& [rgba, pixels] : colors_) all.push_back({rgba, pixels});
+        const auto order = [](const ColorCount& l, const ColorCount& r) {
+            return l.count != r.count ? l.count > r.count : l.rgb < r.rgb;
+        };
+        const std::size_t kept = std::min(n, all.size());
+        std::partial_sort(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(kept), all.end(),
+                          order);
+        const auto distinct = static_cast<std::int32_t>(all.size());
+        all.resize(kept);
+        return {distinct, std::move(all)};
     }
     void End() override { next_.End(); }
     void Warning(const std::string& reason) override { next_.Warning(reason); }
@@ -101,10 +125,30 @@ class AlphaSink final : public vcl::TPictureSink {
     const AlphaTally& Tally() const noexcept { return tally_; }
 
   private:
+    void AddColors(const std::uint8_t* in, int row) {
+        const std::uint8_t* bgr = in;
+        if (!convert_->IsBgr()) {
+            convert_->Convert(in, bgr_.data());
+            bgr = bgr_.data();
+        }
+        for (int x = crop_.x; x < crop_.x + crop_.width; ++x) {
+            if (region_.mask && !region_.mask->At(x, row)) continue;
+            const std::uint8_t alpha = tally_.At(in, x);
+            tally_.Add(alpha);
+            const std::uint8_t* p = bgr + 3 * static_cast<std::size_t>(x);
+            ++colors_[(std::uint32_t{p[2]} << 24) | (std::uint32_t{p[1]} << 16) |
+                      (std::uint32_t{p[0]} << 8) | alpha];
+        }
+    }
+
     const PictureRegion& region_;
     vcl::TPictureSink& next_;
+    const bool rgba_;
     AlphaTally tally_;
     CropRect crop_;
+    std::unique_ptr<vcl::TBgrRows> convert_;
+    std::vector<std::uint8_t> bgr_;
+    std::unordered_map<std::uint32_t, std::uint64_t> colors_;
 };
 
 PictureAnalysis Finished(detail::AnalysisSink& sink, const BandExtras& extras) {
@@ -130,11 +174,19 @@ PictureAnalysis Analyze(const AnalysisOptions& options,
             counted.mask = std::make_shared<const RegionMask>(std::move(*opaque));
         }
     }
-    BandExtras extras(options);
+    // Colours with their alpha are counted in front of the analysis, which then counts none.
+    const bool rgba =
+        options.alpha == AlphaMode::Channel && (options.distinct || options.topColors > 0);
+    AnalysisOptions inner = options;
+    if (rgba) {
+        inner.distinct = false;
+        inner.topColors = 0;
+    }
+    BandExtras extras(inner);
     detail::AnalysisSink sink(extras.Options(), onStart);
     std::optional<detail::RegionSink> region;
     if (counted.crop || counted.mask) region.emplace(counted, sink);
-    AlphaSink alpha(options.region, region ? static_cast<vcl::TPictureSink&>(*region) : sink);
+    AlphaSink alpha(options.region, region ? static_cast<vcl::TPictureSink&>(*region) : sink, rgba);
     decode(static_cast<vcl::TPictureSink&>(alpha));
     PictureAnalysis result = Finished(sink, extras);
     if (region) {
@@ -145,13 +197,19 @@ PictureAnalysis Analyze(const AnalysisOptions& options,
     result.alpha = alpha.Tally().Share();
     if (options.alpha == AlphaMode::Channel) {
         LevelCounts counts{};
-        if (alpha.Tally().Active()) {
+        if (alpha.Tally().Active() || rgba) {
             counts = alpha.Tally().Counts();
         } else {
             counts[255] = result.pixels;
         }
         result.alphaStats = ComputeLevelStats(counts);
         result.alphaCounts = counts;
+    }
+    if (rgba) {
+        auto [distinct, top] = alpha.Colors(options.topColors);
+        result.distinct = distinct;
+        result.top = std::move(top);
+        result.rgbaColors = true;
     }
     return result;
 }

@@ -214,6 +214,30 @@ INSTANTIATE_TEST_SUITE_P(
             1, kOneTransparent, 0, 0}),
     fixtures::CaseNameOfRow{});
 
+// Two reds that differ in alpha alone are one colour, or two with the channel mode, written
+// 0xRRGGBBAA; a picture without alpha has every colour at 255.
+TEST(AlphaModes, ChannelCountsColoursWithTheirAlpha) {
+    codectest::PngFixture f = codectest::MakePngFixture(2, 1, PNG_COLOR_TYPE_RGBA, 8);
+    f.samples = {255, 0, 0, 128, 255, 0, 0, 255, 255, 0, 0, 255};
+    f.width = 3;
+    const Bytes reds = codectest::EncodePng(f);
+    hgm::AnalysisOptions options;
+    options.topColors = 3;
+    EXPECT_EQ(hgm::AnalyzeBytes(reds, "reds", options).distinct, 1);
+    options.alpha = AlphaMode::Channel;
+    const hgm::PictureAnalysis a = hgm::AnalyzeBytes(reds, "reds", options);
+    EXPECT_TRUE(a.rgbaColors);
+    EXPECT_EQ(a.distinct, 2);
+    ASSERT_EQ(a.top.size(), 2U);
+    EXPECT_EQ(a.top[0], (hgm::ColorCount{0xFF0000FFu, 2}));
+    EXPECT_EQ(a.top[1], (hgm::ColorCount{0xFF000080u, 1}));
+    EXPECT_EQ(a.counts[0][255], 3U);
+    const hgm::PictureAnalysis rgb = hgm::AnalyzeBytes(RgbPng(), "rgb", options);
+    ASSERT_EQ(rgb.top.size(), 2U);
+    EXPECT_EQ(rgb.top[0], (hgm::ColorCount{0x000000FFu, 1}));
+    EXPECT_EQ(rgb.top[1], (hgm::ColorCount{0xFF0000FFu, 1}));
+}
+
 TEST(AlphaModes, SkipReadsAStreamFromItsPosition) {
     Bytes bytes = {'j', 'u', 'n', 'k'};
     const Bytes png = RgbaPng(false);

@@ -494,6 +494,8 @@ def test_alpha_modes_count_an_array_as_known(mode):
     top = hgm.top_colors(TWO_PIXELS, 2, alpha=mode)
     assert top["colors"] == distinct
     assert top["top"][0]["share"] == (1.0 if mode == "skip" else 0.5)
+    first = {"ignore": "#000000", "skip": "#FF0000", "channel": "#00000000"}[mode]
+    assert top["top"][0]["color"] == first
 
 
 @pytest.mark.parametrize("mode", sorted(ALPHA_MODES))

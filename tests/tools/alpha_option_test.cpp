@@ -86,6 +86,9 @@ TEST_P(AlphaOption, HistogramAndColorsCountWhatTheModeSays) {
     EXPECT_EQ(c["top"].Array.at(0)["share"].Number, row.mode == "skip" ? 1.0 : 0.5);
     EXPECT_EQ(c["transparent_pixels"].Number, 1);
     EXPECT_EQ(c.Has("pixels"), row.mode == "skip");
+    // Ties go to the lower value: black, with its alpha in the channel mode.
+    const std::string first = row.mode == "skip" ? "#FF0000" : "#000000";
+    EXPECT_EQ(c["top"].Array.at(0)["color"].String, row.mode == "channel" ? first + "00" : first);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pictures, AlphaOption,
@@ -108,13 +111,17 @@ TEST(AlphaOption, SkipReadsStandardInputTwice) {
     EXPECT_EQ(ParseJson(run.Out)["pixels"].Number, 1);
 }
 
-TEST(AlphaOption, AModeOfAnotherNameIsAUsageError) {
+TEST(AlphaOption, AModeOfAnotherNameOrTotalsWithTheChannelAreUsageErrors) {
     fixtures::TempFolder dir;
     WriteFixtures(dir);
     const auto run = RunTool(dir.Path(), {"colors", "--alpha", "drop", "rgba.png"});
     EXPECT_EQ(run.Status, 2);
     EXPECT_NE(run.Err.find("--alpha: 'drop' is not ignore, skip or channel"), std::string::npos)
         << run.Err;
+    const auto total = RunTool(dir.Path(), {"colors", "--alpha", "channel", "--total", "rgba.png"});
+    EXPECT_EQ(total.Status, 2);
+    EXPECT_NE(total.Err.find("--alpha channel counts them with it"), std::string::npos)
+        << total.Err;
 }
 
 TEST(AlphaOption, InfoSaysOpaqueOnlyWhenEveryAlphaIs255) {

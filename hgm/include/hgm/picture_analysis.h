@@ -100,6 +100,9 @@ struct PictureAnalysis {
     // picture's all at 255) and their statistics.
     std::optional<LevelCounts> alphaCounts;
     ChannelStats alphaStats;
+    // With AlphaMode::Channel, distinct and top count colours with their alpha: each of top's
+    // is 0xRRGGBBAA (an opaque picture's alpha 255), ties by that value ascending.
+    bool rgbaColors = false;
 };
 
 // A picture file by its path; "-" is not standard input here (the tool handles that itself).

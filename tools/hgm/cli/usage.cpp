@@ -39,7 +39,8 @@ struct Usage {
 #define HGM_ALPHA_OPTION                                                                       \
     "  --alpha ignore|skip|channel  ignore (default) counts every pixel by its colour; skip\n" \
     "                      leaves fully transparent pixels out of every number (the file is\n" \
-    "                      read twice); channel adds the counts of the alpha values\n"
+    "                      read twice); channel adds the counts of the alpha values\n"         \
+    "                      (histogram) or counts colours with their alpha, #RRGGBBAA (colors)\n"
 
 constexpr Usage kUsages[] = {
     {"histogram",

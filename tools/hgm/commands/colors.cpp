@@ -73,6 +73,12 @@ int ColorsCommand(const Words& words) {
                          "--total counts the colours of every image together; --top and "
                          "--dominant are of one image");
     }
+    const AlphaMode alpha = AlphaOption(args);
+    if (totals && alpha == AlphaMode::Channel) {
+        throw UsageError(args.Command(),
+                         "--total counts colours without their alpha; --alpha channel counts "
+                         "them with it");
+    }
     MemoryBudget budget(settings.memoryBudget);
     // The count's colour set is scratch; the top colours may count in a table of every colour.
     const std::uint64_t tables = top ? kTopColourTableBytes : 0;
@@ -82,7 +88,7 @@ int ColorsCommand(const Words& words) {
     analysis.topColors = top.value_or(0);
     analysis.dominantColors = dominant.value_or(0);
     analysis.region = RegionOption(args, settings);
-    analysis.alpha = AlphaOption(args);
+    analysis.alpha = alpha;
     // Several files at once keep the cores busy already.
     analysis.secondThread = std::min<std::size_t>(settings.jobs, settings.images.size()) <= 1;
 
@@ -125,6 +131,7 @@ int ColorsCommand(const Words& words) {
             if (auto note = NoteOf(analysis.region, result.pixels)) {
                 static_cast<ColorsRecord&>(*outcome.record).SetRegion(std::move(*note));
             }
+            if (result.rgbaColors) static_cast<ColorsRecord&>(*outcome.record).SetRgba();
             static_cast<ColorsRecord&>(*outcome.record)
                 .SetAlpha(result.alpha, analysis.alpha == AlphaMode::Skip
                                             ? std::optional(result.pixels)

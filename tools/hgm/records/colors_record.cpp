@@ -43,7 +43,7 @@ void ColorsRecord::WriteJson(tools::JsonWriter& json) const {
     if (top_) {
         json.Key("top").BeginArray();
         for (const auto& c : top_->top) {
-            json.BeginObject().Key("color").String(HexColor(c.rgb));
+            json.BeginObject().Key("color").String(TopHex(c.rgb));
             json.Key("count").Int(static_cast<std::int64_t>(c.count));
             json.Key("share").Number(Share(c, top_->pixels)).EndObject();
         }
@@ -74,7 +74,7 @@ std::string ColorsRecord::Text(bool) const {
         for (const auto& c : top_->top) {
             char line[64];
             std::snprintf(line, sizeof line, "%llu\t%s\t%.2f%%\n",
-                          static_cast<unsigned long long>(c.count), HexColor(c.rgb).c_str(),
+                          static_cast<unsigned long long>(c.count), TopHex(c.rgb).c_str(),
                           100.0 * Share(c, top_->pixels));
             text += line;
         }
@@ -105,7 +105,7 @@ std::string ColorsRecord::CsvRows() const {
     if (!top_) return file + "," + std::to_string(colors_) + "\n";
     std::size_t rank = 0;
     for (const auto& c : top_->top) {
-        rows += file + "," + std::to_string(++rank) + "," + HexColor(c.rgb) + "," +
+        rows += file + "," + std::to_string(++rank) + "," + TopHex(c.rgb) + "," +
                 std::to_string(c.count) + "," + ShortestNumber(Share(c, top_->pixels)) + "\n";
     }
     return rows;

@@ -25,6 +25,8 @@ class ColorsRecord final : public Record {
 
     // Only a region of the picture was counted.
     void SetRegion(RegionNote region) { region_ = std::move(region); }
+    // The top colours are 0xRRGGBBAA, written #RRGGBBAA.
+    void SetRgba() { rgba_ = true; }
     // The picture's transparent pixels; `counted` when they were skipped.
     void SetAlpha(std::optional<AlphaShare> share, std::optional<std::uint64_t> counted) {
         alpha_ = share;
@@ -49,6 +51,11 @@ class ColorsRecord final : public Record {
     std::optional<RegionNote> region_;
     std::optional<AlphaShare> alpha_;
     std::optional<std::uint64_t> counted_;
+    bool rgba_ = false;
+
+    std::string TopHex(std::uint32_t color) const {
+        return rgba_ ? HexColorAlpha(color) : HexColor(color);
+    }
 };
 
 }  // namespace hgm::cli
