@@ -5,7 +5,6 @@
 #include <optional>
 #include <span>
 #include <stdexcept>
-#include <unordered_map>
 #include <utility>
 
 #include "band_analysis.h"
@@ -69,6 +68,50 @@ class BandExtras {
     ChannelCounter channels_;
 };
 
+// Pixels by colour with alpha, 0xRRGGBBAA: open addressing, kept at most half full, so that a
+// photograph's millions of colours cost two words each and no node of their own.
+class RgbaCounts {
+  public:
+    void Add(std::uint32_t key) {
+        if (2 * (used_ + 1) > slots_.size()) Grow();
+        Slot& slot = Find(key);
+        if (slot.count == 0) {
+            slot.key = key;
+            ++used_;
+        }
+        ++slot.count;
+    }
+    std::vector<ColorCount> All() const {
+        std::vector<ColorCount> all;
+        all.reserve(used_);
+        for (const Slot& slot : slots_)
+            if (slot.count != 0) all.push_back({slot.key, slot.count});
+        return all;
+    }
+
+  private:
+    struct Slot {
+        std::uint32_t key = 0;
+        std::uint64_t count = 0;  // 0: empty
+    };
+    Slot& Find(std::uint32_t key) noexcept {
+        const std::size_t mask = slots_.size() - 1;
+        // Fibonacci hashing spreads the neighbouring colours of a gradient.
+        std::size_t i = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> 20) & mask;
+        while (slots_[i].count != 0 && slots_[i].key != key) i = (i + 1) & mask;
+        return slots_[i];
+    }
+    void Grow() {
+        std::vector<Slot> old = std::exchange(
+            slots_, std::vector<Slot>(std::max<std::size_t>(1024, slots_.size() * 2)));
+        for (const Slot& slot : old)
+            if (slot.count != 0) Find(slot.key) = slot;
+    }
+
+    std::vector<Slot> slots_;
+    std::size_t used_ = 0;
+};
+
 // Counts the alpha of the region's pixels on their way to the analysis and, when asked, their
 // colours with their alpha (0xRRGGBBAA), in a table of the colours met.
 class AlphaSink final : public vcl::TPictureSink {
@@ -106,9 +149,7 @@ class AlphaSink final : public vcl::TPictureSink {
     }
     // The distinct colours with their alpha, and the `n` most frequent.
     std::pair<std::int32_t, std::vector<ColorCount>> Colors(std::size_t n) const {
-        std::vector<ColorCount> all;
-        all.reserve(colors_.size());
-        for (const auto& [rgba, pixels] : colors_) all.push_back({rgba, pixels});
+        std::vector<ColorCount> all = colors_.All();
         const auto order = [](const ColorCount& l, const ColorCount& r) {
             return l.count != r.count ? l.count > r.count : l.rgb < r.rgb;
         };
@@ -136,8 +177,8 @@ class AlphaSink final : public vcl::TPictureSink {
             const std::uint8_t alpha = tally_.At(in, x);
             tally_.Add(alpha);
             const std::uint8_t* p = bgr + 3 * static_cast<std::size_t>(x);
-            ++colors_[(std::uint32_t{p[2]} << 24) | (std::uint32_t{p[1]} << 16) |
-                      (std::uint32_t{p[0]} << 8) | alpha];
+            colors_.Add((std::uint32_t{p[2]} << 24) | (std::uint32_t{p[1]} << 16) |
+                        (std::uint32_t{p[0]} << 8) | alpha);
         }
     }
 
@@ -148,7 +189,7 @@ class AlphaSink final : public vcl::TPictureSink {
     CropRect crop_;
     std::unique_ptr<vcl::TBgrRows> convert_;
     std::vector<std::uint8_t> bgr_;
-    std::unordered_map<std::uint32_t, std::uint64_t> colors_;
+    RgbaCounts colors_;
 };
 
 PictureAnalysis Finished(detail::AnalysisSink& sink, const BandExtras& extras) {
