@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "case_name.h"
@@ -236,6 +237,27 @@ TEST(AlphaModes, ChannelCountsColoursWithTheirAlpha) {
     ASSERT_EQ(rgb.top.size(), 2U);
     EXPECT_EQ(rgb.top[0], (hgm::ColorCount{0x000000FFu, 1}));
     EXPECT_EQ(rgb.top[1], (hgm::ColorCount{0xFF0000FFu, 1}));
+}
+
+// Skipping keeps to the region's mask: the pixels counted are those of the mask with alpha.
+TEST(AlphaModes, SkipCountsTheMasksPixelsThatAreNotTransparent) {
+    const Bytes png = RgbaPng(true);  // transparent black, opaque red, translucent blue
+    hgm::AnalysisOptions options;
+    options.alpha = AlphaMode::Skip;
+    options.distinct = true;
+    for (const auto& [selected, pixels, transparent] :
+         {std::tuple<std::vector<std::uint8_t>, std::uint64_t, std::uint64_t>{{1, 1, 1}, 2, 1},
+          {{1, 0, 0}, 0, 1},
+          {{0, 1, 1}, 2, 0},
+          {{1, 0, 1}, 1, 1}}) {
+        options.region.mask = std::make_shared<const hgm::RegionMask>(
+            hgm::RegionMask::FromValues(selected.data(), 3, 1, 3));
+        const hgm::PictureAnalysis a = hgm::AnalyzeBytes(png, "picture", options);
+        EXPECT_EQ(a.pixels, pixels);
+        EXPECT_EQ(a.distinct, static_cast<std::int32_t>(pixels));
+        ASSERT_TRUE(a.alpha);
+        EXPECT_EQ(a.alpha->transparent, transparent);
+    }
 }
 
 TEST(AlphaModes, SkipReadsAStreamFromItsPosition) {
