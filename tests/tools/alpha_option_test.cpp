@@ -148,5 +148,15 @@ TEST(AlphaOption, InfoSaysOpaqueOnlyWhenEveryAlphaIs255) {
         << text.Out;
 }
 
+TEST(AlphaOption, TheReportListsTheTransparentShareAmongTheFacts) {
+    fixtures::TempFolder dir;
+    WriteFixtures(dir);
+    ASSERT_EQ(RunTool(dir.Path(), {"report", "rgba.png", "-o", "out"}).Status, 0);
+    const std::string page = ReadFile(dir / "out/index.html");
+    EXPECT_NE(page.find("<th scope=\"row\" class=\"text\">alpha</th><td class=\"text\">1 "
+                        "transparent, 0 translucent (50.0% transparent)</td>"),
+              std::string::npos);
+}
+
 }  // namespace
 }  // namespace hgm_test

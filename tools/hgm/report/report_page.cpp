@@ -128,6 +128,16 @@ void AppendFacts(std::string& html, const ReportEntry& e) {
     row("bytes", texts.byteText);
     row("bits", texts.bitText);
     row("ICC profile", e.info.icc.value_or("none"));
+    if (const auto& alpha = e.info.alpha) {
+        const double pixels = static_cast<double>(e.width) * static_cast<double>(e.height);
+        char share[32];
+        std::snprintf(share, sizeof share, " (%.1f%% transparent)",
+                      pixels == 0 ? 0.0 : 100.0 * static_cast<double>(alpha->transparent) / pixels);
+        row("alpha", alpha->Opaque()
+                         ? "opaque"
+                         : std::to_string(alpha->transparent) + " transparent, " +
+                               std::to_string(alpha->translucent) + " translucent" + share);
+    }
     row("distinct colours", std::to_string(e.colors.distinct));
     html += "</table>\n";
 }
