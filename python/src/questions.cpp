@@ -172,6 +172,10 @@ py::dict Analysis(const py::object& picture, bool counts, bool distinct, std::si
     } else {
         record["file"] = FileText(named.bytes);
         record["pixels"] = analysis.pixels;
+        if (analysis.alpha) {
+            record["transparent_pixels"] = analysis.alpha->transparent;
+            record["translucent_pixels"] = analysis.alpha->translucent;
+        }
     }
     if (options.distinct) {
         const py::dict colours = ColorsRecord(named.bytes, analysis, top > 0);

@@ -521,3 +521,11 @@ def test_info_says_how_many_pixels_are_transparent(transparent_files):
 def test_an_unknown_alpha_mode_is_a_value_error():
     with pytest.raises(ValueError, match="alpha: 'drop' is not ignore, skip or channel"):
         hgm.colors(TWO_PIXELS, alpha="drop")
+
+
+@pytest.mark.parametrize("counts", [True, False])
+def test_one_pass_analysis_takes_the_alpha_mode(counts):
+    import hgm._hgm as native  # the wrapper's keywords are the package's; the module takes alpha
+    record = native.analysis(TWO_PIXELS, counts=counts, top=2, alpha="skip")
+    assert (record["pixels"], record["colors"], record["transparent_pixels"]) == (1, 1, 1)
+    assert record["top"] == [{"color": "#FF0000", "count": 1, "share": 1.0}]
