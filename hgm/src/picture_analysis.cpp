@@ -1,6 +1,7 @@
 #include "hgm/picture_analysis.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -8,10 +9,12 @@
 
 #include "band_analysis.h"
 #include "region_sink.h"
+#include "vcl/bgr_rows.h"
 #include "vcl/exception.h"
 #include "vcl/memory_stream.h"
 #include "vcl/picture_file.h"
 #include "vcl/pixel_format.h"
+#include "vcl/stream.h"
 
 namespace hgm {
 namespace {
@@ -65,6 +68,130 @@ class BandExtras {
     ChannelCounter channels_;
 };
 
+// Pixels by colour with alpha, 0xRRGGBBAA: open addressing, kept at most half full, so that a
+// photograph's millions of colours cost two words each and no node of their own.
+class RgbaCounts {
+  public:
+    void Add(std::uint32_t key) {
+        if (2 * (used_ + 1) > slots_.size()) Grow();
+        Slot& slot = Find(key);
+        if (slot.count == 0) {
+            slot.key = key;
+            ++used_;
+        }
+        ++slot.count;
+    }
+    std::vector<ColorCount> All() const {
+        std::vector<ColorCount> all;
+        all.reserve(used_);
+        for (const Slot& slot : slots_)
+            if (slot.count != 0) all.push_back({slot.key, slot.count});
+        return all;
+    }
+
+  private:
+    struct Slot {
+        std::uint32_t key = 0;
+        std::uint64_t count = 0;  // 0: empty
+    };
+    Slot& Find(std::uint32_t key) noexcept {
+        const std::size_t mask = slots_.size() - 1;
+        // Fibonacci hashing spreads the neighbouring colours of a gradient.
+        std::size_t i = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> 20) & mask;
+        while (slots_[i].count != 0 && slots_[i].key != key) i = (i + 1) & mask;
+        return slots_[i];
+    }
+    void Grow() {
+        std::vector<Slot> old = std::exchange(
+            slots_, std::vector<Slot>(std::max<std::size_t>(1024, slots_.size() * 2)));
+        for (const Slot& slot : old)
+            if (slot.count != 0) Find(slot.key) = slot;
+    }
+
+    std::vector<Slot> slots_;
+    std::size_t used_ = 0;
+};
+
+// Counts the alpha of the region's pixels on their way to the analysis and, when asked, their
+// colours with their alpha (0xRRGGBBAA), in a table of the colours met.
+class AlphaSink final : public vcl::TPictureSink {
+  public:
+    AlphaSink(const PictureRegion& region, vcl::TPictureSink& next, bool rgba)
+        : region_(region), next_(next), rgba_(rgba) {}
+
+    void Begin(const vcl::TPictureFacts& facts, const vcl::TPictureLayout& layout) override {
+        next_.Begin(facts, layout);  // refuses a region that does not fit the picture
+        tally_.Begin(facts, layout);
+        crop_ = region_.crop.value_or(CropRect{0, 0, layout.Width, layout.Height});
+        if (rgba_ && layout.Width > 0) {
+            convert_ = std::make_unique<vcl::TBgrRows>(layout);
+            bgr_.resize(static_cast<std::size_t>(layout.Width) * 3);
+        }
+    }
+    std::uint8_t* RowTarget(int y) override { return next_.RowTarget(y); }
+    void Rows(int y, int count, const std::uint8_t* first, std::ptrdiff_t stride) override {
+        if (tally_.Active() || convert_) {
+            for (int i = 0; i < count; ++i) {
+                const int row = y + i;
+                if (row < crop_.y || row >= crop_.y + crop_.height) continue;
+                const std::uint8_t* in = first + stride * i;
+                if (convert_) {
+                    AddColors(in, row);
+                } else if (!region_.mask) {
+                    tally_.AddRow(in, crop_.x, crop_.x + crop_.width);
+                } else {
+                    for (int x = crop_.x; x < crop_.x + crop_.width; ++x)
+                        if (region_.mask->At(x, row)) tally_.Add(tally_.At(in, x));
+                }
+            }
+        }
+        next_.Rows(y, count, first, stride);
+    }
+    // The distinct colours with their alpha, and the `n` most frequent.
+    std::pair<std::int32_t, std::vector<ColorCount>> Colors(std::size_t n) const {
+        std::vector<ColorCount> all = colors_.All();
+        const auto order = [](const ColorCount& l, const ColorCount& r) {
+            return l.count != r.count ? l.count > r.count : l.rgb < r.rgb;
+        };
+        const std::size_t kept = std::min(n, all.size());
+        std::partial_sort(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(kept), all.end(),
+                          order);
+        const auto distinct = static_cast<std::int32_t>(all.size());
+        all.resize(kept);
+        return {distinct, std::move(all)};
+    }
+    void End() override { next_.End(); }
+    void Warning(const std::string& reason) override { next_.Warning(reason); }
+
+    const AlphaTally& Tally() const noexcept { return tally_; }
+
+  private:
+    void AddColors(const std::uint8_t* in, int row) {
+        const std::uint8_t* bgr = in;
+        if (!convert_->IsBgr()) {
+            convert_->Convert(in, bgr_.data());
+            bgr = bgr_.data();
+        }
+        for (int x = crop_.x; x < crop_.x + crop_.width; ++x) {
+            if (region_.mask && !region_.mask->At(x, row)) continue;
+            const std::uint8_t alpha = tally_.At(in, x);
+            tally_.Add(alpha);
+            const std::uint8_t* p = bgr + 3 * static_cast<std::size_t>(x);
+            colors_.Add((std::uint32_t{p[2]} << 24) | (std::uint32_t{p[1]} << 16) |
+                        (std::uint32_t{p[0]} << 8) | alpha);
+        }
+    }
+
+    const PictureRegion& region_;
+    vcl::TPictureSink& next_;
+    const bool rgba_;
+    AlphaTally tally_;
+    CropRect crop_;
+    std::unique_ptr<vcl::TBgrRows> convert_;
+    std::vector<std::uint8_t> bgr_;
+    RgbaCounts colors_;
+};
+
 PictureAnalysis Finished(detail::AnalysisSink& sink, const BandExtras& extras) {
     if (!sink.Complete()) {
         throw vcl::EInvalidGraphic("the decoder stopped before the picture was complete");
@@ -74,23 +201,57 @@ PictureAnalysis Finished(detail::AnalysisSink& sink, const BandExtras& extras) {
 
 }  // namespace
 
-// Decodes into the analysis, through the region's sink when only a region is counted.
+// Decodes into the analysis, through the region's sink when only a region is counted. Skipping
+// transparent pixels makes them a mask first, from a decoding of its own.
 template <class Decode>
 PictureAnalysis Analyze(const AnalysisOptions& options,
                         const std::function<void(const vcl::TPictureLayout&)>& onStart,
                         const Decode& decode) {
-    BandExtras extras(options);
-    detail::AnalysisSink sink(extras.Options(), onStart);
-    if (!options.region.crop && !options.region.mask) {
-        decode(static_cast<vcl::TPictureSink&>(sink));
-        return Finished(sink, extras);
+    PictureRegion counted = options.region;
+    if (options.alpha == AlphaMode::Skip) {
+        detail::AlphaMaskSink mask(options.region);
+        decode(static_cast<vcl::TPictureSink&>(mask));
+        if (std::optional<RegionMask> opaque = mask.Take()) {
+            counted.mask = std::make_shared<const RegionMask>(std::move(*opaque));
+        }
     }
-    detail::RegionSink region(options.region, sink);
-    decode(static_cast<vcl::TPictureSink&>(region));
+    // Colours with their alpha are counted in front of the analysis, which then counts none.
+    const bool rgba =
+        options.alpha == AlphaMode::Channel && (options.distinct || options.topColors > 0);
+    AnalysisOptions inner = options;
+    if (rgba) {
+        inner.distinct = false;
+        inner.topColors = 0;
+    }
+    BandExtras extras(inner);
+    detail::AnalysisSink sink(extras.Options(), onStart);
+    std::optional<detail::RegionSink> region;
+    if (counted.crop || counted.mask) region.emplace(counted, sink);
+    AlphaSink alpha(options.region, region ? static_cast<vcl::TPictureSink&>(*region) : sink, rgba);
+    decode(static_cast<vcl::TPictureSink&>(alpha));
     PictureAnalysis result = Finished(sink, extras);
-    result.width = region.PictureWidth();
-    result.height = region.PictureHeight();
-    result.pixels = region.Selected();
+    if (region) {
+        result.width = region->PictureWidth();
+        result.height = region->PictureHeight();
+        result.pixels = region->Selected();
+    }
+    result.alpha = alpha.Tally().Share();
+    if (options.alpha == AlphaMode::Channel) {
+        LevelCounts counts{};
+        if (alpha.Tally().Active() || rgba) {
+            counts = alpha.Tally().Counts();
+        } else {
+            counts[255] = result.pixels;
+        }
+        result.alphaStats = ComputeLevelStats(counts);
+        result.alphaCounts = counts;
+    }
+    if (rgba) {
+        auto [distinct, top] = alpha.Colors(options.topColors);
+        result.distinct = distinct;
+        result.top = std::move(top);
+        result.rgbaColors = true;
+    }
     return result;
 }
 
@@ -109,7 +270,10 @@ PictureAnalysis AnalyzeStream(vcl::TStream& stream, const std::string& name,
                               const AnalysisOptions& options,
                               const std::function<void(const vcl::TPictureLayout&)>& onStart) {
     try {
+        // Skipping transparent pixels reads the picture twice, from the same place.
+        const std::int64_t start = options.alpha == AlphaMode::Skip ? stream.Position() : 0;
         return Analyze(options, onStart, [&](vcl::TPictureSink& sink) {
+            if (options.alpha == AlphaMode::Skip) stream.SetPosition(start);
             vcl::DecodePicture(stream, sink, options.limits);
         });
     } catch (vcl::Exception& e) {
@@ -158,19 +322,24 @@ PictureAnalysis AnalyzePixels(const StridedPixelView& view, const AnalysisOption
                       : view.channels == 4 ? vcl::TColorType::RgbAlpha
                                            : vcl::TColorType::Rgb;
     facts.Alpha = view.channels == 4;
+    // Alpha goes on as the decoders deliver it, in the fourth byte.
+    const bool alpha = view.channels == 4;
+    const std::ptrdiff_t alphaAt = 3 * view.sampleStride;
     vcl::TPictureLayout layout;
-    layout.Format = vcl::pf24bit;
+    layout.Format = alpha ? vcl::pf32bit : vcl::pf24bit;
     layout.Width = view.width;
     layout.Height = view.height;
 
     std::vector<std::uint8_t> own(layout.RowBytes());
     const auto convert = [&](int y, std::uint8_t* out) {
         const std::uint8_t* const in = view.data + view.rowStride * y;
-        for (int x = 0; x < view.width; ++x, out += 3) {
+        const int step = alpha ? 4 : 3;
+        for (int x = 0; x < view.width; ++x, out += step) {
             const std::uint8_t* const pixel = in + view.pixelStride * x;
             out[0] = pixel[blue];
             out[1] = pixel[green];
             out[2] = pixel[0];
+            if (alpha) out[3] = pixel[alphaAt];
         }
     };
     return Analyze(options, {}, [&](vcl::TPictureSink& sink) {

@@ -80,9 +80,11 @@ void DescriptionSink::Begin(const vcl::TPictureFacts& facts, const vcl::TPicture
     width_ = layout.Width;
     bits_ = IsPaletteFormat(layout.Format) ? vcl::BitsPerPixel(layout.Format) : 0;
     if (countPalette_ && bits_ > 0) counts_.assign(std::size_t{1} << bits_, 0);
+    alpha_.Begin(facts, layout);
 }
 
 void DescriptionSink::Rows(int, int count, const std::uint8_t* first, std::ptrdiff_t stride) {
+    for (int i = 0; i < count; ++i) alpha_.AddRow(first + stride * i, 0, width_);
     if (counts_.empty()) return;
     for (int i = 0; i < count; ++i) AddPaletteIndices(first + stride * i, width_, bits_, counts_);
 }
@@ -91,7 +93,10 @@ PictureInfo DescriptionSink::Info(vcl::TBitmap* sheet) const {
     if (!complete_) {
         throw vcl::EInvalidGraphic("the decoder stopped before the picture was complete");
     }
-    return Described(description_, facts_, warnings_, countPalette_ ? &counts_ : nullptr, sheet);
+    PictureInfo info =
+        Described(description_, facts_, warnings_, countPalette_ ? &counts_ : nullptr, sheet);
+    info.alpha = alpha_.Share();
+    return info;
 }
 
 PictureInfo DescribeStream(vcl::TStream& stream, const std::string& name,

@@ -215,5 +215,32 @@ void RegionSink::End() {
     next_.End();
 }
 
+void AlphaMaskSink::Begin(const vcl::TPictureFacts& facts, const vcl::TPictureLayout& layout) {
+    tally_.Begin(facts, layout);
+    const bool fits = !region_.mask || (region_.mask->Width() == layout.Width &&
+                                        region_.mask->Height() == layout.Height);
+    if (tally_.Active() && fits && layout.Width > 0 && layout.Height > 0) {
+        mask_.emplace(RegionMask(layout.Width, layout.Height));
+    }
+}
+
+void AlphaMaskSink::Rows(int y, int count, const std::uint8_t* first, std::ptrdiff_t stride) {
+    if (!mask_) return;
+    const RegionMask* const own = region_.mask.get();
+    for (int i = 0; i < count; ++i) {
+        const std::uint8_t* row = first + stride * i;
+        const int at = y + i;
+        if (at < 0 || at >= mask_->Height()) continue;
+        for (int x = 0; x < mask_->Width(); ++x) {
+            if (own != nullptr && !own->At(x, at)) continue;
+            if (tally_.At(row, x) != 0) {
+                mask_->Set(x, at);
+            } else {
+                transparent_ = true;
+            }
+        }
+    }
+}
+
 }  // namespace detail
 }  // namespace hgm

@@ -5,8 +5,9 @@ A picture is
   JPEG, TIFF, WebP, GIF, PNM, HEIF, AVIF);
 - the contents of such a file: bytes, bytearray, memoryview, or a binary file object
   (io.BytesIO, open(path, "rb")), read from its position to its end;
-- a numpy uint8 array of shape HxWx3 (RGB), HxWx4 (RGBA, alpha ignored) or HxW (grey), read in
-  place whatever its strides (slices, planes, flips, broadcasts: nothing is copied);
+- a numpy uint8 array of shape HxWx3 (RGB), HxWx4 (RGBA; its alpha as alpha= says) or HxW
+  (grey), read in place whatever its strides (slices, planes, flips, broadcasts: nothing is
+  copied);
 - anything else that has pixels of that shape: an object with __array_interface__ or a buffer of
   two or three dimensions, a Pillow Image (modes L, RGB and RGBA as they are; P, 1, LA, PA, CMYK
   and YCbCr as Pillow converts them to RGB or RGBA; I;16 rounded to 8 bits as the decoders round).
@@ -72,14 +73,16 @@ __all__ = [
     "total",
 ]
 
-def histogram(picture, *, name=None, max_pixels=DEFAULT_MAX_PIXELS):
+def histogram(picture, *, alpha="ignore", name=None, max_pixels=DEFAULT_MAX_PIXELS):
     """The record of `hgm histogram --json` for one picture (see the module's help for what a
     picture may be): a dict of file, width, height, pixels, the level counts red, green, blue
     and bright (numpy uint64 arrays of 256) and stats, the statistics of each channel as
-    stats() gives them."""
+    stats() gives them. A picture with alpha adds transparent_pixels and translucent_pixels;
+    alpha="skip" leaves fully transparent pixels out of every count, alpha="channel" adds the
+    counts "alpha" with their stats (as `--alpha`)."""
     if type(picture) not in _FAST:
         picture, name = _picture(picture, name)
-    return _hgm.histogram(picture, name=name, max_pixels=max_pixels)
+    return _hgm.histogram(picture, name=name, max_pixels=max_pixels, alpha=alpha)
 
 
 def stats(picture, *, name=None, max_pixels=DEFAULT_MAX_PIXELS):
@@ -91,21 +94,22 @@ def stats(picture, *, name=None, max_pixels=DEFAULT_MAX_PIXELS):
     return _hgm.stats(picture, name=name, max_pixels=max_pixels)
 
 
-def colors(picture, *, name=None, max_pixels=DEFAULT_MAX_PIXELS):
+def colors(picture, *, alpha="ignore", name=None, max_pixels=DEFAULT_MAX_PIXELS):
     """The record of `hgm colors --json`: {file, colors}, the number of distinct RGB colours
-    of the picture."""
+    of the picture (alpha="skip": of its pixels that are not fully transparent; "channel": of
+    its RGBA colours)."""
     if type(picture) not in _FAST:
         picture, name = _picture(picture, name)
-    return _hgm.colors(picture, name=name, max_pixels=max_pixels)
+    return _hgm.colors(picture, name=name, max_pixels=max_pixels, alpha=alpha)
 
 
-def top_colors(picture, n, *, name=None, max_pixels=DEFAULT_MAX_PIXELS):
+def top_colors(picture, n, *, alpha="ignore", name=None, max_pixels=DEFAULT_MAX_PIXELS):
     """The record of `hgm colors --top N --json`: {file, colors, top}, where top lists the n
     most frequent colours as {color: "#RRGGBB", count, share}, by count, ties by the lower
     colour."""
     if type(picture) not in _FAST:
         picture, name = _picture(picture, name)
-    return _hgm.top_colors(picture, n, name=name, max_pixels=max_pixels)
+    return _hgm.top_colors(picture, n, name=name, max_pixels=max_pixels, alpha=alpha)
 
 
 def info(picture, *, palette=False, name=None, max_pixels=DEFAULT_MAX_PIXELS):

@@ -33,10 +33,12 @@ PictureName NameOf(const py::object& name) {
 
 // secondThread false: the caller analyses several pictures at once (a batch's worker), so a
 // second thread per picture would only add its start-up to each.
-AnalysisOptions Options(std::uint64_t maxPixels, bool secondThread) {
+AnalysisOptions Options(std::uint64_t maxPixels, bool secondThread,
+                        const std::string& alpha = "ignore") {
     AnalysisOptions options;
     options.limits.MaxPixels = maxPixels;
     options.secondThread = secondThread;
+    options.alpha = AlphaModeOf(alpha);
     return options;
 }
 
@@ -47,9 +49,10 @@ PictureAnalysis Run(const py::object& picture, const AnalysisOptions& options, P
 }
 
 py::dict Histogram(const py::object& picture, const py::object& name, std::uint64_t maxPixels,
-                   bool secondThread) {
+                   bool secondThread, const std::string& alpha) {
     PictureName named = NameOf(name);
-    return HistogramRecord(named.bytes, Run(picture, Options(maxPixels, secondThread), named));
+    return HistogramRecord(named.bytes,
+                           Run(picture, Options(maxPixels, secondThread, alpha), named));
 }
 
 // The histogram record with the number of distinct colours, from one pass over the picture: a
@@ -72,22 +75,22 @@ py::dict Stats(const py::object& picture, const py::object& name, std::uint64_t 
 }
 
 py::dict Colors(const py::object& picture, const py::object& name, std::uint64_t maxPixels,
-                bool secondThread) {
-    AnalysisOptions options = Options(maxPixels, secondThread);
+                bool secondThread, const std::string& alpha) {
+    AnalysisOptions options = Options(maxPixels, secondThread, alpha);
     options.counts = false;
     options.distinct = true;
     PictureName named = NameOf(name);
-    return ColorsRecord(named.bytes, Run(picture, options, named), false);
+    return ColorsRecord(named.bytes, Run(picture, options, named), false, options.alpha);
 }
 
 py::dict Top(const py::object& picture, std::size_t n, const py::object& name,
-             std::uint64_t maxPixels, bool secondThread) {
-    AnalysisOptions options = Options(maxPixels, secondThread);
+             std::uint64_t maxPixels, bool secondThread, const std::string& alpha) {
+    AnalysisOptions options = Options(maxPixels, secondThread, alpha);
     options.counts = false;
     options.distinct = true;
     options.topColors = n;
     PictureName named = NameOf(name);
-    return ColorsRecord(named.bytes, Run(picture, options, named), true);
+    return ColorsRecord(named.bytes, Run(picture, options, named), true, options.alpha);
 }
 
 py::dict Info(const py::object& picture, bool palette, const py::object& name,
@@ -179,7 +182,9 @@ PYBIND11_MODULE(_hgm, module) {
     const auto name = py::arg("name") = py::none();
     const auto maxPixels = py::arg("max_pixels") = kDefaultMaxPixels;
     const auto secondThread = py::arg("second_thread") = true;
+    const auto alpha = py::arg("alpha") = "ignore";
     module.def("histogram", &Histogram, picture, py::kw_only(), name, maxPixels, secondThread,
+               alpha,
                "The record of `hgm histogram --json`: file, width, height, pixels, the counts "
                "red, green, blue and bright (numpy uint64[256] each) and their stats.");
     module.def("summary", &Summary, picture, py::kw_only(), name, maxPixels, secondThread,
@@ -188,10 +193,10 @@ PYBIND11_MODULE(_hgm, module) {
     module.def("stats", &Stats, picture, py::kw_only(), name, maxPixels, secondThread,
                "The statistics of the four channels: {channel: {min, max, mean, stddev, median, "
                "p1, p5, p25, p75, p95, p99, entropy, peak, peak_level}}.");
-    module.def("colors", &Colors, picture, py::kw_only(), name, maxPixels, secondThread,
+    module.def("colors", &Colors, picture, py::kw_only(), name, maxPixels, secondThread, alpha,
                "The record of `hgm colors --json`: file and the number of distinct colours.");
     module.def("top_colors", &Top, picture, py::arg("n"), py::kw_only(), name, maxPixels,
-               secondThread,
+               secondThread, alpha,
                "The record of `hgm colors --top N --json`: file, colors and the n most frequent "
                "colours as [{color, count, share}], by count, ties by the lower colour.");
     module.def("info", &Info, picture, py::kw_only(), py::arg("palette") = false, name, maxPixels,

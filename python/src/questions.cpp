@@ -122,10 +122,11 @@ void AddChannels(py::dict& record, py::dict& stats,
 // distinct count, "top" and "dominant" when asked, the further channels and the region.
 py::dict Analysis(const py::object& picture, bool counts, bool distinct, std::size_t top,
                   int dominant, const std::vector<std::string>& channelNames,
-                  const py::object& crop, const py::object& mask, const py::object& name,
-                  std::uint64_t maxPixels, bool secondThread) {
+                  const py::object& crop, const py::object& mask, const std::string& alpha,
+                  const py::object& name, std::uint64_t maxPixels, bool secondThread) {
     AnalysisOptions options;
     options.limits.MaxPixels = maxPixels;
+    options.alpha = AlphaModeOf(alpha);
     options.secondThread = secondThread;
     options.counts = counts || !channelNames.empty();
     options.distinct = distinct || top > 0;
@@ -146,6 +147,10 @@ py::dict Analysis(const py::object& picture, bool counts, bool distinct, std::si
     } else {
         record["file"] = FileText(named.bytes);
         record["pixels"] = analysis.pixels;
+        if (analysis.alpha) {
+            record["transparent_pixels"] = analysis.alpha->transparent;
+            record["translucent_pixels"] = analysis.alpha->translucent;
+        }
     }
     if (options.distinct) {
         const py::dict colours = ColorsRecord(named.bytes, analysis, top > 0);
@@ -298,8 +303,8 @@ void RegisterQuestions(py::module_& module) {
     const auto mask = py::arg("mask") = py::none();
     module.def("analysis", &Analysis, py::arg("picture"), py::kw_only(), py::arg("counts") = true,
                py::arg("distinct") = false, py::arg("top") = 0, py::arg("dominant") = 0,
-               py::arg("channels") = std::vector<std::string>{}, crop, mask, name, maxPixels,
-               py::arg("second_thread") = true,
+               py::arg("channels") = std::vector<std::string>{}, crop, mask,
+               py::arg("alpha") = "ignore", name, maxPixels, py::arg("second_thread") = true,
                "Every analysis asked for, from one pass over the picture.");
     module.def("compare", &Compare, py::arg("reference"), py::arg("picture"), py::kw_only(), crop,
                mask, maxPixels, "The record of `hgm compare REFERENCE PICTURE --json`.");

@@ -50,7 +50,21 @@ void AddFacts(py::dict& record, const vcl::TPictureFacts& facts) {
     record["alpha"] = facts.Alpha;
 }
 
+// A picture with alpha: its pixels of alpha 0 and of alpha 1 to 254.
+void AddAlphaShare(py::dict& record, const std::optional<AlphaShare>& share) {
+    if (!share) return;
+    record["transparent_pixels"] = share->transparent;
+    record["translucent_pixels"] = share->translucent;
+}
+
 }  // namespace
+
+AlphaMode AlphaModeOf(const std::string& name) {
+    if (name == "ignore") return AlphaMode::Ignore;
+    if (name == "skip") return AlphaMode::Skip;
+    if (name == "channel") return AlphaMode::Channel;
+    throw py::value_error("alpha: '" + name + "' is not ignore, skip or channel");
+}
 
 py::dict HistogramRecord(const std::string& file, const PictureAnalysis& analysis) {
     py::dict record;
@@ -61,7 +75,13 @@ py::dict HistogramRecord(const std::string& file, const PictureAnalysis& analysi
     for (std::size_t c = 0; c < kChannelNames.size(); ++c) {
         record[kChannelNames[c]] = CountArray(analysis.counts[c]);
     }
+    AddAlphaShare(record, analysis.alpha);
     record["stats"] = StatsRecord(analysis);
+    if (analysis.alphaCounts) {
+        record["alpha"] = CountArray(*analysis.alphaCounts);
+        py::dict stats = record["stats"];
+        stats["alpha"] = ChannelStatsRecord(analysis.alphaStats);
+    }
     return record;
 }
 
@@ -73,15 +93,18 @@ py::dict StatsRecord(const PictureAnalysis& analysis) {
     return record;
 }
 
-py::dict ColorsRecord(const std::string& file, const PictureAnalysis& analysis, bool withTop) {
+py::dict ColorsRecord(const std::string& file, const PictureAnalysis& analysis, bool withTop,
+                      AlphaMode alpha) {
     py::dict record;
     record["file"] = FileText(file);
     record["colors"] = analysis.distinct.value_or(0);
+    if (alpha == AlphaMode::Skip) record["pixels"] = analysis.pixels;
+    AddAlphaShare(record, analysis.alpha);
     if (withTop) {
         py::list top;
         for (const ColorCount& c : analysis.top) {
             py::dict entry;
-            entry["color"] = HexColor(c.rgb);
+            entry["color"] = analysis.rgbaColors ? HexColorAlpha(c.rgb) : HexColor(c.rgb);
             entry["count"] = c.count;
             entry["share"] = analysis.pixels == 0 ? 0.0
                                                   : static_cast<double>(c.count) /
@@ -103,6 +126,8 @@ py::dict InfoRecord(const std::string& file, const PictureInfo& info, bool withP
     const std::optional<std::string> icc = vcl::IccProfileDescription(info.facts.IccProfile);
     record["icc"] = icc ? py::object(py::str(*icc)) : py::none();
     record["frames"] = info.facts.Frames;
+    AddAlphaShare(record, info.alpha);
+    if (info.alpha) record["opaque"] = info.alpha->Opaque();
     record["palette_entries"] =
         info.paletteEntries ? py::object(py::int_(*info.paletteEntries)) : py::none();
     py::dict texts;

@@ -17,14 +17,20 @@ namespace hgm::python {
 pybind11::array_t<std::uint64_t> CountArray(std::span<const std::uint64_t> counts);
 // {"min", "max", "mean", "stddev", "median", "p1", ..., "peak", "peak_level"}
 pybind11::dict ChannelStatsRecord(const ChannelStats& stats);
-// {"file", "width", "height", "pixels", "red", "green", "blue", "bright", "stats"}
+// {"file", "width", "height", "pixels", "red", "green", "blue", "bright", "stats"}; a picture
+// with alpha adds "transparent_pixels" and "translucent_pixels" (so do the colors and info
+// records), and AlphaMode::Channel the counts "alpha" with their stats.
 pybind11::dict HistogramRecord(const std::string& file, const PictureAnalysis& analysis);
 // {"red": {"min", "max", "mean", ...}, "green", "blue", "bright"}
 pybind11::dict StatsRecord(const PictureAnalysis& analysis);
-// {"file", "colors"}, and "top" when the analysis looked for top colours.
-pybind11::dict ColorsRecord(const std::string& file, const PictureAnalysis& analysis, bool withTop);
+// {"file", "colors"}, and "top" when the analysis looked for top colours; "pixels" (those
+// counted) when the transparent ones were skipped.
+pybind11::dict ColorsRecord(const std::string& file, const PictureAnalysis& analysis, bool withTop,
+                            AlphaMode alpha = AlphaMode::Ignore);
 // {"file", "format", "file_bytes", ..., "texts"}, and "palette" when asked.
 pybind11::dict InfoRecord(const std::string& file, const PictureInfo& info, bool withPalette);
+// "ignore", "skip" or "channel", as the tool's --alpha; raises ValueError for another name.
+AlphaMode AlphaModeOf(const std::string& name);
 // What load returns beside the pixels: the file's facts and its dimensions.
 pybind11::dict FactsRecord(const std::string& file, const vcl::TPictureFacts& facts);
 

@@ -121,7 +121,12 @@ def test_array_counts_and_stats_are_numpys(kind):
 def test_array_distinct_and_top_colours_are_numpys(kind):
     array = ARRAYS[kind]()
     distinct, top = numpy_top(array, 5)
-    assert hgm.colors(array) == {"file": "<array>", "colors": distinct}
+    expected = {"file": "<array>", "colors": distinct}
+    if array.ndim == 3 and array.shape[2] == 4:  # an RGBA array says how much is transparent
+        alpha = array[..., 3]
+        expected["transparent_pixels"] = int((alpha == 0).sum())
+        expected["translucent_pixels"] = int(((alpha > 0) & (alpha < 255)).sum())
+    assert hgm.colors(array) == expected
     record = hgm.top_colors(array, 5, name="mine")
     assert record["file"] == "mine" and record["colors"] == distinct
     assert [(t["color"], t["count"]) for t in record["top"]] == top
@@ -452,3 +457,75 @@ def test_repaired_faults_are_warnings_with_the_tools_text(tmp_path):
     assert record["colors"] > 0
     assert ["hgm: %s" % str(w.message).replace(": ", ": warning: ", 1) for w in caught] == \
         [tool_warning]
+
+
+# One transparent black and one opaque red pixel, in each form that carries alpha.
+TWO_PIXELS = np.array([[[0, 0, 0, 0], [255, 0, 0, 255]]], dtype=np.uint8)
+
+
+@pytest.fixture(scope="module")
+def transparent_files(tmp_path_factory):
+    from PIL import Image
+    folder = tmp_path_factory.mktemp("alpha")
+    Image.fromarray(TWO_PIXELS, "RGBA").save(folder / "rgba.png")
+    indexed = Image.new("P", (2, 1))
+    indexed.putpalette([0, 0, 0, 255, 0, 0])
+    indexed.putdata([0, 1])
+    indexed.save(folder / "palette.png", transparency=0)
+    indexed.save(folder / "transparent.gif", transparency=0)
+    return [folder / "rgba.png", folder / "palette.png", folder / "transparent.gif"]
+
+
+# mode: (pixels counted, distinct colours, alpha counts present)
+ALPHA_MODES = {"ignore": (2, 2, False), "skip": (1, 1, False), "channel": (2, 2, True)}
+
+
+@pytest.mark.parametrize("mode", sorted(ALPHA_MODES))
+def test_alpha_modes_count_an_array_as_known(mode):
+    pixels, distinct, channel = ALPHA_MODES[mode]
+    record = hgm.histogram(TWO_PIXELS, alpha=mode)
+    assert record["pixels"] == pixels
+    assert (record["transparent_pixels"], record["translucent_pixels"]) == (1, 0)
+    assert record["red"][255] == 1 and record["red"][0] == pixels - 1
+    assert ("alpha" in record) == channel
+    if channel:
+        assert record["alpha"][0] == 1 and record["alpha"][255] == 1
+        assert record["stats"]["alpha"]["min"] == 0
+    top = hgm.top_colors(TWO_PIXELS, 2, alpha=mode)
+    assert top["colors"] == distinct
+    assert top["top"][0]["share"] == (1.0 if mode == "skip" else 0.5)
+    first = {"ignore": "#000000", "skip": "#FF0000", "channel": "#00000000"}[mode]
+    assert top["top"][0]["color"] == first
+
+
+@pytest.mark.parametrize("mode", sorted(ALPHA_MODES))
+def test_alpha_modes_give_the_tools_records(transparent_files, mode):
+    _, histograms = run_tool("histogram", "--alpha", mode, *transparent_files)
+    _, colours = run_tool("colors", "--top", "2", "--alpha", mode, *transparent_files)
+    for path, histogram, top in zip(transparent_files, histograms, colours):
+        assert histogram["pixels"] == ALPHA_MODES[mode][0], path
+        assert without_numpy(hgm.histogram(str(path), alpha=mode)) == \
+            {k: v for k, v in histogram.items()}
+        assert hgm.top_colors(path, 2, alpha=mode) == top
+
+
+def test_info_says_how_many_pixels_are_transparent(transparent_files):
+    _, records = run_tool("info", *transparent_files)
+    for path, expected in zip(transparent_files, records):
+        expected.pop("sheet")
+        record = hgm.info(path)
+        assert record == expected
+        assert (record["transparent_pixels"], record["opaque"]) == (1, False)
+
+
+def test_an_unknown_alpha_mode_is_a_value_error():
+    with pytest.raises(ValueError, match="alpha: 'drop' is not ignore, skip or channel"):
+        hgm.colors(TWO_PIXELS, alpha="drop")
+
+
+@pytest.mark.parametrize("counts", [True, False])
+def test_one_pass_analysis_takes_the_alpha_mode(counts):
+    import hgm._hgm as native  # the wrapper's keywords are the package's; the module takes alpha
+    record = native.analysis(TWO_PIXELS, counts=counts, top=2, alpha="skip")
+    assert (record["pixels"], record["colors"], record["transparent_pixels"]) == (1, 1, 1)
+    assert record["top"] == [{"color": "#FF0000", "count": 1, "share": 1.0}]

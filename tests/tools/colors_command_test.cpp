@@ -36,7 +36,10 @@ TEST(ColorsCommand, PrintsCountTabFileInArgumentOrderWhateverTheThreads) {
         std::string expected;
         for (const auto& [file, count] : batch) {
             args.push_back(file);
-            expected += std::to_string(count) + "\t" + file + "\n";
+            expected += std::to_string(count) + "\t" + file;
+            // The one picture with alpha, all of it opaque.
+            if (file == "rgba8.png") expected += "\talpha: 0 transparent, 0 translucent pixels";
+            expected += "\n";
         }
         const auto run = RunTool(dir.Path(), args);
         EXPECT_EQ(run.Status, 0) << run.Err;
@@ -54,7 +57,14 @@ TEST(ColorsCommand, JsonIsAnArrayOfFileAndColorsInOrder) {
     const Json json = ParseJson(run.Out);
     ASSERT_EQ(json.Array.size(), batch.size());
     for (std::size_t i = 0; i < batch.size(); ++i) {
-        EXPECT_EQ(json.Array[i].Object.size(), 2u);
+        // A picture with alpha says how many of its pixels are transparent and translucent.
+        const bool alpha = json.Array[i].Has("transparent_pixels");
+        EXPECT_EQ(json.Array[i].Object.size(), alpha ? 4u : 2u);
+        EXPECT_EQ(alpha, batch[i].first == "rgba8.png") << batch[i].first;
+        if (alpha) {
+            EXPECT_EQ(json.Array[i]["transparent_pixels"].Number, 0);
+            EXPECT_EQ(json.Array[i]["translucent_pixels"].Number, 0);
+        }
         EXPECT_EQ(json.Array[i]["file"].String, batch[i].first);
         EXPECT_EQ(json.Array[i]["colors"].Number, batch[i].second);
     }

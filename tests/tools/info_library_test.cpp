@@ -148,6 +148,14 @@ TEST(InfoAndLibrary, TheToolAndDescribeFileAgreeOnEveryFile) {
         EXPECT_EQ(record["color_type"].String, vcl::ColorTypeName(f.ColorType));
         EXPECT_EQ(record["bits_per_sample"].Number, f.BitsPerSample);
         EXPECT_EQ(record["alpha"].Bool, f.Alpha);
+        if (info.alpha) {
+            EXPECT_EQ(record["transparent_pixels"].Number, info.alpha->transparent);
+            EXPECT_EQ(record["translucent_pixels"].Number, info.alpha->translucent);
+            EXPECT_EQ(record["opaque"].Bool, info.alpha->Opaque());
+        } else {
+            EXPECT_FALSE(record.Has("opaque"));
+            EXPECT_FALSE(record.Has("transparent_pixels"));
+        }
         EXPECT_EQ(record["frames"].Number, f.Frames);
         if (f.TransparentIndex) {
             EXPECT_EQ(record["transparent_index"].Number, *f.TransparentIndex);
@@ -192,7 +200,8 @@ TEST(InfoAndLibrary, TheToolAndDescribeFileAgreeOnEveryFile) {
         EXPECT_EQ(t.at("height"), std::to_string(f.Height));
         EXPECT_EQ(t.at("color type"), vcl::ColorTypeName(f.ColorType));
         EXPECT_EQ(t.at("bits per sample"), std::to_string(f.BitsPerSample));
-        EXPECT_EQ(t.at("alpha").starts_with("yes"), f.Alpha) << t.at("alpha");
+        EXPECT_EQ(t.at("alpha") == "no", !f.Alpha) << t.at("alpha");
+        EXPECT_EQ(t.at("alpha") == "opaque", info.alpha && info.alpha->Opaque()) << t.at("alpha");
         EXPECT_EQ(t.at("frames"), std::to_string(f.Frames));
         EXPECT_EQ(t.at("icc profile"), icc.value_or("none"));
         EXPECT_EQ(t.at("palette entries"),

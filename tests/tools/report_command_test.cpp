@@ -369,7 +369,15 @@ TEST(ReportCommand, RecordsEqualWhatEachCommandSays) {
         SCOPED_TRACE(files[i]);
         const Json& facts = Of(sections.records[i], kFacts);
         const Json& info = infos.Array[i];
-        EXPECT_EQ(Of(facts, kAlpha).String, info["alpha"].Bool ? "yes" : "no");
+        // A picture with alpha says how much of it is transparent, as info's alpha line does.
+        const std::string alpha = Of(facts, kAlpha).String;
+        if (!info["alpha"].Bool) {
+            EXPECT_EQ(alpha, "no");
+        } else if (info.Has("opaque") && info["opaque"].Bool) {
+            EXPECT_EQ(alpha, "yes, opaque");
+        } else {
+            EXPECT_NE(alpha.find(" transparent, "), std::string::npos) << alpha;
+        }
         EXPECT_EQ(
             Of(facts, kStoredDepth).String,
             std::to_string(static_cast<int>(info["bits_per_sample"].Number)) + " bits per sample");
@@ -377,7 +385,7 @@ TEST(ReportCommand, RecordsEqualWhatEachCommandSays) {
         EXPECT_EQ(Of(facts, kFrames).String,
                   std::to_string(static_cast<int>(info["frames"].Number)));
     }
-    EXPECT_EQ(CountOf(Texts(sections, kFacts, kAlpha), "yes"), 1u) << "rgba.png";
+    EXPECT_EQ(CountOf(Texts(sections, kFacts, kAlpha), "no"), files.size() - 1) << "rgba.png";
 }
 
 // The sections come in pages of 50, one script each; a name cannot end the page's scripts early.

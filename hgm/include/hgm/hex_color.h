@@ -13,4 +13,11 @@ inline std::string HexColor(std::uint32_t rgb) {
     return text;
 }
 
+// "#RRGGBBAA", upper-case, for 0xRRGGBBAA: a colour with its alpha.
+inline std::string HexColorAlpha(std::uint32_t rgba) {
+    char text[10];
+    std::snprintf(text, sizeof text, "#%08X", static_cast<unsigned>(rgba));
+    return text;
+}
+
 }  // namespace hgm

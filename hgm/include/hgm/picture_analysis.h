@@ -4,8 +4,9 @@
 // counts with their statistics, its number of distinct colours and its most frequent colours.
 // The hgm tool and the Python module compute through these same functions, so their numbers and
 // the library's cannot differ. The counts are those GetHistoGram makes on the decoded bitmap and
-// the distinct count is GetRGBCount's; brightness is (R + G + B) div 3, alpha is not analysed,
-// 16-bit samples are rounded to 8 bits, and a palette picture is counted by its colours.
+// the distinct count is GetRGBCount's; brightness is (R + G + B) div 3, alpha leaves the counts
+// alone unless options.alpha says otherwise, 16-bit samples are rounded to 8 bits, and a palette
+// picture is counted by its colours.
 //
 // The picture is never held whole: the decoder's rows are counted in bands on a second thread
 // while the decoder produces the next band, so memory is a few bands and the tables.
@@ -22,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "hgm/alpha_share.h"
 #include "hgm/channel_stats.h"
 #include "hgm/color_channels.h"
 #include "hgm/dominant_colors.h"
@@ -59,6 +61,8 @@ struct AnalysisOptions {
     PictureRegion region;
     // Channels counted beside the four (luma, hue...; see hgm/color_channels.h), in this order.
     std::vector<ColorChannel> channels;
+    // What alpha does to the counts. Skip reads a file twice: once for the pixels to leave out.
+    AlphaMode alpha = AlphaMode::Ignore;
     vcl::TImageLimits limits{};  // what a file may declare before it is refused
     // Count on a second thread while the decoder produces the next band. A program that analyses
     // several pictures at once on threads of its own gains nothing from it and may turn it off.
@@ -90,6 +94,15 @@ struct PictureAnalysis {
     };
     std::vector<ChannelCounts> channels;
     std::uint64_t achromatic = 0;  // pixels without a hue, when hue is among options.channels
+    // Of a picture with alpha (see AlphaTally), over the region's pixels, those skipped included.
+    std::optional<AlphaShare> alpha;
+    // With AlphaMode::Channel: the counts of the alpha values of the pixels counted (an opaque
+    // picture's all at 255) and their statistics.
+    std::optional<LevelCounts> alphaCounts;
+    ChannelStats alphaStats;
+    // With AlphaMode::Channel, distinct and top count colours with their alpha: each of top's
+    // is 0xRRGGBBAA (an opaque picture's alpha 255), ties by that value ascending.
+    bool rgbaColors = false;
 };
 
 // A picture file by its path; "-" is not standard input here (the tool handles that itself).
@@ -107,8 +120,8 @@ PictureAnalysis AnalyzeStream(vcl::TStream& stream, const std::string& name,
                               const std::function<void(const vcl::TPictureLayout&)>& onStart = {});
 
 // Pixels an application holds, read in place: `channels` is 1 (grey), 3 (R, G, B) or 4 (R, G,
-// B, A; alpha is ignored), one byte each; rows are `stride` bytes apart (at least width *
-// channels; a one-row view's stride is not read). facts.Format is Bmp and facts.FileBytes 0 for
+// B, A; alpha as options.alpha says), one byte each; rows are `stride` bytes apart (at least width
+// * channels; a one-row view's stride is not read). facts.Format is Bmp and facts.FileBytes 0 for
 // a view.
 struct PixelView {
     const std::uint8_t* data = nullptr;

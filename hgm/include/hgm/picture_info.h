@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "hgm/alpha_share.h"
 #include "vcl/bitmap.h"
 #include "vcl/image_limits.h"
 #include "vcl/picture_file.h"
@@ -41,6 +42,8 @@ struct PictureInfo {
     std::string paletteText, pixelText, byteText, bitText;
     std::optional<int> paletteEntries;     // the count the palette text states
     std::vector<PaletteEntryUse> palette;  // every entry of a palette picture; empty otherwise
+    // Of a picture whose decoded rows carry alpha (see AlphaTally), when its pixels were read.
+    std::optional<AlphaShare> alpha;
 };
 
 PictureInfo DescribeFile(const std::string& path, const vcl::TImageLimits& limits = {});
@@ -94,6 +97,7 @@ class DescriptionSink final : public vcl::TPictureSink {
     int width_ = 0;
     int bits_ = 0;  // of a palette format's index, else 0
     std::vector<std::uint64_t> counts_;
+    AlphaTally alpha_;
     std::vector<std::string> warnings_;
     bool complete_ = false;
 };

@@ -12,6 +12,9 @@
 #include "vcl/image_limits.h"
 
 namespace hgm {
+namespace detail {
+class AlphaMaskSink;
+}
 
 struct CropRect {
     int x = 0;
@@ -56,6 +59,7 @@ class RegionMask {
         bits_[i >> 6] |= std::uint64_t{1} << (i & 63);
     }
     friend class MaskSink;
+    friend class detail::AlphaMaskSink;
 
     int width_ = 0;
     int height_ = 0;

@@ -36,6 +36,13 @@ struct Usage {
     "                      not black (with alpha: where its alpha is not 0); with --crop, the\n" \
     "                      mask's pixels within the rectangle. The record says 'region'\n"
 
+// What the analysis commands do with alpha.
+#define HGM_ALPHA_OPTION                                                                       \
+    "  --alpha ignore|skip|channel  ignore (default) counts every pixel by its colour; skip\n" \
+    "                      leaves fully transparent pixels out of every number (the file is\n" \
+    "                      read twice); channel adds the counts of the alpha values\n"         \
+    "                      (histogram) or counts colours with their alpha, #RRGGBBAA (colors)\n"
+
 constexpr Usage kUsages[] = {
     {"histogram",
      "usage: hgm histogram IMAGE... [--channels LIST] [-o DIR [--format bmp|png|svg]\n"
@@ -43,8 +50,9 @@ constexpr Usage kUsages[] = {
      "Counts the red, green, blue and brightness levels of each IMAGE and prints per channel the\n"
      "lowest and highest level, mean, standard deviation (population), median, the levels that\n"
      "1, 5, 25, 75, 95 and 99% of the pixels reach, entropy in bits, and the largest count with\n"
-     "its level. Brightness is (R+G+B) div 3, not luma; alpha is not counted; 16-bit samples are\n"
-     "rounded to 8 bits; a palette picture is counted by its colours.\n"
+     "its level. Brightness is (R+G+B) div 3, not luma; alpha is not counted (see --alpha), but a\n"
+     "picture with alpha says how many pixels are transparent and translucent; 16-bit samples\n"
+     "are rounded to 8 bits; a palette picture is counted by its colours.\n"
      "  --channels LIST     the channels to show, comma-separated, in that order (default\n"
      "                      red,green,blue,bright), also: luma (Rec. 709 Y'), luma601\n"
      "                      (Rec. 601), hue (HSV, 360 one-degree levels; pixels with max = min\n"
@@ -62,14 +70,16 @@ constexpr Usage kUsages[] = {
      "  --size WxH          size of the svg charts, 200x120 to 8192x8192 (default 516x240)\n"
      "  --log               bar heights on a logarithmic scale, round(100 ln(1+count) /\n"
      "                      ln(1+largest)), so that one spike does not flatten the "
-     "rest\n" HGM_REGION_OPTIONS HGM_BATCH_OPTIONS
+     "rest\n" HGM_ALPHA_OPTION HGM_REGION_OPTIONS HGM_BATCH_OPTIONS
      "CSV columns: file,level,red,green,blue,bright (256 rows an image); with --channels\n"
-     "file,level and the channels asked for (360 rows with hue).\n"},
+     "file,level and the channels asked for (360 rows with hue); with --alpha channel a last\n"
+     "column alpha.\n"},
     {"info",
      "usage: hgm info IMAGE... [-o DIR [--format bmp|png]] [--palette | --header] [OPTIONS]\n"
      "Describes each IMAGE: what the file holds (format, size in bytes, width, height, stored\n"
-     "colour type and bits per sample, whether it has alpha, which is never analysed, a GIF's\n"
-     "transparent index, the ICC profile, frames) and the decoded bitmap's palette size and\n"
+     "colour type and bits per sample, whether it has alpha and how many pixels are transparent\n"
+     "and translucent ('opaque' when none is), the transparent palette index, the ICC profile,\n"
+     "frames) and the decoded bitmap's palette size and\n"
      "four texts: palette size, pixel size, stored size in bytes and bits per pixel (the\n"
      "palette text is empty for pictures without a palette).\n"
      "  -o, --output DIR    write the 260x200 palette sheet DIR/palette.EXT (several images:\n"
@@ -85,8 +95,8 @@ constexpr Usage kUsages[] = {
     {"colors",
      "usage: hgm colors IMAGE... [--top N | --dominant K] [OPTIONS]\n"
      "Prints the number of distinct colours of each IMAGE as 'COLORS<TAB>FILE'. Colours are the\n"
-     "24-bit RGB values of the decoded picture: alpha is ignored, 16-bit samples are rounded to\n"
-     "8 bits, and a palette picture is counted by its colours, not its indices.\n"
+     "24-bit RGB values of the decoded picture: alpha is ignored (see --alpha), 16-bit samples\n"
+     "are rounded to 8 bits, and a palette picture is counted by its colours, not its indices.\n"
      "  --top N             also the N most frequent colours, exact, by count (ties by the\n"
      "                      lower #RRGGBB value): 'COUNT<TAB>#RRGGBB<TAB>PERCENT%' each\n"
      "  --dominant K        instead, K colours (1 to 256) that stand for the picture, found by\n"
@@ -94,8 +104,8 @@ constexpr Usage kUsages[] = {
      "                      #RRGGBB<TAB>PERCENT%' each; the same answer on every machine\n"
      "  --total             after the images, the distinct colours of all of them together\n"
      "                      (exact: one set of every colour any image holds)\n"
-     "  --total-only        that count alone (failures are still printed)\n" HGM_REGION_OPTIONS
-         HGM_BATCH_OPTIONS
+     "  --total-only        that count alone (failures are still printed)\n" HGM_ALPHA_OPTION
+         HGM_REGION_OPTIONS HGM_BATCH_OPTIONS
      "CSV columns: file,colors; with --top file,rank,color,count,share; with --dominant\n"
      "file,rank,color,pixels,share.\n"},
     {"compare",

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "analysis/analyses.h"
+#include "cli/alpha_option.h"
 #include "cli/batch_command.h"
 #include "cli/literals.h"
 #include "cli/memory_budget.h"
@@ -56,6 +57,7 @@ int ColorsCommand(const Words& words) {
     options.push_back({"--dominant", "", true});
     options.push_back({"--total", "", false});
     options.push_back({"--total-only", "", false});
+    options.push_back(kAlphaOption);
     for (const OptionSpec& spec : RegionOptionSpecs()) options.push_back(spec);
     const Args args("colors", options, words);
     // The command's own values first: "--top img.png" is a wrong number, not a missing image.
@@ -72,6 +74,12 @@ int ColorsCommand(const Words& words) {
                          "--total counts the colours of every image together; --top and "
                          "--dominant are of one image");
     }
+    const AlphaMode alpha = AlphaOption(args);
+    if (totals && alpha == AlphaMode::Channel) {
+        throw UsageError(args.Command(),
+                         "--total counts colours without their alpha; --alpha channel counts "
+                         "them with it");
+    }
     MemoryBudget budget(settings.memoryBudget);
     // The count's colour set is scratch; the top colours may count in a table of every colour.
     const std::uint64_t tables = top ? kTopColourTableBytes : 0;
@@ -81,6 +89,7 @@ int ColorsCommand(const Words& words) {
     analysis.topColors = top.value_or(0);
     analysis.dominantColors = dominant.value_or(0);
     analysis.region = RegionOption(args, settings);
+    analysis.alpha = alpha;
     // Several files at once keep the cores busy already.
     analysis.secondThread = std::min<std::size_t>(settings.jobs, settings.images.size()) <= 1;
 
@@ -123,6 +132,11 @@ int ColorsCommand(const Words& words) {
             if (auto note = NoteOf(analysis.region, result.pixels)) {
                 static_cast<ColorsRecord&>(*outcome.record).SetRegion(std::move(*note));
             }
+            if (result.rgbaColors) static_cast<ColorsRecord&>(*outcome.record).SetRgba();
+            static_cast<ColorsRecord&>(*outcome.record)
+                .SetAlpha(result.alpha, analysis.alpha == AlphaMode::Skip
+                                            ? std::optional(result.pixels)
+                                            : std::nullopt);
             return outcome;
         },
         {}, total);

@@ -11,6 +11,7 @@
 
 #include "analysis/analyses.h"
 #include "charts/svg_chart.h"
+#include "cli/alpha_option.h"
 #include "cli/batch_command.h"
 #include "cli/common_options.h"
 #include "cli/literals.h"
@@ -122,7 +123,8 @@ int HistogramCommand(const Words& words) {
                                    {"--channels", "", true},
                                    {"--total", "", false},
                                    {"--total-only", "", false},
-                                   {"--stats", "", false}});
+                                   {"--stats", "", false},
+                                   kAlphaOption});
     for (const OptionSpec& spec : RegionOptionSpecs()) options.push_back(spec);
     const Args args("histogram", options, words);
     // The command's own values first: "--size big.png" is a wrong size, not a missing image.
@@ -142,6 +144,7 @@ int HistogramCommand(const Words& words) {
     MemoryBudget budget(settings.memoryBudget);
     AnalysisOptions analysis;
     analysis.region = RegionOption(args, settings);
+    analysis.alpha = AlphaOption(args);
     for (const ColorChannel channel : shown) {
         if (channel > ColorChannel::Bright) analysis.channels.push_back(channel);
     }
@@ -161,7 +164,10 @@ int HistogramCommand(const Words& words) {
     analysis.secondThread = std::min<std::size_t>(settings.jobs, settings.images.size()) <= 1;
 
     return RunRecords(
-        settings, "histogram", statsRow ? StatsCsvHeader(shown) : HistogramRecord::CsvHeader(shown),
+        settings, "histogram",
+        statsRow ? StatsCsvHeader(shown)
+                 : HistogramRecord::CsvHeader(shown) +
+                       (analysis.alpha == AlphaMode::Channel ? ",alpha" : ""),
         [&](std::size_t i, const std::string& file) {
             Outcome outcome;
             outcome.file = file;
@@ -203,6 +209,10 @@ int HistogramCommand(const Words& words) {
             channels.pixels = result.pixels;
             channels.statsRow = statsRow;
             channels.region = NoteOf(analysis.region, result.pixels);
+            channels.alpha = result.alpha;
+            channels.alphaMode = analysis.alpha;
+            channels.alphaCounts = result.alphaCounts;
+            channels.alphaStats = result.alphaStats;
             outcome.record = std::make_unique<HistogramRecord>(file, result.width, result.height,
                                                                histogram.counts, std::move(charts),
                                                                std::move(channels));

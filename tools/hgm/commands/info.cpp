@@ -102,6 +102,7 @@ int InfoCommand(const Words& words) {
             if (info.paletteEntries) facts.paletteSize = *info.paletteEntries;
             facts.paletteAsked = withPalette;
             facts.pixelsDecoded = !headerOnly;
+            if (!headerOnly) facts.alpha = info.alpha;
             if (withPalette && info.paletteEntries) facts.palette = std::move(info.palette);
             if (root && facts.texts.HasPalette()) {
                 const std::string name = std::string("palette.") + ExtensionOf(format);

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdio>
 
+#include "cli/alpha_option.h"
 #include "text/csv.h"
 #include "text/file_names.h"
 
@@ -45,10 +46,12 @@ void ColorsRecord::WriteJson(tools::JsonWriter& json) const {
     AddFileName(json, file_);
     json.Key("colors").Int(colors_);
     if (region_) region_->WriteJson(json);
+    if (counted_) json.Key("pixels").Int(static_cast<std::int64_t>(*counted_));
+    WriteAlphaShareJson(json, alpha_);
     if (top_) {
         json.Key("top").BeginArray();
         for (const auto& c : top_->top) {
-            json.BeginObject().Key("color").String(HexColor(c.rgb));
+            json.BeginObject().Key("color").String(TopHex(c.rgb));
             json.Key("count").Int(static_cast<std::int64_t>(c.count));
             json.Key("share").Number(Share(c, top_->pixels)).EndObject();
         }
@@ -68,12 +71,18 @@ void ColorsRecord::WriteJson(tools::JsonWriter& json) const {
 
 std::string ColorsRecord::Text(bool) const {
     std::string text = std::to_string(colors_) + "\t" + TextName(file_) +
-                       (region_ ? "\t" + region_->Text() : std::string()) + "\n";
+                       (region_ ? "\t" + region_->Text() : std::string());
+    if (alpha_) {
+        std::string line = AlphaShareLine(alpha_, counted_);
+        line.pop_back();
+        text += "\t" + line;
+    }
+    text += "\n";
     if (top_) {
         for (const auto& c : top_->top) {
             char line[64];
             std::snprintf(line, sizeof line, "%llu\t%s\t%s\n",
-                          static_cast<unsigned long long>(c.count), HexColor(c.rgb).c_str(),
+                          static_cast<unsigned long long>(c.count), TopHex(c.rgb).c_str(),
                           PercentText(Share(c, top_->pixels)).c_str());
             text += line;
         }
@@ -104,7 +113,7 @@ std::string ColorsRecord::CsvRows() const {
     if (!top_) return file + "," + std::to_string(colors_) + "\n";
     std::size_t rank = 0;
     for (const auto& c : top_->top) {
-        rows += file + "," + std::to_string(++rank) + "," + HexColor(c.rgb) + "," +
+        rows += file + "," + std::to_string(++rank) + "," + TopHex(c.rgb) + "," +
                 std::to_string(c.count) + "," + ShortestNumber(Share(c, top_->pixels)) + "\n";
     }
     return rows;

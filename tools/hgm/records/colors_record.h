@@ -8,6 +8,7 @@
 
 #include "cli/record.h"
 #include "cli/region_option.h"
+#include "hgm/alpha_share.h"
 #include "hgm/dominant_colors.h"
 #include "hgm/hex_color.h"
 #include "hgm/top_colors.h"
@@ -24,6 +25,13 @@ class ColorsRecord final : public Record {
 
     // Only a region of the picture was counted.
     void SetRegion(RegionNote region) { region_ = std::move(region); }
+    // The top colours are 0xRRGGBBAA, written #RRGGBBAA.
+    void SetRgba() { rgba_ = true; }
+    // The picture's transparent pixels; `counted` when they were skipped.
+    void SetAlpha(std::optional<AlphaShare> share, std::optional<std::uint64_t> counted) {
+        alpha_ = share;
+        counted_ = counted;
+    }
 
     void WriteJson(tools::JsonWriter& json) const override;
     std::string Text(bool several) const override;
@@ -41,6 +49,13 @@ class ColorsRecord final : public Record {
     std::optional<TopColors> top_;
     std::optional<std::vector<DominantColor>> dominant_;
     std::optional<RegionNote> region_;
+    std::optional<AlphaShare> alpha_;
+    std::optional<std::uint64_t> counted_;
+    bool rgba_ = false;
+
+    std::string TopHex(std::uint32_t color) const {
+        return rgba_ ? HexColorAlpha(color) : HexColor(color);
+    }
 };
 
 }  // namespace hgm::cli

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "analysis/analyses.h"
+#include "cli/alpha_option.h"
 #include "text/csv.h"
 #include "text/file_names.h"
 
@@ -65,8 +66,14 @@ void HistogramRecord::WriteJson(tools::JsonWriter& json) const {
     json.Key("width").Int(width_).Key("height").Int(height_);
     json.Key("pixels").Int(Pixels());
     if (channels_.region) channels_.region->WriteJson(json);
+    WriteAlphaShareJson(json, channels_.alpha);
     for (std::size_t i = 0; i < kChannelNames.size(); ++i) {
         json.Key(kChannelNames[i]).IntArray(counts_[i]);
+    }
+    if (channels_.alphaCounts) {
+        json.Key("alpha").BeginArray();
+        for (const std::uint64_t n : *channels_.alphaCounts) json.Int(static_cast<std::int64_t>(n));
+        json.EndArray();
     }
     for (const auto& extra : channels_.extra) {
         json.Key(std::string(ColorChannelName(extra.channel))).BeginArray();
@@ -82,6 +89,10 @@ void HistogramRecord::WriteJson(tools::JsonWriter& json) const {
     for (const auto& extra : channels_.extra) {
         json.Key(std::string(ColorChannelName(extra.channel)));
         WriteStatsJson(json, extra.stats);
+    }
+    if (channels_.alphaCounts) {
+        json.Key("alpha");
+        WriteStatsJson(json, channels_.alphaStats);
     }
     json.EndObject();
     if (charts_) {
@@ -105,11 +116,16 @@ std::string HistogramRecord::Text(bool) const {
                        std::to_string(height_) + ", " +
                        std::to_string(std::int64_t{width_} * height_) + " pixels\n";
     if (channels_.region) text += channels_.region->Text() + "\n";
+    text +=
+        AlphaShareLine(channels_.alpha, channels_.alphaMode == AlphaMode::Skip
+                                            ? std::optional(static_cast<std::uint64_t>(Pixels()))
+                                            : std::nullopt);
     text += StatsHeading() + "\n";
     for (const ColorChannel channel : channels_.shown) {
         const std::string name(ColorChannelName(channel));
         text += StatsLine(name.c_str(), StatsOf(channel)) + "\n";
     }
+    if (channels_.alphaCounts) text += StatsLine("alpha", channels_.alphaStats) + "\n";
     if (channels_.hue) {
         text += "achromatic " + std::to_string(channels_.achromatic) + " pixels (no hue)\n";
     }
@@ -201,6 +217,10 @@ std::string HistogramRecord::CsvRows() const {
                     rows += std::to_string(extra.counts[level]);
                 }
             }
+        }
+        if (channels_.alphaCounts) {
+            rows += ",";
+            if (level < 256) rows += std::to_string((*channels_.alphaCounts)[level]);
         }
         rows += "\n";
     }

@@ -8,6 +8,7 @@
 
 #include "cli/record.h"
 #include "cli/region_option.h"
+#include "hgm/alpha_share.h"
 #include "hgm/channel_histogram.h"
 #include "hgm/channel_stats.h"
 #include "hgm/color_channels.h"
@@ -25,6 +26,10 @@ struct ChannelSelection {
     bool hue = false;                                   // hue is among `shown`
     std::optional<std::uint64_t> pixels;                // counted, when not width x height
     std::optional<RegionNote> region;                   // only a region was counted
+    std::optional<AlphaShare> alpha;                    // of a picture with alpha
+    AlphaMode alphaMode = AlphaMode::Ignore;
+    std::optional<LevelCounts> alphaCounts;  // with AlphaMode::Channel
+    ChannelStats alphaStats;
     bool statsRow = false;  // --stats: CSV is one row of statistics, not the counts
 };
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "cli/alpha_option.h"
 #include "records/colors_record.h"
 #include "text/csv.h"
 #include "text/file_names.h"
@@ -15,6 +16,17 @@ std::string Line(const char* label, const std::string& value) {
     std::string line = head + value;
     while (!line.empty() && line.back() == ' ') line.pop_back();
     return line + "\n";
+}
+
+// "opaque" when every alpha value is 255, else how many pixels are not; "yes" when the rows
+// did not carry the file's alpha or were not decoded.
+std::string AlphaText(const vcl::TPictureFacts& f, const std::optional<AlphaShare>& share) {
+    if (share && share->Opaque()) return "opaque";
+    if (share) {
+        return std::to_string(share->transparent) + " transparent, " +
+               std::to_string(share->translucent) + " translucent pixels";
+    }
+    return f.Alpha ? "yes" : "no";
 }
 
 }  // namespace
@@ -32,6 +44,8 @@ void InfoRecord::WriteJson(tools::JsonWriter& json) const {
     json.Key("color_type").String(vcl::ColorTypeName(f.ColorType));
     json.Key("bits_per_sample").Int(f.BitsPerSample);
     json.Key("alpha").Bool(f.Alpha);
+    WriteAlphaShareJson(json, facts_.alpha);
+    if (facts_.alpha) json.Key("opaque").Bool(facts_.alpha->Opaque());
     json.Key("transparent_index");
     if (f.TransparentIndex) {
         json.Int(*f.TransparentIndex);
@@ -90,7 +104,7 @@ std::string InfoRecord::Text(bool) const {
     text += Line("height", std::to_string(f.Height));
     text += Line("color type", vcl::ColorTypeName(f.ColorType));
     text += Line("bits per sample", std::to_string(f.BitsPerSample));
-    text += Line("alpha", f.Alpha ? "yes (not analysed)" : "no");
+    text += Line("alpha", AlphaText(f, facts_.alpha));
     text += Line("transparent",
                  f.TransparentIndex ? "index " + std::to_string(*f.TransparentIndex) : "none");
     text += Line("icc profile", facts_.icc ? *facts_.icc : "none");

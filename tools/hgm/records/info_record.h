@@ -9,6 +9,7 @@
 
 #include "analysis/analyses.h"
 #include "cli/record.h"
+#include "hgm/alpha_share.h"
 #include "hgm/picture_info.h"
 #include "vcl/picture_sink.h"
 
@@ -23,7 +24,8 @@ struct InfoFacts {
     // with --palette, for a palette picture
     std::optional<std::vector<hgm::PaletteEntryUse>> palette;
     bool paletteAsked = false;
-    bool pixelsDecoded = true;  // false with --header: only the header was read
+    bool pixelsDecoded = true;             // false with --header: only the header was read
+    std::optional<hgm::AlphaShare> alpha;  // of pixels decoded that carry alpha
 };
 
 class InfoRecord final : public Record {

@@ -37,7 +37,9 @@ std::string ReportJson(std::span<const ReportEntry> entries) {
         json.Key("histogram");
         HistogramRecord(e.file, e.width, e.height, e.histogram.counts, charts).WriteJson(json);
         json.Key("colors");
-        ColorsRecord(e.file, e.colors).WriteJson(json);
+        ColorsRecord colors(e.file, e.colors);
+        colors.SetAlpha(e.info.alpha, std::nullopt);
+        colors.WriteJson(json);
         json.EndObject();
     }
     json.EndArray();

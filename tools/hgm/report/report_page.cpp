@@ -94,6 +94,19 @@ std::string EntryCounts(const ReportEntry& e) {
 // counts, facts, statistics, top colours]. The facts are texts in the order the script labels
 // them (the transparent index null when there is none); the statistics per channel their eight
 // shown texts, or null without pixels; each top colour its hex, count and share as shown.
+// "no", "yes, opaque", or how many pixels are transparent and translucent, and their share.
+std::string AlphaFact(const ReportEntry& e) {
+    const auto& alpha = e.info.alpha;
+    if (!alpha) return e.info.file.Alpha ? "yes" : "no";
+    if (alpha->Opaque()) return "yes, opaque";
+    const double pixels = static_cast<double>(e.width) * static_cast<double>(e.height);
+    char share[32];
+    std::snprintf(share, sizeof share, " (%.1f%% transparent)",
+                  pixels == 0 ? 0.0 : 100.0 * static_cast<double>(alpha->transparent) / pixels);
+    return std::to_string(alpha->transparent) + " transparent, " +
+           std::to_string(alpha->translucent) + " translucent" + share;
+}
+
 std::string SectionRecord(const ReportEntry& e, std::size_t index) {
     tools::JsonWriter json;
     json.BeginArray();
@@ -105,7 +118,7 @@ std::string SectionRecord(const ReportEntry& e, std::size_t index) {
     json.String(vcl::PictureFormatName(f.Format)).String(ByteSize(f.FileBytes));
     json.String(vcl::ColorTypeName(f.ColorType));
     json.String(std::to_string(f.BitsPerSample) + " bits per sample");
-    json.String(f.Alpha ? "yes" : "no");
+    json.String(AlphaFact(e));
     if (f.TransparentIndex) {
         json.String(std::to_string(*f.TransparentIndex));
     } else {

@@ -172,6 +172,7 @@ int RunReport(const std::vector<std::string>& files, const ReportOptions& option
                 e.width = result.width;
                 e.height = result.height;
                 e.info.file = std::move(result.facts);
+                e.info.alpha = result.alpha;
                 // The profile is described, as info describes it; its bytes are not kept.
                 e.info.icc = vcl::IccProfileDescription(e.info.file.IccProfile);
                 e.info.file.IccProfile.clear();

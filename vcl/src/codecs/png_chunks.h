@@ -7,6 +7,7 @@
 // complete"); failures of the stream itself pass through as they are.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -35,6 +36,19 @@ constexpr int PngAnimationFrames(std::span<const std::uint8_t> actl) noexcept {
                                  (std::uint32_t{actl[2]} << 8) | std::uint32_t{actl[3]};
     if (frames == 0) return 1;
     return frames > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int>(frames);
+}
+
+// The palette index a tRNS chunk of a palette picture marks transparent: the one entry of alpha 0
+// when every other is 255 (as writers mark one transparent colour); nothing for translucent
+// entries, several transparent ones, or none.
+constexpr std::optional<int> PngTransparentIndex(std::span<const std::uint8_t> trns) noexcept {
+    std::optional<int> index;
+    for (std::size_t i = 0; i < trns.size(); ++i) {
+        if (trns[i] == 255) continue;
+        if (trns[i] != 0 || index) return std::nullopt;
+        index = static_cast<int>(i);
+    }
+    return index;
 }
 
 struct PngChunkHeader {

@@ -171,7 +171,8 @@ class FastDecoder {
     bool havePalette_ = false;
     std::vector<TPaletteEntry> palette_;
     bool haveTransparency_ = false;
-    int frames_ = 1;  // an animated PNG's, from its acTL chunk
+    std::optional<int> transparentIndex_;  // of a palette picture
+    int frames_ = 1;                       // an animated PNG's, from its acTL chunk
     bool exactFromStart_ = false;
     std::int64_t firstIdatData_ = 0;
     std::uint32_t firstIdatLength_ = 0;
@@ -297,9 +298,15 @@ void FastDecoder::ReadTransparency(std::uint32_t length) {
             break;  // libpng ignores it beside an alpha channel
     }
     if (haveTransparency_ || expected == 0 || length != expected) throw Decline{};
-    reader_->Skip(length);
+    std::uint8_t alphas[256];
+    if (header_.colorType == kPalette) {
+        reader_->Read(alphas, length);
+    } else {
+        reader_->Skip(length);
+    }
     if (!reader_->FinishChunk()) throw Decline{};
     haveTransparency_ = true;
+    if (header_.colorType == kPalette) transparentIndex_ = PngTransparentIndex({alphas, length});
 }
 
 void FastDecoder::ReadAnimationControl(std::uint32_t length) {
@@ -351,6 +358,7 @@ void FastDecoder::BeginPicture() {
     facts.BitsPerSample = h.bitDepth;
     facts.Alpha = h.colorType == kGreyAlpha || h.colorType == kRgba || haveTransparency_;
     facts.Frames = frames_;
+    facts.TransparentIndex = transparentIndex_;
 
     layout_.Format = TargetFormat(h);
     layout_.Width = facts.Width;

@@ -225,6 +225,14 @@ TPictureFacts FactsOf(png_structp png, png_infop info, const Header& h) {
     facts.BitsPerSample = h.bitDepth;
     facts.Alpha =
         (h.colorType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+    png_bytep alphas = nullptr;
+    int alphaCount = 0;
+    if (h.colorType == PNG_COLOR_TYPE_PALETTE &&
+        png_get_tRNS(png, info, &alphas, &alphaCount, nullptr) == PNG_INFO_tRNS &&
+        alphas != nullptr && alphaCount > 0) {
+        facts.TransparentIndex =
+            PngTransparentIndex({alphas, static_cast<std::size_t>(alphaCount)});
+    }
     png_charp name = nullptr;
     int compression = 0;
     png_bytep profile = nullptr;
