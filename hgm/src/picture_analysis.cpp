@@ -129,6 +129,75 @@ PictureAnalysis AnalyzeBytes(std::span<const std::uint8_t> bytes, const std::str
     }
 }
 
+// Every frame in turn through `analyzeOne(options)`, refusing before the second frame a file
+// whose frames come to too much work in all.
+template <class AnalyzeOne>
+std::vector<PictureAnalysis> EveryFrame(const AnalysisOptions& options,
+                                        const AnalyzeOne& analyzeOne) {
+    AnalysisOptions frame = options;
+    frame.limits.Frame = 0;
+    std::vector<PictureAnalysis> frames;
+    frames.push_back(analyzeOne(frame));
+    const vcl::TPictureFacts first = frames.front().facts;
+    const std::uint64_t most = options.limits.MaxPixels > UINT64_MAX / kFramesWorkFactor
+                                   ? UINT64_MAX
+                                   : options.limits.MaxPixels * kFramesWorkFactor;
+    const auto framePixels =
+        static_cast<std::uint64_t>(first.Width) * static_cast<std::uint64_t>(first.Height);
+    const auto count = static_cast<std::uint64_t>(std::max(first.Frames, 1));
+    if (framePixels != 0 && count > most / framePixels) {
+        throw vcl::EInvalidGraphic(
+            "the file's " + std::to_string(count) + " frames of " + std::to_string(first.Width) +
+                "x" + std::to_string(first.Height) + " pixels come to more than " +
+                std::to_string(kFramesWorkFactor) + " times the pixel limit (" +
+                std::to_string(options.limits.MaxPixels) + ") in all",
+            vcl::TFailureKind::OverLimit);
+    }
+    for (int i = 1; i < first.Frames; ++i) {
+        frame.limits.Frame = i;
+        frames.push_back(analyzeOne(frame));
+    }
+    return frames;
+}
+
+std::vector<PictureAnalysis> AnalyzeStreamFrames(
+    vcl::TStream& stream, const std::string& name, const AnalysisOptions& options,
+    const std::function<void(const vcl::TPictureLayout&)>& onStart) {
+    const std::int64_t start = stream.Position();
+    try {
+        return EveryFrame(options, [&](const AnalysisOptions& frame) {
+            stream.SetPosition(start);
+            return AnalyzeStream(stream, name, frame, onStart);
+        });
+    } catch (vcl::Exception& e) {
+        e.SetFileName(name);
+        throw;
+    }
+}
+
+std::vector<PictureAnalysis> AnalyzeBytesFrames(std::span<const std::uint8_t> bytes,
+                                                const std::string& name,
+                                                const AnalysisOptions& options) {
+    try {
+        vcl::TMemoryStream stream(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+        return AnalyzeStreamFrames(stream, name, options);
+    } catch (vcl::Exception& e) {
+        e.SetFileName(name);
+        throw;
+    }
+}
+
+std::vector<PictureAnalysis> AnalyzeFileFrames(const std::string& path,
+                                               const AnalysisOptions& options) {
+    try {
+        return EveryFrame(options,
+                          [&](const AnalysisOptions& frame) { return AnalyzeFile(path, frame); });
+    } catch (vcl::Exception& e) {
+        e.SetFileName(path);
+        throw;
+    }
+}
+
 PictureAnalysis AnalyzePixels(const PixelView& view, const AnalysisOptions& options) {
     if (view.height > 1 && view.stride < static_cast<std::ptrdiff_t>(view.width) * view.channels) {
         throw std::invalid_argument(

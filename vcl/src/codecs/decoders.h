@@ -80,6 +80,9 @@ struct DecoderRow {
     // where a sniff says how it leaves a form to another (HEIF and AVIF).
     bool (*sniff)(std::span<const std::uint8_t> head) noexcept;
     void (*decode)(TStream& stream, TPictureSink& sink, const TImageLimits& limits);
+    // Whether `decode` gives the frame limits.Frame names; a form without it is asked for the
+    // first frame only.
+    bool choosesFrames = false;
 };
 
 // Every form the readers know, in the order messages list them.

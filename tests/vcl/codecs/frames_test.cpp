@@ -1,0 +1,159 @@
+// Choosing a frame: each form's 3-frame fixture, whose frames differ in a known way, read frame by
+// frame; a frame the file lacks, and one its reader cannot choose yet, are refused before any row.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "bitmap_fixtures.h"
+#include "case_name.h"
+#include "gif_fixtures.h"
+#include "tiff_fixtures.h"
+#include "vcl/bitmap.h"
+#include "vcl/exception.h"
+#include "vcl/memory_stream.h"
+#include "vcl/picture_file.h"
+#include "webp_fixtures.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct Rgb {
+    int r = 0, g = 0, b = 0;
+    bool operator==(const Rgb&) const = default;
+};
+
+// Three pages of different sizes, each one colour.
+Bytes ThreePageTiff() {
+    std::vector<tifftest::TiffPage> pages;
+    for (std::uint32_t i = 0; i < 3; ++i) {
+        tifftest::TiffPage p;
+        p.width = 2 + i;
+        p.height = 2;
+        p.samples.clear();
+        for (std::uint32_t n = 0; n < p.width * p.height; ++n) {
+            p.samples.insert(p.samples.end(), {std::uint16_t(40 * (i + 1)), 7, 9});
+        }
+        pages.push_back(p);
+    }
+    return tifftest::WriteTiff(pages);
+}
+
+// Three frames on a 4x2 screen; the first covers it, the others are patches over it.
+Bytes ThreeFrameGif() {
+    codectest::GifFixture gif;
+    gif.width = 4;
+    gif.height = 2;
+    gif.palette = {{200, 0, 0}, {0, 200, 0}, {0, 0, 200}, {0, 0, 0}};
+    gif.frames.push_back({0, 0, 4, 2, false, {}, std::nullopt, std::vector<std::uint8_t>(8, 0)});
+    gif.frames.push_back({0, 0, 2, 1, false, {}, std::nullopt, {1, 1}});
+    gif.frames.push_back({2, 1, 2, 1, false, {}, std::nullopt, {2, 2}});
+    return codectest::EncodeGif(gif);
+}
+
+Bytes ThreeFrameWebP() {
+    std::vector<codectest::WebPFrame> frames;
+    for (int i = 0; i < 3; ++i) {
+        codectest::WebPStill still;
+        still.width = 4;
+        still.height = 2;
+        still.lossless = true;
+        for (int n = 0; n < 8; ++n)
+            still.samples.insert(still.samples.end(), {std::uint8_t(40 * i), 7, 9});
+        frames.push_back({still, 0, 0});
+    }
+    return codectest::EncodeWebPAnimation(4, 2, frames);
+}
+
+Rgb At(const vcl::TBitmap& bitmap, int x, int y) {
+    vcl::TBitmap copy;
+    copy.Assign(bitmap);
+    copy.SetPixelFormat(vcl::pf24bit);
+    const vcl::TColor c = fixtures::Pixel24(copy, x, y);
+    return {vcl::GetRValue(c), vcl::GetGValue(c), vcl::GetBValue(c)};
+}
+
+struct FrameRow {
+    const char* name;
+    std::function<Bytes()> make;
+    // Each frame's size and two of its pixels, (0, 0) and (3, 1) (or the last where narrower).
+    struct Frame {
+        int width;
+        Rgb topLeft, bottomRight;
+    };
+    std::vector<Frame> frames;  // empty: only the first can be read yet
+    const char* refusal = "";   // the reason given for a later frame then
+};
+
+class FrameChoice : public ::testing::TestWithParam<FrameRow> {};
+
+vcl::TPictureReport Read(const Bytes& file, vcl::TBitmap& bitmap, int frame) {
+    vcl::TBytesStream stream(file);
+    vcl::TImageLimits limits;
+    limits.Frame = frame;
+    return vcl::ReadPicture(stream, bitmap, limits);
+}
+
+TEST_P(FrameChoice, EachFrameIsTheComposedPictureAndALaterOneBeyondIsRefused) {
+    const FrameRow& row = GetParam();
+    const Bytes file = row.make();
+    vcl::TBitmap first;
+    const vcl::TPictureReport report = Read(file, first, 0);
+    EXPECT_EQ(report.Facts.Frames, 3);
+    EXPECT_EQ(report.Facts.Frame, 0);
+    for (std::size_t i = 0; i < row.frames.size(); ++i) {
+        SCOPED_TRACE(i);
+        vcl::TBitmap bitmap;
+        const vcl::TPictureReport r = Read(file, bitmap, static_cast<int>(i));
+        const auto& want = row.frames[i];
+        EXPECT_EQ(r.Facts.Frame, static_cast<int>(i));
+        EXPECT_EQ(r.Facts.Frames, 3);
+        ASSERT_EQ(bitmap.Width(), want.width);
+        EXPECT_EQ(At(bitmap, 0, 0), want.topLeft);
+        EXPECT_EQ(At(bitmap, want.width - 1, 1), want.bottomRight);
+    }
+    const int refused = row.frames.empty() ? 1 : 3;
+    vcl::TBitmap untouched;
+    try {
+        Read(file, untouched, refused);
+        FAIL() << "frame " << refused + 1 << " was read";
+    } catch (const vcl::EInvalidGraphic& e) {
+        EXPECT_EQ(e.Kind(), vcl::TFailureKind::Unsupported);
+        EXPECT_NE(std::string(e.what()).find(row.frames.empty() ? row.refusal : "has 3"),
+                  std::string::npos)
+            << e.what();
+    }
+    EXPECT_EQ(untouched.Width(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, FrameChoice,
+    ::testing::Values(
+        FrameRow{"TiffPages",
+                 ThreePageTiff,
+                 {{2, {40, 7, 9}, {40, 7, 9}},
+                  {3, {80, 7, 9}, {80, 7, 9}},
+                  {4, {120, 7, 9}, {120, 7, 9}}}},
+        FrameRow{"Gif", ThreeFrameGif, {}, "GIF file cannot be read yet (it has 3 frames)"},
+        FrameRow{"WebP", ThreeFrameWebP, {}, "WebP file cannot be read yet (it has 3 frames)"}),
+    fixtures::CaseNameOfRow{});
+
+TEST(FrameChoice, ASingleFramePictureHasOnlyTheFirst) {
+    codectest::GifFixture gif;
+    gif.palette = {{1, 2, 3}, {4, 5, 6}};
+    gif.frames.push_back({0, 0, 1, 1, false, {}, std::nullopt, {1}});
+    vcl::TBitmap bitmap;
+    try {
+        Read(codectest::EncodeGif(gif), bitmap, 1);
+        FAIL() << "a second frame was read";
+    } catch (const vcl::EInvalidGraphic& e) {
+        EXPECT_NE(std::string(e.what()).find("the file has 1 frame, not a frame 2"),
+                  std::string::npos)
+            << e.what();
+    }
+}
+
+}  // namespace
