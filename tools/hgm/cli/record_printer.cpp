@@ -19,11 +19,11 @@ Outcome FailedOutcome(const std::string& file, const std::exception_ptr& error) 
 }
 
 RecordPrinter::RecordPrinter(OutputMode mode, std::size_t images, std::string command,
-                             std::string csvHeader)
+                             std::string csvHeader, bool severalEach)
     : mode_(mode),
       images_(images),
       command_(std::move(command)),
-      array_(mode == OutputMode::Json && images != 1),
+      array_(mode == OutputMode::Json && (images != 1 || severalEach)),
       start_(std::chrono::steady_clock::now()) {
     if (mode_ == OutputMode::Csv) Write(csvHeader + "\n");
     if (array_) Write(images_ == 0 ? "[" : "[\n");
@@ -53,29 +53,38 @@ void RecordPrinter::Print(const Outcome& outcome, bool show) {
         std::fflush(stdout);
         PrintError(error);
     }
-    std::string text;
     if (!show && outcome.record) {
         UpdateProgress();
         return;
     }
+    PrintRecord(outcome, outcome.record.get());
+    if (outcome.record) {
+        for (const auto& later : outcome.later) PrintRecord(outcome, later.get());
+    }
+    UpdateProgress();
+}
+
+// One record of the outcome's image, or its failure when `record` is null.
+void RecordPrinter::PrintRecord(const Outcome& outcome, const Record* record) {
+    std::string text;
     switch (mode_) {
         case OutputMode::Quiet:
             break;
         case OutputMode::Text:
-            if (outcome.record) {
-                text = outcome.record->Text(images_ > 1);
-                if (outcome.record->TextIsBlock() && textShown_) text.insert(0, "\n");
+            if (record != nullptr) {
+                text = record->Text(images_ > 1);
+                if (record->TextIsBlock() && textShown_) text.insert(0, "\n");
                 textShown_ = true;
             }
             break;
         case OutputMode::Csv:
-            if (outcome.record) text = outcome.record->CsvRows();
+            if (record != nullptr) text = record->CsvRows();
             break;
         case OutputMode::Json:
         case OutputMode::Ndjson: {
             tools::JsonWriter json;
-            if (outcome.record) {
-                outcome.record->WriteJson(json);
+            if (record != nullptr) {
+                record->WriteJson(json);
             } else {
                 json.BeginObject();
                 AddFileName(json, outcome.file);
@@ -88,7 +97,6 @@ void RecordPrinter::Print(const Outcome& outcome, bool show) {
         }
     }
     if (!text.empty()) Write(text);
-    UpdateProgress();
 }
 
 void RecordPrinter::UpdateProgress() {

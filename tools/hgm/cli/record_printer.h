@@ -17,7 +17,8 @@ namespace hgm::cli {
 
 struct Outcome {
     std::string file;
-    std::unique_ptr<Record> record;     // null when the image failed
+    std::unique_ptr<Record> record;              // null when the image failed
+    std::vector<std::unique_ptr<Record>> later;  // records after it of the image (its frames)
     std::string message;                // the failure as printed: "FILE: reason" or "OUT: reason"
     std::string reason;                 // the failure for a record's "error"
     std::vector<std::string> warnings;  // faults the decoder repaired
@@ -31,7 +32,9 @@ Outcome FailedOutcome(const std::string& file, const std::exception_ptr& error);
 class RecordPrinter {
   public:
     // `command` names the progress line; `csvHeader` is the header line without its newline.
-    RecordPrinter(OutputMode mode, std::size_t images, std::string command, std::string csvHeader);
+    // `severalEach`: an image may give several records, so that JSON is an array even of one.
+    RecordPrinter(OutputMode mode, std::size_t images, std::string command, std::string csvHeader,
+                  bool severalEach = false);
     RecordPrinter(const RecordPrinter&) = delete;
     RecordPrinter& operator=(const RecordPrinter&) = delete;
 
@@ -45,6 +48,7 @@ class RecordPrinter {
 
   private:
     void Write(const std::string& text);
+    void PrintRecord(const Outcome& outcome, const Record* record);
     void UpdateProgress();
 
     OutputMode mode_;

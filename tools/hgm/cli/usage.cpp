@@ -35,6 +35,11 @@ struct Usage {
     "                      not black (with alpha: where its alpha is not 0); with --crop, the\n" \
     "                      mask's pixels within the rectangle. The record says 'region'\n"
 
+// The frame option of the analysis commands.
+#define HGM_FRAMES_OPTION                                                                    \
+    "  --frames first|all|N  of a file of several frames (or pages): the first (default),\n" \
+    "                      every one (a record each, with CSV column 'frame') or frame N\n"
+
 constexpr Usage kUsages[] = {
     {"histogram",
      "usage: hgm histogram IMAGE... [--channels LIST] [-o DIR [--format bmp|png|svg]\n"
@@ -59,7 +64,7 @@ constexpr Usage kUsages[] = {
      "  --size WxH          size of the svg charts, 200x120 to 8192x8192 (default 516x240)\n"
      "  --log               bar heights on a logarithmic scale, round(100 ln(1+count) /\n"
      "                      ln(1+largest)), so that one spike does not flatten the "
-     "rest\n" HGM_REGION_OPTIONS HGM_BATCH_OPTIONS
+     "rest\n" HGM_REGION_OPTIONS HGM_FRAMES_OPTION HGM_BATCH_OPTIONS
      "CSV columns: file,level,red,green,blue,bright (256 rows an image); with --channels\n"
      "file,level and the channels asked for (360 rows with hue).\n"},
     {"info",
@@ -92,7 +97,7 @@ constexpr Usage kUsages[] = {
      "  --total             after the images, the distinct colours of all of them together\n"
      "                      (exact: one set of every colour any image holds)\n"
      "  --total-only        that count alone (failures are still printed)\n" HGM_REGION_OPTIONS
-         HGM_BATCH_OPTIONS
+         HGM_FRAMES_OPTION HGM_BATCH_OPTIONS
      "CSV columns: file,colors; with --top file,rank,color,count,share; with --dominant\n"
      "file,rank,color,pixels,share.\n"},
     {"compare",

@@ -13,6 +13,7 @@
 #include "charts/svg_chart.h"
 #include "cli/batch_command.h"
 #include "cli/common_options.h"
+#include "cli/frames_option.h"
 #include "cli/literals.h"
 #include "cli/memory_budget.h"
 #include "cli/output_names.h"
@@ -117,10 +118,13 @@ int HistogramCommand(const Words& words) {
                                    {"--size", "", true},
                                    {"--channels", "", true},
                                    {"--total", "", false},
-                                   {"--total-only", "", false}});
+                                   {"--total-only", "", false},
+                                   kFramesOption});
     for (const OptionSpec& spec : RegionOptionSpecs()) options.push_back(spec);
     const Args args("histogram", options, words);
-    const BatchSettings settings = BatchOptions(args);
+    BatchSettings settings = BatchOptions(args);
+    const FramesChoice frames = FramesOption(args);
+    settings.severalRecordsEach = frames.all;
     const auto root = OutputFolderOption(args);
     const ChartStyle style = ChartStyleOptions(args);
     const std::vector<ColorChannel> shown = ChannelsOption(args);
@@ -151,50 +155,70 @@ int HistogramCommand(const Words& words) {
     analysis.secondThread = std::min<std::size_t>(settings.jobs, settings.images.size()) <= 1;
 
     return RunRecords(
-        settings, "histogram", HistogramRecord::CsvHeader(shown),
+        settings, "histogram", CsvHeaderFor(HistogramRecord::CsvHeader(shown), frames),
         [&](std::size_t i, const std::string& file) {
             Outcome outcome;
             outcome.file = file;
             MemoryBudget::Reservation held;  // outlives the analysis
             const auto reserve = ReserveStreamingAtStart(budget, held, 0);
-            PictureAnalysis result = AnalyzeImage(file, analysis, settings,
-                                                  [&reserve](const vcl::TPictureLayout& layout) {
-                                                      RefuseWhatGetHistoGramRefuses(layout);
-                                                      reserve(layout);
-                                                  });
-            outcome.warnings = std::move(result.warnings);
-            if (total.total) {
-                const std::lock_guard<std::mutex> hold(sumLock);
-                sums.Add(result);
-            }
-            // Only the linear bitmaps are kept as the method draws them.
-            const bool asDrawn = style.bitmap && style.scale == BarScale::Linear;
-            const HistogramOutcome histogram = HistogramFromCounts(
-                NarrowCounts(result.counts), root && asDrawn ? style.bitmap : std::nullopt);
-            std::optional<std::array<std::string, 4>> charts;
-            if (root) {
-                std::vector<OutputFile> files;
-                charts.emplace();
-                for (std::size_t c = 0; c < kChannelNames.size(); ++c) {
-                    files.push_back({std::string(kChannelNames[c]) + "." + style.Extension(),
-                                     ChartFile(histogram, c, style, file)});
-                    (*charts)[c] = JoinPath(ImageOutputFolder(*root, folders[i]), files[c].name);
-                }
-                const auto notWritten = [&charts](std::size_t c) { (*charts)[c].clear(); };
-                if (!WriteOutcomeFiles(outcome, *root, folders[i], files, notWritten)) {
-                    return outcome;
+            std::vector<PictureAnalysis> results =
+                AnalyzeImageFrames(file, analysis, settings, frames,
+                                   [&reserve, &held](const vcl::TPictureLayout& layout) {
+                                       RefuseWhatGetHistoGramRefuses(layout);
+                                       held = {};  // the frame before is counted
+                                       reserve(layout);
+                                   });
+            for (PictureAnalysis& result : results) {
+                outcome.warnings.insert(outcome.warnings.end(), result.warnings.begin(),
+                                        result.warnings.end());
+                if (total.total) {
+                    const std::lock_guard<std::mutex> hold(sumLock);
+                    sums.Add(result);
                 }
             }
-            ChannelSelection channels;
-            channels.shown = shown;
-            channels.extra = std::move(result.channels);
-            channels.achromatic = result.achromatic;
-            channels.hue = std::find(shown.begin(), shown.end(), ColorChannel::Hue) != shown.end();
-            channels.pixels = result.pixels;
-            channels.region = NoteOf(analysis.region, result.pixels);
-            outcome.record = std::make_unique<HistogramRecord>(file, result.width, result.height,
-                                                               histogram.counts, std::move(charts),
-                                                               std::move(channels));
+            for (std::size_t f = 0; f < results.size(); ++f) {
+                PictureAnalysis& result = results[f];
+                // Only the linear bitmaps are kept as the method draws them.
+                const bool asDrawn = style.bitmap && style.scale == BarScale::Linear;
+                const HistogramOutcome histogram = HistogramFromCounts(
+                    NarrowCounts(result.counts), root && asDrawn ? style.bitmap : std::nullopt);
+                std::optional<std::array<std::string, 4>> charts;
+                // Every frame's charts but the first go to files named by the frame.
+                const std::string prefix =
+                    frames.all && f > 0 ? "frame" + std::to_string(f + 1) + "-" : "";
+                if (root) {
+                    std::vector<OutputFile> files;
+                    charts.emplace();
+                    for (std::size_t c = 0; c < kChannelNames.size(); ++c) {
+                        files.push_back(
+                            {prefix + std::string(kChannelNames[c]) + "." + style.Extension(),
+                             ChartFile(histogram, c, style, file)});
+                        (*charts)[c] =
+                            JoinPath(ImageOutputFolder(*root, folders[i]), files[c].name);
+                    }
+                    const auto notWritten = [&charts](std::size_t c) { (*charts)[c].clear(); };
+                    if (!WriteOutcomeFiles(outcome, *root, folders[i], files, notWritten)) {
+                        return outcome;
+                    }
+                }
+                ChannelSelection channels;
+                channels.shown = shown;
+                channels.extra = std::move(result.channels);
+                channels.achromatic = result.achromatic;
+                channels.hue =
+                    std::find(shown.begin(), shown.end(), ColorChannel::Hue) != shown.end();
+                channels.pixels = result.pixels;
+                channels.region = NoteOf(analysis.region, result.pixels);
+                auto record = std::make_unique<HistogramRecord>(file, result.width, result.height,
+                                                                histogram.counts, std::move(charts),
+                                                                std::move(channels));
+                record->SetFrame(FrameNoteOf(result.facts, frames));
+                if (f == 0) {
+                    outcome.record = std::move(record);
+                } else {
+                    outcome.later.push_back(std::move(record));
+                }
+            }
             return outcome;
         },
         {}, total);

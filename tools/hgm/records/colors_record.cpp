@@ -36,6 +36,7 @@ void ColorsRecord::WriteJson(tools::JsonWriter& json) const {
     json.BeginObject();
     AddFileName(json, file_);
     json.Key("colors").Int(colors_);
+    if (frame_) frame_->WriteJson(json);
     if (region_) region_->WriteJson(json);
     if (top_) {
         json.Key("top").BeginArray();
@@ -60,6 +61,7 @@ void ColorsRecord::WriteJson(tools::JsonWriter& json) const {
 
 std::string ColorsRecord::Text(bool) const {
     std::string text = std::to_string(colors_) + "\t" + TextName(file_) +
+                       (frame_ ? "\t" + frame_->Text() : std::string()) +
                        (region_ ? "\t" + region_->Text() : std::string()) + "\n";
     if (top_) {
         for (const auto& c : top_->top) {
@@ -83,7 +85,7 @@ std::string ColorsRecord::Text(bool) const {
 }
 
 std::string ColorsRecord::CsvRows() const {
-    const std::string file = CsvField(file_);
+    const std::string file = CsvFileFields(file_, frame_);
     std::string rows;
     if (dominant_) {
         std::size_t rank = 0;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/frames_option.h"
 #include "cli/record.h"
 #include "cli/region_option.h"
 #include "hgm/dominant_colors.h"
@@ -24,6 +25,8 @@ class ColorsRecord final : public Record {
 
     // Only a region of the picture was counted.
     void SetRegion(RegionNote region) { region_ = std::move(region); }
+    // The frame counted, of a file of several.
+    void SetFrame(std::optional<FrameNote> frame) { frame_ = frame; }
 
     void WriteJson(tools::JsonWriter& json) const override;
     std::string Text(bool several) const override;
@@ -41,6 +44,7 @@ class ColorsRecord final : public Record {
     std::optional<TopColors> top_;
     std::optional<std::vector<DominantColor>> dominant_;
     std::optional<RegionNote> region_;
+    std::optional<FrameNote> frame_;
 };
 
 }  // namespace hgm::cli

@@ -63,6 +63,7 @@ void HistogramRecord::WriteJson(tools::JsonWriter& json) const {
     AddFileName(json, file_);
     json.Key("width").Int(width_).Key("height").Int(height_);
     json.Key("pixels").Int(Pixels());
+    if (frame_) frame_->WriteJson(json);
     if (channels_.region) channels_.region->WriteJson(json);
     for (std::size_t i = 0; i < kChannelNames.size(); ++i) {
         json.Key(kChannelNames[i]).IntArray(counts_[i]);
@@ -103,6 +104,7 @@ std::string HistogramRecord::Text(bool) const {
     std::string text = TextName(file_) + ": " + std::to_string(width_) + "x" +
                        std::to_string(height_) + ", " +
                        std::to_string(std::int64_t{width_} * height_) + " pixels\n";
+    if (frame_) text += frame_->Text() + "\n";
     if (channels_.region) text += channels_.region->Text() + "\n";
     text += StatsHeading() + "\n";
     for (const ColorChannel channel : channels_.shown) {
@@ -145,7 +147,7 @@ const ChannelStats& HistogramRecord::StatsOf(ColorChannel channel) const {
 }
 
 std::string HistogramRecord::CsvRows() const {
-    const std::string file = CsvField(file_);
+    const std::string file = CsvFileFields(file_, frame_);
     std::string rows;
     const std::size_t levels = channels_.hue ? kHueLevels : 256;
     for (std::size_t level = 0; level < levels; ++level) {
