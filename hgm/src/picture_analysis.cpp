@@ -131,6 +131,23 @@ PictureAnalysis AnalyzeBytes(std::span<const std::uint8_t> bytes, const std::str
 
 // Every frame in turn through `analyzeOne(options)`, refusing before the second frame a file
 // whose frames come to too much work in all.
+namespace {
+
+// The refusal of a file whose frames come to too many pixels in all.
+[[noreturn]] void RefuseFramesWork(const vcl::TPictureFacts& first, std::uint64_t maxPixels) {
+    throw vcl::EInvalidGraphic("the file's " + std::to_string(first.Frames) + " frames of " +
+                                   std::to_string(first.Width) + "x" +
+                                   std::to_string(first.Height) + " pixels come to more than " +
+                                   std::to_string(kFramesWorkFactor) + " times the pixel limit (" +
+                                   std::to_string(maxPixels) + ") in all",
+                               vcl::TFailureKind::OverLimit);
+}
+
+}  // namespace
+
+// Every frame in turn through `analyzeOne(options)`. A file whose frames would come to too much
+// work in all is refused before its second frame by the first frame's size, and, as frames may
+// differ in size, before the next frame once those counted come to more.
 template <class AnalyzeOne>
 std::vector<PictureAnalysis> EveryFrame(const AnalysisOptions& options,
                                         const AnalyzeOne& analyzeOne) {
@@ -142,20 +159,19 @@ std::vector<PictureAnalysis> EveryFrame(const AnalysisOptions& options,
     const std::uint64_t most = options.limits.MaxPixels > UINT64_MAX / kFramesWorkFactor
                                    ? UINT64_MAX
                                    : options.limits.MaxPixels * kFramesWorkFactor;
-    const auto framePixels =
-        static_cast<std::uint64_t>(first.Width) * static_cast<std::uint64_t>(first.Height);
+    const auto pixelsOf = [](const vcl::TPictureFacts& facts) {
+        return static_cast<std::uint64_t>(facts.Width) * static_cast<std::uint64_t>(facts.Height);
+    };
     const auto count = static_cast<std::uint64_t>(std::max(first.Frames, 1));
-    if (framePixels != 0 && count > most / framePixels) {
-        throw vcl::EInvalidGraphic(
-            "the file's " + std::to_string(count) + " frames of " + std::to_string(first.Width) +
-                "x" + std::to_string(first.Height) + " pixels come to more than " +
-                std::to_string(kFramesWorkFactor) + " times the pixel limit (" +
-                std::to_string(options.limits.MaxPixels) + ") in all",
-            vcl::TFailureKind::OverLimit);
+    if (pixelsOf(first) != 0 && count > most / pixelsOf(first)) {
+        RefuseFramesWork(first, options.limits.MaxPixels);
     }
+    std::uint64_t counted = pixelsOf(first);
     for (int i = 1; i < first.Frames; ++i) {
+        if (counted >= most) RefuseFramesWork(first, options.limits.MaxPixels);
         frame.limits.Frame = i;
         frames.push_back(analyzeOne(frame));
+        counted += pixelsOf(frames.back().facts);
     }
     return frames;
 }
