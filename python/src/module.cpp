@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "errors.h"
+#include "frames.h"
 #include "hgm/picture_analysis.h"
 #include "hgm/picture_info.h"
 #include "picture_source.h"
@@ -36,38 +37,42 @@ AnalysisOptions Options(std::uint64_t maxPixels) {
     return options;
 }
 
-PictureAnalysis Run(const py::object& picture, const AnalysisOptions& options, PictureName& name) {
-    PictureAnalysis analysis = AnalyzePicture(picture, options, name);
-    WarnRepairs(name.bytes, analysis.warnings);
-    return analysis;
-}
-
-py::dict Histogram(const py::object& picture, const py::object& name, std::uint64_t maxPixels) {
+py::object Histogram(const py::object& picture, const py::object& name, std::uint64_t maxPixels,
+                     const py::object& frames) {
     PictureName named = NameOf(name);
-    return HistogramRecord(named.bytes, Run(picture, Options(maxPixels), named));
+    return PerFrame(picture, Options(maxPixels), named, frames,
+                    [&named](const PictureAnalysis& a) { return HistogramRecord(named.bytes, a); });
 }
 
-py::dict Stats(const py::object& picture, const py::object& name, std::uint64_t maxPixels) {
+py::object Stats(const py::object& picture, const py::object& name, std::uint64_t maxPixels,
+                 const py::object& frames) {
     PictureName named = NameOf(name);
-    return StatsRecord(Run(picture, Options(maxPixels), named));
+    return PerFrame(
+        picture, Options(maxPixels), named, frames,
+        [](const PictureAnalysis& a) { return StatsRecord(a); }, false);
 }
 
-py::dict Colors(const py::object& picture, const py::object& name, std::uint64_t maxPixels) {
+py::object Colors(const py::object& picture, const py::object& name, std::uint64_t maxPixels,
+                  const py::object& frames) {
     AnalysisOptions options = Options(maxPixels);
     options.counts = false;
     options.distinct = true;
     PictureName named = NameOf(name);
-    return ColorsRecord(named.bytes, Run(picture, options, named), false);
+    return PerFrame(picture, options, named, frames, [&named](const PictureAnalysis& a) {
+        return ColorsRecord(named.bytes, a, false);
+    });
 }
 
-py::dict Top(const py::object& picture, std::size_t n, const py::object& name,
-             std::uint64_t maxPixels) {
+py::object Top(const py::object& picture, std::size_t n, const py::object& name,
+               std::uint64_t maxPixels, const py::object& frames) {
     AnalysisOptions options = Options(maxPixels);
     options.counts = false;
     options.distinct = true;
     options.topColors = n;
     PictureName named = NameOf(name);
-    return ColorsRecord(named.bytes, Run(picture, options, named), true);
+    return PerFrame(picture, options, named, frames, [&named](const PictureAnalysis& a) {
+        return ColorsRecord(named.bytes, a, true);
+    });
 }
 
 py::dict Info(const py::object& picture, bool palette, const py::object& name,
@@ -120,15 +125,17 @@ PYBIND11_MODULE(_hgm, module) {
     const auto picture = py::arg("picture");
     const auto name = py::arg("name") = py::none();
     const auto maxPixels = py::arg("max_pixels") = kDefaultMaxPixels;
-    module.def("histogram", &Histogram, picture, py::kw_only(), name, maxPixels,
+    // None or "first", "all" (a list of records, one per frame) or a frame number from 1.
+    const auto frames = py::arg("frames") = py::none();
+    module.def("histogram", &Histogram, picture, py::kw_only(), name, maxPixels, frames,
                "The record of `hgm histogram --json`: file, width, height, pixels, the counts "
                "red, green, blue and bright (numpy uint64[256] each) and their stats.");
-    module.def("stats", &Stats, picture, py::kw_only(), name, maxPixels,
+    module.def("stats", &Stats, picture, py::kw_only(), name, maxPixels, frames,
                "The statistics of the four channels: {channel: {min, max, mean, stddev, median, "
                "p1, p5, p25, p75, p95, p99, entropy, peak, peak_level}}.");
-    module.def("colors", &Colors, picture, py::kw_only(), name, maxPixels,
+    module.def("colors", &Colors, picture, py::kw_only(), name, maxPixels, frames,
                "The record of `hgm colors --json`: file and the number of distinct colours.");
-    module.def("top_colors", &Top, picture, py::arg("n"), py::kw_only(), name, maxPixels,
+    module.def("top_colors", &Top, picture, py::arg("n"), py::kw_only(), name, maxPixels, frames,
                "The record of `hgm colors --top N --json`: file, colors and the n most frequent "
                "colours as [{color, count, share}], by count, ties by the lower colour.");
     module.def("info", &Info, picture, py::kw_only(), py::arg("palette") = false, name, maxPixels,
