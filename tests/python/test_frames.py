@@ -1,5 +1,6 @@
 """frames=: every mode on a 3-page TIFF whose pages hold 1, 2 and 3 colours, from a path and from
-bytes, against the tool's records; a GIF's later frames and frames a picture lacks are refused."""
+bytes, against the tool's records; a GIF's frames composed; later frames of a form that cannot
+read them yet, and frames a picture lacks, are refused."""
 
 import io
 
@@ -19,12 +20,15 @@ def three_pages():
     return buffer.getvalue()
 
 
-def three_frame_gif():
-    frames = [Image.new("P", (2, 1), i) for i in range(3)]
-    for frame in frames:
-        frame.putpalette([200, 0, 0, 0, 200, 0, 0, 0, 200] + [0] * 759)
+def three_frames(form):
+    """Frames of 1, 2 and 3 colours of the same size."""
+    frames = [Image.fromarray(np.array([[(0, 0, 0), (i * 90, 0, 0), (0, i * 40, 0)]], np.uint8),
+                              "RGB") for i in range(3)]
+    if form == "GIF":
+        frames = [f.quantize(colors=4) for f in frames]
     buffer = io.BytesIO()
-    frames[0].save(buffer, "GIF", save_all=True, append_images=frames[1:], duration=100)
+    frames[0].save(buffer, form, save_all=True, append_images=frames[1:], duration=100,
+                   disposal=1 if form == "GIF" else 0)
     return buffer.getvalue()
 
 
@@ -73,10 +77,14 @@ def test_a_frame_the_picture_lacks_is_refused(tiff):
     assert hgm.colors(np.zeros((2, 2, 3), np.uint8), frames="all")[0]["frame"] == 1
 
 
-def test_a_gifs_later_frames_are_refused_with_the_reason():
-    data = three_frame_gif()
+def test_a_gifs_frames_are_composed():
+    assert [r["colors"] for r in hgm.colors(three_frames("GIF"), frames="all")] == [1, 3, 3]
+
+
+def test_a_form_whose_later_frames_cannot_be_read_yet_refuses_them_with_the_reason():
+    data = three_frames("PNG")
     assert hgm.colors(data)["frames"] == 3
-    with pytest.raises(hgm.UnsupportedPictureError, match="frames after the first of a GIF file"):
+    with pytest.raises(hgm.UnsupportedPictureError, match="frames after the first of a PNG file"):
         hgm.colors(data, frames="all")
 
 

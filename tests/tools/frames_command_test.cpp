@@ -1,5 +1,5 @@
 // --frames, end to end: every mode on a 3-page TIFF whose pages hold 1, 2 and 3 colours, in
-// each output mode, from a file and from a pipe; a GIF's later frames are refused with the reason.
+// each output mode, from a file and from a pipe, and on a GIF whose frames hold 1, 2 and 1.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -42,7 +42,8 @@ std::string ThreeFrameGif() {
     gif.width = 2;
     gif.palette = {{1, 2, 3}, {4, 5, 6}};
     for (std::uint8_t i = 0; i < 3; ++i) {
-        gif.frames.push_back({0, 0, 2, 1, false, {}, std::nullopt, {0, std::uint8_t(i % 2)}});
+        gif.frames.push_back(
+            {0, 0, 2, 1, false, {}, std::nullopt, {0, std::uint8_t(i % 2)}, DISPOSAL_UNSPECIFIED});
     }
     const auto bytes = codectest::EncodeGif(gif);
     return {bytes.begin(), bytes.end()};
@@ -113,12 +114,11 @@ INSTANTIATE_TEST_SUITE_P(
             1,
             "many.tif: the file's 65 frames of 1x1 pixels come to more than 64 times the pixel "
             "limit (1) in all"},
-        FramesRow{"AGifsLaterFrame",
-                  {"colors", "--frames", "2", "a.gif"},
-                  "",
-                  1,
-                  "a.gif: frames after the first of a GIF file cannot be read yet (it has 3 "
-                  "frames)"},
+        FramesRow{"AGifsFrames",
+                  {"colors", "--frames", "all", "a.gif"},
+                  "1\ta.gif\tframe 1 of 3\n2\ta.gif\tframe 2 of 3\n1\ta.gif\tframe 3 of 3\n",
+                  0,
+                  ""},
         FramesRow{"NotAFrame",
                   {"colors", "--frames", "0", "p.tif"},
                   "",

@@ -42,15 +42,26 @@ Bytes ThreePageTiff() {
     return tifftest::WriteTiff(pages);
 }
 
-// Three frames on a 4x2 screen; the first covers it, the others are patches over it.
-Bytes ThreeFrameGif() {
+// Three frames on a 4x2 screen of red: the first covers it; the second puts green at (0, 0) and
+// (1, 0), then is disposed of as `disposal` says; the third puts blue at (2, 1), its pixel at
+// (3, 1) transparent.
+Bytes ThreeFrameGif(int disposal) {
     codectest::GifFixture gif;
     gif.width = 4;
     gif.height = 2;
+    gif.background = 3;
     gif.palette = {{200, 0, 0}, {0, 200, 0}, {0, 0, 200}, {0, 0, 0}};
-    gif.frames.push_back({0, 0, 4, 2, false, {}, std::nullopt, std::vector<std::uint8_t>(8, 0)});
-    gif.frames.push_back({0, 0, 2, 1, false, {}, std::nullopt, {1, 1}});
-    gif.frames.push_back({2, 1, 2, 1, false, {}, std::nullopt, {2, 2}});
+    gif.frames.push_back({0,
+                          0,
+                          4,
+                          2,
+                          false,
+                          {},
+                          std::nullopt,
+                          std::vector<std::uint8_t>(8, 0),
+                          DISPOSAL_UNSPECIFIED});
+    gif.frames.push_back({0, 0, 2, 1, false, {}, std::nullopt, {1, 1}, disposal});
+    gif.frames.push_back({2, 1, 2, 1, false, {}, 3, {2, 3}, DISPOSAL_UNSPECIFIED});
     return codectest::EncodeGif(gif);
 }
 
@@ -76,13 +87,19 @@ Rgb At(const vcl::TBitmap& bitmap, int x, int y) {
     return {vcl::GetRValue(c), vcl::GetGValue(c), vcl::GetBValue(c)};
 }
 
+constexpr Rgb kRed{200, 0, 0}, kGreen{0, 200, 0}, kBlue{0, 0, 200}, kBlack{0, 0, 0};
+
+struct Pixel {
+    int x, y;
+    Rgb rgb;
+};
+
 struct FrameRow {
     const char* name;
     std::function<Bytes()> make;
-    // Each frame's size and two of its pixels, (0, 0) and (3, 1) (or the last where narrower).
     struct Frame {
         int width;
-        Rgb topLeft, bottomRight;
+        std::vector<Pixel> pixels;  // some of its pixels
     };
     std::vector<Frame> frames;  // empty: only the first can be read yet
     const char* refusal = "";   // the reason given for a later frame then
@@ -112,10 +129,11 @@ TEST_P(FrameChoice, EachFrameIsTheComposedPictureAndALaterOneBeyondIsRefused) {
         EXPECT_EQ(r.Facts.Frame, static_cast<int>(i));
         EXPECT_EQ(r.Facts.Frames, 3);
         ASSERT_EQ(bitmap.Width(), want.width);
-        EXPECT_EQ(At(bitmap, 0, 0), want.topLeft);
-        EXPECT_EQ(At(bitmap, want.width - 1, 1), want.bottomRight);
+        for (const Pixel& p : want.pixels) {
+            EXPECT_EQ(At(bitmap, p.x, p.y), p.rgb) << p.x << "," << p.y;
+        }
     }
-    const int refused = row.frames.empty() ? 1 : 3;
+    const int refused = row.frames.empty() ? 1 : static_cast<int>(row.frames.size());
     vcl::TBitmap untouched;
     try {
         Read(file, untouched, refused);
@@ -132,19 +150,33 @@ TEST_P(FrameChoice, EachFrameIsTheComposedPictureAndALaterOneBeyondIsRefused) {
 INSTANTIATE_TEST_SUITE_P(
     Forms, FrameChoice,
     ::testing::Values(
-        FrameRow{"TiffPages",
-                 ThreePageTiff,
-                 {{2, {40, 7, 9}, {40, 7, 9}},
-                  {3, {80, 7, 9}, {80, 7, 9}},
-                  {4, {120, 7, 9}, {120, 7, 9}}}},
-        FrameRow{"Gif", ThreeFrameGif, {}, "GIF file cannot be read yet (it has 3 frames)"},
+        FrameRow{
+            "TiffPages",
+            ThreePageTiff,
+            {{2, {{1, 1, {40, 7, 9}}}}, {3, {{2, 1, {80, 7, 9}}}}, {4, {{3, 1, {120, 7, 9}}}}}},
+        FrameRow{"GifKept",
+                 [] { return ThreeFrameGif(DISPOSE_DO_NOT); },
+                 {{4, {{0, 0, kRed}, {3, 1, kRed}}},
+                  {4, {{0, 0, kGreen}, {2, 0, kRed}, {3, 1, kRed}}},
+                  {4, {{0, 0, kGreen}, {2, 1, kBlue}, {3, 1, kRed}}}}},
+        FrameRow{
+            "GifToBackground",
+            [] { return ThreeFrameGif(DISPOSE_BACKGROUND); },
+            {{4, {{0, 0, kRed}}},
+             {4, {{0, 0, kGreen}, {1, 1, kRed}}},
+             {4, {{0, 0, kBlack}, {1, 0, kBlack}, {2, 0, kRed}, {2, 1, kBlue}, {3, 1, kRed}}}}},
+        FrameRow{"GifToPrevious",
+                 [] { return ThreeFrameGif(DISPOSE_PREVIOUS); },
+                 {{4, {{0, 0, kRed}}},
+                  {4, {{0, 0, kGreen}}},
+                  {4, {{0, 0, kRed}, {1, 0, kRed}, {2, 1, kBlue}, {3, 1, kRed}}}}},
         FrameRow{"WebP", ThreeFrameWebP, {}, "WebP file cannot be read yet (it has 3 frames)"}),
     fixtures::CaseNameOfRow{});
 
 TEST(FrameChoice, ASingleFramePictureHasOnlyTheFirst) {
     codectest::GifFixture gif;
     gif.palette = {{1, 2, 3}, {4, 5, 6}};
-    gif.frames.push_back({0, 0, 1, 1, false, {}, std::nullopt, {1}});
+    gif.frames.push_back({0, 0, 1, 1, false, {}, std::nullopt, {1}, DISPOSAL_UNSPECIFIED});
     vcl::TBitmap bitmap;
     try {
         Read(codectest::EncodeGif(gif), bitmap, 1);
