@@ -10,6 +10,7 @@
 #include "bitmap_fixtures.h"
 #include "case_name.h"
 #include "gif_fixtures.h"
+#include "jxl_fixtures.h"
 #include "tiff_fixtures.h"
 #include "vcl/bitmap.h"
 #include "vcl/exception.h"
@@ -65,18 +66,33 @@ Bytes ThreeFrameGif(int disposal) {
     return codectest::EncodeGif(gif);
 }
 
+// Three lossless frames on a 4x2 canvas, each blended over the one before: red over all of it,
+// green over its left half, blue over its right half.
 Bytes ThreeFrameWebP() {
-    std::vector<codectest::WebPFrame> frames;
-    for (int i = 0; i < 3; ++i) {
-        codectest::WebPStill still;
-        still.width = 4;
-        still.height = 2;
-        still.lossless = true;
-        for (int n = 0; n < 8; ++n)
-            still.samples.insert(still.samples.end(), {std::uint8_t(40 * i), 7, 9});
-        frames.push_back({still, 0, 0});
-    }
-    return codectest::EncodeWebPAnimation(4, 2, frames);
+    const auto still = [](int width, Rgb c) {
+        codectest::WebPStill picture;
+        picture.width = width;
+        picture.height = 2;
+        picture.lossless = true;
+        for (int n = 0; n < width * 2; ++n) {
+            picture.samples.insert(picture.samples.end(),
+                                   {std::uint8_t(c.r), std::uint8_t(c.g), std::uint8_t(c.b)});
+        }
+        return picture;
+    };
+    return codectest::EncodeWebPAnimation(4, 2,
+                                          {{still(4, {200, 0, 0}), 0, 0},
+                                           {still(2, {0, 200, 0}), 0, 0},
+                                           {still(2, {0, 0, 200}), 2, 0}});
+}
+
+// Three 2x1 frames of one grey level each.
+Bytes ThreeFrameJxl() {
+    codectest::JxlFixture f;
+    f.width = 2;
+    f.colorChannels = 1;
+    f.frames = {{10, 10}, {20, 20}, {30, 30}};
+    return codectest::EncodeJxl(f);
 }
 
 Rgb At(const vcl::TBitmap& bitmap, int x, int y) {
@@ -170,7 +186,12 @@ INSTANTIATE_TEST_SUITE_P(
                  {{4, {{0, 0, kRed}}},
                   {4, {{0, 0, kGreen}}},
                   {4, {{0, 0, kRed}, {1, 0, kRed}, {2, 1, kBlue}, {3, 1, kRed}}}}},
-        FrameRow{"WebP", ThreeFrameWebP, {}, "WebP file cannot be read yet (it has 3 frames)"}),
+        FrameRow{"WebP",
+                 ThreeFrameWebP,
+                 {{4, {{0, 0, kRed}, {3, 1, kRed}}},
+                  {4, {{0, 0, kGreen}, {1, 1, kGreen}, {3, 1, kRed}}},
+                  {4, {{0, 0, kGreen}, {2, 0, kBlue}, {3, 1, kBlue}}}}},
+        FrameRow{"Jxl", ThreeFrameJxl, {}, "JXL file cannot be read yet (it has 3 frames)"}),
     fixtures::CaseNameOfRow{});
 
 TEST(FrameChoice, ASingleFramePictureHasOnlyTheFirst) {
