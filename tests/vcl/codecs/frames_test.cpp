@@ -10,6 +10,7 @@
 #include "bitmap_fixtures.h"
 #include "case_name.h"
 #include "gif_fixtures.h"
+#include "heif_fixtures.h"
 #include "jxl_fixtures.h"
 #include "tiff_fixtures.h"
 #include "vcl/bitmap.h"
@@ -93,6 +94,28 @@ Bytes ThreeFrameJxl() {
     f.colorChannels = 1;
     f.frames = {{10, 10}, {20, 20}, {30, 30}};
     return codectest::EncodeJxl(f);
+}
+
+// Three lossless top-level pictures of different sizes, each one colour; the first is the
+// primary one.
+Bytes ThreePictureHeif() {
+    codectest::HeifFixture f;
+    for (int i = 0; i < 3; ++i) {
+        codectest::HeifPicture p;
+        p.width = 2 + 2 * i;
+        p.height = 2;
+        for (int n = 0; n < p.width * p.height; ++n) {
+            p.samples.insert(p.samples.end(), {std::uint16_t(60 * (i + 1)), 30, 90});
+        }
+        f.pictures.push_back(p);
+    }
+    return codectest::EncodeHeif(f);
+}
+
+// Three grey PNM pictures one after another.
+Bytes ThreePnmPictures() {
+    const std::string text = "P5 1 1 255\n\x10P5 1 1 255\n\x20P5 1 1 255\n\x30";
+    return {text.begin(), text.end()};
 }
 
 Rgb At(const vcl::TBitmap& bitmap, int x, int y) {
@@ -191,7 +214,17 @@ INSTANTIATE_TEST_SUITE_P(
                  {{4, {{0, 0, kRed}, {3, 1, kRed}}},
                   {4, {{0, 0, kGreen}, {1, 1, kGreen}, {3, 1, kRed}}},
                   {4, {{0, 0, kGreen}, {2, 0, kBlue}, {3, 1, kBlue}}}}},
-        FrameRow{"Jxl", ThreeFrameJxl, {}, "JXL file cannot be read yet (it has 3 frames)"}),
+        FrameRow{"Heif",
+                 ThreePictureHeif,
+                 {{2, {{1, 1, {60, 30, 90}}}},
+                  {4, {{3, 1, {120, 30, 90}}}},
+                  {6, {{5, 1, {180, 30, 90}}}}}},
+        FrameRow{"Pnm", ThreePnmPictures, {}, "PNM file cannot be read yet (it has 3 frames)"},
+        FrameRow{"Jxl",
+                 ThreeFrameJxl,
+                 {{2, {{1, 0, {10, 10, 10}}}},
+                  {2, {{1, 0, {20, 20, 20}}}},
+                  {2, {{1, 0, {30, 30, 30}}}}}}),
     fixtures::CaseNameOfRow{});
 
 TEST(FrameChoice, ASingleFramePictureHasOnlyTheFirst) {
