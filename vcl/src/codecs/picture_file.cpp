@@ -133,8 +133,9 @@ void DecodePicture(TStream& stream, TPictureSink& sink, const TImageLimits& limi
                               TFailureKind::Unsupported);
     }
     if (limits.Frame < 0) {
-        throw EInvalidGraphic("frame " + std::to_string(limits.Frame + 1) + " is not a frame",
-                              TFailureKind::Unsupported);
+        throw EInvalidGraphic("there is no frame " + std::to_string(limits.Frame + 1) +
+                                  " (frames are counted from 1)",
+                              TFailureKind::Usage);
     }
     stream.SetPosition(start);
     FileBytesSink counted(sink, stream, start, *decoder, limits.Frame);
