@@ -12,6 +12,7 @@
 #include "gif_fixtures.h"
 #include "heif_fixtures.h"
 #include "jxl_fixtures.h"
+#include "reader_harness.h"
 #include "tiff_fixtures.h"
 #include "vcl/bitmap.h"
 #include "vcl/exception.h"
@@ -184,6 +185,24 @@ TEST_P(FrameChoice, EachFrameIsTheComposedPictureAndALaterOneBeyondIsRefused) {
             << e.what();
     }
     EXPECT_EQ(untouched.Width(), 0);
+}
+
+TEST_P(FrameChoice, ALaterFrameOfACutFileOrOverTheLimitIsRefusedWhole) {
+    const FrameRow& row = GetParam();
+    if (row.frames.empty()) GTEST_SKIP() << "only the first frame can be read";
+    const Bytes file = row.make();
+    vcl::TImageLimits limits;
+    limits.Frame = static_cast<int>(row.frames.size()) - 1;
+    EXPECT_EQ(codectest::Decode(file, limits).refusal, "");
+    // The harness checks every cut's sink protocol; a cut file may still hold the frame.
+    for (std::size_t size = 0; size < file.size(); size += 1 + size / 16) {
+        SCOPED_TRACE(size);
+        codectest::Decode(Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(size)),
+                          limits);
+    }
+    vcl::TImageLimits small = limits;
+    small.MaxPixels = 1;  // every fixture's frames are larger
+    EXPECT_NE(codectest::Decode(file, small).refusal, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
