@@ -1,6 +1,6 @@
 """frames=: every mode on a 3-page TIFF whose pages hold 1, 2 and 3 colours, from a path and from
-bytes, against the tool's records; a GIF's frames composed; later frames of a form that cannot
-read them yet, and frames a picture lacks, are refused."""
+bytes, against the tool's records; GIF and APNG frames composed; later frames of a form that
+cannot read them yet, and frames a picture lacks, are refused."""
 
 import io
 
@@ -81,10 +81,14 @@ def test_a_gifs_frames_are_composed():
     assert [r["colors"] for r in hgm.colors(three_frames("GIF"), frames="all")] == [1, 3, 3]
 
 
+def test_an_animated_pngs_frames_are_composed():
+    assert [r["colors"] for r in hgm.colors(three_frames("PNG"), frames="all")] == [1, 3, 3]
+
+
 def test_a_form_whose_later_frames_cannot_be_read_yet_refuses_them_with_the_reason():
-    data = three_frames("PNG")
+    data = b"P5 1 1 255\n\x10" * 3
     assert hgm.colors(data)["frames"] == 3
-    with pytest.raises(hgm.UnsupportedPictureError, match="frames after the first of a PNG file"):
+    with pytest.raises(hgm.UnsupportedPictureError, match="frames after the first of a PNM file"):
         hgm.colors(data, frames="all")
 
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "apng_fixtures.h"
 #include "bitmap_fixtures.h"
 #include "case_name.h"
 #include "gif_fixtures.h"
@@ -119,6 +120,26 @@ Bytes ThreePnmPictures() {
     return {text.begin(), text.end()};
 }
 
+// An RGBA picture of width x 1 (or 2) from its pixels' samples.
+codectest::PngFixture Rgba(int width, int height, std::vector<std::uint16_t> samples) {
+    codectest::PngFixture f =
+        codectest::MakePngFixture(width, height, PNG_COLOR_TYPE_RGBA, 8, false);
+    f.samples = std::move(samples);
+    return f;
+}
+
+// An animated PNG on a 4x2 canvas: the default picture, red, is its first frame; the second puts
+// green at (0, 0) and (1, 0), then is disposed of as `dispose` says; the third is blended over,
+// blue at (2, 1) and a transparent pixel at (3, 1).
+Bytes ThreeFrameApng(std::uint8_t dispose) {
+    std::vector<std::uint16_t> red;
+    for (int n = 0; n < 8; ++n) red.insert(red.end(), {200, 0, 0, 255});
+    return codectest::EncodeApng(Rgba(4, 2, red),
+                                 {{Rgba(2, 1, {0, 200, 0, 255, 0, 200, 0, 255}), 0, 0, dispose, 0},
+                                  {Rgba(2, 1, {0, 0, 200, 255, 0, 0, 0, 0}), 2, 1, 0, 1}},
+                                 true);
+}
+
 Rgb At(const vcl::TBitmap& bitmap, int x, int y) {
     vcl::TBitmap copy;
     copy.Assign(bitmap);
@@ -225,6 +246,22 @@ INSTANTIATE_TEST_SUITE_P(
              {4, {{0, 0, kBlack}, {1, 0, kBlack}, {2, 0, kRed}, {2, 1, kBlue}, {3, 1, kRed}}}}},
         FrameRow{"GifToPrevious",
                  [] { return ThreeFrameGif(DISPOSE_PREVIOUS); },
+                 {{4, {{0, 0, kRed}}},
+                  {4, {{0, 0, kGreen}}},
+                  {4, {{0, 0, kRed}, {1, 0, kRed}, {2, 1, kBlue}, {3, 1, kRed}}}}},
+        FrameRow{"ApngKept",
+                 [] { return ThreeFrameApng(0); },
+                 {{4, {{0, 0, kRed}, {3, 1, kRed}}},
+                  {4, {{0, 0, kGreen}, {2, 0, kRed}, {3, 1, kRed}}},
+                  {4, {{0, 0, kGreen}, {2, 1, kBlue}, {3, 1, kRed}}}}},
+        FrameRow{
+            "ApngToBackground",
+            [] { return ThreeFrameApng(1); },
+            {{4, {{0, 0, kRed}}},
+             {4, {{0, 0, kGreen}}},
+             {4, {{0, 0, kBlack}, {1, 0, kBlack}, {2, 0, kRed}, {2, 1, kBlue}, {3, 1, kRed}}}}},
+        FrameRow{"ApngToPrevious",
+                 [] { return ThreeFrameApng(2); },
                  {{4, {{0, 0, kRed}}},
                   {4, {{0, 0, kGreen}}},
                   {4, {{0, 0, kRed}, {1, 0, kRed}, {2, 1, kBlue}, {3, 1, kRed}}}}},

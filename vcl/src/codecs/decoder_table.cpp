@@ -82,7 +82,11 @@ bool IsAvif(std::span<const std::uint8_t> head) noexcept {
 
 constexpr DecoderRow kDecoders[] = {
     {.format = TPictureFormat::Bmp, .name = "BMP", .sniff = IsBmp, .decode = DecodeBmp},
-    {.format = TPictureFormat::Png, .name = "PNG", .sniff = IsPng, .decode = DecodePng},
+    {.format = TPictureFormat::Png,
+     .name = "PNG",
+     .sniff = IsPng,
+     .decode = DecodePng,
+     .choosesFrames = true},
     {.format = TPictureFormat::Jpeg, .name = "JPEG", .sniff = IsJpeg, .decode = DecodeJpeg},
     {.format = TPictureFormat::Tiff,
      .name = "TIFF",
