@@ -210,11 +210,12 @@ TEST_P(FrameChoice, EachFrameIsTheComposedPictureAndALaterOneBeyondIsRefused) {
 
 TEST_P(FrameChoice, ALaterFrameOfACutFileOrOverTheLimitIsRefusedWhole) {
     const FrameRow& row = GetParam();
-    if (row.frames.empty()) GTEST_SKIP() << "only the first frame can be read";
     const Bytes file = row.make();
+    // The last frame, or the second of a form that refuses it.
+    const bool chooses = !row.frames.empty();
     vcl::TImageLimits limits;
-    limits.Frame = static_cast<int>(row.frames.size()) - 1;
-    EXPECT_EQ(codectest::Decode(file, limits).refusal, "");
+    limits.Frame = chooses ? static_cast<int>(row.frames.size()) - 1 : 1;
+    EXPECT_EQ(codectest::Decode(file, limits).refusal.empty(), chooses);
     // The harness checks every cut's sink protocol; a cut file may still hold the frame.
     for (std::size_t size = 0; size < file.size(); size += 1 + size / 16) {
         SCOPED_TRACE(size);

@@ -336,7 +336,7 @@ class ScreenComposer {
 
     // Frame `index`'s pixels, its header just read, drawn onto the screen after the disposal of
     // the frame before.
-    void Draw(const GifSource& source, int index, std::optional<int> transparent, int disposal,
+    void Draw(const GifSource& source, int index, int transparent, int disposal,
               const TImageLimits& limits) {
         GifFileType* gif = source.get();
         const GifImageDesc frame = gif->Image;
@@ -438,11 +438,12 @@ class ScreenComposer {
 };
 
 // Walks the file's frames up to frame `wanted`: for each, `atFrame(index, transparent,
-// disposal)` just after its header is read, which reads or skips its pixels.
+// disposal)` just after its header is read, which reads or skips its pixels (`transparent` is
+// NO_TRANSPARENT_COLOR for none).
 template <class AtFrame>
 void WalkFrames(const GifSource& source, int wanted, const AtFrame& atFrame) {
     GifFileType* gif = source.get();
-    std::optional<int> transparent;
+    int transparent = NO_TRANSPARENT_COLOR;
     int disposal = DISPOSAL_UNSPECIFIED;
     for (int index = 0; index <= wanted;) {
         GifRecordType type = UNDEFINED_RECORD_TYPE;
@@ -453,10 +454,10 @@ void WalkFrames(const GifSource& source, int wanted, const AtFrame& atFrame) {
             if (DGifGetExtension(gif, &code, &block) == GIF_ERROR) source.Fail();
             if (code == GRAPHICS_EXT_FUNC_CODE && block != nullptr) {
                 GraphicsControlBlock control;
-                transparent.reset();
+                transparent = NO_TRANSPARENT_COLOR;
                 disposal = DISPOSAL_UNSPECIFIED;
                 if (DGifExtensionToGCB(block[0], block + 1, &control) == GIF_OK) {
-                    if (control.TransparentColor >= 0) transparent = control.TransparentColor;
+                    transparent = std::max(control.TransparentColor, NO_TRANSPARENT_COLOR);
                     disposal = control.DisposalMode;
                 }
             }
@@ -464,7 +465,7 @@ void WalkFrames(const GifSource& source, int wanted, const AtFrame& atFrame) {
         } else if (type == IMAGE_DESC_RECORD_TYPE) {
             if (DGifGetImageHeader(gif) == GIF_ERROR) source.Fail();
             atFrame(index, transparent, disposal);
-            transparent.reset();
+            transparent = NO_TRANSPARENT_COLOR;
             disposal = DISPOSAL_UNSPECIFIED;
             ++index;
         } else {
@@ -480,7 +481,7 @@ void DecodeLaterFrame(TStream& stream, const Survey& survey, const TPictureLayou
     const std::int64_t start = stream.Position();
     {
         GifSource source(stream);
-        WalkFrames(source, wanted, [&](int, std::optional<int>, int) {
+        WalkFrames(source, wanted, [&](int, int, int) {
             const GifImageDesc& frame = source->Image;
             const std::uint64_t pixels = static_cast<std::uint64_t>(std::max(frame.Width, 0)) *
                                          static_cast<std::uint64_t>(std::max(frame.Height, 0));
@@ -498,7 +499,7 @@ void DecodeLaterFrame(TStream& stream, const Survey& survey, const TPictureLayou
                                          : (palette.empty() ? TPaletteEntry{} : palette.front());
     ScreenComposer screen(layout, background);
     GifSource source(stream);
-    WalkFrames(source, wanted, [&](int index, std::optional<int> transparent, int disposal) {
+    WalkFrames(source, wanted, [&](int index, int transparent, int disposal) {
         screen.Draw(source, index, transparent, disposal, limits);
     });
     sink.Rows(0, layout.Height, screen.Screen().data(),
