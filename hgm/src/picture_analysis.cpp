@@ -133,14 +133,20 @@ PictureAnalysis AnalyzeBytes(std::span<const std::uint8_t> bytes, const std::str
 // whose frames come to too much work in all.
 namespace {
 
+// GIF and animated PNG frames are composed afresh from the first for each: frame k costs k.
+bool RecomposesFrames(vcl::TPictureFormat format) noexcept {
+    return format == vcl::TPictureFormat::Gif || format == vcl::TPictureFormat::Png;
+}
+
 // The refusal of a file whose frames come to too many pixels in all.
 [[noreturn]] void RefuseFramesWork(const vcl::TPictureFacts& first, std::uint64_t maxPixels) {
-    throw vcl::EInvalidGraphic("the file's " + std::to_string(first.Frames) + " frames of " +
-                                   std::to_string(first.Width) + "x" +
-                                   std::to_string(first.Height) + " pixels come to more than " +
-                                   std::to_string(kFramesWorkFactor) + " times the pixel limit (" +
-                                   std::to_string(maxPixels) + ") in all",
-                               vcl::TFailureKind::OverLimit);
+    throw vcl::EInvalidGraphic(
+        "the file's " + std::to_string(first.Frames) + " frames of " + std::to_string(first.Width) +
+            "x" + std::to_string(first.Height) + " pixels" +
+            (RecomposesFrames(first.Format) ? ", each composed from the first," : "") +
+            " come to more than " + std::to_string(kFramesWorkFactor) + " times the pixel limit (" +
+            std::to_string(maxPixels) + ") in all",
+        vcl::TFailureKind::OverLimit);
 }
 
 }  // namespace
@@ -162,8 +168,11 @@ std::vector<PictureAnalysis> EveryFrame(const AnalysisOptions& options,
     const auto pixelsOf = [](const vcl::TPictureFacts& facts) {
         return static_cast<std::uint64_t>(facts.Width) * static_cast<std::uint64_t>(facts.Height);
     };
+    const bool recomposes = RecomposesFrames(first.Format);
     const auto count = static_cast<std::uint64_t>(std::max(first.Frames, 1));
-    if (pixelsOf(first) != 0 && count > most / pixelsOf(first)) {
+    // The frames decoded in all (below 2^62: the count is an int).
+    const std::uint64_t decodes = recomposes ? count * (count + 1) / 2 : count;
+    if (pixelsOf(first) != 0 && decodes > most / pixelsOf(first)) {
         RefuseFramesWork(first, options.limits.MaxPixels);
     }
     std::uint64_t counted = pixelsOf(first);
@@ -171,7 +180,9 @@ std::vector<PictureAnalysis> EveryFrame(const AnalysisOptions& options,
         if (counted >= most) RefuseFramesWork(first, options.limits.MaxPixels);
         frame.limits.Frame = i;
         frames.push_back(analyzeOne(frame));
-        counted += pixelsOf(frames.back().facts);
+        const std::uint64_t cost =
+            pixelsOf(frames.back().facts) * (recomposes ? static_cast<std::uint64_t>(i) + 1 : 1);
+        counted = cost > UINT64_MAX - counted ? UINT64_MAX : counted + cost;
     }
     return frames;
 }
