@@ -2,13 +2,14 @@
 // detector knows are left to the other targets; DNG seeds keep their first directory.
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
+#include "decode_and_check.h"
 #include "fuzz_target.h"
-#include "picture_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::vector<std::uint8_t> file(data, data + size);
-    fuzzcheck::DecodeAndCheck(file, {vcl::TPictureFormat::Raw}, {vcl::pf24bit});
+    fuzzcheck::Hooks hooks;
+    hooks.formats = {vcl::TPictureFormat::Raw};
+    hooks.pixelFormats = {vcl::pf24bit};
+    fuzzcheck::DecodeAndCheck(data, size, hooks);
     return 0;
 }

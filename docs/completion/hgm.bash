@@ -12,7 +12,7 @@ _hgm() {
 
     local command=${COMP_WORDS[1]} opts
     case $command in
-        histogram) opts="$batch -o --output --format --size --log --channels --total --total-only --crop --mask --frames" ;;
+        histogram) opts="$batch -o --output --format --size --log --channels --total --total-only --stats --crop --mask --frames" ;;
         info) opts="$batch -o --output --format --palette --header" ;;
         colors) opts="$batch --top --dominant --total --total-only --crop --mask --frames" ;;
         compare) opts="$batch --fail-above --crop --mask" ;;

@@ -1,9 +1,19 @@
 """Colour analyses of pictures: level counts with their statistics, distinct and top colours.
 
-A picture is a path, the bytes of a picture file (BMP, PNG, JPEG, TIFF, WebP, GIF, PNM, HEIF,
-AVIF), or a numpy uint8 array of shape HxWx3 (RGB), HxWx4 (RGBA, alpha ignored) or HxW (grey).
-Arrays are read in place whatever their strides (slices, planes, flips, broadcasts: nothing is
-copied), and the work runs without the GIL, so threads analyse pictures at the same time.
+A picture is
+- a path (str or os.PathLike, whose __fspath__ may give bytes) of a picture file (BMP, PNG,
+  JPEG, TIFF, WebP, GIF, PNM, HEIF, AVIF);
+- the contents of such a file: bytes, bytearray, memoryview, or a binary file object
+  (io.BytesIO, open(path, "rb")), read from its position to its end;
+- a numpy uint8 array of shape HxWx3 (RGB), HxWx4 (RGBA, alpha ignored) or HxW (grey), read in
+  place whatever its strides (slices, planes, flips, broadcasts: nothing is copied);
+- anything else that has pixels of that shape: an object with __array_interface__ or a buffer of
+  two or three dimensions, a Pillow Image (modes L, RGB and RGBA as they are; P, 1, LA, PA, CMYK
+  and YCbCr as Pillow converts them to RGB or RGBA; I;16 rounded to 8 bits as the decoders round).
+
+The work runs without the GIL, so threads analyse pictures at the same time, and every function is
+a plain module-level function, so it pickles by reference for multiprocessing, concurrent.futures
+and Dask (see hgm.dask for bags and data frames of many files).
 
     import hgm
     h = hgm.histogram("photo.png")   # {"file", "width", "height", "pixels",
@@ -13,19 +23,21 @@ copied), and the work runs without the GIL, so threads analyse pictures at the s
     hgm.colors(data)                 # {"file": "<bytes>", "colors": 5}
     hgm.top_colors("logo.png", 3)    # {"file", "colors", "top": [{"color", "count", "share"}]}
     hgm.info("scan.tif")             # what the file holds and the four texts
-    pixels, facts = hgm.load("photo.png")   # HxWx3 uint8 RGB and the file's facts
+    pixels, facts = hgm.load("photo.png")   # HxWx3 uint8 RGB (HxWx4 RGBA if the file has alpha)
 
 The dicts use the names of the `hgm` tool's JSON records. A picture that cannot be read raises
 a subclass of hgm.Error (a ValueError): DamagedPictureError, TruncatedPictureError,
 UnsupportedPictureError or OverLimitError, with the tool's message "FILE: reason". A file that
 cannot be opened or read raises OSError as open() does (FileNotFoundError, PermissionError,
-IsADirectoryError..., with errno and filename). Each has the attributes `file` and `reason`. Faults the decoder repaired are issued
-as warnings of the category PictureWarning. Keywords: `name=` names bytes and arrays in records
-and messages; `max_pixels=` refuses files that declare, and arrays that hold, more pixels
-(counts are 64 bits: any number of pixels is counted exactly). `python3 -m hgm.batch`
-runs a batch over a Dask cluster.
+IsADirectoryError..., with errno and filename). Each has the attributes `file` and `reason`.
+Faults the decoder repaired are issued as warnings of the category PictureWarning. Keywords:
+`name=` names bytes and arrays in records and messages; `max_pixels=` refuses files that
+declare, and arrays that hold, more pixels (counts are 64 bits: any number of pixels is counted
+exactly). `python3 -m hgm.batch` runs a batch over a Dask cluster.
 """
 
+from . import _hgm
+from ._pictures import FAST as _FAST, prepare as _picture
 from ._hgm import (
     DEFAULT_MAX_PIXELS,
     DamagedPictureError,
@@ -35,12 +47,6 @@ from ._hgm import (
     TruncatedPictureError,
     UnsupportedPictureError,
     __version__,
-    colors,
-    histogram,
-    info,
-    load,
-    stats,
-    top_colors,
 )
 
 from .questions import analysis, compare, dominant_colors, total
@@ -65,3 +71,58 @@ __all__ = [
     "top_colors",
     "total",
 ]
+
+def histogram(picture, *, name=None, max_pixels=DEFAULT_MAX_PIXELS):
+    """The record of `hgm histogram --json` for one picture (see the module's help for what a
+    picture may be): a dict of file, width, height, pixels, the level counts red, green, blue
+    and bright (numpy uint64 arrays of 256) and stats, the statistics of each channel as
+    stats() gives them."""
+    if type(picture) not in _FAST:
+        picture, name = _picture(picture, name)
+    return _hgm.histogram(picture, name=name, max_pixels=max_pixels)
+
+
+def stats(picture, *, name=None, max_pixels=DEFAULT_MAX_PIXELS):
+    """The statistics of a picture's four channels (red, green, blue, bright):
+    {channel: {min, max, mean, stddev, median, p1, p5, p25, p75, p95, p99, entropy, peak,
+    peak_level}}, as in `hgm histogram --json`'s stats."""
+    if type(picture) not in _FAST:
+        picture, name = _picture(picture, name)
+    return _hgm.stats(picture, name=name, max_pixels=max_pixels)
+
+
+def colors(picture, *, name=None, max_pixels=DEFAULT_MAX_PIXELS):
+    """The record of `hgm colors --json`: {file, colors}, the number of distinct RGB colours
+    of the picture."""
+    if type(picture) not in _FAST:
+        picture, name = _picture(picture, name)
+    return _hgm.colors(picture, name=name, max_pixels=max_pixels)
+
+
+def top_colors(picture, n, *, name=None, max_pixels=DEFAULT_MAX_PIXELS):
+    """The record of `hgm colors --top N --json`: {file, colors, top}, where top lists the n
+    most frequent colours as {color: "#RRGGBB", count, share}, by count, ties by the lower
+    colour."""
+    if type(picture) not in _FAST:
+        picture, name = _picture(picture, name)
+    return _hgm.top_colors(picture, n, name=name, max_pixels=max_pixels)
+
+
+def info(picture, *, palette=False, name=None, max_pixels=DEFAULT_MAX_PIXELS):
+    """The record of `hgm info --json` (with palette=True, of `hgm info --palette --json`) for a
+    picture file (a path, its bytes or a binary file object): what the file holds (format,
+    file_bytes, width, height, color_type, bits_per_sample, alpha, transparent_index, icc,
+    frames, palette_entries) and the four texts."""
+    if type(picture) not in _FAST:
+        picture, name = _picture(picture, name)
+    return _hgm.info(picture, palette=palette, name=name, max_pixels=max_pixels)
+
+
+def load(picture, *, rgb=False, name=None, max_pixels=DEFAULT_MAX_PIXELS):
+    """(pixels, facts) for a picture file (a path, its bytes or a binary file object): the
+    decoded picture as a numpy uint8 array, HxWx4 (R, G, B, alpha) when the file has alpha and
+    rgb is False, else HxWx3 (R, G, B) as the analyses see it; and facts, what the file holds
+    (file, format, file_bytes, width, height, color_type, bits_per_sample, alpha, frames)."""
+    if type(picture) not in _FAST:
+        picture, name = _picture(picture, name)
+    return _hgm.load(picture, rgb=rgb, name=name, max_pixels=max_pixels)

@@ -3,6 +3,7 @@ comparison of two pictures and totals over many. Each is the tool's answer (`hgm
 --dominant`, `--channels`, `--crop`, `--mask`, `hgm compare`, `--total-only`) as a dict."""
 
 from . import _hgm
+from ._pictures import FAST, prepare
 
 DEFAULT_MAX_PIXELS = _hgm.DEFAULT_MAX_PIXELS
 
@@ -20,6 +21,8 @@ def analysis(picture, *, counts=True, distinct=False, top=0, dominant=0, channel
     of a mask picture, or an HxW array, non-zero where pixels count): only that region is
     counted, and the record has "region". Returns a dict.
     """
+    if type(picture) not in FAST:
+        picture, name = prepare(picture, name)
     return _hgm.analysis(picture, counts=counts, distinct=distinct, top=top, dominant=dominant,
                          channels=list(channels), crop=crop, mask=mask, name=name,
                          max_pixels=max_pixels)
@@ -29,6 +32,8 @@ def dominant_colors(picture, k, *, crop=None, mask=None, name=None,
                     max_pixels=DEFAULT_MAX_PIXELS):
     """The record of `hgm colors --dominant K --json`: file, colors and "dominant", k colours that
     stand for the picture as [{color, pixels, share}] by share, the same on every machine."""
+    if type(picture) not in FAST:
+        picture, name = prepare(picture, name)
     return _hgm.analysis(picture, counts=False, distinct=True, dominant=k, crop=crop, mask=mask,
                          name=name, max_pixels=max_pixels)
 
@@ -37,6 +42,10 @@ def compare(reference, picture, *, crop=None, mask=None, max_pixels=DEFAULT_MAX_
     """The record of `hgm compare REFERENCE PICTURE --json`: file, reference, colors,
     reference_colors and "channels", per channel intersection, chi_square, bhattacharyya, emd,
     mean_difference and stddev_difference of the normalised histograms."""
+    if type(reference) not in FAST:
+        reference = prepare(reference, None)[0]
+    if type(picture) not in FAST:
+        picture = prepare(picture, None)[0]
     return _hgm.compare(reference, picture, crop=crop, mask=mask, max_pixels=max_pixels)
 
 

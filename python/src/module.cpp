@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "errors.h"
 #include "frames.h"
@@ -31,30 +32,52 @@ PictureName NameOf(const py::object& name) {
     return {name.is_none() ? std::string() : PathBytes(name)};
 }
 
-AnalysisOptions Options(std::uint64_t maxPixels) {
+// secondThread false: the caller analyses several pictures at once (a batch's worker), so a
+// second thread per picture would only add its start-up to each.
+AnalysisOptions Options(std::uint64_t maxPixels, bool secondThread) {
     AnalysisOptions options;
     options.limits.MaxPixels = maxPixels;
+    options.secondThread = secondThread;
     return options;
 }
 
+PictureAnalysis Run(const py::object& picture, const AnalysisOptions& options, PictureName& name) {
+    PictureAnalysis analysis = AnalyzePicture(picture, options, name);
+    WarnRepairs(name.bytes, analysis.warnings);
+    return analysis;
+}
+
 py::object Histogram(const py::object& picture, const py::object& name, std::uint64_t maxPixels,
-                     const py::object& frames) {
+                     bool secondThread, const py::object& frames) {
     PictureName named = NameOf(name);
-    return PerFrame(picture, Options(maxPixels), named, frames,
+    return PerFrame(picture, Options(maxPixels, secondThread), named, frames,
                     [&named](const PictureAnalysis& a) { return HistogramRecord(named.bytes, a); });
 }
 
+// The histogram record with the number of distinct colours, from one pass over the picture: a
+// data frame's row (hgm.dask.frame).
+py::dict Summary(const py::object& picture, const py::object& name, std::uint64_t maxPixels,
+                 bool secondThread) {
+    AnalysisOptions options = Options(maxPixels, secondThread);
+    options.distinct = true;
+    PictureName named = NameOf(name);
+    const PictureAnalysis analysis = Run(picture, options, named);
+    py::dict record = HistogramRecord(named.bytes, analysis);
+    record["colors"] = analysis.distinct.value_or(0);
+    return record;
+}
+
 py::object Stats(const py::object& picture, const py::object& name, std::uint64_t maxPixels,
-                 const py::object& frames) {
+                 bool secondThread, const py::object& frames) {
     PictureName named = NameOf(name);
     return PerFrame(
-        picture, Options(maxPixels), named, frames,
+        picture, Options(maxPixels, secondThread), named, frames,
         [](const PictureAnalysis& a) { return StatsRecord(a); }, false);
 }
 
 py::object Colors(const py::object& picture, const py::object& name, std::uint64_t maxPixels,
-                  const py::object& frames) {
-    AnalysisOptions options = Options(maxPixels);
+                  bool secondThread, const py::object& frames) {
+    AnalysisOptions options = Options(maxPixels, secondThread);
     options.counts = false;
     options.distinct = true;
     PictureName named = NameOf(name);
@@ -64,8 +87,8 @@ py::object Colors(const py::object& picture, const py::object& name, std::uint64
 }
 
 py::object Top(const py::object& picture, std::size_t n, const py::object& name,
-               std::uint64_t maxPixels, const py::object& frames) {
-    AnalysisOptions options = Options(maxPixels);
+               std::uint64_t maxPixels, bool secondThread, const py::object& frames) {
+    AnalysisOptions options = Options(maxPixels, secondThread);
     options.counts = false;
     options.distinct = true;
     options.topColors = n;
@@ -83,28 +106,66 @@ py::dict Info(const py::object& picture, bool palette, const py::object& name,
     return InfoRecord(named.bytes, info, palette);
 }
 
-// The decoded picture as the analyses see it: 24 bits, rows top first, R, G, B.
-py::tuple Load(const py::object& picture, const py::object& name, std::uint64_t maxPixels) {
+// A palette picture's alpha: 0 where a pixel's index is the transparent one, else 255. Indices
+// of 1 and 4 bits are packed from the high bits of a byte.
+std::vector<std::uint8_t> TransparentIndexAlpha(const vcl::TBitmap& bitmap, int transparent) {
+    const vcl::TPixelFormat format = bitmap.PixelFormat();
+    const int bits = format == vcl::pf1bit ? 1 : format == vcl::pf4bit ? 4 : 8;
+    const int width = bitmap.Width();
+    const int height = bitmap.Height();
+    std::vector<std::uint8_t> alpha(static_cast<std::size_t>(width) *
+                                    static_cast<std::size_t>(height));
+    std::uint8_t* out = alpha.data();
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* row = bitmap.ScanLine(y);
+        for (int x = 0; x < width; ++x) {
+            const int bit = x * bits;
+            const int index = (row[bit / 8] >> (8 - bits - bit % 8)) & ((1 << bits) - 1);
+            *out++ = index == transparent ? 0 : 255;
+        }
+    }
+    return alpha;
+}
+
+bool IsPaletteFormat(vcl::TPixelFormat format) noexcept {
+    return format == vcl::pf1bit || format == vcl::pf4bit || format == vcl::pf8bit;
+}
+
+// The decoded picture: R, G, B (and alpha, when the file has it and it is asked for), rows top
+// first. The decoders keep alpha in pf32bit's fourth byte, or as a palette's transparent index;
+// a picture with alpha in another form comes out opaque.
+py::tuple Load(const py::object& picture, bool rgb, const py::object& name,
+               std::uint64_t maxPixels) {
     PictureName named = NameOf(name);
     vcl::TBitmap bitmap;
     const vcl::TPictureReport report = DecodePicture(picture, {maxPixels}, bitmap, named);
     WarnRepairs(named.bytes, report.Warnings);
-    {
+    const bool alpha = report.Facts.Alpha && !rgb;
+    const bool keptAlpha = alpha && bitmap.PixelFormat() == vcl::pf32bit;
+    std::vector<std::uint8_t> indexAlpha;
+    if (!keptAlpha) {
         py::gil_scoped_release released;
+        if (alpha && report.Facts.TransparentIndex && IsPaletteFormat(bitmap.PixelFormat())) {
+            indexAlpha = TransparentIndexAlpha(bitmap, *report.Facts.TransparentIndex);
+        }
         bitmap.SetPixelFormat(vcl::pf24bit);
     }
     const int width = bitmap.Width();
     const int height = bitmap.Height();
-    py::array_t<std::uint8_t> pixels({py::ssize_t{height}, py::ssize_t{width}, py::ssize_t{3}});
+    const py::ssize_t channels = alpha ? 4 : 3;
+    const int step = keptAlpha ? 4 : 3;
+    py::array_t<std::uint8_t> pixels({py::ssize_t{height}, py::ssize_t{width}, channels});
     std::uint8_t* out = pixels.mutable_data();
     {
         py::gil_scoped_release released;
+        const std::uint8_t* fromIndex = indexAlpha.empty() ? nullptr : indexAlpha.data();
         for (int y = 0; y < height; ++y) {
             const std::uint8_t* in = bitmap.ScanLine(y);
-            for (int x = 0; x < width; ++x, in += 3, out += 3) {
+            for (int x = 0; x < width; ++x, in += step, out += channels) {
                 out[0] = in[2];
                 out[1] = in[1];
                 out[2] = in[0];
+                if (alpha) out[3] = keptAlpha ? in[3] : fromIndex != nullptr ? *fromIndex++ : 255;
             }
         }
     }
@@ -125,23 +186,30 @@ PYBIND11_MODULE(_hgm, module) {
     const auto picture = py::arg("picture");
     const auto name = py::arg("name") = py::none();
     const auto maxPixels = py::arg("max_pixels") = kDefaultMaxPixels;
+    const auto secondThread = py::arg("second_thread") = true;
     // None or "first", "all" (a list of records, one per frame) or a frame number from 1.
     const auto frames = py::arg("frames") = py::none();
-    module.def("histogram", &Histogram, picture, py::kw_only(), name, maxPixels, frames,
+    module.def("histogram", &Histogram, picture, py::kw_only(), name, maxPixels, secondThread,
+               frames,
                "The record of `hgm histogram --json`: file, width, height, pixels, the counts "
                "red, green, blue and bright (numpy uint64[256] each) and their stats.");
-    module.def("stats", &Stats, picture, py::kw_only(), name, maxPixels, frames,
+    module.def("summary", &Summary, picture, py::kw_only(), name, maxPixels, secondThread,
+               "The record of histogram() with colors, the number of distinct colours, beside "
+               "it: both from one pass.");
+    module.def("stats", &Stats, picture, py::kw_only(), name, maxPixels, secondThread, frames,
                "The statistics of the four channels: {channel: {min, max, mean, stddev, median, "
                "p1, p5, p25, p75, p95, p99, entropy, peak, peak_level}}.");
-    module.def("colors", &Colors, picture, py::kw_only(), name, maxPixels, frames,
+    module.def("colors", &Colors, picture, py::kw_only(), name, maxPixels, secondThread, frames,
                "The record of `hgm colors --json`: file and the number of distinct colours.");
-    module.def("top_colors", &Top, picture, py::arg("n"), py::kw_only(), name, maxPixels, frames,
+    module.def("top_colors", &Top, picture, py::arg("n"), py::kw_only(), name, maxPixels,
+               secondThread, frames,
                "The record of `hgm colors --top N --json`: file, colors and the n most frequent "
                "colours as [{color, count, share}], by count, ties by the lower colour.");
     module.def("info", &Info, picture, py::kw_only(), py::arg("palette") = false, name, maxPixels,
                "The record of `hgm info --json` (with palette=True, of `--palette`) for a path "
                "or the bytes of a file: what the file holds and GetBMPInfo's four texts.");
-    module.def("load", &Load, picture, py::kw_only(), name, maxPixels,
-               "(pixels, facts): the decoded picture as the analyses see it, a numpy uint8 "
-               "array HxWx3 (R, G, B), and what the file holds.");
+    module.def("load", &Load, picture, py::kw_only(), py::arg("rgb") = false, name, maxPixels,
+               "(pixels, facts): the decoded picture, a numpy uint8 array HxWx4 (R, G, B, "
+               "alpha) when the file has alpha and rgb is false, else HxWx3, and what the file "
+               "holds.");
 }

@@ -21,6 +21,9 @@ namespace {
 constexpr const char* kAnalysedKinds =
     "a picture is a path, the bytes of a picture file or a numpy array";
 constexpr const char* kDecodedKinds = "a picture file is a path or its bytes";
+// Below this many pixels an array is counted on the calling thread alone: starting a second
+// thread costs more than it saves (tens of microseconds against a few for the pixels).
+constexpr std::uint64_t kSecondThreadFloor = std::uint64_t{1} << 16;
 
 bool IsPath(py::handle picture) {
     return py::isinstance<py::str>(picture) || py::hasattr(picture, "__fspath__");
@@ -109,6 +112,13 @@ PictureAnalysis AnalyzeArray(const py::array& array, const AnalysisOptions& opti
     }
     const StridedPixelView view = ViewOf(array, Channels(array), options.limits.MaxPixels);
     py::gil_scoped_release released;
+    if (options.secondThread &&
+        static_cast<std::uint64_t>(view.width) * static_cast<std::uint64_t>(view.height) <
+            kSecondThreadFloor) {
+        AnalysisOptions here = options;
+        here.secondThread = false;
+        return AnalyzePixels(view, here);
+    }
     return AnalyzePixels(view, options);
 }
 

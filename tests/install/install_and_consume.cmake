@@ -72,6 +72,19 @@ foreach(way package pkgconfig)
   message(STATUS "${way}: ${out}")
 endforeach()
 
+# What a user types without any build system: the flags pkg-config gives are all it takes (the
+# headers need C++20, which the flags say).
+set(ENV{PKG_CONFIG_PATH} ${prefix}/lib/pkgconfig)
+run(pkg-config --cflags --libs hgm)
+string(STRIP "${out}" flags)
+separate_arguments(flags UNIX_COMMAND "${flags}")
+separate_arguments(sanitizer UNIX_COMMAND "${CXX_FLAGS}")
+run(${CXX} ${SOURCE_DIR}/main.cpp -DEXPECTED_FULL_EDITION=1 ${flags} ${sanitizer}
+    -Wl,-rpath,${prefix}/lib
+    -o ${WORK_DIR}/by-hand)
+run(${WORK_DIR}/by-hand ${WORK_DIR}/package)
+expect_output("edition 1: 6 pixels")
+
 run(${prefix}/bin/hgm colors --json ${WORK_DIR}/package/consumer.png)
 expect_output("\"colors\":3")
 run(${prefix}/bin/vcl-designer palette ${prefix}/lib/hgmpanel.so)

@@ -1,8 +1,10 @@
 """What the module's tests share: the hgm tool to compare with, and generated pictures.
 
-Run through ctest, which sets PYTHONPATH to the build's python folder and HGM_TOOL to the tool
-(and, in sanitizer builds, preloads the sanitizer runtime). By hand:
-PYTHONPATH=build/release/python HGM_TOOL=build/release/bin/hgm /usr/bin/python3 -m pytest tests/python
+Run through ctest, which sets PYTHONPATH to the build's python folder, HGM_PACKAGE_DIR to the
+package there and HGM_TOOL to the tool (and, in sanitizer builds, preloads the sanitizer runtime);
+tests/python/wheel_test.sh runs them against an installed wheel. By hand:
+PYTHONPATH=build/release/python HGM_PACKAGE_DIR=build/release/python/hgm \
+    HGM_TOOL=build/release/bin/hgm /usr/bin/python3 -m pytest tests/python
 """
 
 import json

@@ -106,8 +106,7 @@ def test_channels_match_opencv(tmp_path):
     path = tmp_path / "noise.png"
     Image.fromarray(rgb).save(path)
     done = tool("histogram", path, "--channels", "luma,luma601,hue,saturation,value", "--json")
-    record = json.loads(done.stdout)
-    record = record[0] if isinstance(record, list) else record
+    [record] = json.loads(done.stdout)
     r, g, b = (rgb[..., i].astype(np.int64) for i in range(3))
 
     def bins(values, n=256):
@@ -184,7 +183,7 @@ def test_regions_match_opencv_calchist_with_a_mask(pictures, tmp_path, crop, wit
         selected &= box
         args += ["--crop", crop]
     done = tool("histogram", path, "--json", *args)
-    record = json.loads(done.stdout)
+    [record] = json.loads(done.stdout)
     assert record["pixels"] == int(selected.sum())
     assert record["region"]["pixels"] == int(selected.sum())
     assert record["width"] == width and record["height"] == height
@@ -192,7 +191,7 @@ def test_regions_match_opencv_calchist_with_a_mask(pictures, tmp_path, crop, wit
         expected = cv2.calcHist([rgb], [index], selected, [256], [0, 256]).ravel()
         assert record[channel] == expected.astype(int).tolist(), channel
     colours = tool("colors", path, "--json", *args)
-    assert json.loads(colours.stdout)["colors"] == len(
+    assert json.loads(colours.stdout)[0]["colors"] == len(
         np.unique(rgb[selected.astype(bool)], axis=0))
 
 
@@ -200,10 +199,10 @@ def test_the_module_gives_the_tools_answers(pictures, tmp_path):
     import hgm
 
     base, noisy = pictures["base"][0], pictures["noisy"][0]
-    dominant = json.loads(tool("colors", noisy, "--dominant", "5", "--json").stdout)
+    [dominant] = json.loads(tool("colors", noisy, "--dominant", "5", "--json").stdout)
     assert hgm.dominant_colors(str(noisy), 5)["dominant"] == dominant["dominant"]
 
-    compared = json.loads(tool("compare", base, noisy, "--json", "--crop", "50x40+3+4").stdout)
+    [compared] = json.loads(tool("compare", base, noisy, "--json", "--crop", "50x40+3+4").stdout)
     mine = hgm.compare(str(base), str(noisy), crop=(3, 4, 50, 40))
     assert mine["region"] == {"crop": "50x40+3+4", "pixels": 2000}
     for channel in CHANNELS:
@@ -236,3 +235,31 @@ def test_the_module_gives_the_tools_answers(pictures, tmp_path):
         hgm.analysis(str(base), crop="0x3")
     with pytest.raises(hgm.Error, match="lies outside"):
         hgm.analysis(str(base), crop=(0, 0, 1000, 1))
+
+
+def test_stats_csv_is_one_row_a_picture(pictures, tmp_path):
+    import csv
+    import io
+
+    names = ["base", "few"]
+    missing = tmp_path / "missing.png"
+    done = tool("histogram", pictures["base"][0], missing, pictures["few"][0], "--csv", "--stats",
+                "--total", status=(1,))
+    rows = list(csv.DictReader(io.StringIO(done.stdout.decode())))
+    assert [r["file"] for r in rows] == [str(pictures["base"][0]), str(missing),
+                                         str(pictures["few"][0]), ""]
+    assert rows[1]["error"] == "cannot open: No such file or directory"
+    assert all(v == "" for k, v in rows[1].items() if k not in ("file", "error"))
+    for row, name in ((rows[0], "base"), (rows[2], "few")):
+        rgb = pictures[name][1]
+        assert row["error"] == ""
+        assert int(row["width"]) == rgb.shape[1] and int(row["pixels"]) == rgb.size // 3
+        for channel in CHANNELS:
+            values = levels(rgb, channel).ravel()
+            assert float(row[f"{channel}_mean"]) == pytest.approx(values.mean(), abs=1e-9)
+            assert float(row[f"{channel}_stddev"]) == pytest.approx(values.std(), abs=1e-9)
+            assert int(row[f"{channel}_max"]) == values.max()
+            assert int(row[f"{channel}_median"]) == int(np.sort(values)[(len(values) + 1) // 2 - 1])
+    every = np.concatenate([levels(pictures[n][1], "red").ravel() for n in names])
+    assert float(rows[3]["red_mean"]) == pytest.approx(every.mean(), abs=1e-9)
+    assert rows[3]["width"] == "" and int(rows[3]["pixels"]) == len(every)

@@ -3,8 +3,8 @@
 // runs alone because it measures how fast a page opens, spends its time in the browser only.
 //
 //   node make_pages.mjs HGM_BINARY WORK_DIR [VCL_DESIGNER FULL_PACKAGE BASIC_PACKAGE]
-// writes WORK_DIR/small/page (a few pictures and one unreadable file), WORK_DIR/large/page (1000
-// tiny pictures) and, given the designer, WORK_DIR/designer-full and WORK_DIR/designer-basic;
+// writes WORK_DIR/small/page (a few pictures and one unreadable file), WORK_DIR/large/page (10,000
+// tiny pictures, HGM_REPORT_PICTURES if set) and, given the designer, WORK_DIR/designer-full and WORK_DIR/designer-basic;
 // WORK_DIR/pages.json says what was made.
 import { execFile } from 'node:child_process';
 import { mkdirSync, rmSync, writeFileSync } from 'node:fs';
@@ -12,7 +12,7 @@ import { join } from 'node:path';
 import { promisify } from 'node:util';
 
 const run = promisify(execFile);
-const kPictures = 1000;
+const kPictures = Number(process.env.HGM_REPORT_PICTURES ?? 10000);
 const [hgm, workDir, designer, fullPackage, basicPackage] = process.argv.slice(2);
 if (!hgm || !workDir) {
   console.error('usage: node make_pages.mjs HGM_BINARY WORK_DIR [VCL_DESIGNER FULL BASIC]');
@@ -74,8 +74,12 @@ async function largePage(folder) {
   const list = [];
   for (let i = 0; i < kPictures; ++i) {
     const name = `in/p${String(i).padStart(4, '0')}.bmp`;
-    writeFileSync(join(folder, name), bmp(24, 16, (x, y) =>
-      [(i * 7 + x * 9) & 255, (i * 13 + y * 15) & 255, (i * 31) & 255]));
+    // Of sizes from 8x6 to 36x28, of few colours or many, dark or light.
+    const step = [1, 4, 16, 64][i % 4];
+    const light = 0.25 + 0.75 * (((i * 37) % 101) / 100);
+    const level = (v) => Math.round((v - (v % step)) * light);
+    writeFileSync(join(folder, name), bmp(8 + (i % 29), 6 + ((i * 7) % 23), (x, y) =>
+      [level((i * 7 + x * 9) & 255), level((i * 13 + y * 15) & 255), level((i * 31) & 255)]));
     list.push(name);
   }
   writeFileSync(join(folder, 'list.txt'), list.join('\n') + '\n');

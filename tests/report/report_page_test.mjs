@@ -5,8 +5,9 @@
 // Run by ctest (browser.ReportPage) as
 //   node report_page_test.mjs WORK_DIR
 // on the pages make_pages.mjs left in WORK_DIR (the fixture browser.MakePages). It leaves
-// WORK_DIR/report-screenshot.png; docs/report.png is a copy of it, and the test says when the
-// two differ.
+// WORK_DIR/report-screenshot.png (the top of the small page) and WORK_DIR/report-overview.png
+// (the large page's overview); docs/report.png and docs/report-overview.png are copies of them,
+// and the test says when they differ.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync, statSync } from 'node:fs';
@@ -32,6 +33,7 @@ const made = JSON.parse(readFileSync(join(workDir, 'pages.json'), 'utf8'));
 const browserPath = process.env.CHROMIUM ?? '/usr/bin/chromium';
 const kPictures = made.pictures;
 const kOpenBoundMs = 2000;
+const kActBoundMs = 200;
 
 let browser;
 const small = join(workDir, 'small');
@@ -74,19 +76,30 @@ async function openPage(t, folder, options = {}, pagePath = join(folder, 'page',
   return { page, problems, elapsed, started };
 }
 
+// The page shows its first page of sections once report-data/pictures-1.js has come.
+async function sectionsShown(page, count) {
+  await page.waitForFunction((n) => document.querySelectorAll('section.picture').length === n,
+                             count);
+}
+
 test('every image loads, nothing leaves the machine, no script error', async (t) => {
   const { page, problems } = await openPage(t, small);
+  await sectionsShown(page, 3);
   const images = await page.evaluate(async () => {
     const all = Array.from(document.images);
     const loaded = await Promise.all(all.map((img) => {
       img.loading = 'eager';
       return img.decode().then(() => img.naturalWidth > 0, () => false);
     }));
+    // An image without a text of its own is one beside its name in a link, marked as such.
+    const named = (img) => img.alt || (img.hasAttribute('alt') && img.closest('a')?.textContent);
     return { count: all.length, loaded: loaded.filter(Boolean).length,
-             withoutAlt: all.filter((img) => !img.alt).length };
+             withoutAlt: all.filter((img) => !named(img)).length };
   });
-  // Three readable pictures: two thumbnails and four charts each, one palette sheet.
-  assert.equal(images.count, 3 * 6 + 1);
+  // Three readable pictures: in the overview, each among the three at either end of each of
+  // three measures; in the table a thumbnail each; in its section its thumbnail and four charts,
+  // and one palette sheet.
+  assert.equal(images.count, 6 * 3 + 3 + 3 * 5 + 1);
   assert.equal(images.loaded, images.count);
   assert.equal(images.withoutAlt, 0);
   const failures = await page.locator('.failures li').allTextContents();
@@ -134,12 +147,14 @@ test("hgm demo's page is the report page", async (t) => {
   const { page, problems } = await openPage(t, folder, {}, join(folder, 'index.html'));
   assert.deepEqual(await page.locator('#summary tbody tr td.file').allTextContents(),
                    ['in/demo-photo.png', 'in/demo-palette.bmp']);
+  await sectionsShown(page, 2);
   assert.equal(await page.locator('section.picture figure.live').count(), 2);
   const images = await page.evaluate(() => Promise.all(Array.from(document.images).map((img) => {
     img.loading = 'eager';
     return img.decode().then(() => img.naturalWidth > 0, () => false);
   })));
-  assert.deepEqual(images, Array(2 * 6 + 1).fill(true), 'thumbnails, charts and the sheet');
+  assert.deepEqual(images, Array(6 * 2 + 2 + 2 * 5 + 1).fill(true),
+                   'the outliers, the table, thumbnails, charts and the sheet');
   for (const data of await page.locator('header .data a').all()) {
     const href = await data.getAttribute('href');
     assert.ok(statSync(join(folder, href)).size > 0, href);
@@ -151,7 +166,7 @@ test("hgm demo's page is the report page", async (t) => {
 
 test('a click on a heading sorts the rows, a second reverses them', async (t) => {
   const { page, problems } = await openPage(t, small);
-  const column = async (index) => page.$$eval('#summary tbody tr',
+  const column = async (index) => page.$$eval('#summary tbody tr[data-i]',
     (rows, i) => rows.map((row) => row.cells[i].dataset.v), index);
   const colours = 5;  // distinct colours
   await page.click('#summary th:nth-child(6) button');
@@ -162,9 +177,12 @@ test('a click on a heading sorts the rows, a second reverses them', async (t) =>
   assert.deepEqual((await column(colours)).map(Number), [...ascending].reverse());
   await page.click('#summary th:nth-child(2) button');
   const files = await column(1);
-  assert.deepEqual(files, [...files].sort((a, b) => a.localeCompare(b)));
+  assert.equal(files.length, 3);
+  assert.deepEqual(files, [...files].sort((a, b) => a.toLowerCase() < b.toLowerCase() ? -1 : 1));
   // Each row links to its picture's section.
-  const href = await page.getAttribute('#summary tbody tr:first-child a', 'href');
+  const href = await page.getAttribute('#summary tbody tr[data-i]:nth-child(2) a', 'href');
+  await page.click('#summary tbody tr[data-i]:nth-child(2) a');
+  await page.locator(`section${href}`).waitFor();
   assert.equal(await page.locator(`section${href}`).count(), 1);
   assert.deepEqual(problems, []);
 });
@@ -187,7 +205,7 @@ test('the scale toggle redraws the chart, the pointer reads out a level', async 
   // Level 100 lies at 8 + 2 * 100 canvas pixels from the left.
   await page.mouse.move(box.x + (8 + 2 * 100 + 1) * box.width / 528, box.y + box.height / 2);
   const text = await figure.locator('output').textContent();
-  const counts = await figure.evaluate((f) => f.dataset.counts.split(';').map((c) => c.split(',')[100]));
+  const counts = await figure.evaluate((f) => f.counts.map((c) => c[100]));
   assert.equal(text, `level 100: red ${counts[0]}, green ${counts[1]}, blue ${counts[2]}, ` +
                      `brightness ${counts[3]}`);
   // The arrow keys step on from the level under the pointer.
@@ -200,21 +218,53 @@ test('the scale toggle redraws the chart, the pointer reads out a level', async 
 
 test('follows the dark preference and prints without its controls', async (t) => {
   const { page, problems } = await openPage(t, small, { colorScheme: 'dark' });
+  await sectionsShown(page, 3);
   const background = await page.evaluate(() => getComputedStyle(document.body).backgroundColor);
   assert.equal(background, 'rgb(21, 23, 26)');
+  // The charts are pictures on white: in the dark they stand framed on white, not as holes.
+  const chart = await page.locator('img.chart').first().evaluate((img) => {
+    const style = getComputedStyle(img);
+    return [style.backgroundColor, style.paddingTop];
+  });
+  assert.deepEqual(chart, ['rgb(255, 255, 255)', '4px']);
+  // The drawn charts take the dark ground.
+  await page.waitForFunction(() => document.querySelector('figure.dist').drawn === true);
+  assert.equal(await page.locator('figure.dist canvas').first().evaluate((c) =>
+    Array.from(c.getContext('2d').getImageData(1, 1, 1, 1).data).join(',')), '31,34,38,255');
   await page.emulateMedia({ media: 'print', colorScheme: 'dark' });
   assert.equal(await page.evaluate(() => getComputedStyle(document.body).backgroundColor),
                'rgb(255, 255, 255)');
   assert.equal(await page.locator('button.scale').first().isVisible(), false);
   // Before printing every chart is drawn, on white whatever the screen's scheme.
   await page.evaluate(() => window.dispatchEvent(new Event('beforeprint')));
-  const corners = await page.$$eval('figure.live canvas', (all) =>
+  const corners = await page.$$eval('figure.live canvas, figure.dist canvas', (all) =>
     all.map((c) => Array.from(c.getContext('2d').getImageData(1, 1, 1, 1).data).join(',')));
-  assert.deepEqual(corners, ['255,255,255,255', '255,255,255,255', '255,255,255,255']);
+  assert.deepEqual(corners, Array(1 + 3 + 3).fill('255,255,255,255'),
+                   'the collection\'s chart, each picture\'s and the distributions');
   assert.deepEqual(problems, []);
 });
 
-test(`a page of ${kPictures} pictures opens within ${kOpenBoundMs} ms`, async (t) => {
+// The large page's rows as report.csv has them, to check what the table shows against.
+function csvRows(folder) {
+  const lines = readFileSync(join(folder, 'page', 'report.csv'), 'utf8').trim().split('\n');
+  return lines.slice(1).map((line) => {
+    const f = line.split(',');
+    return { file: f[0], colors: Number(f[5]), mean: Number(f[6]) };
+  });
+}
+
+// Runs `act` in the page and times it until the next frame is painted.
+async function timed(page, act) {
+  return page.evaluate(async (source) => {
+    const started = performance.now();
+    (0, eval)(source)();
+    await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve)));
+    return performance.now() - started;
+  }, `(${act})`);
+}
+
+test(`a page of ${kPictures} pictures opens within ${kOpenBoundMs} ms, sorts and filters ` +
+     `within ${kActBoundMs} ms`, async (t) => {
   // Opened: from the start of the navigation to the first frame painted after the load event,
   // timed here; the browser's own figures for the same load are printed beside it.
   const { page, problems, started } = await openPage(t, large);
@@ -227,17 +277,68 @@ test(`a page of ${kPictures} pictures opens within ${kOpenBoundMs} ms`, async (t
     return { firstPaint: Math.round(paint?.startTime ?? -1),
              load: Math.round(navigation.loadEventEnd), bytes: navigation.decodedBodySize };
   });
-  const rows = await page.locator('#summary tbody tr').count();
-  assert.equal(rows, kPictures);
+  const expected = csvRows(large);
+  assert.equal(expected.length, kPictures);
+  assert.equal(await page.textContent('#summary-count'), `${kPictures} pictures`);
+  const rendered = await page.locator('#summary tbody tr[data-i]').count();
+  assert.ok(rendered > 5 && rendered < 100, `only a screenful of rows is made: ${rendered}`);
+  assert.ok(elapsed < kOpenBoundMs, `opened in ${elapsed} ms`);
+
+  // Sorting by distinct colours, then reversed: the first rows are the extremes of report.csv.
+  const colours = [...expected].map((r) => r.colors).sort((a, b) => a - b);
+  const shownColours = () => page.$$eval('#summary tbody tr[data-i]',
+    (rows) => rows.slice(0, 5).map((row) => Number(row.cells[5].dataset.v)));
+  const sortUp = await timed(page,
+    () => document.querySelector('#summary th:nth-child(6) button').click());
+  assert.deepEqual(await shownColours(), colours.slice(0, 5));
+  const sortDown = await timed(page,
+    () => document.querySelector('#summary th:nth-child(6) button').click());
+  assert.deepEqual(await shownColours(), colours.slice(-5).reverse());
+  const sortName = await timed(page,
+    () => document.querySelector('#summary th:nth-child(2) button').click());
+
+  // Filtering by name, then also by a range of mean brightness: as many rows as report.csv has.
+  const byName = expected.filter((r) => r.file.includes('p01'));
+  const filterName = await timed(page, () => {
+    const field = document.querySelector('#summary input.name');
+    field.value = 'P01';
+    field.dispatchEvent(new Event('input', { bubbles: true }));
+  });
+  assert.equal(await page.textContent('#summary-count'), `${byName.length} of ${kPictures} pictures`);
+  const dim = byName.filter((r) => r.mean >= 60 && r.mean <= 120);
+  assert.ok(dim.length > 0 && dim.length < byName.length);
+  await page.fill('#summary th[data-key=mean] input.min', '60');
+  const filterRange = await timed(page, () => {
+    const field = document.querySelector('#summary th[data-key=mean] input.max');
+    field.value = '120';
+    field.dispatchEvent(new Event('input', { bubbles: true }));
+  });
+  assert.equal(await page.textContent('#summary-count'), `${dim.length} of ${kPictures} pictures`);
+  const names = await page.$$eval('#summary tbody tr[data-i] td.file', (cells) =>
+    cells.map((c) => c.textContent));
+  assert.deepEqual(names, dim.map((r) => r.file).sort().slice(0, names.length), 'still by name');
+  const clear = await timed(page, () => document.getElementById('filter-reset').click());
+  assert.equal(await page.textContent('#summary-count'), `${kPictures} pictures`);
+  const times = { sortUp, sortDown, sortName, filterName, filterRange, clear };
   console.log(`# ${kPictures} pictures (${(timing.bytes / 1e6).toFixed(1)} MB page): opened and ` +
               `painted in ${elapsed} ms; the browser's first paint at ${timing.firstPaint} ms, ` +
-              `load event done at ${timing.load} ms`);
-  assert.ok(elapsed < kOpenBoundMs, `opened in ${elapsed} ms`);
-  // Sections far down the page get their content, and their charts are drawn, once the reader
-  // comes near: a link from the table leads there.
-  assert.ok(await page.locator('section.pending').count() > kPictures / 2);
-  const href = await page.getAttribute('#summary tbody tr:last-child a', 'href');
-  await page.click('#summary tbody tr:last-child a');
+              `load event done at ${timing.load} ms; ` + Object.entries(times).map(([k, v]) =>
+                `${k} ${v.toFixed(0)} ms`).join(', '));
+  for (const [what, ms] of Object.entries(times)) {
+    assert.ok(ms < kActBoundMs, `${what} took ${ms.toFixed(0)} ms`);
+  }
+
+  // The last row, scrolled to, links to the last picture's section: its page of sections comes
+  // and its chart is drawn, its pictures load.
+  await page.click('#summary th:nth-child(1) button');
+  await page.$eval('#summary-scroll', (box) => { box.scrollTop = box.scrollHeight; });
+  await page.waitForFunction((n) => {
+    const rows = document.querySelectorAll('#summary tbody tr[data-i]');
+    return rows.length > 0 && rows[rows.length - 1].dataset.i === String(n - 1);
+  }, kPictures);
+  const href = await page.getAttribute('#summary tbody tr[data-i]:nth-last-child(2) a', 'href');
+  assert.equal(href, `#img-${kPictures}`);
+  await page.click('#summary tbody tr[data-i]:nth-last-child(2) a');
   const last = page.locator(`section${href} figure.live`);
   await last.waitFor();
   await page.waitForFunction((id) =>
@@ -245,30 +346,51 @@ test(`a page of ${kPictures} pictures opens within ${kOpenBoundMs} ms`, async (t
   const images = await page.locator(`section${href} img`).evaluateAll((all) =>
     Promise.all(all.map((img) => img.decode().then(() => img.naturalWidth > 0, () => false))));
   assert.deepEqual(images, [true, true, true, true, true]);
-  assert.ok(await page.evaluate(() =>
-    Array.from(document.querySelectorAll('figure.live')).filter((f) => f.drawn).length < 100),
-    'only the charts in view are drawn');
-  // Printing puts every section's content in place and draws every chart.
+  const perPage = 50;
+  assert.equal(await page.locator('section.picture').count(), kPictures % perPage || perPage);
+  assert.match(await page.textContent('#pictures .where'),
+               new RegExp(`of ${kPictures} \\(page ${Math.ceil(kPictures / perPage)} of `));
+  // The pager goes back a page; printing draws every chart of the page shown.
+  await page.click('#pictures button.previous');
+  await page.waitForFunction(() => document.querySelector('section.picture').id !== '');
+  await page.waitForFunction((n) => document.querySelector('#pictures .where').textContent
+    .startsWith(`pictures ${n - 49}`), Math.ceil(kPictures / perPage) * perPage - perPage);
   await page.evaluate(() => window.dispatchEvent(new Event('beforeprint')));
-  assert.equal(await page.locator('section.pending').count(), 0);
   assert.equal(await page.evaluate(() =>
-    Array.from(document.querySelectorAll('figure.live')).filter((f) => f.drawn).length), kPictures);
+    Array.from(document.querySelectorAll('figure.live')).filter((f) => f.drawn).length),
+    perPage + 1);
+  // A bar of a distribution filters the table to its range.
+  await page.locator('figure.dist[data-key=mean] canvas').scrollIntoViewIfNeeded();
+  const bar = await page.locator('figure.dist[data-key=mean] canvas').boundingBox();
+  await page.mouse.click(bar.x + bar.width / 2, bar.y + bar.height / 2);
+  const [low, high] = await page.$$eval('#summary th[data-key=mean] input',
+    (fields) => fields.map((f) => Number(f.value)));
+  const inBar = expected.filter((r) => r.mean >= low && r.mean <= high).length;
+  const countText = await page.textContent('#summary-count');
+  assert.equal(countText, inBar === kPictures ? `${kPictures} pictures` :
+    `${inBar} of ${kPictures} pictures`);
   assert.deepEqual(problems, []);
 });
 
 test('a screenshot of the report is saved', async (t) => {
   const { page, problems } = await openPage(t, small, { viewport: { width: 1100, height: 820 } });
-  const figure = page.locator('figure.live').first();
+  await sectionsShown(page, 3);
   await page.waitForFunction(() => document.querySelector('figure.live').drawn === true);
-  await figure.scrollIntoViewIfNeeded();
-  await page.evaluate(() => window.scrollTo(0, 0));
   const file = join(workDir, 'report-screenshot.png');
   await page.screenshot({ path: file });
   assert.ok(statSync(file).size < 150 * 1024, 'small enough for the README');
-  // The README's copy is only noted when it differs: fonts differ from machine to machine.
-  const readme = new URL('../../docs/report.png', import.meta.url);
-  if (!existsSync(readme) || !readFileSync(readme).equals(readFileSync(file))) {
-    console.log(`# docs/report.png differs from ${file}; copy it there if the page changed`);
+  // The overview of the large page, as the README shows it.
+  const { page: overview } = await openPage(t, large, { viewport: { width: 1100, height: 820 } });
+  await overview.waitForFunction(() => document.querySelector('figure.live').drawn === true);
+  const overviewFile = join(workDir, 'report-overview.png');
+  await overview.locator('section.overview').screenshot({ path: overviewFile });
+  assert.ok(statSync(overviewFile).size < 150 * 1024, 'small enough for the README');
+  // The README's copies are only noted when they differ: fonts differ from machine to machine.
+  for (const [made, name] of [[file, 'report.png'], [overviewFile, 'report-overview.png']]) {
+    const readme = new URL(`../../docs/${name}`, import.meta.url);
+    if (!existsSync(readme) || !readFileSync(readme).equals(readFileSync(made))) {
+      console.log(`# docs/${name} differs from ${made}; copy it there if the page changed`);
+    }
   }
   assert.deepEqual(problems, []);
 });

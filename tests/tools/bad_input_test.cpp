@@ -56,7 +56,8 @@ TEST(BadInput, EveryCommandNamesTheFileExitsOneAndWritesNothing) {
                 EXPECT_EQ(run.Out, "");
             } else {
                 // The failure is a record too, with the reason stderr gives after the name.
-                const Json record = ParseJson(run.Out);
+                const bool array = command[1] == "--json";
+                const Json record = array ? ParseOnlyRecord(run.Out) : ParseJson(run.Out);
                 EXPECT_EQ(record.Object.size(), 2u);
                 EXPECT_EQ(record["file"].String, bad.Name);
                 EXPECT_EQ("hgm: " + std::string(bad.Name) + ": " + record["error"].String + "\n",
@@ -111,7 +112,8 @@ TEST(BadInput, APictureTooLargeForItsHistogramsIsRefused) {
         EXPECT_EQ(run.Out.find("no pixels"), std::string::npos) << run.Out;
         const auto written = std::filesystem::exists(dir / "out") ? FolderEntries(dir / "out")
                                                                   : std::vector<std::string>{};
-        const std::vector<std::string> pageAndData = {"index.html", "report.csv", "report.json"};
+        const std::vector<std::string> pageAndData = {"index.html", "report-files.txt",
+                                                      "report.csv", "report.json"};
         EXPECT_TRUE(written.empty() || written == pageAndData) << "no chart is written";
         std::filesystem::remove_all(dir / "out");
     }
@@ -196,7 +198,7 @@ TEST(BadInput, StrictTurnsRepairedFaultsIntoFailures) {
         const auto run = RunTool(dir.Path(), row.args);
         EXPECT_EQ(run.Status, row.status);
         EXPECT_EQ(run.Err, row.err);
-        const Json record = ParseJson(run.Out);
+        const Json record = ParseOnlyRecord(run.Out);
         EXPECT_EQ(record.Has("error"), row.status != 0) << run.Out;
         // The report's page lists the failure; the image's own folder is what it leaves out.
         const auto outputs = row.args[0] == "report" ? dir / "out/stray" : dir / "out";

@@ -126,3 +126,19 @@ TEST(ColorsCommand, ABadFileIsReportedAndTheOthersGoOn) {
 
 }  // namespace
 }  // namespace hgm_test
+
+namespace hgm_test {
+namespace {
+
+// A share too small for two decimals is not printed as none at all.
+TEST(ColorsCommand, ATinyShareReadsAsBelowOneHundredth) {
+    fixtures::TempFolder dir;
+    WriteRgbBmp(dir / "speck.bmp", 300, 100,
+                [](int x, int y) { return x == 7 && y == 9 ? 0xFF0000U : 0x000000U; });
+    const auto run = RunTool(dir.Path(), {"colors", "--top", "2", "speck.bmp"});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out, "2\tspeck.bmp\n29999\t#000000\t100.00%\n1\t#FF0000\t<0.01%\n");
+}
+
+}  // namespace
+}  // namespace hgm_test

@@ -32,14 +32,13 @@ TEST(DominantColorsCommand, NearColoursJoinAndEveryModeAgrees) {
 
     const auto csv = RunTool(dir.Path(), {"colors", "--dominant", "1", "--csv", "groups.bmp"});
     ASSERT_EQ(csv.Status, 0) << csv.Err;
-    EXPECT_EQ(csv.Out.substr(0, csv.Out.find('\n')), "file,rank,color,pixels,share");
+    EXPECT_EQ(csv.Out.substr(0, csv.Out.find('\n')), "file,rank,color,pixels,share,error");
     EXPECT_NE(csv.Out.find("groups.bmp,1,#"), std::string::npos);
-    EXPECT_NE(csv.Out.find(",14,1\n"), std::string::npos);
+    EXPECT_NE(csv.Out.find(",14,1,\n"), std::string::npos);
 
     const auto json = RunTool(dir.Path(), {"colors", "--dominant", "3", "--json", "groups.bmp"});
     ASSERT_EQ(json.Status, 0) << json.Err;
-    const Json parsed = ParseJson(json.Out);
-    const Json& record = parsed.Array.empty() ? parsed : parsed.Array[0];
+    const Json record = ParseOnlyRecord(json.Out);
     const Json& dominant = record["dominant"];
     ASSERT_EQ(dominant.Array.size(), 3U);
     EXPECT_EQ(dominant.Array[2]["color"].String, "#C12121");

@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
                   ""},
         FramesRow{"AllFromAPipe",
                   {"colors", "--frames", "all", "--csv", "-"},
-                  "file,frame,colors\n-,1,1\n-,2,2\n-,3,3\n",
+                  "file,frame,colors,error\n-,1,1,\n-,2,2,\n-,3,3,\n",
                   0,
                   ""},
         FramesRow{"AllOfOneImageIsAJsonArray",
@@ -127,11 +127,11 @@ INSTANTIATE_TEST_SUITE_P(
         FramesRow{"HistogramCsvAll",
                   {"histogram", "--frames", "all", "--csv", "--channels", "red", "p.tif"},
                   [] {
-                      std::string out = "file,frame,level,red\n";
+                      std::string out = "file,frame,level,red,error\n";
                       for (int f = 1; f <= 3; ++f) {
                           for (int level = 0; level < 256; ++level) {
                               out += "p.tif," + std::to_string(f) + "," + std::to_string(level) +
-                                     "," + (level < f ? "1" : "0") + "\n";
+                                     "," + (level < f ? "1" : "0") + ",\n";
                           }
                       }
                       return out;

@@ -49,7 +49,7 @@ Json HistogramJson(const fixtures::TempFolder& dir, const std::string& file, int
     const auto run = RunTool(dir.Path(), {"histogram", file, "-o", "charts", "--json"});
     EXPECT_EQ(run.Status, 0) << run.Err;
     EXPECT_EQ(run.Err, "");
-    Json json = ParseJson(run.Out);
+    Json json = ParseOnlyRecord(run.Out);
     EXPECT_EQ(json["file"].String, file);
     EXPECT_EQ(json["width"].Number, width);
     EXPECT_EQ(json["height"].Number, height);
@@ -165,11 +165,18 @@ TEST(HistogramCommand, SeveralImagesWriteTheirChartsIntoFoldersOfTheirOwn) {
 TEST(HistogramCommand, WithoutAFolderNoChartIsDrawnToDisk) {
     fixtures::TempFolder dir;
     WritePngFixture(dir / "in.png", PngKind::Rgb8);
-    const auto run = RunTool(dir.Path(), {"histogram", "in.png", "--json", "--format", "png"});
+    const auto run = RunTool(dir.Path(), {"histogram", "in.png", "--json"});
     ASSERT_EQ(run.Status, 0) << run.Err;
-    EXPECT_FALSE(ParseJson(run.Out).Has("charts"));
+    EXPECT_FALSE(ParseOnlyRecord(run.Out).Has("charts"));
     EXPECT_EQ(run.Out.find("charts"), std::string::npos);
     EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"in.png"});
+    // A format for charts that are not written says so rather than being ignored.
+    for (const char* format : {"png", "svg"}) {
+        const auto refused = RunTool(dir.Path(), {"histogram", "in.png", "--format", format});
+        EXPECT_EQ(refused.Status, 2);
+        EXPECT_EQ(refused.Err.rfind("hgm: --format goes with -o DIR", 0), 0U) << refused.Err;
+        EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"in.png"});
+    }
 }
 
 }  // namespace
@@ -211,7 +218,7 @@ TEST(HistogramCommand, SvgChartsOfTheAskedSize) {
     const auto run = RunTool(dir.Path(), {"histogram", "in.png", "-o", "svg", "--format", "svg",
                                           "--size", "400x200", "--json"});
     ASSERT_EQ(run.Status, 0) << run.Err;
-    EXPECT_EQ(ParseJson(run.Out)["charts"]["green"].String, "svg/green.svg");
+    EXPECT_EQ(ParseOnlyRecord(run.Out)["charts"]["green"].String, "svg/green.svg");
     EXPECT_EQ(FolderEntries(dir / "svg"),
               (std::vector<std::string>{"blue.svg", "bright.svg", "green.svg", "red.svg"}));
     const std::string svg = ReadFile(dir / "svg/green.svg");

@@ -58,7 +58,7 @@ TEST_F(ImageLists, ANewlineListKeepsNamesWithSpacesAndANulListNamesWithNewlines)
     WriteFile(dir_ / "nul.txt", std::string("line\nbreak.png\0", 15));
     const auto run = RunTool(dir_.Path(), {"colors", "--json", "--files-from", "nul.txt", "-0"});
     EXPECT_EQ(run.Status, 0) << run.Err;
-    EXPECT_EQ(ParseJson(run.Out)["file"].String, "line\nbreak.png");
+    EXPECT_EQ(ParseOnlyRecord(run.Out)["file"].String, "line\nbreak.png");
 }
 
 TEST_F(ImageLists, AListThatCannotBeReadIsAFileError) {
@@ -92,13 +92,13 @@ TEST_F(ImageLists, StandardInputIsAnImageForEveryCommand) {
         EXPECT_EQ(colors.Out, "2\tc.bmp\n12\t#000000\t50.00%\n2\t-\n12\t#1E3246\t50.00%\n");
 
         const auto info = run({"info", "-", "--json"});
-        const Json record = ParseJson(info.Out);
+        const Json record = ParseOnlyRecord(info.Out);
         EXPECT_EQ(record["file"].String, "-");
         EXPECT_EQ(record["format"].String, "PNG");
         EXPECT_EQ(record["file_bytes"].Number, static_cast<double>(bytes.size()));
 
         const auto histogram = run({"histogram", "-", "-o", "charts", "--json"});
-        EXPECT_EQ(ParseJson(histogram.Out)["charts"]["red"].String, "charts/red.bmp");
+        EXPECT_EQ(ParseOnlyRecord(histogram.Out)["charts"]["red"].String, "charts/red.bmp");
 
         const auto report = run({"report", "a.png", "-", "-o", "rep", "--json"});
         const Json entries = ParseJson(report.Out);

@@ -23,7 +23,7 @@ Json ExpectInfo(const fixtures::TempFolder& dir, const std::string& file,
                 const std::string& palette, const std::string& pixels, const std::string& bits) {
     const auto run = RunTool(dir.Path(), {"info", file, "--json", "-o", "out"});
     EXPECT_EQ(run.Status, 0) << run.Err;
-    Json json = ParseJson(run.Out);
+    Json json = ParseOnlyRecord(run.Out);
     vcl::TBitmap bitmap;
     const auto report = vcl::LoadPictureFromFile((dir / file).string(), bitmap);
     const auto& facts = report.Facts;
@@ -259,7 +259,7 @@ TEST(InfoCommand, TheTransparentIndexOfAGifIsReported) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         WriteFile(dir / row.name, std::string(row.file.begin(), row.file.end()));
-        const Json json = ParseJson(RunTool(dir.Path(), {"info", row.name, "--json"}).Out);
+        const Json json = ParseOnlyRecord(RunTool(dir.Path(), {"info", row.name, "--json"}).Out);
         const std::string text = RunTool(dir.Path(), {"info", row.name}).Out;
         if (row.index) {
             EXPECT_EQ(json["transparent_index"].Number, *row.index);
@@ -290,7 +290,7 @@ TEST(InfoCommand, HeaderReadsTheHeaderOnlyAndSaysSo) {
         SCOPED_TRACE(file);
         const auto run = RunTool(dir.Path(), {"info", "--header", "--json", file});
         ASSERT_EQ(run.Status, 0) << run.Err;
-        Json json = ParseJson(run.Out);
+        Json json = ParseOnlyRecord(run.Out);
         EXPECT_EQ(json["width"].Number, 6);
         EXPECT_EQ(json["height"].Number, 4);
         EXPECT_EQ(json["texts"]["pixels"].String, "6x4 Pixels");
@@ -302,7 +302,7 @@ TEST(InfoCommand, HeaderReadsTheHeaderOnlyAndSaysSo) {
     }
     const auto full = RunTool(dir.Path(), {"info", "--json", "whole.png"});
     ASSERT_EQ(full.Status, 0) << full.Err;
-    EXPECT_FALSE(ParseJson(full.Out).Has("pixels_decoded")) << "only with --header";
+    EXPECT_FALSE(ParseOnlyRecord(full.Out).Has("pixels_decoded")) << "only with --header";
     const auto both = RunTool(dir.Path(), {"info", "--header", "--palette", "whole.png"});
     EXPECT_EQ(both.Status, 2);
     EXPECT_NE(both.Err.find("--header does not decode"), std::string::npos) << both.Err;

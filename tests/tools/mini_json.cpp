@@ -71,4 +71,12 @@ Json ParseJson(const std::string& text) {
     }
 }
 
+Json ParseOnlyRecord(const std::string& text) {
+    Json parsed = ParseJson(text);
+    if (parsed.Kind != Json::Type::Array || parsed.Array.size() != 1) {
+        throw std::runtime_error("not an array of one record: " + text);
+    }
+    return std::move(parsed.Array[0]);
+}
+
 }  // namespace hgm_test

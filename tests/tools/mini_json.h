@@ -23,4 +23,8 @@ struct Json {
 
 Json ParseJson(const std::string& text);
 
+// The one record of a --json run over one image: the output is an array whatever the number of
+// images, so this raises std::runtime_error unless it holds exactly one element.
+Json ParseOnlyRecord(const std::string& text);
+
 }  // namespace hgm_test

@@ -52,25 +52,34 @@ std::vector<CommandCase> Commands() {
     return {
         {"histogram",
          {"histogram"},
-         "file,level,red,green,blue,bright",
+         "file,level,red,green,blue,bright,error",
          256,
          kHistogramKeys,
          false},
         {"info",
          {"info"},
-         "file,format,width,height,file_bytes,color_type,bits_per_sample,alpha,palette_entries",
+         "file,format,width,height,file_bytes,color_type,bits_per_sample,alpha,palette_entries,"
+         "error",
          1,
          kInfoKeys,
          false},
-        {"colors", {"colors"}, "file,colors", 1, {"file", "colors"}, false},
+        {"colors", {"colors"}, "file,colors,error", 1, {"file", "colors"}, false},
         {"colors_top",
          {"colors", "--top", "5"},
-         "file,rank,color,count,share",
+         "file,rank,color,count,share,error",
          2,
          {"file", "colors", "top"},
          false},
-        {"report", {"report", "-o", "rep"}, "file,folder", 1, {"file", "folder"}, true},
+        {"report", {"report", "-o", "rep"}, "file,folder,error", 1, {"file", "folder"}, true},
     };
+}
+
+// A field as CSV writes it: quoted when it holds a comma, a quote or a line end.
+std::string CsvText(const std::string& text) {
+    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+    std::string out = "\"";
+    for (const char ch : text) out += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+    return out + "\"";
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -137,11 +146,11 @@ TEST_P(OutputModes, OneImage) {
         << text.Out;
 
     const auto json = run("--json");
-    ExpectRecord(c, ParseJson(json.Out), "a.png");  // an object, not an array
+    ExpectRecord(c, ParseOnlyRecord(json.Out), "a.png");  // an array, even of one
 
     const auto ndjson = run("--ndjson");
     ASSERT_EQ(Lines(ndjson.Out).size(), 1u) << ndjson.Out;
-    EXPECT_EQ(ndjson.Out, json.Out) << "one record, one line in both forms";
+    EXPECT_EQ("[\n" + ndjson.Out + "]\n", json.Out) << "one record: its line, in an array of one";
 
     const auto csv = Lines(run("--csv").Out);
     ASSERT_EQ(csv.size(), 1 + c.csvRowsPerImage);
@@ -202,10 +211,16 @@ TEST_P(OutputModes, SeveralImagesWithOneFailing) {
         EXPECT_EQ(ParseJson(lines[i])["file"].String, array.Array[i]["file"].String);
     }
 
+    // The failed file is a row of its own, in its place, its error in the last column.
     const auto csv = Lines(run("--csv").Out);
-    ASSERT_EQ(csv.size(), 1 + 2 * c.csvRowsPerImage);
+    ASSERT_EQ(csv.size(), 1 + 2 * c.csvRowsPerImage + 1);
     EXPECT_EQ(csv[0], c.csvHeader);
     EXPECT_TRUE(csv[1].starts_with("a.png,"));
+    const std::string& failed = csv[1 + c.csvRowsPerImage];
+    const auto columns = std::count(c.csvHeader.begin(), c.csvHeader.end(), ',');
+    EXPECT_EQ(failed, "cut.png" + std::string(static_cast<std::size_t>(columns), ',') +
+                          CsvText(reason(json)));
+    EXPECT_TRUE(csv[1].ends_with(",")) << "an image read has no error";
     EXPECT_TRUE(csv.back().starts_with("b.png,"));
 
     EXPECT_EQ(run("--quiet").Out, "");
@@ -219,7 +234,7 @@ TEST(OutputModesEdges, AnEmptyListGivesAnEmptyArrayAndAHeader) {
     WriteFile(dir / "list.txt", "\n\n");
     EXPECT_EQ(RunTool(dir.Path(), {"colors", "--files-from", "list.txt", "--json"}).Out, "[]\n");
     EXPECT_EQ(RunTool(dir.Path(), {"colors", "--files-from", "list.txt", "--csv"}).Out,
-              "file,colors\n");
+              "file,colors,error\n");
     const auto text = RunTool(dir.Path(), {"colors", "--files-from", "list.txt"});
     EXPECT_EQ(text.Status, 0);
     EXPECT_EQ(text.Out, "");
@@ -229,7 +244,7 @@ TEST(OutputModesEdges, CsvQuotesNamesThatNeedIt) {
     fixtures::TempFolder dir;
     WritePngFixture(dir / "a,\"b\".png", PngKind::Rgb8);
     const auto run = RunTool(dir.Path(), {"colors", "--csv", "a,\"b\".png"});
-    EXPECT_EQ(run.Out, "file,colors\n\"a,\"\"b\"\".png\",2\n");
+    EXPECT_EQ(run.Out, "file,colors,error\n\"a,\"\"b\"\".png\",2,\n");
 }
 
 TEST(OutputModesEdges, TextRecordsOfSeveralImagesAreSetApart) {

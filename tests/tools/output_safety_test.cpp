@@ -129,14 +129,14 @@ TEST(OutputSafety, TheRecordListsOnlyTheOutputsWritten) {
     const ToolOutcome histogram = RunToolWith(
         Options(dir.Path(), {"histogram", "red.png", "--format", "png", "-o", ".", "--json"}));
     EXPECT_EQ(histogram.shellStatus, 1);
-    const Json charts = ParseJson(histogram.out)["charts"];
+    const Json charts = ParseOnlyRecord(histogram.out)["charts"];
     EXPECT_EQ(charts["red"].Kind, Json::Type::Null);
     EXPECT_EQ(charts["green"].String, "./green.png");
     fs::rename(dir / "red.png", dir / "palette.png");
     const ToolOutcome info = RunToolWith(
         Options(dir.Path(), {"info", "palette.png", "-o", ".", "--format", "png", "--json"}));
     EXPECT_EQ(info.shellStatus, 1);
-    EXPECT_EQ(ParseJson(info.out)["sheet"].Kind, Json::Type::Null);
+    EXPECT_EQ(ParseOnlyRecord(info.out)["sheet"].Kind, Json::Type::Null);
 }
 
 TEST(OutputSafety, ARunWithoutSuchAClashWritesEverythingAndSucceeds) {

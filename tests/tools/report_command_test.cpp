@@ -1,9 +1,11 @@
-// hgm report and hgm demo, end to end: one self-contained page naming every image, per-image
+// hgm report and hgm demo, end to end: a page and its data naming every image, per-image
 // folders with safe, distinct names inside the report folder, and bad files listed, not fatal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "codec_fixtures.h"
@@ -21,29 +23,104 @@ std::size_t Count(const std::string& text, const std::string& what) {
     return n;
 }
 
-// The page may reference nothing outside itself: every src is a data URI, no URL appears, and
-// its one script is inline.
-void ExpectSelfContained(const std::string& page) {
-    std::string text;  // the page without the base64 payloads, which may hold "//"
-    for (std::size_t at = 0; at < page.size();) {
-        const auto data = page.find("base64,", at);
-        text += page.substr(at, data == std::string::npos ? data : data + 7 - at);
-        if (data == std::string::npos) break;
-        at = page.find('"', data);
+// The pictures' sections as the page's script builds them: every report-data/pictures-N.js
+// hands its page's records to the page, each [index, file, folder, has a palette, counts,
+// facts, statistics, top colours].
+struct Sections {
+    std::string text;  // the files as written
+    std::vector<Json> records;
+    std::vector<std::size_t> perPage;
+};
+enum Field : std::size_t { kIndex, kFile, kFolder, kPalette, kCounts, kFacts, kStats, kTop };
+// The facts, in the order the page labels them.
+enum Fact : std::size_t {
+    kFormat,
+    kFileSize,
+    kColourType,
+    kStoredDepth,
+    kAlpha,
+    kTransparentIndex,
+    kFrames,
+    kIcc,
+    kPaletteText,
+    kPixelText,
+    kByteText,
+    kBitText,
+    kDistinct
+};
+
+Sections ReadSections(const std::filesystem::path& folder) {
+    Sections sections;
+    for (std::size_t n = 0;; ++n) {
+        const auto file = folder / "report-data" / ("pictures-" + std::to_string(n + 1) + ".js");
+        if (!std::filesystem::exists(file)) break;
+        const std::string text = ReadFile(file);
+        const std::string start = "hgmReportSections(" + std::to_string(n) + ", ";
+        EXPECT_TRUE(text.starts_with(start)) << file;
+        EXPECT_TRUE(text.ends_with(");\n")) << file;
+        Json page = ParseJson(text.substr(start.size(), text.size() - start.size() - 3));
+        sections.perPage.push_back(page.Array.size());
+        for (Json& record : page.Array) sections.records.push_back(std::move(record));
+        sections.text += text;
     }
-    for (const char* url : {"http:", "https:", "ftp:", "file:", "//", "<script ", "<link",
-                            "import(", "fetch(", "XMLHttpRequest"}) {
-        EXPECT_EQ(text.find(url), std::string::npos) << url;
-    }
-    EXPECT_EQ(Count(page, "<script"), 1u);
-    EXPECT_EQ(Count(page, "src=\""), Count(page, "src=\"data:image/png;base64,"));
-    EXPECT_EQ(Count(page, "url("), 0u);
+    return sections;
 }
 
-const std::vector<std::string> kImageOutputs = {"analysis.json", "blue.png",    "bright.png",
-                                                "green.png",     "palette.png", "red.png"};
+const Json& Of(const Json& array, std::size_t at) {
+    return array.Array.at(at);
+}
+
+// The page and its sections reference nothing outside the report folder: no URL appears, the
+// only scripts are the page's own inline ones, every src of the page names a file of the folder
+// by a relative path, and so does every picture of a section.
+void ExpectSelfContained(const std::filesystem::path& folder, const std::string& page,
+                         const Sections& sections) {
+    // The script builds the table's rows itself; the markup before it is the page's.
+    const std::string markup = page.substr(0, page.find("<script"));
+    for (auto at = markup.find("src=\""); at != std::string::npos;
+         at = markup.find("src=\"", at + 1)) {
+        const auto end = markup.find('"', at + 5);
+        const std::string src = markup.substr(at + 5, end - at - 5);
+        EXPECT_TRUE(std::filesystem::is_regular_file(folder / src)) << src;
+    }
+    for (const Json& record : sections.records) {
+        const std::filesystem::path pictures = folder / Of(record, kFolder).String;
+        for (const char* name : {"thumb.png", "red.png", "green.png", "blue.png", "bright.png"}) {
+            EXPECT_TRUE(std::filesystem::is_regular_file(pictures / name)) << pictures / name;
+        }
+        EXPECT_EQ(std::filesystem::exists(pictures / "palette.png"),
+                  Of(record, kPalette).Number == 1)
+            << pictures;
+    }
+    for (const std::string& text : {page, sections.text}) {
+        for (const char* url : {"http:", "https:", "ftp:", "file:", "//", "<script src", "<link",
+                                "import(", "fetch(", "XMLHttpRequest", "url("}) {
+            EXPECT_EQ(text.find(url), std::string::npos) << url;
+        }
+    }
+    EXPECT_EQ(Count(page, "<script"), 2u) << "the table's data and the script";
+}
+
+// The records' values of one field, or of one fact.
+std::vector<std::string> Texts(const Sections& sections, Field field,
+                               std::optional<Fact> fact = std::nullopt) {
+    std::vector<std::string> texts;
+    for (const Json& record : sections.records) {
+        const Json& value = fact ? Of(Of(record, field), *fact) : Of(record, field);
+        texts.push_back(value.Kind == Json::Type::Number ? std::to_string(value.Number)
+                                                         : value.String);
+    }
+    return texts;
+}
+
+std::size_t CountOf(const std::vector<std::string>& texts, const std::string& text) {
+    return static_cast<std::size_t>(std::count(texts.begin(), texts.end(), text));
+}
+
+const std::vector<std::string> kImageOutputs = {
+    "analysis.json", "blue.png", "bright.png", "green.png", "palette.png", "red.png", "thumb.png"};
 const std::vector<std::string> kOutputsWithoutSheet = {"analysis.json", "blue.png", "bright.png",
-                                                       "green.png", "red.png"};
+                                                       "green.png",     "red.png",  "thumb.png"};
 
 TEST(ReportCommand, PageShowsEveryImageAndEachGetsItsOwnSafeFolder) {
     fixtures::TempFolder dir;
@@ -77,7 +154,8 @@ TEST(ReportCommand, PageShowsEveryImageAndEachGetsItsOwnSafeFolder) {
     const auto out = dir / "work/out";
     EXPECT_EQ(FolderEntries(out),
               (std::vector<std::string>{"index.html", "index.html-2", "photo", "pic", "pic-2",
-                                        "report.csv", "report.json", "up", "x"}));
+                                        "report-data", "report-files.txt", "report.csv",
+                                        "report.json", "up", "x"}));
     for (const char* folder : {"pic", "x"}) {
         EXPECT_EQ(FolderEntries(out / folder), kImageOutputs) << folder;
     }
@@ -92,18 +170,18 @@ TEST(ReportCommand, PageShowsEveryImageAndEachGetsItsOwnSafeFolder) {
     EXPECT_EQ(analysis["red"].Array.size(), 256u);
 
     const std::string page = ReadFile(out / "index.html");
-    ExpectSelfContained(page);
-    for (const char* shown : {"../a/pic.png", "../b/pic.png", "../photo.jpg",
-                              "../x &lt;&amp;&gt;.bmp", "../index.html.png", "../up.png"}) {
-        EXPECT_NE(page.find(std::string("<h2>") + shown + "</h2>"), std::string::npos) << shown;
-    }
-    EXPECT_EQ(page.find("x <&>"), std::string::npos) << "names are escaped";
+    const Sections sections = ReadSections(out);
+    ExpectSelfContained(out, page, sections);
+    EXPECT_EQ(Texts(sections, kFile),
+              (std::vector<std::string>{"../a/pic.png", "../b/pic.png", "../photo.jpg",
+                                        "../x <&>.bmp", "../index.html.png", "../up.png"}));
+    EXPECT_EQ(page.find("x <&>"), std::string::npos) << "names are escaped in the page";
+    EXPECT_NE(page.find("x &lt;&amp;&gt;"), std::string::npos);
     EXPECT_NE(page.find("../cut.png"), std::string::npos) << "the bad image is listed too";
-    EXPECT_EQ(Count(page, "data:image/png;base64,"), 6u * 6u + 2u)
-        << "two thumbnails and four charts each, and a sheet for the two palette images";
-    EXPECT_EQ(Count(page, "no palette"), 4u) << "the others show no blank sheet";
-    EXPECT_NE(page.find("256 Palettes"), std::string::npos);
-    EXPECT_NE(page.find("6x4 Pixels"), std::string::npos);
+    EXPECT_EQ(CountOf(Texts(sections, kPalette), "0.000000"), 4u)
+        << "the others show no blank sheet";
+    EXPECT_EQ(CountOf(Texts(sections, kFacts, kPaletteText), "256 Palettes"), 1u);
+    EXPECT_EQ(Texts(sections, kFacts, kPixelText).at(3), "6x4 Pixels");
 }
 
 // A picture of known colours: 6 red, 4 green and 2 blue pixels in a row of 12.
@@ -156,26 +234,31 @@ TEST(ReportCommand, DataBesideThePageHoldsEachImagesRecords) {
     EXPECT_NE(csv.find("\n\"pal, \"\"q\"\".bmp\",BMP,6,4,"), std::string::npos) << csv;
     EXPECT_TRUE(csv.ends_with(",256,,\n")) << csv;
 
-    // The summary table: a row per readable image linking to its section, sortable values in
-    // the cells; the failure listed with its reason.
+    // The summary table's data: a row per readable image, by its index in the arguments, a
+    // column at a time; the failure listed with its reason; a section per readable image.
     const std::string page = ReadFile(dir / "out/index.html");
-    EXPECT_EQ(Count(page, "<tr data-i="), 2u);
-    for (const char* id : {"img-1", "img-3"}) {
-        EXPECT_NE(page.find(std::string("<a href=\"#") + id + "\">"), std::string::npos) << id;
-        EXPECT_NE(page.find(std::string("<section class=\"picture\" id=\"") + id + "\">"),
-                  std::string::npos)
-            << id;
-    }
+    EXPECT_NE(page.find("\"index\":[0,2],"), std::string::npos);
+    EXPECT_NE(page.find("\"width\":[12,6],\"height\":[1,4],"), std::string::npos);
+    EXPECT_NE(page.find("\"mean\":[85.00,"), std::string::npos);
     EXPECT_NE(page.find("<li id=\"img-2\">cut.png: "), std::string::npos);
-    EXPECT_NE(page.find("<td data-v=\"12\">12&times;1</td>"), std::string::npos);
-    EXPECT_NE(page.find("#FF0000</td><td>6</td><td>50.00%</td>"), std::string::npos)
-        << "the top colours with counts and shares";
-    EXPECT_NE(page.find("alt=\"thumbnail of three.bmp\""), std::string::npos);
-    EXPECT_NE(page.find("alt=\"three.bmp, downscaled\""), std::string::npos);
-    // The interactive chart's counts: red has 6 at 255 and 6 at 0 (the green and blue pixels).
-    const auto counts = page.find("data-counts=\"6,");
-    ASSERT_NE(counts, std::string::npos);
-    EXPECT_EQ(page.substr(counts, 17), "data-counts=\"6,0,");
+    const Sections sections = ReadSections(dir / "out");
+    EXPECT_EQ(Texts(sections, kIndex), (std::vector<std::string>{"0.000000", "2.000000"}));
+    EXPECT_EQ(Texts(sections, kFolder), (std::vector<std::string>{"three", "pal_q"}));
+    const Json& shownTop = Of(sections.records.at(0), kTop);
+    ASSERT_EQ(shownTop.Array.size(), 3u) << "the top colours with counts and shares";
+    EXPECT_EQ(Of(Of(shownTop, 0), 0).String, "#FF0000");
+    EXPECT_EQ(Of(Of(shownTop, 0), 1).Number, 6);
+    EXPECT_EQ(Of(Of(shownTop, 0), 2).String, "50.00%");
+    const Json& bright = Of(Of(sections.records.at(0), kStats), 3);
+    EXPECT_EQ(Of(bright, 2).String, "85.00") << "min, max, then the mean";
+    EXPECT_EQ(Of(Of(sections.records.at(1), kFacts), kTransparentIndex).Kind, Json::Type::Null);
+    // The interactive chart's counts as varints in base64: red has 6 at 0 (the green and blue
+    // pixels), then zeros; bytes 6, 0, 0 are "BgAA".
+    EXPECT_TRUE(Texts(sections, kCounts).at(0).starts_with("BgAA"));
+    // The overview's outliers, linked to their sections: three colours are more than two.
+    EXPECT_NE(page.find("<h3>most colours</h3>\n<ol>\n<li><a href=\"#img-1\">"), std::string::npos);
+    EXPECT_NE(page.find("<h3>fewest colours</h3>\n<ol>\n<li><a href=\"#img-3\">"),
+              std::string::npos);
 }
 
 // The JSON value as one comparable text, keys in order.
@@ -276,33 +359,45 @@ TEST(ReportCommand, RecordsEqualWhatEachCommandSays) {
     }
     EXPECT_EQ(report.Array.back()["info"]["icc"].String, "Fixture Report Profile");
     // The page shows the profile among each picture's facts, "none" where there is none.
-    const std::string page = ReadFile(dir / "out/index.html");
-    const std::string row = "<th scope=\"row\" class=\"text\">ICC profile</th><td class=\"text\">";
-    EXPECT_EQ(Count(page, row + "Fixture Report Profile</td>"), 1u);
-    EXPECT_EQ(Count(page, row + "none</td>"), files.size() - 1);
+    const Sections sections = ReadSections(dir / "out");
+    ASSERT_EQ(sections.records.size(), files.size());
+    const auto icc = Texts(sections, kFacts, kIcc);
+    EXPECT_EQ(icc.back(), "Fixture Report Profile");
+    EXPECT_EQ(CountOf(icc, "none"), files.size() - 1);
+    // And all else info knows: the stored depth, alpha and the frames, as info says them.
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(files[i]);
+        const Json& facts = Of(sections.records[i], kFacts);
+        const Json& info = infos.Array[i];
+        EXPECT_EQ(Of(facts, kAlpha).String, info["alpha"].Bool ? "yes" : "no");
+        EXPECT_EQ(
+            Of(facts, kStoredDepth).String,
+            std::to_string(static_cast<int>(info["bits_per_sample"].Number)) + " bits per sample");
+        EXPECT_EQ(Of(facts, kColourType).String, info["color_type"].String);
+        EXPECT_EQ(Of(facts, kFrames).String,
+                  std::to_string(static_cast<int>(info["frames"].Number)));
+    }
+    EXPECT_EQ(CountOf(Texts(sections, kFacts, kAlpha), "yes"), 1u) << "rgba.png";
 }
 
-// Past the first 40 pictures a section keeps its content as inert text for the page's script to
-// put in place; a name cannot end that text early.
-TEST(ReportCommand, LaterSectionsHoldTheirContentAsText) {
+// The sections come in pages of 50, one script each; a name cannot end the page's scripts early.
+TEST(ReportCommand, SectionsComeInPagesOfFifty) {
     fixtures::TempFolder dir;
     std::vector<std::string> args{"report", "-o", "out", "-q"};
     std::filesystem::create_directories(dir / "x<");
-    for (int i = 0; i < 42; ++i) {
+    for (int i = 0; i < 120; ++i) {
         // The last is "script>.bmp" in the folder "x<".
-        const std::string name = i == 41 ? "x</script>.bmp" : "p" + std::to_string(i) + ".bmp";
+        const std::string name = i == 119 ? "x</script>.bmp" : "p" + std::to_string(i) + ".bmp";
         WriteBmpFixture(dir / name, vcl::pf24bit, 0);
         args.push_back(name);
     }
     ASSERT_EQ(RunTool(dir.Path(), args).Status, 0);
+    const Sections sections = ReadSections(dir / "out");
+    EXPECT_EQ(sections.perPage, (std::vector<std::size_t>{50, 50, 20}));
+    EXPECT_EQ(Texts(sections, kFile).back(), "x</script>.bmp");
     const std::string page = ReadFile(dir / "out/index.html");
-    EXPECT_EQ(Count(page, "<section class=\"picture\""), 40u);
-    EXPECT_EQ(Count(page, "<section class=\"picture pending\""), 2u);
-    EXPECT_EQ(Count(page, "<script type=\"text/html\" class=\"content\">"), 2u);
-    EXPECT_EQ(Count(page, "</script>"), 3u) << "the two sections' and the page's script";
-    EXPECT_NE(page.find("<h2>x&lt;/script&gt;.bmp</h2>\n<script type=\"text/html\""),
-              std::string::npos);
-    EXPECT_EQ(Count(page, "<figure class=\"live\""), 42u) << "every section has its chart";
+    EXPECT_EQ(Count(page, "</script>"), 2u) << "the table's data and the page's script";
+    EXPECT_NE(page.find("\"x\\u003c/script>.bmp\""), std::string::npos);
 }
 
 // A link in the folder is a name taken, never a way out of it: the image's folder is named apart.
@@ -320,6 +415,54 @@ TEST(ReportCommand, AFolderThatIsALinkIsNotFollowed) {
     EXPECT_TRUE(FolderEntries(dir / "elsewhere").empty());
 }
 
+// A run into the folder of an earlier one replaces what that run wrote, and leaves alone every
+// file it did not write: the reader's own, and what the record names that is not the report's.
+TEST(ReportCommand, ARerunReplacesItsOwnEarlierOutputOnly) {
+    fixtures::TempFolder dir;
+    std::vector<std::string> first{"report", "-o", "out", "-q", "keep.png", "gone.png"};
+    for (int i = 0; i < 60; ++i) {
+        const std::string name = "p" + std::to_string(i) + ".bmp";
+        WriteBmpFixture(dir / name, vcl::pf24bit, 0);
+        first.push_back(name);
+    }
+    WritePngFixture(dir / "keep.png", PngKind::Rgb8);
+    WritePngFixture(dir / "gone.png", PngKind::Palette8);
+    ASSERT_EQ(RunTool(dir.Path(), first).Status, 0);
+    ASSERT_TRUE(std::filesystem::exists(dir / "out/report-data/pictures-2.js"));
+    ASSERT_TRUE(std::filesystem::exists(dir / "out/gone/palette.png"));
+    // The reader's files: one beside the page, one in a picture's folder, one the record is
+    // edited to name, outside the folder.
+    std::ofstream(dir / "out/notes.txt") << "mine";
+    std::ofstream(dir / "out/gone/mine.txt") << "mine";
+    std::ofstream(dir / "outside.txt") << "mine";
+    std::ofstream(dir / "out/report-files.txt", std::ios::app) << "../outside.txt\nnotes.txt/..\n";
+    std::filesystem::create_directories(dir / "out/p1-gone");
+    std::ofstream(dir / "out/p1-gone/red.png") << "not the report's";
+    // A file it wrote that has since become a link is neither followed nor removed.
+    std::filesystem::remove(dir / "out/p5/red.png");
+    std::filesystem::create_symlink("../../outside.txt", dir / "out/p5/red.png");
+
+    const auto run = RunTool(dir.Path(), {"report", "-o", "out", "keep.png", "p0.bmp"});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    const auto out = dir / "out";
+    EXPECT_EQ(
+        FolderEntries(out),
+        (std::vector<std::string>{"gone", "index.html", "keep", "notes.txt", "p0", "p1-gone", "p5",
+                                  "report-data", "report-files.txt", "report.csv", "report.json"}));
+    EXPECT_EQ(FolderEntries(out / "p5"), std::vector<std::string>{"red.png"});
+    EXPECT_TRUE(std::filesystem::is_symlink(out / "p5/red.png"));
+    EXPECT_EQ(FolderEntries(out / "gone"), std::vector<std::string>{"mine.txt"});
+    EXPECT_EQ(FolderEntries(out / "report-data"), std::vector<std::string>{"pictures-1.js"});
+    EXPECT_EQ(FolderEntries(out / "keep"), kOutputsWithoutSheet);
+    EXPECT_EQ(FolderEntries(out / "p1-gone"), std::vector<std::string>{"red.png"});
+    EXPECT_TRUE(std::filesystem::exists(dir / "outside.txt"));
+    const std::string record = ReadFile(out / "report-files.txt");
+    EXPECT_NE(record.find("\nkeep/red.png\n"), std::string::npos) << record;
+    EXPECT_EQ(record.find("gone/"), std::string::npos) << record;
+    EXPECT_EQ(record.find("outside"), std::string::npos) << record;
+    EXPECT_EQ(Count(record, "\n"), 1u + 2u * 6u + 4u) << record;
+}
+
 TEST(ReportCommand, SameResultsOnOneThreadAndOnMany) {
     fixtures::TempFolder dir;
     std::vector<std::string> args{"report"};
@@ -335,6 +478,7 @@ TEST(ReportCommand, SameResultsOnOneThreadAndOnMany) {
     ASSERT_EQ(RunTool(dir.Path(), one).Status, 0);
     ASSERT_EQ(RunTool(dir.Path(), many).Status, 0);
     EXPECT_EQ(ReadFile(dir / "one/index.html"), ReadFile(dir / "many/index.html"));
+    EXPECT_EQ(ReadSections(dir / "one").text, ReadSections(dir / "many").text);
     for (int i = 0; i < 12; ++i) {
         const std::string json = "img" + std::to_string(i) + "/analysis.json";
         EXPECT_EQ(ReadFile(dir / "one" / json), ReadFile(dir / "many" / json)) << json;
@@ -347,13 +491,15 @@ TEST(DemoCommand, GeneratesSamplesAndPrintsThePathOfTheirReport) {
     ASSERT_EQ(run.Status, 0) << run.Err;
     EXPECT_EQ(run.Out, "demo-out/index.html\n");
     const std::string page = ReadFile(dir / "demo-out/index.html");
-    ExpectSelfContained(page);
+    const Sections sections = ReadSections(dir / "demo-out");
+    ExpectSelfContained(dir / "demo-out", page, sections);
     EXPECT_NE(page.find("demo-out/demo-photo.png"), std::string::npos);
     EXPECT_NE(page.find("demo-out/demo-palette.bmp"), std::string::npos);
-    EXPECT_NE(page.find("64 Palettes"), std::string::npos);
-    // The report page, not a list of files: its summary, a live chart each, the data beside it.
-    EXPECT_EQ(Count(page, "<tr data-i="), 2u);
-    EXPECT_EQ(Count(page, "<figure class=\"live\""), 2u);
+    EXPECT_EQ(Texts(sections, kFacts, kPaletteText).at(1), "64 Palettes");
+    // The report page, not a list of files: its summary, a section each, the data beside it.
+    EXPECT_NE(page.find("\"index\":[0,1],"), std::string::npos);
+    EXPECT_EQ(sections.records.size(), 2u);
+    EXPECT_EQ(Count(page, "<figure class=\"live total\""), 1u) << "the collection's";
     const Json report = ParseJson(ReadFile(dir / "demo-out/report.json"));
     ASSERT_EQ(report.Array.size(), 2u);
     EXPECT_EQ(report.Array[1]["info"]["palette_entries"].Number, 64);

@@ -7,7 +7,9 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "checking_sink.h"
@@ -237,6 +239,41 @@ TEST(HeifRead, Av1DecodesThroughTheOwnDav1dPluginAsLibaomDecodes) {
         heif_context_free(context);
     }
     heif_deinit();
+}
+
+// The first AV1 pictures of a process, decoded on several threads at once: the decoder is chosen
+// (and the toolkit's plugin registered with libheif) once, while the others wait, and every
+// thread gets the same pixels.
+TEST(HeifRead, AvifDecodesOnSeveralThreadsAtOnce) {
+    const HeifBytes file = EncodeHeif(Fixture(kAv1, false, {Picture(40, 30, 8, true, 3)}));
+    vcl::TBitmap expected;
+    constexpr int kThreads = 4;
+    std::vector<vcl::TBitmap> bitmaps(kThreads);
+    std::vector<std::string> failures(kThreads);
+    {
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&, t] {
+                try {
+                    for (int i = 0; i < 3; ++i) Decode(file, bitmaps[static_cast<std::size_t>(t)]);
+                } catch (const std::exception& e) {
+                    failures[static_cast<std::size_t>(t)] = e.what();
+                }
+            });
+        }
+        for (std::thread& thread : threads) thread.join();
+    }
+    Decode(file, expected);
+    for (int t = 0; t < kThreads; ++t) {
+        SCOPED_TRACE(t);
+        const vcl::TBitmap& bitmap = bitmaps[static_cast<std::size_t>(t)];
+        EXPECT_EQ(failures[static_cast<std::size_t>(t)], "");
+        ASSERT_EQ(bitmap.Height(), 30);
+        for (int y = 0; y < 30; ++y) {
+            ASSERT_EQ(std::memcmp(bitmap.ScanLine(y), expected.ScanLine(y), 40 * 4), 0)
+                << "row " << y;
+        }
+    }
 }
 
 TEST(HeifRead, TheIccProfileAndTheNumberOfPicturesAreReported) {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "cli/picture_io.h"
+#include "cli/output_file.h"
 #include "hgm/histogram.h"
 #include "vcl/bitmap.h"
 #include "vcl/exception.h"

@@ -68,7 +68,7 @@ int RunRecords(const BatchSettings& settings, const std::string& command,
         }
     }
     RecordPrinter printer(settings.mode, settings.images.size() + (total.total ? 1 : 0), command,
-                          csvHeader, settings.severalRecordsEach);
+                          csvHeader);
     std::vector<Outcome> outcomes(settings.images.size());
     RunInOrder(
         settings.images.size(), settings.jobs,

@@ -19,7 +19,6 @@ struct BatchSettings : ReadSettings {
     std::vector<std::string> images;
     unsigned jobs = 1;
     OutputMode mode = OutputMode::Text;
-    bool severalRecordsEach = false;  // an image may give several records (--frames all)
 };
 
 // IMAGE... and --files-from, -j, the output mode, --max-pixels, --max-memory and --strict.

@@ -60,6 +60,10 @@ vcl::TPictureFormat FormatOption(const Args& args, vcl::TPictureFormat fallback)
         if (!format) {
             throw UsageError(args.Command(), "--format: '" + *text + "' is neither bmp nor png");
         }
+        // A format of files that are not written would be ignored without a word.
+        if (!args.Has("--output")) {
+            throw UsageError(args.Command(), "--format goes with -o DIR, which writes the files");
+        }
         return *format;
     }
     return fallback;

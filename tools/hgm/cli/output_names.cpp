@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "cli/console.h"
-#include "cli/picture_io.h"
+#include "cli/output_file.h"
 #include "vcl/ascii_text.h"
 
 namespace hgm::cli {

@@ -5,7 +5,8 @@
 #include <system_error>
 
 #include "cli/input_registry.h"
-#include "cli/picture_io.h"
+#include "cli/named_failure.h"
+#include "cli/output_file.h"
 #include "vcl/atomic_file.h"
 #include "vcl/exception.h"
 

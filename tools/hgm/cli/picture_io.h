@@ -1,10 +1,8 @@
 #pragma once
-// Reading the images named on the command line and writing the tool's outputs. Every output goes
-// through a temporary file in its folder and a rename, so no reader ever sees half a file.
+// Reading the images named on the command line: files or standard input, decoded into a sink or
+// analysed band by band, within the batch's limits.
 #include <cstdint>
-#include <exception>
 #include <functional>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -12,10 +10,6 @@
 #include "vcl/exception.h"
 #include "vcl/image_limits.h"
 #include "vcl/picture_file.h"
-
-namespace vcl {
-class TBitmap;
-}
 
 namespace hgm::cli {
 
@@ -54,37 +48,5 @@ std::vector<hgm::PictureAnalysis> AnalyzeImageEveryFrame(const std::string& path
 // raw at 16 bits in four channels, and room for what a file holds besides; never more than the
 // batch's memory budget, since the bytes are held while the picture is analysed.
 std::uint64_t StandardInputLimit(const ReadSettings& read) noexcept;
-
-// A failure about `path` as the toolkit's exception, naming the file a layer named (the innermost
-// is right about it), else `path`; what() is "FILE: reason".
-vcl::Exception NamedFailure(const std::string& path, const std::exception& error);
-vcl::Exception NamedFailure(const std::string& path, const std::exception_ptr& error);
-
-// Raises the failure again as an E that carries its file as NamedFailure names it, and its kind.
-template <class E>
-[[noreturn]] void RaiseNamed(const std::string& path, const std::exception& error) {
-    throw vcl::Recast<E>(NamedFailure(path, error), path);
-}
-
-// NamedFailure's what(), "FILE: reason".
-std::string FileErrorText(const std::string& path, const std::exception& error);
-
-std::vector<std::uint8_t> EncodePicture(const vcl::TBitmap& bitmap, vcl::TPictureFormat format);
-
-// Failures raise EFCreateError naming the file; an output that is an input of this run
-// (RunInputs) is refused so: InputNotReplacedText(PATH).
-void WriteOutputFile(const std::string& path, std::span<const std::uint8_t> contents);
-void WriteOutputFile(const std::string& path, const std::string& contents);
-
-// "PATH: is an input of this run, not replaced".
-std::string InputNotReplacedText(const std::string& path);
-// Its reason alone, for an EFCreateError naming PATH.
-const char* InputNotReplacedReason() noexcept;
-
-// A folder for outputs; raises EFCreateError naming it when it cannot be made.
-void EnsureFolder(const std::string& path);
-
-// `folder` joined with `name` ("name" alone when folder is empty).
-std::string JoinPath(const std::string& folder, const std::string& name);
 
 }  // namespace hgm::cli

@@ -1,12 +1,31 @@
 #include "cli/record_printer.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "cli/console.h"
-#include "cli/picture_io.h"
+#include "cli/named_failure.h"
+#include "text/csv.h"
 #include "text/file_names.h"
 
 namespace hgm::cli {
+
+namespace {
+
+// The rows with one more, empty, field: a comma before each line end outside quotes.
+std::string WithEmptyLastColumn(const std::string& rows) {
+    std::string out;
+    out.reserve(rows.size() + rows.size() / 16);
+    bool quoted = false;
+    for (const char c : rows) {
+        if (c == '"') quoted = !quoted;
+        if (c == '\n' && !quoted) out += ',';
+        out += c;
+    }
+    return out;
+}
+
+}  // namespace
 
 Outcome FailedOutcome(const std::string& file, const std::exception_ptr& error) {
     Outcome outcome;
@@ -19,13 +38,19 @@ Outcome FailedOutcome(const std::string& file, const std::exception_ptr& error) 
 }
 
 RecordPrinter::RecordPrinter(OutputMode mode, std::size_t images, std::string command,
-                             std::string csvHeader, bool severalEach)
+                             std::string csvHeader)
     : mode_(mode),
       images_(images),
       command_(std::move(command)),
-      array_(mode == OutputMode::Json && (images != 1 || severalEach)),
+      array_(mode == OutputMode::Json),
       start_(std::chrono::steady_clock::now()) {
-    if (mode_ == OutputMode::Csv) Write(csvHeader + "\n");
+    if (mode_ == OutputMode::Csv) {
+        // Every table ends in an error column, so that a file that could not be read is a row
+        // of its own, in its place, rather than a line missing from the table.
+        csvColumns_ =
+            static_cast<std::size_t>(std::count(csvHeader.begin(), csvHeader.end(), ',')) + 1;
+        Write(csvHeader + ",error\n");
+    }
     if (array_) Write(images_ == 0 ? "[" : "[\n");
 }
 
@@ -78,7 +103,12 @@ void RecordPrinter::PrintRecord(const Outcome& outcome, const Record* record) {
             }
             break;
         case OutputMode::Csv:
-            if (record != nullptr) text = record->CsvRows();
+            if (record != nullptr) {
+                text = WithEmptyLastColumn(record->CsvRows());
+            } else {
+                text = CsvField(outcome.file) + std::string(csvColumns_ - 1, ',') + "," +
+                       CsvField(outcome.reason) + "\n";
+            }
             break;
         case OutputMode::Json:
         case OutputMode::Ndjson: {

@@ -32,9 +32,7 @@ Outcome FailedOutcome(const std::string& file, const std::exception_ptr& error);
 class RecordPrinter {
   public:
     // `command` names the progress line; `csvHeader` is the header line without its newline.
-    // `severalEach`: an image may give several records, so that JSON is an array even of one.
-    RecordPrinter(OutputMode mode, std::size_t images, std::string command, std::string csvHeader,
-                  bool severalEach = false);
+    RecordPrinter(OutputMode mode, std::size_t images, std::string command, std::string csvHeader);
     RecordPrinter(const RecordPrinter&) = delete;
     RecordPrinter& operator=(const RecordPrinter&) = delete;
 
@@ -56,7 +54,9 @@ class RecordPrinter {
     std::string command_;
     bool array_;
     std::size_t printed_ = 0;
-    bool wroteJson_ = false;  // an element of the JSON array was written
+    bool wroteJson_ = false;
+    std::size_t csvColumns_ = 1;  // of the command's table, before the error column  // an element
+                                  // of the JSON array was written
     bool failed_ = false;
     bool textShown_ = false;  // a record's text was printed already
     std::chrono::steady_clock::time_point start_;

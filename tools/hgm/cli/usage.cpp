@@ -15,9 +15,10 @@ struct Usage {
     "                      affinity mask, or the cgroup's cpu.max quota if fewer)\n"             \
     "  --files-from FILE   also the images named in FILE, one a line ('-': standard input)\n"    \
     "  -0, --null          names in FILE are separated by NUL bytes (as find -print0 writes)\n"  \
-    "  --json              one JSON object (several images: an array, in argument order)\n"      \
+    "  --json              an array of JSON objects, one an image, in argument order\n"          \
     "  --ndjson            one JSON object a line, each as soon as it is known\n"                \
-    "  --csv               a header line, then rows\n"                                           \
+    "  --csv               a header line, then rows, the last column 'error' (a failed\n"        \
+    "                      image is a row of its own with the reason there)\n"                   \
     "  -q, --quiet         print nothing but errors\n"                                           \
     "  --max-pixels N      refuse images of more than N pixels (default 268435456)\n"            \
     "  --max-memory SIZE   memory the images may hold at once, e.g. 512M or 2G (default: half\n" \
@@ -57,6 +58,8 @@ constexpr Usage kUsages[] = {
      "                      summed, their statistics, and the means and standard\n"
      "                      deviations on the 0..1 scale ('file' null in JSON, empty in CSV)\n"
      "  --total-only        that record alone (failures are still printed)\n"
+     "  --stats             with --csv, one row an image of its statistics instead of its\n"
+     "                      counts: file,width,height,pixels,CHANNEL_min,..._peak_level\n"
      "  -o, --output DIR    write the four 258x111 charts: DIR/red.EXT, green, blue, bright;\n"
      "                      with several images DIR/NAME/red.EXT..., NAME from the file name\n"
      "  --format bmp|png|svg  file format of the charts (default bmp); svg draws vector\n"
@@ -125,17 +128,22 @@ constexpr Usage kUsages[] = {
      "  --max-pixels N     refuse sizes of more than N pixels (default 268435456)\n"},
     {"report",
      "usage: hgm report IMAGE... -o DIR [OPTIONS]\n"
-     "Runs histogram, info and colors on every IMAGE and writes DIR/index.html, one page that\n"
-     "opens with a table of every image (thumbnail, file, format, size, distinct colours, mean\n"
-     "brightness, palette entries; a click on a heading sorts by it) and the files that could\n"
-     "not be read, then shows per image its thumbnail, a chart to explore (red, green and blue\n"
-     "overlaid, brightness below, linear or logarithmic, the counts under the pointer), the\n"
-     "four charts, palette sheet and texts, the statistics and the ten most frequent colours.\n"
-     "It needs no network: pictures, style and script are embedded in it. Beside it\n"
-     "DIR/report.json holds each image's info, histogram and colors records, DIR/report.csv a\n"
-     "summary row per image. Each image's charts, its sheet (for a picture with a palette) and\n"
-     "analysis.json are also written into DIR/NAME, NAME from the file name. Prints the page's\n"
-     "path; --json, --ndjson and --csv print instead each image's record: file and folder.\n"
+     "Runs histogram, info and colors on every IMAGE and writes DIR/index.html, a page that\n"
+     "opens with an overview of the collection (its summed histograms, the distributions of\n"
+     "mean brightness, distinct colours and size, the outliers, the files that could not be\n"
+     "read), then a table of every image (thumbnail, file, format, size, file size, distinct\n"
+     "colours, mean brightness, palette entries) sorted by a click on a heading and filtered\n"
+     "by name, format and the range of any column, then per image, fifty to a page, its\n"
+     "thumbnail, a chart to explore (red, green and blue overlaid, brightness below, linear or\n"
+     "logarithmic, the counts under the pointer), its facts, the four charts and palette sheet,\n"
+     "the statistics and the ten most frequent colours. It loads only files of DIR (the pages\n"
+     "of sections from DIR/report-data), nothing from the network. Beside it DIR/report.json\n"
+     "holds each image's info, histogram and colors records, DIR/report.csv a summary row per\n"
+     "image. Each image's charts, its sheet (for a picture with a palette), thumbnail and\n"
+     "analysis.json go into DIR/NAME, NAME from the file name. DIR/report-files.txt records\n"
+     "every file written; a run into the same DIR removes what the earlier run wrote and did\n"
+     "not write again, and nothing else. Prints the page's path; --json, --ndjson and --csv\n"
+     "print instead each image's record: file and folder.\n"
      "  -o, --output DIR    folder for the page and the per-image outputs\n" HGM_BATCH_OPTIONS},
     {"demo",
      "usage: hgm demo [-o DIR] [--size WxH]\n"
@@ -163,7 +171,7 @@ const char* ToolUsage() noexcept {
            "  colors IMAGE...      number of distinct colours, and the most frequent ones\n"
            "  compare REF IMAGE... how far each image's histograms lie from REF's\n"
            "  gradient WxH FROM TO a picture of 255 colour bands\n"
-           "  report IMAGE... -o DIR  all of the above on one self-contained HTML page\n"
+           "  report IMAGE... -o DIR  all of the above on one HTML page, DIR standing alone\n"
            "  demo [-o DIR]        a report on generated sample pictures\n"
            "\n"
            "Files are written only with -o. Every batch command takes -j N, --files-from FILE,\n"

@@ -60,11 +60,11 @@ int ColorsCommand(const Words& words) {
     options.push_back(kFramesOption);
     for (const OptionSpec& spec : RegionOptionSpecs()) options.push_back(spec);
     const Args args("colors", options, words);
-    BatchSettings settings = BatchOptions(args);
-    const FramesChoice frames = FramesOption(args);
-    settings.severalRecordsEach = frames.all;
+    // The command's own values first: "--top img.png" is a wrong number, not a missing image.
     const auto top = TopOption(args);
     const auto dominant = DominantOption(args);
+    const BatchSettings settings = BatchOptions(args);
+    const FramesChoice frames = FramesOption(args);
     if (top && dominant) {
         throw UsageError(args.Command(), "--top and --dominant are two answers: ask for one");
     }

@@ -3,8 +3,8 @@
 
 #include "cli/common_options.h"
 #include "cli/literals.h"
+#include "cli/output_file.h"
 #include "cli/output_mode.h"
-#include "cli/picture_io.h"
 #include "cli/usage_error.h"
 #include "commands/commands.h"
 #include "commands/demo_images.h"

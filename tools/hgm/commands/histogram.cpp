@@ -16,6 +16,7 @@
 #include "cli/frames_option.h"
 #include "cli/literals.h"
 #include "cli/memory_budget.h"
+#include "cli/output_file.h"
 #include "cli/output_names.h"
 #include "cli/output_set.h"
 #include "cli/picture_io.h"
@@ -49,6 +50,9 @@ ChartStyle ChartStyleOptions(const Args& args) {
     const bool svg = format == "svg";
     if (format && !svg && !ParseOutputFormat(*format)) {
         throw UsageError(args.Command(), "--format: '" + *format + "' is not bmp, png or svg");
+    }
+    if (format && !args.Has("--output")) {
+        throw UsageError(args.Command(), "--format goes with -o DIR, which writes the files");
     }
     if (!svg) style.bitmap = FormatOption(args, vcl::TPictureFormat::Bmp);
     if (const auto text = args.Value("--size")) {
@@ -119,15 +123,20 @@ int HistogramCommand(const Words& words) {
                                    {"--channels", "", true},
                                    {"--total", "", false},
                                    {"--total-only", "", false},
+                                   {"--stats", "", false},
                                    kFramesOption});
     for (const OptionSpec& spec : RegionOptionSpecs()) options.push_back(spec);
     const Args args("histogram", options, words);
-    BatchSettings settings = BatchOptions(args);
-    const FramesChoice frames = FramesOption(args);
-    settings.severalRecordsEach = frames.all;
-    const auto root = OutputFolderOption(args);
+    // The command's own values first: "--size big.png" is a wrong size, not a missing image.
     const ChartStyle style = ChartStyleOptions(args);
     const std::vector<ColorChannel> shown = ChannelsOption(args);
+    const BatchSettings settings = BatchOptions(args);
+    const FramesChoice frames = FramesOption(args);
+    const auto root = OutputFolderOption(args);
+    const bool statsRow = args.Has("--stats");
+    if (statsRow && settings.mode != OutputMode::Csv) {
+        throw UsageError(args.Command(), "--stats shapes the CSV table: it goes with --csv");
+    }
     // Several images each get a folder of their own; one writes straight into the folder.
     const std::vector<std::string> folders =
         root && settings.images.size() > 1
@@ -148,14 +157,15 @@ int HistogramCommand(const Words& words) {
         total.onlyTotal = onlyTotal;
         total.total = [&] {
             return std::make_unique<HistogramTotalRecord>(
-                sums.Files(), sums.Pixels(), sums.Channels(), shown, sums.Achromatic());
+                sums.Files(), sums.Pixels(), sums.Channels(), shown, sums.Achromatic(), statsRow);
         };
     }
     // Several files at once keep the cores busy already.
     analysis.secondThread = std::min<std::size_t>(settings.jobs, settings.images.size()) <= 1;
 
     return RunRecords(
-        settings, "histogram", CsvHeaderFor(HistogramRecord::CsvHeader(shown), frames),
+        settings, "histogram",
+        CsvHeaderFor(statsRow ? StatsCsvHeader(shown) : HistogramRecord::CsvHeader(shown), frames),
         [&](std::size_t i, const std::string& file) {
             Outcome outcome;
             outcome.file = file;
@@ -208,6 +218,7 @@ int HistogramCommand(const Words& words) {
                 channels.hue =
                     std::find(shown.begin(), shown.end(), ColorChannel::Hue) != shown.end();
                 channels.pixels = result.pixels;
+                channels.statsRow = statsRow;
                 channels.region = NoteOf(analysis.region, result.pixels);
                 auto record = std::make_unique<HistogramRecord>(file, result.width, result.height,
                                                                 histogram.counts, std::move(charts),

@@ -9,6 +9,7 @@
 #include "cli/common_options.h"
 #include "cli/literals.h"
 #include "cli/memory_budget.h"
+#include "cli/output_file.h"
 #include "cli/output_names.h"
 #include "cli/output_set.h"
 #include "cli/picture_io.h"

@@ -1,4 +1,4 @@
-// hgm report: every analysis for a batch of images, gathered on one self-contained page.
+// hgm report: every analysis for a batch of images, gathered on one page in a folder of its own.
 #include <cstdio>
 
 #include "cli/batch_command.h"

@@ -20,6 +20,14 @@ std::string ShortestNumber(double value) {
     return {buffer, end};
 }
 
+// A share as a percentage of two decimals; one too small to show so is "<0.01%", never "0.00%".
+std::string PercentText(double share) {
+    if (share > 0.0 && share < 0.00005) return "<0.01%";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f%%", 100.0 * share);
+    return text;
+}
+
 }  // namespace
 
 ColorsRecord::ColorsRecord(std::string file, std::int32_t colors)
@@ -66,18 +74,18 @@ std::string ColorsRecord::Text(bool) const {
     if (top_) {
         for (const auto& c : top_->top) {
             char line[64];
-            std::snprintf(line, sizeof line, "%llu\t%s\t%.2f%%\n",
+            std::snprintf(line, sizeof line, "%llu\t%s\t%s\n",
                           static_cast<unsigned long long>(c.count), HexColor(c.rgb).c_str(),
-                          100.0 * Share(c, top_->pixels));
+                          PercentText(Share(c, top_->pixels)).c_str());
             text += line;
         }
     }
     if (dominant_) {
         for (const auto& c : *dominant_) {
             char line[64];
-            std::snprintf(line, sizeof line, "%llu\t%s\t%.2f%%\n",
+            std::snprintf(line, sizeof line, "%llu\t%s\t%s\n",
                           static_cast<unsigned long long>(c.pixels), HexColor(c.color).c_str(),
-                          100.0 * c.share);
+                          PercentText(c.share).c_str());
             text += line;
         }
     }

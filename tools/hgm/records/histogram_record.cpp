@@ -1,5 +1,6 @@
 #include "records/histogram_record.h"
 
+#include <charconv>
 #include <cstdio>
 
 #include "analysis/analyses.h"
@@ -146,8 +147,46 @@ const ChannelStats& HistogramRecord::StatsOf(ColorChannel channel) const {
     return none;
 }
 
+std::string StatsCsvHeader(const std::vector<ColorChannel>& shown) {
+    std::string header = "file,width,height,pixels";
+    for (const ColorChannel channel : shown) {
+        const std::string name(ColorChannelName(channel));
+        for (const char* field : {"min", "max", "mean", "stddev", "median", "p1", "p5", "p25",
+                                  "p75", "p95", "p99", "entropy", "peak", "peak_level"}) {
+            header += "," + name + "_" + field;
+        }
+    }
+    return header;
+}
+
+std::string StatsCsvFields(int width, int height, std::int64_t pixels,
+                           const std::vector<ChannelStats>& stats) {
+    const auto number = [](double value) {
+        char text[32];
+        const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+        return std::string(text, end);
+    };
+    std::string row = (width > 0 ? std::to_string(width) : "") + "," +
+                      (height > 0 ? std::to_string(height) : "") + "," + std::to_string(pixels);
+    for (const ChannelStats& s : stats) {
+        for (const int level : {s.min, s.max}) row += "," + std::to_string(level);
+        row += "," + number(s.mean) + "," + number(s.stddev);
+        for (const int level : {s.median, s.p1, s.p5, s.p25, s.p75, s.p95, s.p99}) {
+            row += "," + std::to_string(level);
+        }
+        row += "," + number(s.entropy) + "," + std::to_string(s.peak) + "," +
+               std::to_string(s.peakLevel);
+    }
+    return row;
+}
+
 std::string HistogramRecord::CsvRows() const {
     const std::string file = CsvFileFields(file_, frame_);
+    if (channels_.statsRow) {
+        std::vector<ChannelStats> stats;
+        for (const ColorChannel channel : channels_.shown) stats.push_back(StatsOf(channel));
+        return file + "," + StatsCsvFields(width_, height_, Pixels(), stats) + "\n";
+    }
     std::string rows;
     const std::size_t levels = channels_.hue ? kHueLevels : 256;
     for (std::size_t level = 0; level < levels; ++level) {

@@ -26,7 +26,15 @@ struct ChannelSelection {
     bool hue = false;                                   // hue is among `shown`
     std::optional<std::uint64_t> pixels;                // counted, when not width x height
     std::optional<RegionNote> region;                   // only a region was counted
+    bool statsRow = false;  // --stats: CSV is one row of statistics, not the counts
 };
+
+// --stats: the header of one row an image, "file,width,height,pixels" and CHANNEL_min... for each
+// channel shown.
+std::string StatsCsvHeader(const std::vector<ColorChannel>& shown);
+// That row's fields after "file", for an image of these statistics, in the order of `shown`.
+std::string StatsCsvFields(int width, int height, std::int64_t pixels,
+                           const std::vector<ChannelStats>& stats);
 
 class HistogramRecord final : public Record {
   public:

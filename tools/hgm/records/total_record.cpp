@@ -19,13 +19,14 @@ std::string TotalLine(std::uint64_t files, std::uint64_t pixels) {
 HistogramTotalRecord::HistogramTotalRecord(std::uint64_t files, std::uint64_t pixels,
                                            std::vector<PictureAnalysis::ChannelCounts> channels,
                                            std::vector<ColorChannel> shown,
-                                           std::uint64_t achromatic)
+                                           std::uint64_t achromatic, bool statsRow)
     : files_(files),
       pixels_(pixels),
       channels_(std::move(channels)),
       shown_(std::move(shown)),
       achromatic_(achromatic),
-      hue_(std::find(shown_.begin(), shown_.end(), ColorChannel::Hue) != shown_.end()) {}
+      hue_(std::find(shown_.begin(), shown_.end(), ColorChannel::Hue) != shown_.end()),
+      statsRow_(statsRow) {}
 
 void HistogramTotalRecord::WriteJson(tools::JsonWriter& json) const {
     json.BeginObject();
@@ -77,6 +78,16 @@ std::string HistogramTotalRecord::Text(bool) const {
 }
 
 std::string HistogramTotalRecord::CsvRows() const {
+    if (statsRow_) {
+        std::vector<ChannelStats> stats;
+        for (const ColorChannel channel : shown_) {
+            for (const auto& c : channels_) {
+                if (c.channel == channel) stats.push_back(c.stats);
+            }
+        }
+        // The file column is empty, and so are width and height: every file.
+        return "," + StatsCsvFields(0, 0, static_cast<std::int64_t>(pixels_), stats) + "\n";
+    }
     std::string rows;
     const std::size_t levels = hue_ ? kHueLevels : 256;
     for (std::size_t level = 0; level < levels; ++level) {

@@ -16,7 +16,8 @@ class HistogramTotalRecord final : public Record {
   public:
     HistogramTotalRecord(std::uint64_t files, std::uint64_t pixels,
                          std::vector<PictureAnalysis::ChannelCounts> channels,
-                         std::vector<ColorChannel> shown, std::uint64_t achromatic);
+                         std::vector<ColorChannel> shown, std::uint64_t achromatic,
+                         bool statsRow = false);
 
     void WriteJson(tools::JsonWriter& json) const override;
     std::string Text(bool several) const override;
@@ -29,6 +30,7 @@ class HistogramTotalRecord final : public Record {
     std::vector<ColorChannel> shown_;
     std::uint64_t achromatic_;
     bool hue_;
+    bool statsRow_;
 };
 
 // The distinct colours of the union of every image's colours.

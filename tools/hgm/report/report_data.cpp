@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "cli/picture_io.h"
+#include "cli/output_file.h"
 #include "hgm/channel_stats.h"
 #include "json_writer.h"
 #include "records/colors_record.h"

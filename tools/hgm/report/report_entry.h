@@ -20,14 +20,12 @@ struct ReportEntry {
     HistogramOutcome histogram;           // charts as PNG
     InfoFacts info;                       // the file's facts and the four texts, the sheet as PNG
     TopColors colors;                     // the distinct count and the ten most frequent colours
-    std::vector<std::uint8_t> thumbnail;  // PNG, for the image's section
-    std::vector<std::uint8_t> smallThumbnail;  // PNG, for the summary table
+    std::vector<std::uint8_t> thumbnail;  // PNG, written as thumb.png into its folder
 
     bool Ok() const noexcept { return error.empty(); }
 };
 
-// Thumbnails' longest sides, in pixels.
+// The thumbnail's longest side, in pixels.
 inline constexpr int kThumbnailSide = 96;
-inline constexpr int kSmallThumbnailSide = 40;
 
 }  // namespace hgm::cli

@@ -10,6 +10,7 @@
 #include "cli/input_file.h"
 #include "cli/input_registry.h"
 #include "cli/memory_budget.h"
+#include "cli/output_file.h"
 #include "cli/output_names.h"
 #include "cli/output_set.h"
 #include "cli/picture_io.h"
@@ -20,6 +21,7 @@
 #include "records/report_record.h"
 #include "report/report_data.h"
 #include "report/report_entry.h"
+#include "report/report_manifest.h"
 #include "report/report_page.h"
 #include "report/thumbnail.h"
 #include "text/file_names.h"
@@ -43,7 +45,7 @@ constexpr std::size_t kTopColors = 10;
 // What one decode pass gives besides the analysis: the description and both thumbnails.
 struct Reductions {
     vcl::TBitmap description;
-    std::optional<Thumbnail> large, small;
+    std::optional<Thumbnail> thumbnail;
 };
 
 PictureStart ReserveAndPrepare(MemoryBudget& budget, MemoryBudget::Reservation& held,
@@ -56,26 +58,22 @@ PictureStart ReserveAndPrepare(MemoryBudget& budget, MemoryBudget::Reservation& 
                                 pixels > kTopTablePixels ? kTopColourTableBytes : 0)(layout);
         hgm::DescribePicture(layout, made.description);
         if (layout.Width < 1 || layout.Height < 1) return;
-        made.large.emplace(layout.Width, layout.Height, kThumbnailSide);
-        made.small.emplace(layout.Width, layout.Height, kSmallThumbnailSide);
+        made.thumbnail.emplace(layout.Width, layout.Height, kThumbnailSide);
     };
 }
 
 void ReduceBand(Reductions& made, const hgm::BgrBand& band) {
-    if (!made.large || !made.small) return;
+    if (!made.thumbnail) return;
     for (std::size_t i = 0; i < band.rows.size(); ++i) {
-        made.large->AddRow(band.ys[i], band.rows[i]);
-        made.small->AddRow(band.ys[i], band.rows[i]);
+        made.thumbnail->AddRow(band.ys[i], band.rows[i]);
     }
 }
 
 void EncodeThumbnails(const Reductions& made, ReportEntry& e) {
-    if (!made.large || !made.small) return;
+    if (!made.thumbnail) return;
     vcl::TBitmap picture;
-    made.large->CopyTo(picture);
+    made.thumbnail->CopyTo(picture);
     e.thumbnail = EncodePicture(picture, vcl::TPictureFormat::Png);
-    made.small->CopyTo(picture);
-    e.smallThumbnail = EncodePicture(picture, vcl::TPictureFormat::Png);
 }
 
 std::string AnalysisJson(const ReportEntry& e) {
@@ -119,6 +117,7 @@ std::vector<OutputFile> ImageFiles(const ReportEntry& e) {
         files.push_back({std::string(kChannelNames[i]) + ".png", e.histogram.charts[i]});
     }
     if (e.info.texts.HasPalette()) files.push_back({"palette.png", e.info.texts.sheet});
+    if (!e.thumbnail.empty()) files.push_back({kThumbnailName, e.thumbnail});
     const std::string json = AnalysisJson(e);
     files.push_back({"analysis.json", {json.begin(), json.end()}});
     return files;
@@ -143,8 +142,11 @@ int RunReport(const std::vector<std::string>& files, const ReportOptions& option
     static_cast<ReadSettings&>(settings) = options;
     MemoryBudget budget(options.memoryBudget);
     const std::vector<std::string> folders = ImageFolderNames(
-        files, {kPageName, kJsonName, kCsvName}, options.folder, options.mode == OutputMode::Quiet);
+        files, {kPageName, kJsonName, kCsvName, kReportDataFolder, kReportManifestName},
+        options.folder, options.mode == OutputMode::Quiet);
     std::vector<ReportEntry> entries(files.size());
+    std::vector<std::vector<std::string>> written(files.size());
+    const std::vector<std::string> earlier = ReadReportManifest(options.folder);
     AnalysisOptions perFile;
     perFile.counts = true;
     perFile.topColors = kTopColors;
@@ -181,9 +183,19 @@ int RunReport(const std::vector<std::string>& files, const ReportOptions& option
                     TopColors{result.pixels, result.distinct.value_or(0), std::move(result.top)};
                 EncodeThumbnails(made, e);
             }
-            if (!WriteOutcomeFiles(outcome, options.folder, e.folder, ImageFiles(e))) {
+            const std::vector<OutputFile> imageFiles = ImageFiles(e);
+            std::vector<bool> refused(imageFiles.size(), false);
+            if (!WriteOutcomeFiles(outcome, options.folder, e.folder, imageFiles,
+                                   [&refused](std::size_t k) { refused[k] = true; })) {
                 return outcome;
             }
+            for (std::size_t k = 0; k < imageFiles.size(); ++k) {
+                if (!refused[k]) written[i].push_back(e.folder + "/" + imageFiles[k].name);
+            }
+            // The page links the pictures written; a batch of many keeps none of their bytes.
+            for (auto& chart : e.histogram.charts) std::vector<std::uint8_t>().swap(chart);
+            std::vector<std::uint8_t>().swap(e.info.texts.sheet);
+            std::vector<std::uint8_t>().swap(e.thumbnail);
             outcome.record =
                 std::make_unique<ReportRecord>(file, ImageOutputFolder(options.folder, e.folder));
             return outcome;
@@ -201,9 +213,21 @@ int RunReport(const std::vector<std::string>& files, const ReportOptions& option
     for (const auto& path : pageAndData) {
         if (RunInputs().IsInput(path)) throw vcl::EFCreateError(InputNotReplacedReason(), path);
     }
+    std::vector<std::string> made;
+    for (auto& image : written) made.insert(made.end(), image.begin(), image.end());
+    const std::vector<ReportDataFile> sections = BuildReportSections(entries);
+    if (!sections.empty()) EnsureFolder(JoinPath(options.folder, kReportDataFolder));
+    for (const ReportDataFile& file : sections) {
+        const std::string path = std::string(kReportDataFolder) + "/" + file.name;
+        WriteOutputFile(JoinPath(options.folder, path), file.text);
+        made.push_back(path);
+    }
     WriteOutputFile(pageAndData[0], ReportJson(entries));
     WriteOutputFile(pageAndData[1], ReportCsv(entries));
     WriteOutputFile(pageAndData[2], BuildReportPage(entries));
+    made.insert(made.end(), {kJsonName, kCsvName, kPageName});
+    WriteReportManifest(options.folder, made);
+    RemoveEarlierReportFiles(options.folder, earlier, made);
     return status;
 }
 
