@@ -24,5 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     hooks.pixelFormats = {vcl::pf1bit, vcl::pf4bit, vcl::pf8bit};
     hooks.mend = MendSignature;
     fuzzcheck::DecodeAndCheck(data, size, hooks);
+    // A later frame, composed from those before it, chosen by the input's last byte.
+    hooks.limits.Frame = size > 0 ? 1 + data[size - 1] % 3 : 1;
+    hooks.pixelFormats.push_back(vcl::pf24bit);  // a later frame is composed in 24 bits
+    fuzzcheck::DecodeAndCheck(data, size, hooks);
     return 0;
 }

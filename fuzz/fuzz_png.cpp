@@ -61,5 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     hooks.mend = RepairChecksums;
     hooks.accepted = WritesBack;
     fuzzcheck::DecodeAndCheck(data, size, hooks);
+    // A later frame (page), chosen by the input's last byte.
+    hooks.limits.Frame = size > 0 ? 1 + data[size - 1] % 3 : 1;
+    fuzzcheck::DecodeAndCheck(data, size, hooks);
     return 0;
 }

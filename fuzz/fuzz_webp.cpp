@@ -27,5 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     hooks.pixelFormats = {vcl::pf24bit, vcl::pf32bit};
     hooks.mend = MendRiff;
     fuzzcheck::DecodeAndCheck(data, size, hooks);
+    // A later frame, composed from those before it, chosen by the input's last byte.
+    hooks.limits.Frame = size > 0 ? 1 + data[size - 1] % 3 : 1;
+    fuzzcheck::DecodeAndCheck(data, size, hooks);
     return 0;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "errors.h"
+#include "frames.h"
 #include "hgm/picture_analysis.h"
 #include "hgm/picture_info.h"
 #include "picture_source.h"
@@ -48,11 +49,11 @@ PictureAnalysis Run(const py::object& picture, const AnalysisOptions& options, P
     return analysis;
 }
 
-py::dict Histogram(const py::object& picture, const py::object& name, std::uint64_t maxPixels,
-                   bool secondThread, const std::string& alpha) {
+py::object Histogram(const py::object& picture, const py::object& name, std::uint64_t maxPixels,
+                     bool secondThread, const std::string& alpha, const py::object& frames) {
     PictureName named = NameOf(name);
-    return HistogramRecord(named.bytes,
-                           Run(picture, Options(maxPixels, secondThread, alpha), named));
+    return PerFrame(picture, Options(maxPixels, secondThread, alpha), named, frames,
+                    [&named](const PictureAnalysis& a) { return HistogramRecord(named.bytes, a); });
 }
 
 // The histogram record with the number of distinct colours, from one pass over the picture: a
@@ -68,29 +69,36 @@ py::dict Summary(const py::object& picture, const py::object& name, std::uint64_
     return record;
 }
 
-py::dict Stats(const py::object& picture, const py::object& name, std::uint64_t maxPixels,
-               bool secondThread) {
+py::object Stats(const py::object& picture, const py::object& name, std::uint64_t maxPixels,
+                 bool secondThread, const py::object& frames) {
     PictureName named = NameOf(name);
-    return StatsRecord(Run(picture, Options(maxPixels, secondThread), named));
+    return PerFrame(
+        picture, Options(maxPixels, secondThread), named, frames,
+        [](const PictureAnalysis& a) { return StatsRecord(a); }, false);
 }
 
-py::dict Colors(const py::object& picture, const py::object& name, std::uint64_t maxPixels,
-                bool secondThread, const std::string& alpha) {
+py::object Colors(const py::object& picture, const py::object& name, std::uint64_t maxPixels,
+                  bool secondThread, const std::string& alpha, const py::object& frames) {
     AnalysisOptions options = Options(maxPixels, secondThread, alpha);
     options.counts = false;
     options.distinct = true;
     PictureName named = NameOf(name);
-    return ColorsRecord(named.bytes, Run(picture, options, named), false, options.alpha);
+    return PerFrame(picture, options, named, frames, [&named, &options](const PictureAnalysis& a) {
+        return ColorsRecord(named.bytes, a, false, options.alpha);
+    });
 }
 
-py::dict Top(const py::object& picture, std::size_t n, const py::object& name,
-             std::uint64_t maxPixels, bool secondThread, const std::string& alpha) {
+py::object Top(const py::object& picture, std::size_t n, const py::object& name,
+               std::uint64_t maxPixels, bool secondThread, const std::string& alpha,
+               const py::object& frames) {
     AnalysisOptions options = Options(maxPixels, secondThread, alpha);
     options.counts = false;
     options.distinct = true;
     options.topColors = n;
     PictureName named = NameOf(name);
-    return ColorsRecord(named.bytes, Run(picture, options, named), true, options.alpha);
+    return PerFrame(picture, options, named, frames, [&named, &options](const PictureAnalysis& a) {
+        return ColorsRecord(named.bytes, a, true, options.alpha);
+    });
 }
 
 py::dict Info(const py::object& picture, bool palette, const py::object& name,
@@ -183,20 +191,23 @@ PYBIND11_MODULE(_hgm, module) {
     const auto maxPixels = py::arg("max_pixels") = kDefaultMaxPixels;
     const auto secondThread = py::arg("second_thread") = true;
     const auto alpha = py::arg("alpha") = "ignore";
+    // None or "first", "all" (a list of records, one per frame) or a frame number from 1.
+    const auto frames = py::arg("frames") = py::none();
     module.def("histogram", &Histogram, picture, py::kw_only(), name, maxPixels, secondThread,
-               alpha,
+               alpha, frames,
                "The record of `hgm histogram --json`: file, width, height, pixels, the counts "
                "red, green, blue and bright (numpy uint64[256] each) and their stats.");
     module.def("summary", &Summary, picture, py::kw_only(), name, maxPixels, secondThread,
                "The record of histogram() with colors, the number of distinct colours, beside "
                "it: both from one pass.");
-    module.def("stats", &Stats, picture, py::kw_only(), name, maxPixels, secondThread,
+    module.def("stats", &Stats, picture, py::kw_only(), name, maxPixels, secondThread, frames,
                "The statistics of the four channels: {channel: {min, max, mean, stddev, median, "
                "p1, p5, p25, p75, p95, p99, entropy, peak, peak_level}}.");
     module.def("colors", &Colors, picture, py::kw_only(), name, maxPixels, secondThread, alpha,
+               frames,
                "The record of `hgm colors --json`: file and the number of distinct colours.");
     module.def("top_colors", &Top, picture, py::arg("n"), py::kw_only(), name, maxPixels,
-               secondThread, alpha,
+               secondThread, alpha, frames,
                "The record of `hgm colors --top N --json`: file, colors and the n most frequent "
                "colours as [{color, count, share}], by count, ties by the lower colour.");
     module.def("info", &Info, picture, py::kw_only(), py::arg("palette") = false, name, maxPixels,

@@ -147,6 +147,27 @@ PictureAnalysis AnalyzePicture(py::handle picture, const AnalysisOptions& option
                          py::type::handle_of(picture).attr("__name__").cast<std::string>());
 }
 
+std::vector<PictureAnalysis> AnalyzePictureFrames(py::handle picture,
+                                                  const AnalysisOptions& options,
+                                                  PictureName& name) {
+    if (IsPath(picture)) {
+        const std::string path = PathBytes(picture);
+        name.bytes = path;
+        py::gil_scoped_release released;
+        return AnalyzeFileFrames(path, options);
+    }
+    if (PyObject_CheckBuffer(picture.ptr()) != 0 && !py::isinstance<py::array>(picture)) {
+        RefuseScalar(picture, kAnalysedKinds);
+        if (name.bytes.empty()) name.bytes = "<bytes>";
+        const HeldBytes held(picture);
+        py::gil_scoped_release released;
+        return AnalyzeBytesFrames(held.Bytes(), name.bytes, options);
+    }
+    std::vector<PictureAnalysis> one;
+    one.push_back(AnalyzePicture(picture, options, name));
+    return one;
+}
+
 PictureInfo DescribeSource(py::handle picture, const vcl::TImageLimits& limits, PictureName& name) {
     if (IsPath(picture)) {
         const std::string path = PathBytes(picture);

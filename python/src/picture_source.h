@@ -7,6 +7,7 @@
 #include <pybind11/pybind11.h>
 
 #include <string>
+#include <vector>
 
 #include "hgm/picture_analysis.h"
 #include "hgm/picture_info.h"
@@ -24,6 +25,10 @@ struct PictureName {
 
 PictureAnalysis AnalyzePicture(pybind11::handle picture, const AnalysisOptions& options,
                                PictureName& name);
+// Every frame of it in order (an array is one frame).
+std::vector<PictureAnalysis> AnalyzePictureFrames(pybind11::handle picture,
+                                                  const AnalysisOptions& options,
+                                                  PictureName& name);
 
 // Described as it streams past (hgm::DescribeFile, DescribeBytes), for info: a path or bytes (an
 // array has no file to describe).

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "errors.h"
+#include "frames.h"
 #include "hgm/analysis_total.h"
 #include "hgm/hex_color.h"
 #include "hgm/histogram_compare.h"
@@ -120,10 +121,11 @@ void AddChannels(py::dict& record, py::dict& stats,
 
 // Everything asked for from one pass: the histogram record with the counts, "colors" with the
 // distinct count, "top" and "dominant" when asked, the further channels and the region.
-py::dict Analysis(const py::object& picture, bool counts, bool distinct, std::size_t top,
-                  int dominant, const std::vector<std::string>& channelNames,
-                  const py::object& crop, const py::object& mask, const std::string& alpha,
-                  const py::object& name, std::uint64_t maxPixels, bool secondThread) {
+py::object Analysis(const py::object& picture, bool counts, bool distinct, std::size_t top,
+                    int dominant, const std::vector<std::string>& channelNames,
+                    const py::object& crop, const py::object& mask, const std::string& alpha,
+                    const py::object& name, std::uint64_t maxPixels, bool secondThread,
+                    const py::object& frames) {
     AnalysisOptions options;
     options.limits.MaxPixels = maxPixels;
     options.alpha = AlphaModeOf(alpha);
@@ -137,39 +139,39 @@ py::dict Analysis(const py::object& picture, bool counts, bool distinct, std::si
     options.region = RegionOf(crop, mask, maxPixels, maskName);
     if (dominant < 0 || dominant > 256) throw py::value_error("dominant is from 1 to 256");
     PictureName named{name.is_none() ? std::string() : PathBytes(name)};
-    PictureAnalysis analysis = AnalyzePicture(picture, options, named);
-    WarnRepairs(named.bytes, analysis.warnings);
-    py::dict record;
-    if (options.counts) {
-        record = HistogramRecord(named.bytes, analysis);
-        py::dict stats = record["stats"];
-        AddChannels(record, stats, analysis.channels, analysis.achromatic);
-    } else {
-        record["file"] = FileText(named.bytes);
-        record["pixels"] = analysis.pixels;
-        if (analysis.alpha) {
-            record["transparent_pixels"] = analysis.alpha->transparent;
-            record["translucent_pixels"] = analysis.alpha->translucent;
+    return PerFrame(picture, options, named, frames, [&](const PictureAnalysis& analysis) {
+        py::dict record;
+        if (options.counts) {
+            record = HistogramRecord(named.bytes, analysis);
+            py::dict stats = record["stats"];
+            AddChannels(record, stats, analysis.channels, analysis.achromatic);
+        } else {
+            record["file"] = FileText(named.bytes);
+            record["pixels"] = analysis.pixels;
+            if (analysis.alpha) {
+                record["transparent_pixels"] = analysis.alpha->transparent;
+                record["translucent_pixels"] = analysis.alpha->translucent;
+            }
         }
-    }
-    if (options.distinct) {
-        const py::dict colours = ColorsRecord(named.bytes, analysis, top > 0);
-        record["colors"] = colours["colors"];
-        if (top > 0) record["top"] = colours["top"];
-    }
-    if (dominant > 0) {
-        py::list list;
-        for (const DominantColor& c : analysis.dominant) {
-            py::dict entry;
-            entry["color"] = HexColor(c.color);
-            entry["pixels"] = c.pixels;
-            entry["share"] = c.share;
-            list.append(entry);
+        if (options.distinct) {
+            const py::dict colours = ColorsRecord(named.bytes, analysis, top > 0);
+            record["colors"] = colours["colors"];
+            if (top > 0) record["top"] = colours["top"];
         }
-        record["dominant"] = list;
-    }
-    AddRegion(record, options.region, maskName, analysis.pixels);
-    return record;
+        if (dominant > 0) {
+            py::list list;
+            for (const DominantColor& c : analysis.dominant) {
+                py::dict entry;
+                entry["color"] = HexColor(c.color);
+                entry["pixels"] = c.pixels;
+                entry["share"] = c.share;
+                list.append(entry);
+            }
+            record["dominant"] = list;
+        }
+        AddRegion(record, options.region, maskName, analysis.pixels);
+        return record;
+    });
 }
 
 py::dict Compare(const py::object& reference, const py::object& picture, const py::object& crop,
@@ -305,6 +307,7 @@ void RegisterQuestions(py::module_& module) {
                py::arg("distinct") = false, py::arg("top") = 0, py::arg("dominant") = 0,
                py::arg("channels") = std::vector<std::string>{}, crop, mask,
                py::arg("alpha") = "ignore", name, maxPixels, py::arg("second_thread") = true,
+               py::arg("frames") = py::none(),
                "Every analysis asked for, from one pass over the picture.");
     module.def("compare", &Compare, py::arg("reference"), py::arg("picture"), py::kw_only(), crop,
                mask, maxPixels, "The record of `hgm compare REFERENCE PICTURE --json`.");

@@ -25,9 +25,10 @@ struct GifFrame {
     int width = 1;
     int height = 1;
     bool interlaced = false;
-    std::vector<GifColor> palette;      // its own colour table (2, 4, ... 256 entries), or none
-    std::optional<int> transparent;     // written in a graphic control block before the frame
-    std::vector<std::uint8_t> indices;  // width * height, row by row (top to bottom)
+    std::vector<GifColor> palette;        // its own colour table (2, 4, ... 256 entries), or none
+    std::optional<int> transparent;       // written in a graphic control block before the frame
+    std::vector<std::uint8_t> indices;    // width * height, row by row (top to bottom)
+    int disposal = DISPOSAL_UNSPECIFIED;  // written in a graphic control block when set
 };
 
 struct GifFixture {
@@ -130,11 +131,11 @@ inline GifBytes EncodeGif(const GifFixture& fixture) {
         EGifPutScreenDesc(gif, fixture.width, fixture.height, 8, fixture.background, global.get()),
         gif, "screen");
     for (const GifFrame& frame : fixture.frames) {
-        if (frame.transparent) {
+        if (frame.transparent || frame.disposal != DISPOSAL_UNSPECIFIED) {
             GraphicsControlBlock control{};
-            control.DisposalMode = DISPOSAL_UNSPECIFIED;
+            control.DisposalMode = frame.disposal;
             control.DelayTime = 10;
-            control.TransparentColor = *frame.transparent;
+            control.TransparentColor = frame.transparent.value_or(NO_TRANSPARENT_COLOR);
             GifByteType block[4];
             const auto length = static_cast<int>(EGifGCBToExtension(&control, block));
             detail::GifCheck(EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, length, block), gif,

@@ -63,7 +63,9 @@ struct AnalysisOptions {
     std::vector<ColorChannel> channels;
     // What alpha does to the counts. Skip reads a file twice: once for the pixels to leave out.
     AlphaMode alpha = AlphaMode::Ignore;
-    vcl::TImageLimits limits{};  // what a file may declare before it is refused
+    // What a file may declare before it is refused, and the frame analysed (limits.Frame, 0 the
+    // first: the composed picture a viewer shows).
+    vcl::TImageLimits limits{};
     // Count on a second thread while the decoder produces the next band. A program that analyses
     // several pictures at once on threads of its own gains nothing from it and may turn it off.
     bool secondThread = true;
@@ -118,6 +120,23 @@ PictureAnalysis AnalyzeBytes(std::span<const std::uint8_t> bytes, const std::str
 PictureAnalysis AnalyzeStream(vcl::TStream& stream, const std::string& name,
                               const AnalysisOptions& options = {},
                               const std::function<void(const vcl::TPictureLayout&)>& onStart = {});
+
+// Every frame of a file (every page, every composed frame of an animation), one analysis each in
+// the file's order (facts.Frame 0, 1...; options.limits.Frame is not read). Each frame is
+// decoded on its own within options.limits; a file whose frames would come to more than
+// kFramesWorkFactor times limits.MaxPixels in all is refused before its second frame, and so is
+// one of a form whose frames after the first cannot be read yet.
+inline constexpr std::uint64_t kFramesWorkFactor = 64;
+std::vector<PictureAnalysis> AnalyzeFileFrames(const std::string& path,
+                                               const AnalysisOptions& options = {});
+std::vector<PictureAnalysis> AnalyzeBytesFrames(std::span<const std::uint8_t> bytes,
+                                                const std::string& name,
+                                                const AnalysisOptions& options = {});
+// From the stream's position on, which it returns to for each frame; `onStart` is called before
+// each frame's pixels.
+std::vector<PictureAnalysis> AnalyzeStreamFrames(
+    vcl::TStream& stream, const std::string& name, const AnalysisOptions& options = {},
+    const std::function<void(const vcl::TPictureLayout&)>& onStart = {});
 
 // Pixels an application holds, read in place: `channels` is 1 (grey), 3 (R, G, B) or 4 (R, G,
 // B, A; alpha as options.alpha says), one byte each; rows are `stride` bytes apart (at least width

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "apng_fixtures.h"
 #include "case_name.h"
 #include "codec_fixtures.h"
 #include "vcl/bitmap.h"
@@ -18,48 +19,6 @@ namespace {
 
 using codectest::Bytes;
 
-void Put32(Bytes& out, std::uint32_t v) {
-    for (int i = 3; i >= 0; --i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
-
-Bytes Chunk(const char* type, const Bytes& data) {
-    Bytes chunk;
-    Put32(chunk, static_cast<std::uint32_t>(data.size()));
-    Bytes typed(type, type + 4);
-    typed.insert(typed.end(), data.begin(), data.end());
-    chunk.insert(chunk.end(), typed.begin(), typed.end());
-    Put32(chunk,
-          static_cast<std::uint32_t>(crc32(0, typed.data(), static_cast<uInt>(typed.size()))));
-    return chunk;
-}
-
-// The chunks of a PNG file after its signature, as (type, data).
-std::vector<std::pair<std::string, Bytes>> Chunks(const Bytes& png) {
-    std::vector<std::pair<std::string, Bytes>> chunks;
-    for (std::size_t at = 8; at + 12 <= png.size();) {
-        const std::uint32_t size = (std::uint32_t{png[at]} << 24) |
-                                   (std::uint32_t{png[at + 1]} << 16) |
-                                   (std::uint32_t{png[at + 2]} << 8) | png[at + 3];
-        chunks.emplace_back(std::string(png.begin() + static_cast<std::ptrdiff_t>(at + 4),
-                                        png.begin() + static_cast<std::ptrdiff_t>(at + 8)),
-                            Bytes(png.begin() + static_cast<std::ptrdiff_t>(at + 8),
-                                  png.begin() + static_cast<std::ptrdiff_t>(at + 8 + size)));
-        at += 12 + size;
-    }
-    return chunks;
-}
-
-Bytes FrameControl(std::uint32_t sequence, int width, int height) {
-    Bytes data;
-    Put32(data, sequence);
-    Put32(data, static_cast<std::uint32_t>(width));
-    Put32(data, static_cast<std::uint32_t>(height));
-    Put32(data, 0);                                // x offset
-    Put32(data, 0);                                // y offset
-    data.insert(data.end(), {0, 1, 0, 10, 0, 0});  // 1/10 s, no disposal, source blending
-    return Chunk("fcTL", data);
-}
-
 codectest::PngFixture Picture(int colorType, int bitDepth, bool interlaced, int shade) {
     codectest::PngFixture f = codectest::MakePngFixture(7, 5, colorType, bitDepth, interlaced);
     const int top = (1 << bitDepth) - 1;
@@ -69,42 +28,12 @@ codectest::PngFixture Picture(int colorType, int bitDepth, bool interlaced, int 
     return f;
 }
 
-// The file of `first` with an animation of `others` after its picture; `defaultShown` makes the
-// default picture the animation's first frame (an fcTL before its IDAT).
+// The file of `first` with an animation of `others` at the canvas's corner after its picture.
 Bytes Animated(const codectest::PngFixture& first, const std::vector<codectest::PngFixture>& others,
                bool defaultShown) {
-    const Bytes plain = codectest::EncodePng(first);
-    Bytes out(plain.begin(), plain.begin() + 8);
-    std::uint32_t sequence = 0;  // of fcTL and fdAT chunks together
-    bool controlled = false;
-    const auto frames = static_cast<std::uint32_t>(others.size() + (defaultShown ? 1 : 0));
-    const auto append = [&out](const Bytes& chunk) {
-        out.insert(out.end(), chunk.begin(), chunk.end());
-    };
-    for (const auto& [type, data] : Chunks(plain)) {
-        if (type == "IDAT" && !controlled) {
-            controlled = true;
-            Bytes control;
-            Put32(control, frames);
-            Put32(control, 0);  // loop forever
-            append(Chunk("acTL", control));
-            if (defaultShown) append(FrameControl(sequence++, first.width, first.height));
-        }
-        if (type == "IEND") {
-            for (const codectest::PngFixture& other : others) {
-                append(FrameControl(sequence++, other.width, other.height));
-                for (const auto& [otherType, otherData] : Chunks(codectest::EncodePng(other))) {
-                    if (otherType != "IDAT") continue;
-                    Bytes fdat;
-                    Put32(fdat, sequence++);
-                    fdat.insert(fdat.end(), otherData.begin(), otherData.end());
-                    append(Chunk("fdAT", fdat));
-                }
-            }
-        }
-        append(Chunk(type.c_str(), data));
-    }
-    return out;
+    std::vector<codectest::ApngFrame> frames;
+    for (const auto& other : others) frames.push_back({other, 0, 0, 0, 0});
+    return codectest::EncodeApng(first, frames, defaultShown);
 }
 
 struct ApngRow {

@@ -58,4 +58,25 @@ hgm::PictureAnalysis AnalyzeImage(const std::string& path, const hgm::AnalysisOp
     }
 }
 
+std::vector<hgm::PictureAnalysis> AnalyzeImageEveryFrame(const std::string& path,
+                                                         const hgm::AnalysisOptions& options,
+                                                         const ReadSettings& read,
+                                                         const PictureStart& onStart) {
+    try {
+        const auto stream = OpenInput(path, StandardInputLimit(read));
+        hgm::AnalysisOptions limited = options;
+        limited.limits = read.limits;
+        std::vector<hgm::PictureAnalysis> frames =
+            hgm::AnalyzeStreamFrames(*stream, path, limited, onStart);
+        RefuseIfInputChanged(*stream);
+        for (const auto& frame : frames) RefuseRepairsIfStrict(read, frame.warnings);
+        return frames;
+    } catch (const vcl::Exception& e) {
+        RaiseNamed<vcl::EInvalidGraphic>(path, e);
+    } catch (const std::bad_alloc&) {
+        throw vcl::EInvalidGraphic("not enough memory to decode the picture", path,
+                                   vcl::TFailureKind::OutOfMemory);
+    }
+}
+
 }  // namespace hgm::cli

@@ -38,6 +38,12 @@ void DecodeImage(const std::string& path, vcl::TPictureSink& sink, const ReadSet
 hgm::PictureAnalysis AnalyzeImage(const std::string& path, const hgm::AnalysisOptions& options,
                                   const ReadSettings& read, const PictureStart& onStart = {});
 
+// AnalyzeImage of every frame, in order (hgm::AnalyzeStreamFrames).
+std::vector<hgm::PictureAnalysis> AnalyzeImageEveryFrame(const std::string& path,
+                                                         const hgm::AnalysisOptions& options,
+                                                         const ReadSettings& read,
+                                                         const PictureStart& onStart = {});
+
 // The most bytes standard input may hold when reading so: a picture of the most pixels stored
 // raw at 16 bits in four channels, and room for what a file holds besides; never more than the
 // batch's memory budget, since the bytes are held while the picture is analysed.

@@ -78,24 +78,33 @@ void RecordPrinter::Print(const Outcome& outcome, bool show) {
         std::fflush(stdout);
         PrintError(error);
     }
-    std::string text;
     if (!show && outcome.record) {
         UpdateProgress();
         return;
     }
+    PrintRecord(outcome, outcome.record.get());
+    if (outcome.record) {
+        for (const auto& later : outcome.later) PrintRecord(outcome, later.get());
+    }
+    UpdateProgress();
+}
+
+// One record of the outcome's image, or its failure when `record` is null.
+void RecordPrinter::PrintRecord(const Outcome& outcome, const Record* record) {
+    std::string text;
     switch (mode_) {
         case OutputMode::Quiet:
             break;
         case OutputMode::Text:
-            if (outcome.record) {
-                text = outcome.record->Text(images_ > 1);
-                if (outcome.record->TextIsBlock() && textShown_) text.insert(0, "\n");
+            if (record != nullptr) {
+                text = record->Text(images_ > 1);
+                if (record->TextIsBlock() && textShown_) text.insert(0, "\n");
                 textShown_ = true;
             }
             break;
         case OutputMode::Csv:
-            if (outcome.record) {
-                text = WithEmptyLastColumn(outcome.record->CsvRows());
+            if (record != nullptr) {
+                text = WithEmptyLastColumn(record->CsvRows());
             } else {
                 text = CsvField(outcome.file) + std::string(csvColumns_ - 1, ',') + "," +
                        CsvField(outcome.reason) + "\n";
@@ -104,8 +113,8 @@ void RecordPrinter::Print(const Outcome& outcome, bool show) {
         case OutputMode::Json:
         case OutputMode::Ndjson: {
             tools::JsonWriter json;
-            if (outcome.record) {
-                outcome.record->WriteJson(json);
+            if (record != nullptr) {
+                record->WriteJson(json);
             } else {
                 json.BeginObject();
                 AddFileName(json, outcome.file);
@@ -118,7 +127,6 @@ void RecordPrinter::Print(const Outcome& outcome, bool show) {
         }
     }
     if (!text.empty()) Write(text);
-    UpdateProgress();
 }
 
 void RecordPrinter::UpdateProgress() {

@@ -17,7 +17,8 @@ namespace hgm::cli {
 
 struct Outcome {
     std::string file;
-    std::unique_ptr<Record> record;     // null when the image failed
+    std::unique_ptr<Record> record;              // null when the image failed
+    std::vector<std::unique_ptr<Record>> later;  // records after it of the image (its frames)
     std::string message;                // the failure as printed: "FILE: reason" or "OUT: reason"
     std::string reason;                 // the failure for a record's "error"
     std::vector<std::string> warnings;  // faults the decoder repaired
@@ -45,6 +46,7 @@ class RecordPrinter {
 
   private:
     void Write(const std::string& text);
+    void PrintRecord(const Outcome& outcome, const Record* record);
     void UpdateProgress();
 
     OutputMode mode_;

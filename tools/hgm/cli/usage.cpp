@@ -43,6 +43,11 @@ struct Usage {
     "                      read twice); channel adds the counts of the alpha values\n"         \
     "                      (histogram) or counts colours with their alpha, #RRGGBBAA (colors)\n"
 
+// The frame option of the analysis commands.
+#define HGM_FRAMES_OPTION                                                                    \
+    "  --frames first|all|N  of a file of several frames (or pages): the first (default),\n" \
+    "                      every one (a record each, with CSV column 'frame') or frame N\n"
+
 constexpr Usage kUsages[] = {
     {"histogram",
      "usage: hgm histogram IMAGE... [--channels LIST] [-o DIR [--format bmp|png|svg]\n"
@@ -70,7 +75,7 @@ constexpr Usage kUsages[] = {
      "  --size WxH          size of the svg charts, 200x120 to 8192x8192 (default 516x240)\n"
      "  --log               bar heights on a logarithmic scale, round(100 ln(1+count) /\n"
      "                      ln(1+largest)), so that one spike does not flatten the "
-     "rest\n" HGM_ALPHA_OPTION HGM_REGION_OPTIONS HGM_BATCH_OPTIONS
+     "rest\n" HGM_ALPHA_OPTION HGM_REGION_OPTIONS HGM_FRAMES_OPTION HGM_BATCH_OPTIONS
      "CSV columns: file,level,red,green,blue,bright (256 rows an image); with --channels\n"
      "file,level and the channels asked for (360 rows with hue); with --alpha channel a last\n"
      "column alpha.\n"},
@@ -105,7 +110,7 @@ constexpr Usage kUsages[] = {
      "  --total             after the images, the distinct colours of all of them together\n"
      "                      (exact: one set of every colour any image holds)\n"
      "  --total-only        that count alone (failures are still printed)\n" HGM_ALPHA_OPTION
-         HGM_REGION_OPTIONS HGM_BATCH_OPTIONS
+         HGM_REGION_OPTIONS HGM_FRAMES_OPTION HGM_BATCH_OPTIONS
      "CSV columns: file,colors; with --top file,rank,color,count,share; with --dominant\n"
      "file,rank,color,pixels,share.\n"},
     {"compare",
@@ -162,6 +167,8 @@ constexpr Usage kUsages[] = {
 
 #undef HGM_BATCH_OPTIONS
 #undef HGM_REGION_OPTIONS
+#undef HGM_ALPHA_OPTION
+#undef HGM_FRAMES_OPTION
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include "analysis/analyses.h"
 #include "cli/alpha_option.h"
 #include "cli/batch_command.h"
+#include "cli/frames_option.h"
 #include "cli/literals.h"
 #include "cli/memory_budget.h"
 #include "cli/picture_io.h"
@@ -58,12 +59,14 @@ int ColorsCommand(const Words& words) {
     options.push_back({"--total", "", false});
     options.push_back({"--total-only", "", false});
     options.push_back(kAlphaOption);
+    options.push_back(kFramesOption);
     for (const OptionSpec& spec : RegionOptionSpecs()) options.push_back(spec);
     const Args args("colors", options, words);
     // The command's own values first: "--top img.png" is a wrong number, not a missing image.
     const auto top = TopOption(args);
     const auto dominant = DominantOption(args);
     const BatchSettings settings = BatchOptions(args);
+    const FramesChoice frames = FramesOption(args);
     if (top && dominant) {
         throw UsageError(args.Command(), "--top and --dominant are two answers: ask for one");
     }
@@ -110,33 +113,50 @@ int ColorsCommand(const Words& words) {
 
     return RunRecords(
         settings, "colors",
-        dominant ? ColorsRecord::DominantCsvHeader() : ColorsRecord::CsvHeader(top.has_value()),
+        CsvHeaderFor(
+            dominant ? ColorsRecord::DominantCsvHeader() : ColorsRecord::CsvHeader(top.has_value()),
+            frames),
         [&](std::size_t, const std::string& file) {
             Outcome outcome;
             outcome.file = file;
             MemoryBudget::Reservation held;  // outlives the analysis
-            PictureAnalysis result = AnalyzeImage(file, analysis, settings,
-                                                  ReserveStreamingAtStart(budget, held, tables));
-            outcome.warnings = std::move(result.warnings);
+            const auto reserve = ReserveStreamingAtStart(budget, held, tables);
+            std::vector<PictureAnalysis> results =
+                AnalyzeImageFrames(file, analysis, settings, frames,
+                                   [&reserve, &held](const vcl::TPictureLayout& layout) {
+                                       held = {};  // the frame before is counted
+                                       reserve(layout);
+                                   });
             ++files;
-            pixels += result.pixels;
-            if (dominant) {
-                outcome.record = std::make_unique<ColorsRecord>(file, result.distinct.value_or(0),
-                                                                std::move(result.dominant));
-            } else if (top) {
-                outcome.record = std::make_unique<ColorsRecord>(
-                    file, TopColors{result.pixels, result.distinct.value_or(0), result.top});
-            } else {
-                outcome.record = std::make_unique<ColorsRecord>(file, result.distinct.value_or(0));
+            for (std::size_t f = 0; f < results.size(); ++f) {
+                PictureAnalysis& result = results[f];
+                outcome.warnings.insert(outcome.warnings.end(), result.warnings.begin(),
+                                        result.warnings.end());
+                pixels += result.pixels;
+                std::unique_ptr<ColorsRecord> record;
+                if (dominant) {
+                    record = std::make_unique<ColorsRecord>(file, result.distinct.value_or(0),
+                                                            std::move(result.dominant));
+                } else if (top) {
+                    record = std::make_unique<ColorsRecord>(
+                        file, TopColors{result.pixels, result.distinct.value_or(0), result.top});
+                } else {
+                    record = std::make_unique<ColorsRecord>(file, result.distinct.value_or(0));
+                }
+                if (auto note = NoteOf(analysis.region, result.pixels)) {
+                    record->SetRegion(std::move(*note));
+                }
+                record->SetFrame(FrameNoteOf(result.facts, frames));
+                if (result.rgbaColors) record->SetRgba();
+                record->SetAlpha(result.alpha, analysis.alpha == AlphaMode::Skip
+                                                   ? std::optional(result.pixels)
+                                                   : std::nullopt);
+                if (f == 0) {
+                    outcome.record = std::move(record);
+                } else {
+                    outcome.later.push_back(std::move(record));
+                }
             }
-            if (auto note = NoteOf(analysis.region, result.pixels)) {
-                static_cast<ColorsRecord&>(*outcome.record).SetRegion(std::move(*note));
-            }
-            if (result.rgbaColors) static_cast<ColorsRecord&>(*outcome.record).SetRgba();
-            static_cast<ColorsRecord&>(*outcome.record)
-                .SetAlpha(result.alpha, analysis.alpha == AlphaMode::Skip
-                                            ? std::optional(result.pixels)
-                                            : std::nullopt);
             return outcome;
         },
         {}, total);

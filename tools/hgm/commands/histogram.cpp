@@ -14,6 +14,7 @@
 #include "cli/alpha_option.h"
 #include "cli/batch_command.h"
 #include "cli/common_options.h"
+#include "cli/frames_option.h"
 #include "cli/literals.h"
 #include "cli/memory_budget.h"
 #include "cli/output_file.h"
@@ -124,13 +125,15 @@ int HistogramCommand(const Words& words) {
                                    {"--total", "", false},
                                    {"--total-only", "", false},
                                    {"--stats", "", false},
-                                   kAlphaOption});
+                                   kAlphaOption,
+                                   kFramesOption});
     for (const OptionSpec& spec : RegionOptionSpecs()) options.push_back(spec);
     const Args args("histogram", options, words);
     // The command's own values first: "--size big.png" is a wrong size, not a missing image.
     const ChartStyle style = ChartStyleOptions(args);
     const std::vector<ColorChannel> shown = ChannelsOption(args);
     const BatchSettings settings = BatchOptions(args);
+    const FramesChoice frames = FramesOption(args);
     const auto root = OutputFolderOption(args);
     const bool statsRow = args.Has("--stats");
     if (statsRow && settings.mode != OutputMode::Csv) {
@@ -165,57 +168,78 @@ int HistogramCommand(const Words& words) {
 
     return RunRecords(
         settings, "histogram",
-        statsRow ? StatsCsvHeader(shown)
-                 : HistogramRecord::CsvHeader(shown) +
-                       (analysis.alpha == AlphaMode::Channel ? ",alpha" : ""),
+        CsvHeaderFor(statsRow ? StatsCsvHeader(shown)
+                              : HistogramRecord::CsvHeader(shown) +
+                                    (analysis.alpha == AlphaMode::Channel ? ",alpha" : ""),
+                     frames),
         [&](std::size_t i, const std::string& file) {
             Outcome outcome;
             outcome.file = file;
             MemoryBudget::Reservation held;  // outlives the analysis
             const auto reserve = ReserveStreamingAtStart(budget, held, 0);
-            PictureAnalysis result = AnalyzeImage(file, analysis, settings,
-                                                  [&reserve](const vcl::TPictureLayout& layout) {
-                                                      RefuseWhatGetHistoGramRefuses(layout);
-                                                      reserve(layout);
-                                                  });
-            outcome.warnings = std::move(result.warnings);
-            if (total.total) {
-                const std::lock_guard<std::mutex> hold(sumLock);
-                sums.Add(result);
-            }
-            // Only the linear bitmaps are kept as the method draws them.
-            const bool asDrawn = style.bitmap && style.scale == BarScale::Linear;
-            const HistogramOutcome histogram = HistogramFromCounts(
-                NarrowCounts(result.counts), root && asDrawn ? style.bitmap : std::nullopt);
-            std::optional<std::array<std::string, 4>> charts;
-            if (root) {
-                std::vector<OutputFile> files;
-                charts.emplace();
-                for (std::size_t c = 0; c < kChannelNames.size(); ++c) {
-                    files.push_back({std::string(kChannelNames[c]) + "." + style.Extension(),
-                                     ChartFile(histogram, c, style, file)});
-                    (*charts)[c] = JoinPath(ImageOutputFolder(*root, folders[i]), files[c].name);
-                }
-                const auto notWritten = [&charts](std::size_t c) { (*charts)[c].clear(); };
-                if (!WriteOutcomeFiles(outcome, *root, folders[i], files, notWritten)) {
-                    return outcome;
+            std::vector<PictureAnalysis> results =
+                AnalyzeImageFrames(file, analysis, settings, frames,
+                                   [&reserve, &held](const vcl::TPictureLayout& layout) {
+                                       RefuseWhatGetHistoGramRefuses(layout);
+                                       held = {};  // the frame before is counted
+                                       reserve(layout);
+                                   });
+            for (PictureAnalysis& result : results) {
+                outcome.warnings.insert(outcome.warnings.end(), result.warnings.begin(),
+                                        result.warnings.end());
+                if (total.total) {
+                    const std::lock_guard<std::mutex> hold(sumLock);
+                    sums.Add(result);
                 }
             }
-            ChannelSelection channels;
-            channels.shown = shown;
-            channels.extra = std::move(result.channels);
-            channels.achromatic = result.achromatic;
-            channels.hue = std::find(shown.begin(), shown.end(), ColorChannel::Hue) != shown.end();
-            channels.pixels = result.pixels;
-            channels.statsRow = statsRow;
-            channels.region = NoteOf(analysis.region, result.pixels);
-            channels.alpha = result.alpha;
-            channels.alphaMode = analysis.alpha;
-            channels.alphaCounts = result.alphaCounts;
-            channels.alphaStats = result.alphaStats;
-            outcome.record = std::make_unique<HistogramRecord>(file, result.width, result.height,
-                                                               histogram.counts, std::move(charts),
-                                                               std::move(channels));
+            for (std::size_t f = 0; f < results.size(); ++f) {
+                PictureAnalysis& result = results[f];
+                // Only the linear bitmaps are kept as the method draws them.
+                const bool asDrawn = style.bitmap && style.scale == BarScale::Linear;
+                const HistogramOutcome histogram = HistogramFromCounts(
+                    NarrowCounts(result.counts), root && asDrawn ? style.bitmap : std::nullopt);
+                std::optional<std::array<std::string, 4>> charts;
+                // Every frame's charts but the first go to files named by the frame.
+                const std::string prefix =
+                    frames.all && f > 0 ? "frame" + std::to_string(f + 1) + "-" : "";
+                if (root) {
+                    std::vector<OutputFile> files;
+                    charts.emplace();
+                    for (std::size_t c = 0; c < kChannelNames.size(); ++c) {
+                        files.push_back(
+                            {prefix + std::string(kChannelNames[c]) + "." + style.Extension(),
+                             ChartFile(histogram, c, style, file)});
+                        (*charts)[c] =
+                            JoinPath(ImageOutputFolder(*root, folders[i]), files[c].name);
+                    }
+                    const auto notWritten = [&charts](std::size_t c) { (*charts)[c].clear(); };
+                    if (!WriteOutcomeFiles(outcome, *root, folders[i], files, notWritten)) {
+                        return outcome;
+                    }
+                }
+                ChannelSelection channels;
+                channels.shown = shown;
+                channels.extra = std::move(result.channels);
+                channels.achromatic = result.achromatic;
+                channels.hue =
+                    std::find(shown.begin(), shown.end(), ColorChannel::Hue) != shown.end();
+                channels.pixels = result.pixels;
+                channels.statsRow = statsRow;
+                channels.region = NoteOf(analysis.region, result.pixels);
+                channels.alpha = result.alpha;
+                channels.alphaMode = analysis.alpha;
+                channels.alphaCounts = result.alphaCounts;
+                channels.alphaStats = result.alphaStats;
+                auto record = std::make_unique<HistogramRecord>(file, result.width, result.height,
+                                                                histogram.counts, std::move(charts),
+                                                                std::move(channels));
+                record->SetFrame(FrameNoteOf(result.facts, frames));
+                if (f == 0) {
+                    outcome.record = std::move(record);
+                } else {
+                    outcome.later.push_back(std::move(record));
+                }
+            }
             return outcome;
         },
         {}, total);

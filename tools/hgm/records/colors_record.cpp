@@ -45,6 +45,7 @@ void ColorsRecord::WriteJson(tools::JsonWriter& json) const {
     json.BeginObject();
     AddFileName(json, file_);
     json.Key("colors").Int(colors_);
+    if (frame_) frame_->WriteJson(json);
     if (region_) region_->WriteJson(json);
     if (counted_) json.Key("pixels").Int(static_cast<std::int64_t>(*counted_));
     WriteAlphaShareJson(json, alpha_);
@@ -71,6 +72,7 @@ void ColorsRecord::WriteJson(tools::JsonWriter& json) const {
 
 std::string ColorsRecord::Text(bool) const {
     std::string text = std::to_string(colors_) + "\t" + TextName(file_) +
+                       (frame_ ? "\t" + frame_->Text() : std::string()) +
                        (region_ ? "\t" + region_->Text() : std::string());
     if (alpha_) {
         std::string line = AlphaShareLine(alpha_, counted_);
@@ -100,7 +102,7 @@ std::string ColorsRecord::Text(bool) const {
 }
 
 std::string ColorsRecord::CsvRows() const {
-    const std::string file = CsvField(file_);
+    const std::string file = CsvFileFields(file_, frame_);
     std::string rows;
     if (dominant_) {
         std::size_t rank = 0;

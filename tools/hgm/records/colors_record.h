@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/frames_option.h"
 #include "cli/record.h"
 #include "cli/region_option.h"
 #include "hgm/alpha_share.h"
@@ -32,6 +33,8 @@ class ColorsRecord final : public Record {
         alpha_ = share;
         counted_ = counted;
     }
+    // The frame counted, of a file of several.
+    void SetFrame(std::optional<FrameNote> frame) { frame_ = frame; }
 
     void WriteJson(tools::JsonWriter& json) const override;
     std::string Text(bool several) const override;
@@ -56,6 +59,7 @@ class ColorsRecord final : public Record {
     std::string TopHex(std::uint32_t color) const {
         return rgba_ ? HexColorAlpha(color) : HexColor(color);
     }
+    std::optional<FrameNote> frame_;
 };
 
 }  // namespace hgm::cli

@@ -65,6 +65,7 @@ void HistogramRecord::WriteJson(tools::JsonWriter& json) const {
     AddFileName(json, file_);
     json.Key("width").Int(width_).Key("height").Int(height_);
     json.Key("pixels").Int(Pixels());
+    if (frame_) frame_->WriteJson(json);
     if (channels_.region) channels_.region->WriteJson(json);
     WriteAlphaShareJson(json, channels_.alpha);
     for (std::size_t i = 0; i < kChannelNames.size(); ++i) {
@@ -115,6 +116,7 @@ std::string HistogramRecord::Text(bool) const {
     std::string text = TextName(file_) + ": " + std::to_string(width_) + "x" +
                        std::to_string(height_) + ", " +
                        std::to_string(std::int64_t{width_} * height_) + " pixels\n";
+    if (frame_) text += frame_->Text() + "\n";
     if (channels_.region) text += channels_.region->Text() + "\n";
     text +=
         AlphaShareLine(channels_.alpha, channels_.alphaMode == AlphaMode::Skip
@@ -195,7 +197,7 @@ std::string StatsCsvFields(int width, int height, std::int64_t pixels,
 }
 
 std::string HistogramRecord::CsvRows() const {
-    const std::string file = CsvField(file_);
+    const std::string file = CsvFileFields(file_, frame_);
     if (channels_.statsRow) {
         std::vector<ChannelStats> stats;
         for (const ColorChannel channel : channels_.shown) stats.push_back(StatsOf(channel));

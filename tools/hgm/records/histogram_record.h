@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/frames_option.h"
 #include "cli/record.h"
 #include "cli/region_option.h"
 #include "hgm/alpha_share.h"
@@ -47,6 +48,9 @@ class HistogramRecord final : public Record {
                     std::optional<std::array<std::string, 4>> charts,
                     ChannelSelection channels = {});
 
+    // The frame counted, of a file of several.
+    void SetFrame(std::optional<FrameNote> frame) { frame_ = frame; }
+
     void WriteJson(tools::JsonWriter& json) const override;
     std::string Text(bool several) const override;
     std::string CsvRows() const override;
@@ -66,6 +70,7 @@ class HistogramRecord final : public Record {
     std::array<ChannelStats, 4> stats_;
     std::optional<std::array<std::string, 4>> charts_;
     ChannelSelection channels_;
+    std::optional<FrameNote> frame_;
 };
 
 // The statistics of one channel as a JSON object, in the order the documentation lists them.

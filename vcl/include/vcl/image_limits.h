@@ -5,7 +5,10 @@
 namespace vcl {
 
 struct TImageLimits {
-    std::uint64_t MaxPixels = std::uint64_t{1} << 28;  // width * height
+    std::uint64_t MaxPixels = std::uint64_t{1} << 28;  // width * height, of every frame
+    // The frame (page, top-level image) to decode, 0 the first: the composed picture a viewer
+    // shows. A form whose reader cannot yet choose a frame refuses any frame but the first.
+    int Frame = 0;
 };
 
 }  // namespace vcl

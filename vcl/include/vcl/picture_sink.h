@@ -61,6 +61,7 @@ struct TPictureFacts {
     bool Alpha = false;
     std::vector<std::uint8_t> IccProfile;  // the embedded profile's bytes, empty when none
     int Frames = 1;                        // pages or frames in the file
+    int Frame = 0;                         // the one decoded, 0 the first (set by the loader)
     std::optional<int> TransparentIndex;   // a palette index the file marks transparent
 };
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "vcl/image_limits.h"
 #include "vcl/picture_sink.h"
@@ -22,6 +23,11 @@ inline constexpr std::size_t kDetectionBytes = 4096;
 
 void DecodeBmp(TStream& stream, TPictureSink& sink, const TImageLimits& limits);
 void DecodePng(TStream& stream, TPictureSink& sink, const TImageLimits& limits);
+// A later frame (limits.Frame) of the animated PNG `file`, whose default picture's facts and
+// layout (pf24bit, or pf32bit with alpha) the sink has been told: its rows, composed.
+void DecodeApngFrame(const std::vector<std::uint8_t>& file, const TPictureFacts& facts,
+                     const TPictureLayout& layout, int wanted, const TImageLimits& limits,
+                     TPictureSink& sink);
 void DecodeJpeg(TStream& stream, TPictureSink& sink, const TImageLimits& limits);
 void DecodeTiff(TStream& stream, TPictureSink& sink, const TImageLimits& limits);
 
@@ -80,6 +86,9 @@ struct DecoderRow {
     // where a sniff says how it leaves a form to another (HEIF and AVIF).
     bool (*sniff)(std::span<const std::uint8_t> head) noexcept;
     void (*decode)(TStream& stream, TPictureSink& sink, const TImageLimits& limits);
+    // Whether `decode` gives the frame limits.Frame names; a form without it is asked for the
+    // first frame only.
+    bool choosesFrames = false;
 };
 
 // Every form the readers know, in the order messages list them.

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -316,6 +317,195 @@ void DecodeFirstFrame(TStream& stream, const Survey& survey, const TPictureLayou
     }
 }
 
+// A later frame: the screen as a viewer shows it then, in 24 bits since each frame may have a
+// colour table of its own. The screen starts as the background colour of the first frame's
+// table (as the first frame is given), the first frame is drawn whole, and each later one over
+// what its predecessor's disposal left, its transparent pixels showing what lies below.
+class ScreenComposer {
+  public:
+    ScreenComposer(const TPictureLayout& layout, TPaletteEntry background)
+        : width_(layout.Width),
+          height_(layout.Height),
+          rowBytes_(layout.RowBytes()),
+          background_(background),
+          screen_(rowBytes_ * static_cast<std::size_t>(height_)) {
+        Fill({0, 0, width_, height_, false, nullptr});
+    }
+
+    const std::vector<std::uint8_t>& Screen() const noexcept { return screen_; }
+
+    // Frame `index`'s pixels, its header just read, drawn onto the screen after the disposal of
+    // the frame before.
+    void Draw(const GifSource& source, int index, int transparent, int disposal,
+              const TImageLimits& limits) {
+        GifFileType* gif = source.get();
+        const GifImageDesc frame = gif->Image;
+        const ColorMapObject* map = frame.ColorMap != nullptr ? frame.ColorMap : gif->SColorMap;
+        const std::string subject = "GIF frame " + std::to_string(index + 1);
+        if (map == nullptr) {
+            throw EInvalidGraphic(subject +
+                                  " has no colour table (neither its own nor a global one)");
+        }
+        CheckPixelLimit(subject, static_cast<std::uint64_t>(std::max(frame.Width, 0)),
+                        static_cast<std::uint64_t>(std::max(frame.Height, 0)), limits);
+        if (last_) Dispose(*last_, lastDisposal_);
+        if (disposal == DISPOSE_PREVIOUS) saved_ = screen_;
+        const std::vector<TPaletteEntry> colours = Entries(*map);
+        const bool drawsAll = index == 0;  // as the first frame alone is given
+        std::vector<GifPixelType> line(static_cast<std::size_t>(std::max(frame.Width, 0)));
+        if (frame.Width > 0 && frame.Height > 0) {
+            for (const int fy : RowOrder(frame.Height, frame.Interlace)) {
+                if (DGifGetLine(gif, line.data(), frame.Width) == GIF_ERROR) source.Fail();
+                const std::int64_t y = std::int64_t{frame.Top} + fy;
+                if (y >= height_) continue;
+                std::uint8_t* row = screen_.data() + rowBytes_ * static_cast<std::size_t>(y);
+                for (int x = 0; x < frame.Width && frame.Left + x < width_; ++x) {
+                    const int v = line[static_cast<std::size_t>(x)];
+                    if (!drawsAll && transparent == v) continue;
+                    if (v >= static_cast<int>(colours.size())) {
+                        throw EInvalidGraphic(subject + " uses colour index " + std::to_string(v) +
+                                              ", beyond its colour table of " +
+                                              std::to_string(colours.size()) + " entries");
+                    }
+                    Put(row, frame.Left + x, colours[static_cast<std::size_t>(v)]);
+                }
+            }
+        }
+        last_ = frame;
+        last_->ColorMap = nullptr;
+        lastDisposal_ = disposal;
+    }
+
+  private:
+    static std::vector<int> RowOrder(int height, bool interlaced) {
+        std::vector<int> order;
+        if (!interlaced) {
+            for (int y = 0; y < height; ++y) order.push_back(y);
+            return order;
+        }
+        constexpr std::array<std::array<int, 2>, 4> kPasses = {{{0, 8}, {4, 8}, {2, 4}, {1, 2}}};
+        for (const auto& [start, step] : kPasses) {
+            for (int y = start; y < height; y += step) order.push_back(y);
+        }
+        return order;
+    }
+
+    static void Put(std::uint8_t* row, int x, const TPaletteEntry& c) {
+        std::uint8_t* p = row + 3 * static_cast<std::size_t>(x);
+        p[0] = c.peBlue;
+        p[1] = c.peGreen;
+        p[2] = c.peRed;
+    }
+
+    // The frame's rectangle, clipped to the screen.
+    void ForEachPixel(const GifImageDesc& r, const std::function<void(std::uint8_t*, int)>& f) {
+        const int top = std::clamp(r.Top, 0, height_);
+        const int bottom =
+            static_cast<int>(std::clamp<std::int64_t>(std::int64_t{r.Top} + r.Height, 0, height_));
+        const int left = std::clamp(r.Left, 0, width_);
+        const int right =
+            static_cast<int>(std::clamp<std::int64_t>(std::int64_t{r.Left} + r.Width, 0, width_));
+        for (int y = top; y < bottom; ++y) {
+            std::uint8_t* row = screen_.data() + rowBytes_ * static_cast<std::size_t>(y);
+            for (int x = left; x < right; ++x) f(row, x);
+        }
+    }
+
+    void Fill(const GifImageDesc& r) {
+        ForEachPixel(r, [this](std::uint8_t* row, int x) { Put(row, x, background_); });
+    }
+
+    void Dispose(const GifImageDesc& r, int disposal) {
+        if (disposal == DISPOSE_BACKGROUND) {
+            Fill(r);
+        } else if (disposal == DISPOSE_PREVIOUS && !saved_.empty()) {
+            ForEachPixel(r, [this](std::uint8_t* row, int x) {
+                const std::size_t at = static_cast<std::size_t>(row - screen_.data()) +
+                                       3 * static_cast<std::size_t>(x);
+                std::memcpy(screen_.data() + at, saved_.data() + at, 3);
+            });
+        }
+    }
+
+    int width_;
+    int height_;
+    std::size_t rowBytes_;
+    TPaletteEntry background_;
+    std::vector<std::uint8_t> screen_;
+    std::vector<std::uint8_t> saved_;  // the screen before a frame disposed of "to previous"
+    std::optional<GifImageDesc> last_;
+    int lastDisposal_ = DISPOSAL_UNSPECIFIED;
+};
+
+// Walks the file's frames up to frame `wanted`: for each, `atFrame(index, transparent,
+// disposal)` just after its header is read, which reads or skips its pixels (`transparent` is
+// NO_TRANSPARENT_COLOR for none).
+template <class AtFrame>
+void WalkFrames(const GifSource& source, int wanted, const AtFrame& atFrame) {
+    GifFileType* gif = source.get();
+    int transparent = NO_TRANSPARENT_COLOR;
+    int disposal = DISPOSAL_UNSPECIFIED;
+    for (int index = 0; index <= wanted;) {
+        GifRecordType type = UNDEFINED_RECORD_TYPE;
+        if (DGifGetRecordType(gif, &type) == GIF_ERROR) source.Fail();
+        if (type == EXTENSION_RECORD_TYPE) {
+            int code = 0;
+            GifByteType* block = nullptr;
+            if (DGifGetExtension(gif, &code, &block) == GIF_ERROR) source.Fail();
+            if (code == GRAPHICS_EXT_FUNC_CODE && block != nullptr) {
+                GraphicsControlBlock control;
+                transparent = NO_TRANSPARENT_COLOR;
+                disposal = DISPOSAL_UNSPECIFIED;
+                if (DGifExtensionToGCB(block[0], block + 1, &control) == GIF_OK) {
+                    transparent = std::max(control.TransparentColor, NO_TRANSPARENT_COLOR);
+                    disposal = control.DisposalMode;
+                }
+            }
+            if (!SkipExtension(gif, block)) source.Fail();
+        } else if (type == IMAGE_DESC_RECORD_TYPE) {
+            if (DGifGetImageHeader(gif) == GIF_ERROR) source.Fail();
+            atFrame(index, transparent, disposal);
+            transparent = NO_TRANSPARENT_COLOR;
+            disposal = DISPOSAL_UNSPECIFIED;
+            ++index;
+        } else {
+            throw EInvalidGraphic("the GIF file changed while it was read");
+        }
+    }
+}
+
+// Frame `wanted` (from 1) composed: one pass checks the LZW codes of every frame up to it,
+// the next draws them.
+void DecodeLaterFrame(TStream& stream, const Survey& survey, const TPictureLayout& layout,
+                      int wanted, const TImageLimits& limits, TPictureSink& sink) {
+    const std::int64_t start = stream.Position();
+    {
+        GifSource source(stream);
+        WalkFrames(source, wanted, [&](int, int, int) {
+            const GifImageDesc& frame = source->Image;
+            const std::uint64_t pixels = static_cast<std::uint64_t>(std::max(frame.Width, 0)) *
+                                         static_cast<std::uint64_t>(std::max(frame.Height, 0));
+            if (pixels == 0) {
+                if (!SkipPixels(source.get())) source.Fail();
+            } else {
+                CheckFrameCodes(source, source.LastByteRead(), pixels);
+            }
+        });
+    }
+    stream.SetPosition(start);
+    const auto& palette = survey.first.palette;
+    const TPaletteEntry background = survey.background < static_cast<int>(palette.size())
+                                         ? palette[static_cast<std::size_t>(survey.background)]
+                                         : (palette.empty() ? TPaletteEntry{} : palette.front());
+    ScreenComposer screen(layout, background);
+    GifSource source(stream);
+    WalkFrames(source, wanted, [&](int index, int transparent, int disposal) {
+        screen.Draw(source, index, transparent, disposal, limits);
+    });
+    sink.Rows(0, layout.Height, screen.Screen().data(),
+              static_cast<std::ptrdiff_t>(layout.RowBytes()));
+}
+
 }  // namespace
 
 void DecodeGif(TStream& stream, TPictureSink& sink, const TImageLimits& limits) {
@@ -353,6 +543,20 @@ void DecodeGif(TStream& stream, TPictureSink& sink, const TImageLimits& limits) 
         layout.RowBytes(), static_cast<std::uint64_t>(layout.Height), first.desc.Interlace);
 
     stream.SetPosition(start);
+    if (limits.Frame > 0) {
+        // A later frame is composed in 24 bits: the screen and, for a frame disposed of "to
+        // previous", its copy.
+        layout.Format = pf24bit;
+        layout.Palette.clear();
+        layout.ColorsUsed = 0;
+        layout.DecoderBytes =
+            SaturatingProduct({layout.RowBytes(), 2, static_cast<std::uint64_t>(layout.Height)});
+        sink.Begin(facts, layout);
+        DecodeLaterFrame(stream, survey, layout, limits.Frame, limits, sink);
+        if (survey.warning) sink.Warning(*survey.warning);
+        sink.End();
+        return;
+    }
     sink.Begin(facts, layout);
     DecodeFirstFrame(stream, survey, layout, sink);
     if (survey.warning) sink.Warning(*survey.warning);

@@ -21,7 +21,10 @@ struct Library {
 #define VCL_HEIF_FUNCTIONS                                                  \
     VCL_HEIF_FUNCTION(heif_context_alloc)                                   \
     VCL_HEIF_FUNCTION(heif_context_free)                                    \
+    VCL_HEIF_FUNCTION(heif_context_get_image_handle)                        \
+    VCL_HEIF_FUNCTION(heif_context_get_list_of_top_level_image_IDs)         \
     VCL_HEIF_FUNCTION(heif_context_get_number_of_top_level_images)          \
+    VCL_HEIF_FUNCTION(heif_context_get_primary_image_ID)                    \
     VCL_HEIF_FUNCTION(heif_context_get_primary_image_handle)                \
     VCL_HEIF_FUNCTION(heif_context_read_from_memory_without_copy)           \
     VCL_HEIF_FUNCTION(heif_context_set_maximum_image_size_limit)            \
@@ -108,6 +111,18 @@ void heif_context_free(heif_context* context) {
 }
 int heif_context_get_number_of_top_level_images(heif_context* context) {
     return Heif().loaded ? Heif().heif_context_get_number_of_top_level_images(context) : 0;
+}
+heif_error heif_context_get_image_handle(heif_context* context, heif_item_id id,
+                                         heif_image_handle** out) {
+    return Heif().loaded ? Heif().heif_context_get_image_handle(context, id, out) : Unavailable();
+}
+int heif_context_get_list_of_top_level_image_IDs(heif_context* context, heif_item_id* ids,
+                                                 int count) {
+    return Heif().loaded ? Heif().heif_context_get_list_of_top_level_image_IDs(context, ids, count)
+                         : 0;
+}
+heif_error heif_context_get_primary_image_ID(heif_context* context, heif_item_id* id) {
+    return Heif().loaded ? Heif().heif_context_get_primary_image_ID(context, id) : Unavailable();
 }
 heif_error heif_context_get_primary_image_handle(heif_context* context, heif_image_handle** out) {
     return Heif().loaded ? Heif().heif_context_get_primary_image_handle(context, out)

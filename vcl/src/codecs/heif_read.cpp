@@ -1,5 +1,6 @@
-// Decoding HEIF and AVIF files with libheif: the primary picture, with its alpha, of 8 to 16 bits
-// per sample (more than 8 are rounded to the nearest 8-bit level, v * 255 / max).
+// Decoding HEIF and AVIF files with libheif: the primary picture (or another top-level one asked
+// for), with its alpha, of 8 to 16 bits per sample (more than 8 are rounded to the nearest 8-bit
+// level, v * 255 / max).
 //
 // libheif decodes from memory, so the file is read whole (bounded by what a picture within the
 // pixel limit can need). The primary picture's size, and that of every grid or overlay, is checked
@@ -180,9 +181,35 @@ void DecodeHeif(TStream& stream, TPictureSink& sink, const TImageLimits& limits)
                                                      nullptr),
           format);
 
-    heif_image_handle* primary = nullptr;
-    Check(heif_context_get_primary_image_handle(context.get(), &primary), format);
-    const std::unique_ptr<heif_image_handle, HandleRelease> handle(primary);
+    const int pictures = std::max(heif_context_get_number_of_top_level_images(context.get()), 1);
+    heif_image_handle* chosen = nullptr;
+    if (limits.Frame == 0) {
+        Check(heif_context_get_primary_image_handle(context.get(), &chosen), format);
+    } else {
+        // The pictures in order: the primary one first, as a viewer shows it, then the other
+        // top-level ones in the file's order.
+        if (limits.Frame >= pictures) {
+            throw EInvalidGraphic("the file has " + std::to_string(pictures) +
+                                      (pictures == 1 ? " frame" : " frames") + ", not a frame " +
+                                      std::to_string(limits.Frame + 1),
+                                  TFailureKind::Unsupported);
+        }
+        std::vector<heif_item_id> ids(static_cast<std::size_t>(pictures));
+        ids.resize(static_cast<std::size_t>(std::max(
+            heif_context_get_list_of_top_level_image_IDs(context.get(), ids.data(), pictures), 0)));
+        heif_item_id primaryId = 0;
+        Check(heif_context_get_primary_image_ID(context.get(), &primaryId), format);
+        const auto primaryAt = std::find(ids.begin(), ids.end(), primaryId);
+        if (primaryAt != ids.end()) std::rotate(ids.begin(), primaryAt, primaryAt + 1);
+        if (static_cast<std::size_t>(limits.Frame) >= ids.size()) {
+            throw EInvalidGraphic("the file's picture " + std::to_string(limits.Frame + 1) +
+                                  " cannot be found");
+        }
+        Check(heif_context_get_image_handle(context.get(),
+                                            ids[static_cast<std::size_t>(limits.Frame)], &chosen),
+              format);
+    }
+    const std::unique_ptr<heif_image_handle, HandleRelease> handle(chosen);
     const int width = heif_image_handle_get_width(handle.get());
     const int height = heif_image_handle_get_height(handle.get());
     const bool alpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
@@ -220,7 +247,7 @@ void DecodeHeif(TStream& stream, TPictureSink& sink, const TImageLimits& limits)
         Check(heif_image_handle_get_raw_color_profile(handle.get(), facts.IccProfile.data()),
               format);
     }
-    facts.Frames = std::max(heif_context_get_number_of_top_level_images(context.get()), 1);
+    facts.Frames = pictures;
     TPictureLayout layout;
     layout.Format = alpha ? pf32bit : pf24bit;
     layout.Width = width;

@@ -30,6 +30,7 @@ struct Library {
     VCL_JXL_FUNCTION(JxlDecoderSetImageOutCallback)      \
     VCL_JXL_FUNCTION(JxlDecoderSetInput)                 \
     VCL_JXL_FUNCTION(JxlDecoderSetUnpremultiplyAlpha)    \
+    VCL_JXL_FUNCTION(JxlDecoderSkipFrames)               \
     VCL_JXL_FUNCTION(JxlDecoderSubscribeEvents)          \
     VCL_JXL_FUNCTION(JxlDecoderVersion)
     VCL_JXL_FUNCTIONS
@@ -110,6 +111,9 @@ JxlDecoderStatus JxlDecoderSetInput(JxlDecoder* decoder, const uint8_t* data, si
 JxlDecoderStatus JxlDecoderSetUnpremultiplyAlpha(JxlDecoder* decoder, JXL_BOOL unpremultiply) {
     return Jxl().loaded ? Jxl().JxlDecoderSetUnpremultiplyAlpha(decoder, unpremultiply)
                         : JXL_DEC_ERROR;
+}
+void JxlDecoderSkipFrames(JxlDecoder* decoder, size_t amount) {
+    if (Jxl().loaded) Jxl().JxlDecoderSkipFrames(decoder, amount);
 }
 JxlDecoderStatus JxlDecoderSubscribeEvents(JxlDecoder* decoder, int events) {
     return Jxl().loaded ? Jxl().JxlDecoderSubscribeEvents(decoder, events) : JXL_DEC_ERROR;

@@ -1,7 +1,7 @@
 // Decoding JPEG XL files with libjxl: lossy and lossless, grey or colour, with alpha, of 8 to 16
 // bits per sample or floating point (rounded by libjxl to the nearest 8-bit level), the first
-// frame of an animation as a viewer shows it (libjxl composes the frames' layers), turned as the
-// file's orientation says.
+// frame of an animation, or the one asked for, as a viewer shows it (libjxl composes the frames'
+// layers), turned as the file's orientation says.
 //
 // libjxl decodes from memory, so the file is read whole (bounded by what a picture within the
 // pixel limit can need). A first pass reads only headers: the picture's size, checked against the
@@ -217,6 +217,16 @@ void DecodeJxl(TStream& stream, TPictureSink& sink, const TImageLimits& limits) 
         static_cast<std::size_t>(h.width) * static_cast<std::size_t>(target.alpha ? 4 : 3);
 
     const Decoder decoder = NewDecoder(bytes, JXL_DEC_FULL_IMAGE);
+    if (limits.Frame > 0) {
+        // A later frame: libjxl skips those before it and composes it as the first is.
+        if (limits.Frame >= h.frames) {
+            throw EInvalidGraphic("the file has " + std::to_string(h.frames) +
+                                      (h.frames == 1 ? " frame" : " frames") + ", not a frame " +
+                                      std::to_string(limits.Frame + 1),
+                                  TFailureKind::Unsupported);
+        }
+        JxlDecoderSkipFrames(decoder.get(), static_cast<std::size_t>(limits.Frame));
+    }
     const JxlPixelFormat format{
         static_cast<std::uint32_t>(target.colorChannels + (target.alpha ? 1 : 0)), JXL_TYPE_UINT8,
         JXL_NATIVE_ENDIAN, 0};
@@ -245,7 +255,7 @@ void DecodeJxl(TStream& stream, TPictureSink& sink, const TImageLimits& limits) 
                 throw EInvalidGraphic("libjxl cannot deliver the JPEG XL picture's pixels");
             }
         } else if (status == JXL_DEC_FULL_IMAGE && begun) {
-            break;  // the first frame, composed; the others are only counted
+            break;  // the frame asked for, composed; the others are only counted
         } else {
             FailStatus(status == JXL_DEC_SUCCESS ? JXL_DEC_NEED_MORE_INPUT : status);
         }

@@ -22,13 +22,31 @@
 namespace vcl {
 namespace {
 
-// Passes everything on, adding the file's size to the facts.
+std::string FramesText(int frames) {
+    return std::to_string(frames) + (frames == 1 ? " frame" : " frames");
+}
+
+// Passes everything on, adding the file's size and the frame decoded to the facts, and refusing
+// a frame the file does not have, or one its reader cannot choose, before any row.
 class FileBytesSink final : public TPictureSink {
   public:
-    FileBytesSink(TPictureSink& next, TStream& stream, std::int64_t start)
-        : next_(next), stream_(stream), start_(start) {}
+    FileBytesSink(TPictureSink& next, TStream& stream, std::int64_t start,
+                  const DecoderRow& decoder, int frame)
+        : next_(next), stream_(stream), start_(start), decoder_(decoder), frame_(frame) {}
     void Begin(const TPictureFacts& facts, const TPictureLayout& layout) override {
+        if (frame_ >= facts.Frames) {
+            throw EInvalidGraphic("the file has " + FramesText(facts.Frames) + ", not a frame " +
+                                      std::to_string(frame_ + 1),
+                                  TFailureKind::Unsupported);
+        }
+        if (frame_ > 0 && !decoder_.choosesFrames) {
+            throw EInvalidGraphic(std::string("frames after the first of a ") + decoder_.name +
+                                      " file cannot be read yet (it has " +
+                                      FramesText(facts.Frames) + ")",
+                                  TFailureKind::Unsupported);
+        }
         TPictureFacts withSize = facts;
+        withSize.Frame = frame_;
         try {
             withSize.FileBytes =
                 static_cast<std::uint64_t>(std::max<std::int64_t>(stream_.Size() - start_, 0));
@@ -48,6 +66,8 @@ class FileBytesSink final : public TPictureSink {
     TPictureSink& next_;
     TStream& stream_;
     std::int64_t start_;
+    const DecoderRow& decoder_;
+    int frame_;
 };
 
 // Runs `read` on the file at `path`. Every failure leaves as an EInvalidGraphic naming the file,
@@ -112,8 +132,13 @@ void DecodePicture(TStream& stream, TPictureSink& sink, const TImageLimits& limi
         throw EInvalidGraphic("not a picture file of a known kind (" + KnownFormatList() + ")",
                               TFailureKind::Unsupported);
     }
+    if (limits.Frame < 0) {
+        throw EInvalidGraphic("there is no frame " + std::to_string(limits.Frame + 1) +
+                                  " (frames are counted from 1)",
+                              TFailureKind::Usage);
+    }
     stream.SetPosition(start);
-    FileBytesSink counted(sink, stream, start);
+    FileBytesSink counted(sink, stream, start, *decoder, limits.Frame);
     decoder->decode(stream, counted, limits);
 }
 

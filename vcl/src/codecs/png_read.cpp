@@ -19,6 +19,7 @@
 #include "codecs/png_support.h"
 #include "vcl/bitmap.h"
 #include "vcl/exception.h"
+#include "vcl/memory_stream.h"
 #include "vcl/picture_file.h"
 #include "vcl/stream.h"
 
@@ -378,8 +379,64 @@ std::uint64_t PngDecoderBytes(std::uint64_t rowBytes, std::uint64_t height, bool
     return interlaced ? SaturatingProduct({rowBytes, height}) : 0;
 }
 
+namespace {
+
+// Takes the facts and layout of the file's default picture, and stops its decoding there.
+class HeaderSink final : public TPictureSink {
+  public:
+    struct Stop {};
+    void Begin(const TPictureFacts& facts, const TPictureLayout& layout) override {
+        facts_ = facts;
+        layout_ = layout;
+        throw Stop{};
+    }
+    void Rows(int, int, const std::uint8_t*, std::ptrdiff_t) override {}
+
+    TPictureFacts facts_;
+    TPictureLayout layout_;
+};
+
+// A later frame of an animation: the file is held whole, each frame up to it decoded in turn.
+void DecodeLaterFrame(TStream& stream, TPictureSink& sink, const TImageLimits& limits) {
+    const std::uint64_t most =
+        limits.MaxPixels > (UINT64_MAX >> 5) ? UINT64_MAX >> 1 : limits.MaxPixels * 16 + (1u << 24);
+    const std::vector<std::uint8_t> file = ReadRest(stream, most);
+    HeaderSink header;
+    TImageLimits first = limits;
+    first.Frame = 0;
+    try {
+        TBytesStream copy(file);
+        DecodePng(copy, header, first);
+        throw EInvalidGraphic("the PNG file holds no picture");
+    } catch (const HeaderSink::Stop&) {
+    }
+    if (limits.Frame >= header.facts_.Frames) {
+        // Refused as the loader refuses a frame the file lacks.
+        sink.Begin(header.facts_, header.layout_);
+        throw EInvalidGraphic("the PNG file has no frame " + std::to_string(limits.Frame + 1));
+    }
+    TPictureLayout layout;
+    const bool alpha = header.facts_.ColorType == TColorType::RgbAlpha ||
+                       header.facts_.ColorType == TColorType::GreyAlpha;
+    layout.Format = alpha ? pf32bit : pf24bit;
+    layout.Width = header.facts_.Width;
+    layout.Height = header.facts_.Height;
+    // The file, the canvas and its copy, 4 bytes a pixel each, and a frame's bitmap.
+    const std::uint64_t pixels =
+        static_cast<std::uint64_t>(layout.Width) * static_cast<std::uint64_t>(layout.Height);
+    layout.DecoderBytes = SaturatingProduct({pixels, 12}) > UINT64_MAX - file.size()
+                              ? UINT64_MAX
+                              : SaturatingProduct({pixels, 12}) + file.size();
+    sink.Begin(header.facts_, layout);
+    DecodeApngFrame(file, header.facts_, layout, limits.Frame, limits, sink);
+    sink.End();
+}
+
+}  // namespace
+
 // The fast path takes the common pictures and declines the rest, before touching the sink.
 void DecodePng(TStream& stream, TPictureSink& sink, const TImageLimits& limits) {
+    if (limits.Frame > 0) return DecodeLaterFrame(stream, sink, limits);
     if (!DecodePngFast(stream, sink, limits)) DecodePngWithLibpng(stream, sink, limits);
 }
 

@@ -12,6 +12,7 @@
 #include <tiffio.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -150,7 +151,8 @@ void CheckSampleFormat(TIFF* tif) {
     }
 }
 
-// Reads the first directory's tags and decides how its pixels are decoded and delivered.
+// Reads the current directory's tags (the page asked for) and decides how its pixels are decoded
+// and delivered.
 TiffPicture Inspect(TiffFile& file, const TImageLimits& limits,
                     std::vector<std::string>& warnings) {
     TIFF* tif = file.Handle();
@@ -653,11 +655,28 @@ void DecodeSized(TStream& stream, std::uint64_t size, TPictureSink& sink,
     const std::int64_t start = stream.Position();
     TiffFile file(stream, size, MaxAllocation(limits, size));
     std::vector<std::string> warnings;
+    // A later page is the directory of that number; the pages are counted first so that a page
+    // the file lacks is refused with their number.
+    std::optional<int> pages;
+    if (limits.Frame > 0) {
+        pages = CountTiffDirectories(stream, start, size, warnings);
+        stream.SetPosition(start);
+        if (limits.Frame >= *pages) {
+            throw EInvalidGraphic("the file has " + std::to_string(*pages) +
+                                      (*pages == 1 ? " page" : " pages") + ", not a page " +
+                                      std::to_string(limits.Frame + 1),
+                                  TFailureKind::Unsupported);
+        }
+        if (TIFFSetDirectory(file.Handle(), static_cast<tdir_t>(limits.Frame)) != 1) {
+            file.Fail("the TIFF file's page " + std::to_string(limits.Frame + 1) +
+                      " cannot be read");
+        }
+    }
     TiffPicture pic = Inspect(file, limits, warnings);
     stream.SetPosition(start);
     CheckDataCanHold(kTiff, pic.width, pic.height, MinimumBytes(file, pic), stream);
     CheckStriles(file, pic);
-    pic.facts.Frames = CountTiffDirectories(stream, start, size, warnings);
+    pic.facts.Frames = pages ? *pages : CountTiffDirectories(stream, start, size, warnings);
     pic.facts.Width = pic.layout.Width;
     pic.facts.Height = pic.layout.Height;
     std::uint32_t iccBytes = 0;

@@ -1,5 +1,5 @@
-// Decoding WebP files with libwebp: lossy, lossless, with or without alpha, and the first frame of
-// an animation.
+// Decoding WebP files with libwebp: lossy, lossless, with or without alpha, and any frame of an
+// animation (the first as below; a later one through libwebp's animation decoder).
 //
 // The RIFF header states the file's length, so a cut file is refused before anything of that
 // length is read. The demuxer gives the canvas, the ICC profile, the frame count and the first
@@ -269,6 +269,48 @@ void StreamFrame(const WebPIterator& frame, WebPDecoderConfig& config, TPictureS
     if (status != VP8_STATUS_OK || delivered != height) Fail(VP8_STATUS_NOT_ENOUGH_DATA);
 }
 
+struct AnimDecoderDeleter {
+    void operator()(WebPAnimDecoder* decoder) const noexcept { WebPAnimDecoderDelete(decoder); }
+};
+
+// A later frame of an animation, composed by libwebp's animation decoder as a viewer shows it
+// (each frame blended or not over what the one before left after its disposal, on a canvas of
+// transparent black), delivered whole in the layout's format.
+void DecodeAnimationFrame(const std::vector<std::uint8_t>& bytes, int wanted,
+                          const TPictureLayout& layout, TPictureSink& sink) {
+    WebPAnimDecoderOptions options;
+    if (!WebPAnimDecoderOptionsInit(&options)) {
+        throw EInvalidGraphic(
+            "the system's libwebp does not match the one the toolkit was built with");
+    }
+    options.color_mode = MODE_BGRA;
+    options.use_threads = 0;
+    const WebPData data{bytes.data(), bytes.size()};
+    const std::unique_ptr<WebPAnimDecoder, AnimDecoderDeleter> decoder(
+        WebPAnimDecoderNew(&data, &options));
+    if (!decoder) throw EInvalidGraphic("the WebP animation cannot be read");
+    std::uint8_t* canvas = nullptr;
+    for (int i = 0; i <= wanted; ++i) {
+        int timestamp = 0;
+        if (!WebPAnimDecoderHasMoreFrames(decoder.get()) ||
+            !WebPAnimDecoderGetNext(decoder.get(), &canvas, &timestamp)) {
+            throw EInvalidGraphic("the WebP animation's frame " + std::to_string(i + 1) +
+                                  " cannot be decoded");
+        }
+    }
+    const auto width = static_cast<std::size_t>(layout.Width);
+    if (layout.Format == pf32bit) {
+        sink.Rows(0, layout.Height, canvas, static_cast<std::ptrdiff_t>(width * 4));
+        return;
+    }
+    std::vector<std::uint8_t> row(layout.RowBytes(), 0);
+    for (int y = 0; y < layout.Height; ++y) {
+        const std::uint8_t* in = canvas + static_cast<std::size_t>(y) * width * 4;
+        for (std::size_t x = 0; x < width; ++x) std::memcpy(&row[3 * x], in + 4 * x, 3);
+        sink.Rows(y, 1, row.data(), 0);
+    }
+}
+
 }  // namespace
 
 void DecodeWebP(TStream& stream, TPictureSink& sink, const TImageLimits& limits) {
@@ -316,6 +358,19 @@ void DecodeWebP(TStream& stream, TPictureSink& sink, const TImageLimits& limits)
         rowBytes, static_cast<std::uint64_t>(height),
         static_cast<std::uint64_t>(frame->width) * static_cast<std::uint64_t>(frame->height),
         features.format != 1, bytes.size());  // 1: lossy; 0 (mixed) may hold lossless frames
+    if (limits.Frame > 0) {
+        // The animation decoder holds its canvas and the one before, 4 bytes a pixel each, and
+        // decodes each frame as the first would be.
+        const std::uint64_t canvases = SaturatingProduct(
+            {static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height), 8});
+        layout.DecoderBytes = layout.DecoderBytes > UINT64_MAX - canvases
+                                  ? UINT64_MAX
+                                  : layout.DecoderBytes + canvases;
+        sink.Begin(facts, layout);
+        DecodeAnimationFrame(bytes, limits.Frame, layout, sink);
+        sink.End();
+        return;
+    }
     sink.Begin(facts, layout);
 
     WebPDecoderConfig config;

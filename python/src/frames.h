@@ -1,0 +1,22 @@
+#pragma once
+// frames=: which frames of a file of several (pages, animation frames) an analysis reads, as the
+// tool's --frames: None or "first" the first, "all" every one (a list of records, in order), or
+// N from 1 that one. The records of a file of several frames, and each of "all", say "frames"
+// (in the file) and "frame" (the one read, from 1).
+#include <pybind11/pybind11.h>
+
+#include <functional>
+
+#include "hgm/picture_analysis.h"
+#include "picture_source.h"
+
+namespace hgm::python {
+
+// The record `recordOf` makes of each frame asked for: a dict, or a list of them for "all";
+// `noted` false leaves out "frames" and "frame" (a record keyed by channel alone).
+pybind11::object PerFrame(const pybind11::object& picture, const AnalysisOptions& options,
+                          PictureName& name, const pybind11::object& frames,
+                          const std::function<pybind11::dict(const PictureAnalysis&)>& recordOf,
+                          bool noted = true);
+
+}  // namespace hgm::python

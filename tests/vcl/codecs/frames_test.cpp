@@ -1,0 +1,302 @@
+// Choosing a frame: each form's 3-frame fixture, whose frames differ in a known way, read frame by
+// frame; a frame the file lacks, and one its reader cannot choose yet, are refused before any row.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "apng_fixtures.h"
+#include "bitmap_fixtures.h"
+#include "case_name.h"
+#include "gif_fixtures.h"
+#include "heif_fixtures.h"
+#include "jxl_fixtures.h"
+#include "reader_harness.h"
+#include "tiff_fixtures.h"
+#include "vcl/bitmap.h"
+#include "vcl/exception.h"
+#include "vcl/memory_stream.h"
+#include "vcl/picture_file.h"
+#include "webp_fixtures.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct Rgb {
+    int r = 0, g = 0, b = 0;
+    bool operator==(const Rgb&) const = default;
+};
+
+// Three pages of different sizes, each one colour.
+Bytes ThreePageTiff() {
+    std::vector<tifftest::TiffPage> pages;
+    for (std::uint32_t i = 0; i < 3; ++i) {
+        tifftest::TiffPage p;
+        p.width = 2 + i;
+        p.height = 2;
+        p.samples.clear();
+        for (std::uint32_t n = 0; n < p.width * p.height; ++n) {
+            p.samples.insert(p.samples.end(), {std::uint16_t(40 * (i + 1)), 7, 9});
+        }
+        pages.push_back(p);
+    }
+    return tifftest::WriteTiff(pages);
+}
+
+// Three frames on a 4x2 screen of red: the first covers it; the second puts green at (0, 0) and
+// (1, 0), then is disposed of as `disposal` says; the third puts blue at (2, 1), its pixel at
+// (3, 1) transparent.
+Bytes ThreeFrameGif(int disposal) {
+    codectest::GifFixture gif;
+    gif.width = 4;
+    gif.height = 2;
+    gif.background = 3;
+    gif.palette = {{200, 0, 0}, {0, 200, 0}, {0, 0, 200}, {0, 0, 0}};
+    gif.frames.push_back({0,
+                          0,
+                          4,
+                          2,
+                          false,
+                          {},
+                          std::nullopt,
+                          std::vector<std::uint8_t>(8, 0),
+                          DISPOSAL_UNSPECIFIED});
+    gif.frames.push_back({0, 0, 2, 1, false, {}, std::nullopt, {1, 1}, disposal});
+    gif.frames.push_back({2, 1, 2, 1, false, {}, 3, {2, 3}, DISPOSAL_UNSPECIFIED});
+    return codectest::EncodeGif(gif);
+}
+
+// Three lossless frames on a 4x2 canvas, each blended over the one before: red over all of it,
+// green over its left half, blue over its right half.
+Bytes ThreeFrameWebP() {
+    const auto still = [](int width, Rgb c) {
+        codectest::WebPStill picture;
+        picture.width = width;
+        picture.height = 2;
+        picture.lossless = true;
+        for (int n = 0; n < width * 2; ++n) {
+            picture.samples.insert(picture.samples.end(),
+                                   {std::uint8_t(c.r), std::uint8_t(c.g), std::uint8_t(c.b)});
+        }
+        return picture;
+    };
+    return codectest::EncodeWebPAnimation(4, 2,
+                                          {{still(4, {200, 0, 0}), 0, 0},
+                                           {still(2, {0, 200, 0}), 0, 0},
+                                           {still(2, {0, 0, 200}), 2, 0}});
+}
+
+// Three 2x1 frames of one grey level each.
+Bytes ThreeFrameJxl() {
+    codectest::JxlFixture f;
+    f.width = 2;
+    f.colorChannels = 1;
+    f.frames = {{10, 10}, {20, 20}, {30, 30}};
+    return codectest::EncodeJxl(f);
+}
+
+// Three lossless top-level pictures of different sizes, each one colour; the first is the
+// primary one.
+Bytes ThreePictureHeif() {
+    codectest::HeifFixture f;
+    for (int i = 0; i < 3; ++i) {
+        codectest::HeifPicture p;
+        p.width = 2 + 2 * i;
+        p.height = 2;
+        for (int n = 0; n < p.width * p.height; ++n) {
+            p.samples.insert(p.samples.end(), {std::uint16_t(60 * (i + 1)), 30, 90});
+        }
+        f.pictures.push_back(p);
+    }
+    return codectest::EncodeHeif(f);
+}
+
+// Three grey PNM pictures one after another.
+Bytes ThreePnmPictures() {
+    const std::string text = "P5 1 1 255\n\x10P5 1 1 255\n\x20P5 1 1 255\n\x30";
+    return {text.begin(), text.end()};
+}
+
+// An RGBA picture of width x 1 (or 2) from its pixels' samples.
+codectest::PngFixture Rgba(int width, int height, std::vector<std::uint16_t> samples) {
+    codectest::PngFixture f =
+        codectest::MakePngFixture(width, height, PNG_COLOR_TYPE_RGBA, 8, false);
+    f.samples = std::move(samples);
+    return f;
+}
+
+// An animated PNG on a 4x2 canvas: the default picture, red, is its first frame; the second puts
+// green at (0, 0) and (1, 0), then is disposed of as `dispose` says; the third is blended over,
+// blue at (2, 1) and a transparent pixel at (3, 1).
+Bytes ThreeFrameApng(std::uint8_t dispose) {
+    std::vector<std::uint16_t> red;
+    for (int n = 0; n < 8; ++n) red.insert(red.end(), {200, 0, 0, 255});
+    return codectest::EncodeApng(Rgba(4, 2, red),
+                                 {{Rgba(2, 1, {0, 200, 0, 255, 0, 200, 0, 255}), 0, 0, dispose, 0},
+                                  {Rgba(2, 1, {0, 0, 200, 255, 0, 0, 0, 0}), 2, 1, 0, 1}},
+                                 true);
+}
+
+Rgb At(const vcl::TBitmap& bitmap, int x, int y) {
+    vcl::TBitmap copy;
+    copy.Assign(bitmap);
+    copy.SetPixelFormat(vcl::pf24bit);
+    const vcl::TColor c = fixtures::Pixel24(copy, x, y);
+    return {vcl::GetRValue(c), vcl::GetGValue(c), vcl::GetBValue(c)};
+}
+
+constexpr Rgb kRed{200, 0, 0}, kGreen{0, 200, 0}, kBlue{0, 0, 200}, kBlack{0, 0, 0};
+
+struct Pixel {
+    int x, y;
+    Rgb rgb;
+};
+
+struct FrameRow {
+    const char* name;
+    std::function<Bytes()> make;
+    struct Frame {
+        int width;
+        std::vector<Pixel> pixels;  // some of its pixels
+    };
+    std::vector<Frame> frames;  // empty: only the first can be read yet
+    const char* refusal = "";   // the reason given for a later frame then
+};
+
+class FrameChoice : public ::testing::TestWithParam<FrameRow> {};
+
+vcl::TPictureReport Read(const Bytes& file, vcl::TBitmap& bitmap, int frame) {
+    vcl::TBytesStream stream(file);
+    vcl::TImageLimits limits;
+    limits.Frame = frame;
+    return vcl::ReadPicture(stream, bitmap, limits);
+}
+
+TEST_P(FrameChoice, EachFrameIsTheComposedPictureAndALaterOneBeyondIsRefused) {
+    const FrameRow& row = GetParam();
+    const Bytes file = row.make();
+    vcl::TBitmap first;
+    const vcl::TPictureReport report = Read(file, first, 0);
+    EXPECT_EQ(report.Facts.Frames, 3);
+    EXPECT_EQ(report.Facts.Frame, 0);
+    for (std::size_t i = 0; i < row.frames.size(); ++i) {
+        SCOPED_TRACE(i);
+        vcl::TBitmap bitmap;
+        const vcl::TPictureReport r = Read(file, bitmap, static_cast<int>(i));
+        const auto& want = row.frames[i];
+        EXPECT_EQ(r.Facts.Frame, static_cast<int>(i));
+        EXPECT_EQ(r.Facts.Frames, 3);
+        ASSERT_EQ(bitmap.Width(), want.width);
+        for (const Pixel& p : want.pixels) {
+            EXPECT_EQ(At(bitmap, p.x, p.y), p.rgb) << p.x << "," << p.y;
+        }
+    }
+    const int refused = row.frames.empty() ? 1 : static_cast<int>(row.frames.size());
+    vcl::TBitmap untouched;
+    try {
+        Read(file, untouched, refused);
+        FAIL() << "frame " << refused + 1 << " was read";
+    } catch (const vcl::EInvalidGraphic& e) {
+        EXPECT_EQ(e.Kind(), vcl::TFailureKind::Unsupported);
+        EXPECT_NE(std::string(e.what()).find(row.frames.empty() ? row.refusal : "has 3"),
+                  std::string::npos)
+            << e.what();
+    }
+    EXPECT_EQ(untouched.Width(), 0);
+}
+
+TEST_P(FrameChoice, ALaterFrameOfACutFileOrOverTheLimitIsRefusedWhole) {
+    const FrameRow& row = GetParam();
+    const Bytes file = row.make();
+    // The last frame, or the second of a form that refuses it.
+    const bool chooses = !row.frames.empty();
+    vcl::TImageLimits limits;
+    limits.Frame = chooses ? static_cast<int>(row.frames.size()) - 1 : 1;
+    EXPECT_EQ(codectest::Decode(file, limits).refusal.empty(), chooses);
+    // The harness checks every cut's sink protocol; a cut file may still hold the frame.
+    for (std::size_t size = 0; size < file.size(); size += 1 + size / 16) {
+        SCOPED_TRACE(size);
+        codectest::Decode(Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(size)),
+                          limits);
+    }
+    vcl::TImageLimits small = limits;
+    small.MaxPixels = 1;  // every fixture's frames are larger
+    EXPECT_NE(codectest::Decode(file, small).refusal, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, FrameChoice,
+    ::testing::Values(
+        FrameRow{
+            "TiffPages",
+            ThreePageTiff,
+            {{2, {{1, 1, {40, 7, 9}}}}, {3, {{2, 1, {80, 7, 9}}}}, {4, {{3, 1, {120, 7, 9}}}}}},
+        FrameRow{"GifKept",
+                 [] { return ThreeFrameGif(DISPOSE_DO_NOT); },
+                 {{4, {{0, 0, kRed}, {3, 1, kRed}}},
+                  {4, {{0, 0, kGreen}, {2, 0, kRed}, {3, 1, kRed}}},
+                  {4, {{0, 0, kGreen}, {2, 1, kBlue}, {3, 1, kRed}}}}},
+        FrameRow{
+            "GifToBackground",
+            [] { return ThreeFrameGif(DISPOSE_BACKGROUND); },
+            {{4, {{0, 0, kRed}}},
+             {4, {{0, 0, kGreen}, {1, 1, kRed}}},
+             {4, {{0, 0, kBlack}, {1, 0, kBlack}, {2, 0, kRed}, {2, 1, kBlue}, {3, 1, kRed}}}}},
+        FrameRow{"GifToPrevious",
+                 [] { return ThreeFrameGif(DISPOSE_PREVIOUS); },
+                 {{4, {{0, 0, kRed}}},
+                  {4, {{0, 0, kGreen}}},
+                  {4, {{0, 0, kRed}, {1, 0, kRed}, {2, 1, kBlue}, {3, 1, kRed}}}}},
+        FrameRow{"ApngKept",
+                 [] { return ThreeFrameApng(0); },
+                 {{4, {{0, 0, kRed}, {3, 1, kRed}}},
+                  {4, {{0, 0, kGreen}, {2, 0, kRed}, {3, 1, kRed}}},
+                  {4, {{0, 0, kGreen}, {2, 1, kBlue}, {3, 1, kRed}}}}},
+        FrameRow{
+            "ApngToBackground",
+            [] { return ThreeFrameApng(1); },
+            {{4, {{0, 0, kRed}}},
+             {4, {{0, 0, kGreen}}},
+             {4, {{0, 0, kBlack}, {1, 0, kBlack}, {2, 0, kRed}, {2, 1, kBlue}, {3, 1, kRed}}}}},
+        FrameRow{"ApngToPrevious",
+                 [] { return ThreeFrameApng(2); },
+                 {{4, {{0, 0, kRed}}},
+                  {4, {{0, 0, kGreen}}},
+                  {4, {{0, 0, kRed}, {1, 0, kRed}, {2, 1, kBlue}, {3, 1, kRed}}}}},
+        FrameRow{"WebP",
+                 ThreeFrameWebP,
+                 {{4, {{0, 0, kRed}, {3, 1, kRed}}},
+                  {4, {{0, 0, kGreen}, {1, 1, kGreen}, {3, 1, kRed}}},
+                  {4, {{0, 0, kGreen}, {2, 0, kBlue}, {3, 1, kBlue}}}}},
+        FrameRow{"Heif",
+                 ThreePictureHeif,
+                 {{2, {{1, 1, {60, 30, 90}}}},
+                  {4, {{3, 1, {120, 30, 90}}}},
+                  {6, {{5, 1, {180, 30, 90}}}}}},
+        FrameRow{"Pnm", ThreePnmPictures, {}, "PNM file cannot be read yet (it has 3 frames)"},
+        FrameRow{"Jxl",
+                 ThreeFrameJxl,
+                 {{2, {{1, 0, {10, 10, 10}}}},
+                  {2, {{1, 0, {20, 20, 20}}}},
+                  {2, {{1, 0, {30, 30, 30}}}}}}),
+    fixtures::CaseNameOfRow{});
+
+TEST(FrameChoice, ASingleFramePictureHasOnlyTheFirst) {
+    codectest::GifFixture gif;
+    gif.palette = {{1, 2, 3}, {4, 5, 6}};
+    gif.frames.push_back({0, 0, 1, 1, false, {}, std::nullopt, {1}, DISPOSAL_UNSPECIFIED});
+    vcl::TBitmap bitmap;
+    try {
+        Read(codectest::EncodeGif(gif), bitmap, 1);
+        FAIL() << "a second frame was read";
+    } catch (const vcl::EInvalidGraphic& e) {
+        EXPECT_NE(std::string(e.what()).find("the file has 1 frame, not a frame 2"),
+                  std::string::npos)
+            << e.what();
+    }
+}
+
+}  // namespace
