@@ -73,43 +73,47 @@ __all__ = [
     "total",
 ]
 
-def histogram(picture, *, alpha="ignore", name=None, max_pixels=DEFAULT_MAX_PIXELS):
+def histogram(picture, *, alpha="ignore", frames=None, name=None, max_pixels=DEFAULT_MAX_PIXELS):
     """The record of `hgm histogram --json` for one picture (see the module's help for what a
     picture may be): a dict of file, width, height, pixels, the level counts red, green, blue
     and bright (numpy uint64 arrays of 256) and stats, the statistics of each channel as
     stats() gives them. A picture with alpha adds transparent_pixels and translucent_pixels;
     alpha="skip" leaves fully transparent pixels out of every count, alpha="channel" adds the
-    counts "alpha" with their stats (as `--alpha`)."""
+    counts "alpha" with their stats (as `--alpha`). frames: None or "first" (the first frame),
+    N (frame N, from 1) or "all" (a list of records, one a frame, as `--frames`); the record of
+    a file of several frames says "frames" and "frame"."""
     if type(picture) not in _FAST:
         picture, name = _picture(picture, name)
-    return _hgm.histogram(picture, name=name, max_pixels=max_pixels, alpha=alpha)
+    return _hgm.histogram(picture, name=name, max_pixels=max_pixels, alpha=alpha, frames=frames)
 
 
-def stats(picture, *, name=None, max_pixels=DEFAULT_MAX_PIXELS):
+def stats(picture, *, frames=None, name=None, max_pixels=DEFAULT_MAX_PIXELS):
     """The statistics of a picture's four channels (red, green, blue, bright):
     {channel: {min, max, mean, stddev, median, p1, p5, p25, p75, p95, p99, entropy, peak,
-    peak_level}}, as in `hgm histogram --json`'s stats."""
+    peak_level}}, as in `hgm histogram --json`'s stats (frames: as histogram()'s)."""
     if type(picture) not in _FAST:
         picture, name = _picture(picture, name)
-    return _hgm.stats(picture, name=name, max_pixels=max_pixels)
+    return _hgm.stats(picture, name=name, max_pixels=max_pixels, frames=frames)
 
 
-def colors(picture, *, alpha="ignore", name=None, max_pixels=DEFAULT_MAX_PIXELS):
+def colors(picture, *, alpha="ignore", frames=None, name=None, max_pixels=DEFAULT_MAX_PIXELS):
     """The record of `hgm colors --json`: {file, colors}, the number of distinct RGB colours
     of the picture (alpha="skip": of its pixels that are not fully transparent; "channel": of
-    its RGBA colours)."""
+    its RGBA colours; frames: as histogram()'s)."""
     if type(picture) not in _FAST:
         picture, name = _picture(picture, name)
-    return _hgm.colors(picture, name=name, max_pixels=max_pixels, alpha=alpha)
+    return _hgm.colors(picture, name=name, max_pixels=max_pixels, alpha=alpha, frames=frames)
 
 
-def top_colors(picture, n, *, alpha="ignore", name=None, max_pixels=DEFAULT_MAX_PIXELS):
+def top_colors(picture, n, *, alpha="ignore", frames=None, name=None,
+               max_pixels=DEFAULT_MAX_PIXELS):
     """The record of `hgm colors --top N --json`: {file, colors, top}, where top lists the n
     most frequent colours as {color: "#RRGGBB", count, share}, by count, ties by the lower
     colour."""
     if type(picture) not in _FAST:
         picture, name = _picture(picture, name)
-    return _hgm.top_colors(picture, n, name=name, max_pixels=max_pixels, alpha=alpha)
+    return _hgm.top_colors(picture, n, name=name, max_pixels=max_pixels, alpha=alpha,
+                           frames=frames)
 
 
 def info(picture, *, palette=False, name=None, max_pixels=DEFAULT_MAX_PIXELS):

@@ -9,7 +9,7 @@ DEFAULT_MAX_PIXELS = _hgm.DEFAULT_MAX_PIXELS
 
 
 def analysis(picture, *, counts=True, distinct=False, top=0, dominant=0, channels=(), crop=None,
-             mask=None, alpha="ignore", name=None, max_pixels=DEFAULT_MAX_PIXELS):
+             mask=None, alpha="ignore", frames=None, name=None, max_pixels=DEFAULT_MAX_PIXELS):
     """Every analysis asked for, from one pass over `picture`.
 
     counts: the histogram record (file, width, height, pixels, red, green, blue, bright, stats);
@@ -19,12 +19,14 @@ def analysis(picture, *, counts=True, distinct=False, top=0, dominant=0, channel
     four ("luma", "luma601", "hue", "saturation", "value"), each a numpy uint64 array with its
     stats, and "achromatic" with hue; crop ("WxH+X+Y" or (x, y, width, height)) and mask (a path
     of a mask picture, or an HxW array, non-zero where pixels count): only that region is
-    counted, and the record has "region"; alpha: as histogram()'s. Returns a dict.
+    counted, and the record has "region"; alpha and frames: as histogram()'s. Returns a dict (a
+    list of them with frames="all").
     """
     if type(picture) not in FAST:
         picture, name = prepare(picture, name)
     return _hgm.analysis(picture, counts=counts, distinct=distinct, top=top, dominant=dominant,
-                         channels=list(channels), crop=crop, mask=mask, alpha=alpha, name=name,
+                         channels=list(channels), crop=crop, mask=mask, alpha=alpha,
+                         frames=frames, name=name,
                          max_pixels=max_pixels)
 
 

@@ -263,3 +263,23 @@ def test_stats_csv_is_one_row_a_picture(pictures, tmp_path):
     every = np.concatenate([levels(pictures[n][1], "red").ravel() for n in names])
     assert float(rows[3]["red_mean"]) == pytest.approx(every.mean(), abs=1e-9)
     assert rows[3]["width"] == "" and int(rows[3]["pixels"]) == len(every)
+
+
+def test_the_public_functions_take_frames_and_alpha(tmp_path):
+    import hgm
+
+    pages = [np.full((4, 5, 3), level, np.uint8) for level in (10, 120, 250)]
+    path = tmp_path / "pages.tif"
+    Image.fromarray(pages[0]).save(path, save_all=True,
+                                   append_images=[Image.fromarray(p) for p in pages[1:]])
+    every = hgm.histogram(str(path), frames="all")
+    assert [r["frame"] for r in every] == [1, 2, 3] and every[0]["frames"] == 3
+    assert [int(np.argmax(r["red"])) for r in every] == [10, 120, 250]
+    assert int(np.argmax(hgm.colors(str(path), frames=2) and
+                         hgm.analysis(str(path), frames=2)["red"])) == 120
+    assert hgm.top_colors(str(path), 1, frames=3)["top"][0]["color"] == "#FAFAFA"
+
+    rgba = np.zeros((1, 2, 4), np.uint8)
+    rgba[0, 1] = (255, 0, 0, 255)
+    assert hgm.colors(rgba, alpha="skip")["colors"] == 1
+    assert hgm.histogram(rgba)["transparent_pixels"] == 1
