@@ -309,3 +309,32 @@ TEST(InfoCommand, HeaderReadsTheHeaderOnlyAndSaysSo) {
 }
 
 }  // namespace hgm_test
+
+namespace hgm_test {
+namespace {
+
+// With --palette the CSV is the palettes', a row an entry with its pixels; a picture without a
+// palette has no rows, and one that cannot be read its row with the error.
+TEST(InfoCommand, PaletteCsvIsARowAnEntry) {
+    fixtures::TempFolder dir;
+    WriteBmpFixture(dir / "two.bmp", vcl::pf8bit, 2);
+    WritePngFixture(dir / "rgb.png", PngKind::Rgb8);
+    const auto run =
+        RunTool(dir.Path(), {"info", "--palette", "--csv", "two.bmp", "rgb.png", "gone.bmp"});
+    EXPECT_EQ(run.Status, 1);
+    const auto rows = [&] {
+        std::vector<std::string> lines;
+        std::size_t at = 0;
+        for (std::size_t end; (end = run.Out.find('\n', at)) != std::string::npos; at = end + 1)
+            lines.push_back(run.Out.substr(at, end - at));
+        return lines;
+    }();
+    ASSERT_EQ(rows.size(), 4U) << run.Out;
+    EXPECT_EQ(rows[0], "file,index,color,count,error");
+    EXPECT_TRUE(rows[1].starts_with("two.bmp,0,#") && rows[1].ends_with(",12,")) << rows[1];
+    EXPECT_TRUE(rows[2].starts_with("two.bmp,1,#") && rows[2].ends_with(",12,")) << rows[2];
+    EXPECT_TRUE(rows[3].starts_with("gone.bmp,,,,cannot open")) << rows[3];
+}
+
+}  // namespace
+}  // namespace hgm_test

@@ -96,7 +96,7 @@ constexpr Usage kUsages[] = {
      "                      raster is not found (the record says \"pixels: not "
      "decoded\")\n" HGM_BATCH_OPTIONS
      "CSV columns: file,format,width,height,file_bytes,color_type,bits_per_sample,alpha,\n"
-     "palette_entries.\n"},
+     "palette_entries; with --palette file,index,color,count (a row a palette entry).\n"},
     {"colors",
      "usage: hgm colors IMAGE... [--top N | --dominant K] [OPTIONS]\n"
      "Prints the number of distinct colours of each IMAGE as 'COLORS<TAB>FILE'. Colours are the\n"

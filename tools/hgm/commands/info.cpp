@@ -66,7 +66,8 @@ int InfoCommand(const Words& words) {
     MemoryBudget budget(settings.memoryBudget);
 
     return RunRecords(
-        settings, "info", InfoRecord::CsvHeader(), [&](std::size_t i, const std::string& file) {
+        settings, "info", withPalette ? InfoRecord::PaletteCsvHeader() : InfoRecord::CsvHeader(),
+        [&](std::size_t i, const std::string& file) {
             Outcome outcome;
             outcome.file = file;
             MemoryBudget::Reservation held;  // outlives the picture's description

@@ -130,6 +130,15 @@ std::string InfoRecord::Text(bool) const {
 }
 
 std::string InfoRecord::CsvRows() const {
+    if (facts_.paletteAsked) {
+        std::string rows;
+        if (!facts_.palette) return rows;
+        for (const auto& entry : *facts_.palette) {
+            rows += CsvField(file_) + "," + std::to_string(entry.index) + "," +
+                    HexColor(entry.rgb) + "," + std::to_string(entry.pixels) + "\n";
+        }
+        return rows;
+    }
     const auto& f = facts_.file;
     return CsvField(file_) + "," + vcl::PictureFormatName(f.Format) + "," +
            std::to_string(f.Width) + "," + std::to_string(f.Height) + "," +

@@ -36,6 +36,9 @@ class InfoRecord final : public Record {
     std::string Text(bool several) const override;
     std::string CsvRows() const override;
 
+    // With --palette the table is the palettes: a row an entry, none for a picture without one.
+    static const char* PaletteCsvHeader() noexcept { return "file,index,color,count"; }
+
     static const char* CsvHeader() noexcept {
         return "file,format,width,height,file_bytes,color_type,bits_per_sample,alpha,"
                "palette_entries";
