@@ -384,10 +384,10 @@ void AnalysisSink::FinishIndices() {
             {(std::uint32_t{bgr[2]} << 16) | (std::uint32_t{bgr[1]} << 8) | bgr[0], n});
     }
     std::sort(colours.begin(), colours.end(),
-              [](const ColorCount& l, const ColorCount& r) { return l.rgb < r.rgb; });
+              [](const ColorCount& l, const ColorCount& r) { return l.color < r.color; });
     std::vector<ColorCount> merged;
     for (const ColorCount& c : colours) {
-        if (!merged.empty() && merged.back().rgb == c.rgb) {
+        if (!merged.empty() && merged.back().color == c.color) {
             merged.back().count += c.count;
         } else {
             merged.push_back(c);
@@ -398,7 +398,7 @@ void AnalysisSink::FinishIndices() {
     }
     if (options_.topColors > 0) {
         std::sort(merged.begin(), merged.end(), [](const ColorCount& l, const ColorCount& r) {
-            return l.count != r.count ? l.count > r.count : l.rgb < r.rgb;
+            return l.count != r.count ? l.count > r.count : l.color < r.color;
         });
         merged.resize(std::min(merged.size(), options_.topColors));
         result_.top = std::move(merged);

@@ -151,7 +151,7 @@ class AlphaSink final : public vcl::TPictureSink {
     std::pair<std::int32_t, std::vector<ColorCount>> Colors(std::size_t n) const {
         std::vector<ColorCount> all = colors_.All();
         const auto order = [](const ColorCount& l, const ColorCount& r) {
-            return l.count != r.count ? l.count > r.count : l.rgb < r.rgb;
+            return l.count != r.count ? l.count > r.count : l.color < r.color;
         };
         const std::size_t kept = std::min(n, all.size());
         std::partial_sort(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(kept), all.end(),

@@ -19,7 +19,7 @@ using detail::ColorCounter;
 
 // Better: more pixels, or as many and a lower colour value.
 bool Better(const ColorCount& a, const ColorCount& b) noexcept {
-    return a.count != b.count ? a.count > b.count : a.rgb < b.rgb;
+    return a.count != b.count ? a.count > b.count : a.color < b.color;
 }
 
 // The n best entries seen so far; the worst of them sits at the front of a heap.

@@ -104,7 +104,7 @@ py::dict ColorsRecord(const std::string& file, const PictureAnalysis& analysis, 
         py::list top;
         for (const ColorCount& c : analysis.top) {
             py::dict entry;
-            entry["color"] = analysis.rgbaColors ? HexColorAlpha(c.rgb) : HexColor(c.rgb);
+            entry["color"] = analysis.rgbaColors ? HexColorAlpha(c.color) : HexColor(c.color);
             entry["count"] = c.count;
             entry["share"] = analysis.pixels == 0 ? 0.0
                                                   : static_cast<double>(c.count) /

@@ -87,7 +87,7 @@ Expected Count(const PictureCase& c) {
     e.distinct = static_cast<std::int32_t>(tally.size());
     for (const auto& [rgb, count] : tally) e.colours.push_back({rgb, count});
     std::sort(e.colours.begin(), e.colours.end(), [](const auto& a, const auto& b) {
-        return a.count != b.count ? a.count > b.count : a.rgb < b.rgb;
+        return a.count != b.count ? a.count > b.count : a.color < b.color;
     });
     return e;
 }

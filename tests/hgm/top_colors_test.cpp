@@ -39,7 +39,7 @@ std::vector<ColorCount> Reference(const TBitmap& source) {
     std::vector<ColorCount> all;
     for (const auto& [rgb, count] : tally) all.push_back({rgb, count});
     std::sort(all.begin(), all.end(), [](const ColorCount& a, const ColorCount& b) {
-        return a.count != b.count ? a.count > b.count : a.rgb < b.rgb;
+        return a.count != b.count ? a.count > b.count : a.color < b.color;
     });
     return all;
 }
@@ -195,6 +195,26 @@ TEST(TopColors, LeavesTheSourceAsItWas) {
     const auto before = bmp.PixelFormat();
     hgm::FindTopColors(bmp, 2);
     EXPECT_EQ(bmp.PixelFormat(), before);
+}
+
+}  // namespace
+
+namespace {
+
+// The field's old name stays for code written against it: the same value under both names.
+TEST(ColorCountField, TheOldNameReadsAndWritesTheColour) {
+    hgm::ColorCount c{0x123456, 7};
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+#endif
+    EXPECT_EQ(c.rgb, 0x123456U);
+    c.rgb = 0xABCDEF;
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+    EXPECT_EQ(c.color, 0xABCDEFU);
+    EXPECT_EQ(c, (hgm::ColorCount{0xABCDEF, 7}));
 }
 
 }  // namespace

@@ -16,16 +16,22 @@
 namespace hgm {
 
 struct ColorCount {
-    std::uint32_t rgb = 0;    // 0xRRGGBB
+    union {
+        std::uint32_t color = 0;  // 0xRRGGBB, the name the JSON records and the docs use
+        // The field's name before; it reads and writes the same value.
+        [[deprecated("ColorCount::rgb is ColorCount::color")]] std::uint32_t rgb;
+    };
     std::uint64_t count = 0;  // pixels of that colour
 
-    friend bool operator==(const ColorCount&, const ColorCount&) = default;
+    friend bool operator==(const ColorCount& a, const ColorCount& b) noexcept {
+        return a.color == b.color && a.count == b.count;
+    }
 };
 
 struct TopColors {
     std::uint64_t pixels = 0;     // width x height
     std::int32_t distinct = 0;    // the same number as GetRGBCount
-    std::vector<ColorCount> top;  // at most n, by count descending, ties by rgb ascending
+    std::vector<ColorCount> top;  // at most n, by count descending, ties by colour ascending
 };
 
 // The n most frequent colours (all of them when fewer occur). Raises vcl::EOutOfMemory when the

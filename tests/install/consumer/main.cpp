@@ -47,8 +47,8 @@ int main(int argc, char** argv) {
     Expect(fromPixels.pixels == 6 && fromPixels.counts[0][255] == 2, "red counts");
     Expect(fromPixels.counts[3][85] == 3 && fromPixels.counts[3][128] == 3, "bright counts");
     Expect(fromPixels.distinct == 3, "distinct colours");
-    Expect(fromPixels.top.size() == 2 && fromPixels.top[0].rgb == 0x808080 &&
-               fromPixels.top[0].count == 3 && fromPixels.top[1].rgb == 0xFF0000,
+    Expect(fromPixels.top.size() == 2 && fromPixels.top[0].color == 0x808080 &&
+               fromPixels.top[0].count == 3 && fromPixels.top[1].color == 0xFF0000,
            "top colours");
     Expect(fromPixels.stats[1].max == 255 && fromPixels.stats[1].median == 128, "green stats");
 
@@ -80,6 +80,6 @@ int main(int argc, char** argv) {
     }
     std::printf("edition %d: %llu pixels, %d colours, top #%06X x%llu\n", HGM_FULL_EDITION,
                 static_cast<unsigned long long>(fromFile.pixels), *fromFile.distinct,
-                fromFile.top[0].rgb, static_cast<unsigned long long>(fromFile.top[0].count));
+                fromFile.top[0].color, static_cast<unsigned long long>(fromFile.top[0].count));
     return failures == 0 ? EXIT_SUCCESS : EXIT_FAILURE;
 }

@@ -52,7 +52,7 @@ void ColorsRecord::WriteJson(tools::JsonWriter& json) const {
     if (top_) {
         json.Key("top").BeginArray();
         for (const auto& c : top_->top) {
-            json.BeginObject().Key("color").String(TopHex(c.rgb));
+            json.BeginObject().Key("color").String(TopHex(c.color));
             json.Key("count").Int(static_cast<std::int64_t>(c.count));
             json.Key("share").Number(Share(c, top_->pixels)).EndObject();
         }
@@ -84,7 +84,7 @@ std::string ColorsRecord::Text(bool) const {
         for (const auto& c : top_->top) {
             char line[64];
             std::snprintf(line, sizeof line, "%llu\t%s\t%s\n",
-                          static_cast<unsigned long long>(c.count), TopHex(c.rgb).c_str(),
+                          static_cast<unsigned long long>(c.count), TopHex(c.color).c_str(),
                           PercentText(Share(c, top_->pixels)).c_str());
             text += line;
         }
@@ -115,7 +115,7 @@ std::string ColorsRecord::CsvRows() const {
     if (!top_) return file + "," + std::to_string(colors_) + "\n";
     std::size_t rank = 0;
     for (const auto& c : top_->top) {
-        rows += file + "," + std::to_string(++rank) + "," + TopHex(c.rgb) + "," +
+        rows += file + "," + std::to_string(++rank) + "," + TopHex(c.color) + "," +
                 std::to_string(c.count) + "," + ShortestNumber(Share(c, top_->pixels)) + "\n";
     }
     return rows;

@@ -151,7 +151,7 @@ std::string SectionRecord(const ReportEntry& e, std::size_t index) {
         const double share = e.colors.pixels == 0 ? 0.0
                                                   : 100.0 * static_cast<double>(c.count) /
                                                         static_cast<double>(e.colors.pixels);
-        json.BeginArray().String(HexColor(c.rgb));
+        json.BeginArray().String(HexColor(c.color));
         json.Int(static_cast<std::int64_t>(c.count)).String(Fixed(share, 2) + "%").EndArray();
     }
     json.EndArray();
