@@ -16,6 +16,10 @@
 namespace hgm {
 
 struct ColorCount {
+    constexpr ColorCount() noexcept = default;
+    constexpr ColorCount(std::uint32_t rgbColor, std::uint64_t pixels) noexcept
+        : color(rgbColor), count(pixels) {}
+
     union {
         std::uint32_t color = 0;  // 0xRRGGBB, the name the JSON records and the docs use
         // The field's name before; it reads and writes the same value.
