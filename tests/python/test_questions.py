@@ -283,3 +283,20 @@ def test_the_public_functions_take_frames_and_alpha(tmp_path):
     rgba[0, 1] = (255, 0, 0, 255)
     assert hgm.colors(rgba, alpha="skip")["colors"] == 1
     assert hgm.histogram(rgba)["transparent_pixels"] == 1
+
+
+@pytest.mark.parametrize("chart_format, luma_file", [(None, "luma.bmp"), ("svg", "luma.svg")])
+def test_further_channels_get_charts(pictures, tmp_path, chart_format, luma_file):
+    import xml.dom.minidom
+
+    out = tmp_path / "charts"
+    args = ["histogram", pictures["noisy"][0], "--channels", "red,hue,luma", "-o", out, "--json"]
+    if chart_format:
+        args += ["--format", chart_format]
+    [record] = json.loads(tool(*args).stdout)
+    assert record["charts"]["hue"] == str(out / "hue.svg")  # 360 levels: SVG whatever the format
+    assert record["charts"]["luma"] == str(out / luma_file)
+    hue = xml.dom.minidom.parse(str(out / "hue.svg"))
+    labels = [t.firstChild.data for t in hue.getElementsByTagName("text")]
+    assert "359" in labels and "hue histogram of " + str(pictures["noisy"][0]) in labels
+    assert (out / luma_file).stat().st_size > 0

@@ -3,10 +3,12 @@
 // logarithmic scale, with --format svg vector charts of --size WxH.
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis/analyses.h"
@@ -113,6 +115,27 @@ std::vector<std::uint8_t> ChartFile(const HistogramOutcome& histogram, std::size
     return EncodePicture(chart, *style.bitmap);
 }
 
+// A further channel's chart: SVG as asked, or for hue, whose 360 levels a 256-level bitmap cannot
+// show; else the bitmap chart drawn as the brightness chart is, over its grey strip.
+std::vector<std::uint8_t> ExtraChartFile(const PictureAnalysis::ChannelCounts& extra,
+                                         const ChartStyle& style, bool svg,
+                                         const std::string& file) {
+    if (svg) {
+        const std::string text =
+            SvgChart(extra.counts, extra.channel, style.scale, style.size,
+                     std::string(ColorChannelName(extra.channel)) + " histogram of " + file);
+        return {text.begin(), text.end()};
+    }
+    TChannelCounts narrow{};
+    for (std::size_t level = 0; level < narrow.size() && level < extra.counts.size(); ++level) {
+        narrow[level] = static_cast<std::int32_t>(
+            std::min<std::uint64_t>(extra.counts[level], std::numeric_limits<std::int32_t>::max()));
+    }
+    vcl::TBitmap chart;
+    DrawChannelChart(narrow, ChartChannel::Bright, style.scale, chart);
+    return EncodePicture(chart, *style.bitmap);
+}
+
 }  // namespace
 
 int HistogramCommand(const Words& words) {
@@ -202,6 +225,7 @@ int HistogramCommand(const Words& words) {
                 // Every frame's charts but the first go to files named by the frame.
                 const std::string prefix =
                     frames.all && f > 0 ? "frame" + std::to_string(f + 1) + "-" : "";
+                std::vector<std::pair<std::string, std::string>> extraCharts;
                 if (root) {
                     std::vector<OutputFile> files;
                     charts.emplace();
@@ -212,7 +236,23 @@ int HistogramCommand(const Words& words) {
                         (*charts)[c] =
                             JoinPath(ImageOutputFolder(*root, folders[i]), files[c].name);
                     }
-                    const auto notWritten = [&charts](std::size_t c) { (*charts)[c].clear(); };
+                    // The further channels' charts beside them, named by their channels.
+                    for (const auto& extra : result.channels) {
+                        const std::string name(ColorChannelName(extra.channel));
+                        const bool svg = !style.bitmap || extra.channel == ColorChannel::Hue;
+                        files.push_back({prefix + name + "." + (svg ? "svg" : style.Extension()),
+                                         ExtraChartFile(extra, style, svg, file)});
+                        extraCharts.emplace_back(
+                            name,
+                            JoinPath(ImageOutputFolder(*root, folders[i]), files.back().name));
+                    }
+                    const auto notWritten = [&charts, &extraCharts](std::size_t c) {
+                        if (c < charts->size()) {
+                            (*charts)[c].clear();
+                        } else {
+                            extraCharts[c - charts->size()].second.clear();
+                        }
+                    };
                     if (!WriteOutcomeFiles(outcome, *root, folders[i], files, notWritten)) {
                         return outcome;
                     }
@@ -226,6 +266,7 @@ int HistogramCommand(const Words& words) {
                 channels.pixels = result.pixels;
                 channels.statsRow = statsRow;
                 channels.region = NoteOf(analysis.region, result.pixels);
+                channels.extraCharts = std::move(extraCharts);
                 channels.alpha = result.alpha;
                 channels.alphaMode = analysis.alpha;
                 channels.alphaCounts = result.alphaCounts;

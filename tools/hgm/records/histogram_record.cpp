@@ -107,6 +107,14 @@ void HistogramRecord::WriteJson(tools::JsonWriter& json) const {
                 json.String((*charts_)[i]);
             }
         }
+        for (const auto& [name, path] : channels_.extraCharts) {
+            json.Key(name);
+            if (path.empty()) {
+                json.Null();
+            } else {
+                json.String(path);
+            }
+        }
         json.EndObject();
     }
     json.EndObject();
@@ -135,6 +143,9 @@ std::string HistogramRecord::Text(bool) const {
         text += "charts:";
         for (const auto& chart : *charts_) {
             if (!chart.empty()) text += " " + TextName(chart);
+        }
+        for (const auto& extra : channels_.extraCharts) {
+            if (!extra.second.empty()) text += " " + TextName(extra.second);
         }
         text += "\n";
     }

@@ -4,6 +4,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/frames_option.h"
@@ -32,6 +33,8 @@ struct ChannelSelection {
     std::optional<LevelCounts> alphaCounts;  // with AlphaMode::Channel
     ChannelStats alphaStats;
     bool statsRow = false;  // --stats: CSV is one row of statistics, not the counts
+    // The further channels' charts written (with -o): channel and path, empty when left out.
+    std::vector<std::pair<std::string, std::string>> extraCharts;
 };
 
 // --stats: the header of one row an image, "file,width,height,pixels" and CHANNEL_min... for each
