@@ -92,6 +92,10 @@ void ColorUnion::Merge(const ColorUnion& other) noexcept {
     }
 }
 
+void ColorUnion::CopyWords(std::uint64_t* out) const noexcept {
+    for (std::size_t i = 0; i < kWords; ++i) out[i] = words_[i].load(std::memory_order_relaxed);
+}
+
 std::uint64_t ColorUnion::Count() const noexcept {
     std::uint64_t n = 0;
     for (std::size_t i = 0; i < kWords; ++i) {

@@ -4,6 +4,7 @@
     python3 -m hgm.batch PATHS... --local 4                       # 4 worker processes here
     python3 -m hgm.batch --files-from list.txt --scheduler ... --analysis histogram
     python3 -m hgm.batch PATHS... --local 2 --top 10
+    python3 -m hgm.batch PATHS... --local 4 --analysis histogram --total-only
 
 Prints one NDJSON record a file, in argument order, exactly as `hgm colors --ndjson` (or `hgm
 histogram --ndjson`, or with `--top N` `hgm colors --top N --ndjson`) prints it. A file that
@@ -24,7 +25,10 @@ import sys
 import time
 import warnings
 
+import numpy
+
 import hgm
+import hgm._hgm
 from hgm import records
 
 ANALYSES = ("colors", "histogram")
@@ -70,9 +74,65 @@ class Watch:
                 self.check()
 
 
-def analyse(items, analysis, top):
-    """On a worker: each (name, path) as its NDJSON line and the messages for standard error."""
+CHANNELS = ("red", "green", "blue", "bright")
+
+
+def partial_total(records_read, paths, analysis):
+    """What a worker's files hold together, to be merged with the other workers' (Total): the
+    summed counts of histogram records, or for colors the set of every colour, from paths."""
+    part = {"files": 0, "pixels": 0, "counts": None, "words": None}
+    if analysis == "histogram":
+        for record in records_read:
+            part["files"] += 1
+            part["pixels"] += int(record["pixels"])
+            counts = numpy.stack([numpy.asarray(record[c], numpy.uint64) for c in CHANNELS])
+            part["counts"] = counts if part["counts"] is None else part["counts"] + counts
+    elif paths:
+        whole = hgm._hgm.total(paths, colors=True, partial=True, threads=1)
+        part.update(files=whole["files"], pixels=whole["pixels"], words=whole["colour_words"])
+    return part
+
+
+class Total:
+    """The workers' partial totals merged, then written as `hgm ANALYSIS --total-only` writes
+    its record."""
+
+    def __init__(self, analysis):
+        self.analysis = analysis
+        self.files = 0
+        self.pixels = 0
+        self.counts = numpy.zeros((len(CHANNELS), 256), numpy.uint64)
+        self.words = None
+
+    def add(self, part):
+        self.files += part["files"]
+        self.pixels += part["pixels"]
+        if part["counts"] is not None:
+            self.counts += part["counts"]
+        if part["words"] is not None:
+            self.words = part["words"] if self.words is None else self.words | part["words"]
+
+    def record(self):
+        record = {"file": None, "files": self.files, "pixels": self.pixels}
+        if self.analysis == "colors":
+            record["colors"] = 0 if self.words is None else int(
+                numpy.unpackbits(self.words.view(numpy.uint8)).sum())
+            return record
+        stats = {c: hgm._hgm.level_stats(self.counts[i]) for i, c in enumerate(CHANNELS)}
+        record.update((c, self.counts[i]) for i, c in enumerate(CHANNELS))
+        record["stats"] = stats
+        record["unit"] = {c: {"mean": stats[c]["mean"] / 255, "stddev": stats[c]["stddev"] / 255}
+                          for c in CHANNELS}
+        return record
+
+
+def analyse(items, analysis, top, total=None):
+    """On a worker: each (name, path) as its NDJSON line and the messages for standard error.
+    With `total` ("total" or "only"), also the files' partial total (partial_total), and with
+    "only" the lines of the files that failed alone."""
     results = []
+    read = []
+    good_paths = []
     for name, path in items:
         messages = []
         failed = False
@@ -86,6 +146,10 @@ def analyse(items, analysis, top):
                 else:
                     record = hgm.colors(path)
                 text = records.line(records.named(record, name))
+                read.append(record)
+                good_paths.append(path)
+                if total == "only":
+                    text = None
             except (ValueError, OSError, MemoryError) as failure:
                 reason = getattr(failure, "reason", None) or str(failure)
                 text = records.line(records.error(name, reason))
@@ -99,7 +163,9 @@ def analyse(items, analysis, top):
                 message = message[len(prefix):]
             messages.insert(0, "%s: warning: %s" % (name, message))
         results.append((text, messages, failed))
-    return results
+    if total is None:
+        return results
+    return results, partial_total(read, good_paths, analysis)
 
 
 def chunks_of(names, size):
@@ -113,7 +179,7 @@ def not_analysed(items, reason):
 
 
 def run(names, client, analysis="colors", top=0, chunk=0, out=None, err=None,
-        lost_after=LOST_AFTER):
+        lost_after=LOST_AFTER, total=None):
     """Writes the records of `names` to `out` in their order, the messages to `err`; returns the
     number of files that failed. `chunk` files go to a worker at a time (0: chosen from the
     batch and the cluster's threads); at most a few chunks per thread are in flight, so a batch
@@ -127,14 +193,19 @@ def run(names, client, analysis="colors", top=0, chunk=0, out=None, err=None,
     watch = Watch(client, lost_after)
     pending = collections.deque()
     failed = 0
+    summed = Total(analysis) if total else None
 
     def write(results):
         nonlocal failed
+        if isinstance(results, tuple):  # a chunk's lines and its partial total
+            results, part = results
+            summed.add(part)
         for text, messages, file_failed in results:
             for message in messages:
                 print("hgm.batch: " + message, file=err)
             failed += file_failed
-            out.write(text + "\n")
+            if text is not None:
+                out.write(text + "\n")
         out.flush()
 
     def write_next():
@@ -155,7 +226,8 @@ def run(names, client, analysis="colors", top=0, chunk=0, out=None, err=None,
         while waiting:
             watch.check()
             items = waiting.popleft()
-            pending.append((client.submit(analyse, items, analysis, top, pure=False), items))
+            pending.append((client.submit(analyse, items, analysis, top, total, pure=False),
+                            items))
             if len(pending) >= 4 * threads:
                 write_next()
         while pending:
@@ -165,6 +237,10 @@ def run(names, client, analysis="colors", top=0, chunk=0, out=None, err=None,
             write(not_analysed(items, str(lost)))
         for items in waiting:
             write(not_analysed(items, str(lost)))
+        return failed
+    if summed is not None:
+        out.write(records.line(summed.record()) + "\n")
+        out.flush()
     return failed
 
 
@@ -193,6 +269,12 @@ def parse(argv):
                         help="which tool command's records to print (default colors)")
     parser.add_argument("--top", type=int, default=0, metavar="N",
                         help="with colors: the N most frequent colours too")
+    summary = parser.add_mutually_exclusive_group()
+    summary.add_argument("--total", action="store_true",
+                         help="after the files' records, the record of them all together, as "
+                              "`hgm ANALYSIS --total` writes it (the workers' partial sums merged)")
+    summary.add_argument("--total-only", action="store_true",
+                         help="that record alone (the files that fail are still reported)")
     parser.add_argument("--files-from", metavar="FILE",
                         help="more paths, one a line ('-': standard input)")
     parser.add_argument("--null", "-0", action="store_true",
@@ -214,6 +296,8 @@ def parse(argv):
         parser.error("--top needs a count of 0 or more")
     if args.top and args.analysis != "colors":
         parser.error("--top goes with --analysis colors")
+    if args.top and (args.total or args.total_only):
+        parser.error("--total counts the colours of every file together; --top is of one file")
     return args
 
 
@@ -254,8 +338,9 @@ def main(argv=None):
             type(failure).__name__), file=sys.stderr)
         return 2
     with client:
+        total = "only" if args.total_only else "total" if args.total else None
         failed = batch.run(names, client, args.analysis, args.top, args.chunk,
-                           lost_after=args.lost_after)
+                           lost_after=args.lost_after, total=total)
     if cluster is not None:
         cluster.close()
     return 1 if failed else 0

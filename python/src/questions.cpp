@@ -214,7 +214,7 @@ py::dict Compare(const py::object& reference, const py::object& picture, const p
 // the GIL, other pictures on this one.
 py::dict Total(const py::iterable& pictures, const std::vector<std::string>& channelNames,
                bool colors, const py::object& crop, const py::object& mask, std::uint64_t maxPixels,
-               unsigned threads) {
+               unsigned threads, bool partial) {
     AnalysisOptions options;
     options.limits.MaxPixels = maxPixels;
     options.secondThread = false;
@@ -293,7 +293,21 @@ py::dict Total(const py::iterable& pictures, const std::vector<std::string>& cha
     record["stats"] = stats;
     record["unit"] = unit;
     if (colours) record["colors"] = colours->Count();
+    if (colours && partial) {
+        // The set itself, for totals made in parts to be merged (hgm.batch --total).
+        py::array_t<std::uint64_t> words(static_cast<py::ssize_t>(ColorUnion::kWords));
+        colours->CopyWords(words.mutable_data());
+        record["colour_words"] = words;
+    }
     return record;
+}
+
+// The statistics of summed counts, as the tool gives them.
+py::dict LevelStats(
+    const py::array_t<std::uint64_t, py::array::c_style | py::array::forcecast>& counts) {
+    if (counts.ndim() != 1) throw py::value_error("counts are one row of levels");
+    return ChannelStatsRecord(ComputeLevelStats(
+        std::span<const std::uint64_t>(counts.data(), static_cast<std::size_t>(counts.size()))));
 }
 
 }  // namespace
@@ -313,8 +327,10 @@ void RegisterQuestions(py::module_& module) {
                mask, maxPixels, "The record of `hgm compare REFERENCE PICTURE --json`.");
     module.def("total", &Total, py::arg("pictures"), py::kw_only(),
                py::arg("channels") = std::vector<std::string>{}, py::arg("colors") = false, crop,
-               mask, maxPixels, py::arg("threads") = 0U,
+               mask, maxPixels, py::arg("threads") = 0U, py::arg("partial") = false,
                "The record of `hgm histogram --total-only --json` over the pictures.");
+    module.def("level_stats", &LevelStats, py::arg("counts"),
+               "The statistics of a channel's counts, as a record's stats give them.");
 }
 
 }  // namespace hgm::python

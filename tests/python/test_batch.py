@@ -108,6 +108,8 @@ def test_files_of_a_lost_task_get_error_records_and_the_rest_go_on(pictures):
     (["--local", "1", "--threads", "0"], "--threads needs at least 1 thread per worker"),
     (["--local", "1", "--threads=-2"], "--threads needs at least 1 thread per worker"),
     (["--local", "1", "--top=-1"], "--top needs a count of 0 or more"),
+    (["--local", "1", "--top", "2", "--total"],
+     "--total counts the colours of every file together; --top is of one file"),
 ])
 def test_bad_options_are_usage_errors(arguments, message):
     done = subprocess.run([sys.executable, "-m", "hgm.batch", "a.png", *arguments],
@@ -225,3 +227,19 @@ def run_tool_in(folder, *args):
 def test_numbers_are_written_as_the_tool_writes_them(value, text):
     # std::to_chars' shortest form: the shorter of fixed and scientific, fixed on a tie.
     assert records.number_text(value) == text
+
+
+@pytest.mark.parametrize("analysis", ["histogram", "colors"])
+def test_the_total_is_the_tools_from_partial_sums(client, pictures, analysis):
+    # Each worker sums its chunks; the merged record is the line `--total-only` prints.
+    expected, _ = run_tool(analysis, "--total-only", *pictures)
+    out, err = io.StringIO(), io.StringIO()
+    failed = batch.run(pictures, client, analysis, 0, chunk=7, out=out, err=err, total="only")
+    assert out.getvalue().splitlines() == expected
+    broken = [p for p in pictures if "broken" in os.path.basename(p)]
+    assert failed == len(broken) and len(err.getvalue().splitlines()) == len(broken)
+    with_files = io.StringIO()
+    batch.run(pictures, client, analysis, 0, chunk=5, out=with_files, err=io.StringIO(),
+              total="total")
+    lines = with_files.getvalue().splitlines()
+    assert lines[:-1] == run_tool(analysis, *pictures)[0] and lines[-1] == expected[-1]

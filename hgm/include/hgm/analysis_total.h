@@ -51,8 +51,12 @@ class ColorUnion {
     // Once every picture is in (the threads that added have been joined).
     std::uint64_t Count() const noexcept;
 
-  private:
+    // The set as kWords words of 64 colours each (colour c is bit c % 64 of word c / 64), for a
+    // union made in parts elsewhere (on other machines) to be merged by OR.
     static constexpr std::size_t kWords = (std::size_t{1} << 24) / 64;
+    void CopyWords(std::uint64_t* out) const noexcept;
+
+  private:
     std::unique_ptr<std::atomic<std::uint64_t>[]> words_;
 };
 
