@@ -211,7 +211,9 @@ TEST(OutputSafety, TheSameFailuresInAReportLeaveTheImagesFolderWhole) {
 
 // The child is stopped by the signal while it writes a large picture, either the moment its
 // temporary appears or once part of the picture is in it: no temporary may remain, the target
-// must not appear, and the shell must see 128 + signal.
+// must not appear, and the shell must see 128 + signal. On a loaded machine the writer may finish
+// before the watcher sees its temporary, or before the signal lands; such a try interrupted
+// nothing (the picture is whole, written as a normal run writes it) and is made again.
 TEST(OutputSafety, AnInterruptedWriteLeavesNoTemporary) {
     struct Row {
         int signal;
@@ -219,35 +221,49 @@ TEST(OutputSafety, AnInterruptedWriteLeavesNoTemporary) {
     };
     const Row rows[] = {{SIGINT, 0},       {SIGTERM, 0},       {SIGHUP, 0},
                         {SIGINT, 1 << 20}, {SIGTERM, 1 << 20}, {SIGHUP, 1 << 20}};
+    constexpr std::uintmax_t kWholeBmp = 54 + 5000ull * 5000 * 3;  // 24-bit rows of 15000 bytes
+    constexpr int kTries = 8;
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message()
                      << strsignal(row.signal) << " after " << row.writtenFirst << " bytes");
-        fixtures::TempFolder dir;
-        ToolProcess child(
-            Options(dir.Path(), {"gradient", "5000x5000", "#000000", "#FFFFFF", "-o", "big.bmp"}));
-        // Names and sizes only: reading the files would slow the watch down more than the writer.
-        auto temporaryReady = [&] {
-            std::error_code ec;
-            for (const auto& entry : fs::directory_iterator(dir.Path())) {
-                if (entry.path().filename().string().starts_with(".big.bmp.tmp-")) {
-                    return row.writtenFirst == 0 ||
-                           fs::file_size(entry.path(), ec) >= row.writtenFirst;
+        bool interrupted = false;
+        for (int attempt = 0; attempt < kTries && !interrupted; ++attempt) {
+            fixtures::TempFolder dir;
+            ToolProcess child(Options(
+                dir.Path(), {"gradient", "5000x5000", "#000000", "#FFFFFF", "-o", "big.bmp"}));
+            // Names and sizes only: reading the files would slow the watch down more than the
+            // writer.
+            auto temporaryReady = [&] {
+                std::error_code ec;
+                for (const auto& entry : fs::directory_iterator(dir.Path())) {
+                    if (entry.path().filename().string().starts_with(".big.bmp.tmp-")) {
+                        return row.writtenFirst == 0 ||
+                               fs::file_size(entry.path(), ec) >= row.writtenFirst;
+                    }
                 }
+                return false;
+            };
+            bool ready = false;
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (!ready && std::chrono::steady_clock::now() < deadline &&
+                   !fs::exists(dir / "big.bmp")) {
+                ready = temporaryReady();
             }
-            return false;
-        };
-        bool ready = false;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!ready && std::chrono::steady_clock::now() < deadline &&
-               !fs::exists(dir / "big.bmp")) {
-            ready = temporaryReady();
+            if (ready) child.Signal(row.signal);
+            const ToolOutcome run = child.Wait();
+            EXPECT_FALSE(run.timedOut);
+            const Snapshot after = TakeSnapshot(dir.Path());
+            std::error_code ec;
+            const bool wholeTarget =
+                after.size() == 1 && fs::file_size(dir / "big.bmp", ec) == kWholeBmp;
+            if (wholeTarget && (run.shellStatus == 0 || run.shellStatus == 128 + row.signal)) {
+                continue;  // the write was over before the signal: nothing was interrupted
+            }
+            interrupted = true;
+            EXPECT_EQ(run.shellStatus, 128 + row.signal) << run.err;
+            EXPECT_EQ(after, Snapshot{}) << "no temporary, no half file";
         }
-        ASSERT_TRUE(ready) << "the write ended before it could be interrupted";
-        child.Signal(row.signal);
-        const ToolOutcome run = child.Wait();
-        EXPECT_FALSE(run.timedOut);
-        EXPECT_EQ(run.shellStatus, 128 + row.signal) << run.err;
-        EXPECT_EQ(TakeSnapshot(dir.Path()), Snapshot{}) << "no temporary, no half file";
+        EXPECT_TRUE(interrupted) << "every write ended before it could be interrupted";
     }
 }
 
