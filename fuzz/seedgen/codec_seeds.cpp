@@ -1,6 +1,6 @@
 // Writes the PNG and JPEG readers' seed corpora: one small file per colour type, depth, interlace
 // and colour space, made with libpng's and libjpeg's writers through the tests' fixture code.
-// Build and run with fuzz/seedgen/make_codec_seeds.sh.
+// Build and run with fuzz/seedgen/make.sh codec_seeds.
 #include <lcms2.h>
 #include <zlib.h>
 

@@ -1,7 +1,7 @@
 // Writes the JPEG 2000 reader's seed corpus: small JP2 files and raw codestreams of each kind
 // openjpeg's encoder writes (grey, RGB, alpha, 4 to 16 bits, signed, subsampled sYCC, lossy),
 // made with the same encoder calls as the reader's tests. Build and run with
-// fuzz/seedgen/make_j2k_seeds.sh.
+// fuzz/seedgen/make.sh j2k_seeds.
 #include <cstdio>
 #include <string>
 #include <vector>

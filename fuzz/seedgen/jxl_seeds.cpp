@@ -1,6 +1,6 @@
 // Writes the JPEG XL reader's seed corpus: one small file per kind libjxl's encoder writes (grey
 // and RGB, alpha, 8 and 16 bits, lossless and lossy, turned, animated), made with the same
-// encoder calls as the reader's tests. Build and run with fuzz/seedgen/make_jxl_seeds.sh.
+// encoder calls as the reader's tests. Build and run with fuzz/seedgen/make.sh jxl_seeds.
 #include <cstdio>
 #include <string>
 #include <vector>

@@ -2,7 +2,7 @@
 // knows (lossy/lossless/alpha/ICC/animated WebP; palette sizes, interlacing, offsets, local
 // tables, transparency and animation in GIF; HEVC and AV1 of 8 and more bits, alpha, ICC and
 // several pictures in HEIF), made with each library's own encoder through the tests' fixtures.
-// Build and run with fuzz/seedgen/make_picture_seeds.sh.
+// Build and run with fuzz/seedgen/make.sh picture_seeds.
 #include <cstdio>
 #include <cstdlib>
 #include <string>

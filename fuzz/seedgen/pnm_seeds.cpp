@@ -1,6 +1,6 @@
 // Writes the PNM decoder's seed corpus: every kind in plain and raw form, one- and two-byte
 // samples, PAM tuple types, a header with comments, and pictures concatenated in one file. Build
-// and run with fuzz/seedgen/make_pnm_seeds.sh.
+// and run with fuzz/seedgen/make.sh pnm_seeds.
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>

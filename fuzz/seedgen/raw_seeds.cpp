@@ -1,6 +1,6 @@
 // Writes the camera RAW reader's seed corpus: small DNG files (the only RAW form the tests can
 // make) of several sizes, levels, white balances and orientations, built with the same builder
-// as the reader's tests. Build and run with fuzz/seedgen/make_raw_seeds.sh.
+// as the reader's tests. Build and run with fuzz/seedgen/make.sh raw_seeds.
 #include <cstdio>
 #include <string>
 #include <vector>

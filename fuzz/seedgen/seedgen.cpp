@@ -1,6 +1,6 @@
 // Writes the BMP reader's seed corpus: one small file per header kind, bit count, compression
 // and row order, built with the same byte-level builder as the reader's tests.
-// Build and run with fuzz/seedgen/make_seeds.sh.
+// Build and run with fuzz/seedgen/make.sh seedgen.
 #include <cstdio>
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
 // Writes the TIFF decoder's seed corpus: one small file per colour kind, depth, layout,
 // compression and byte order, made with libtiff's writer through the tests' fixture code.
-// Build and run with fuzz/seedgen/make_tiff_seeds.sh.
+// Build and run with fuzz/seedgen/make.sh tiff_seeds.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
