@@ -187,8 +187,18 @@ void RegionSink::Rows(int y, int count, const std::uint8_t* first, std::ptrdiff_
         if (!region_.mask) {
             pending_.insert(pending_.end(), p, p + 3 * static_cast<std::size_t>(crop_.width));
         } else {
-            for (int x = crop_.x; x < crop_.x + crop_.width; ++x, p += 3)
-                if (region_.mask->At(x, row)) pending_.insert(pending_.end(), p, p + 3);
+            // Room for the whole crop row, then cut back to the pixels the mask kept.
+            const std::size_t used = pending_.size();
+            pending_.resize(used + 3 * static_cast<std::size_t>(crop_.width));
+            std::uint8_t* out = pending_.data() + used;
+            for (int x = crop_.x; x < crop_.x + crop_.width; ++x, p += 3) {
+                if (!region_.mask->At(x, row)) continue;
+                out[0] = p[0];
+                out[1] = p[1];
+                out[2] = p[2];
+                out += 3;
+            }
+            pending_.resize(static_cast<std::size_t>(out - pending_.data()));
         }
         if (pending_.size() >= kPendingPixels * 3) Deliver(false);
     }
