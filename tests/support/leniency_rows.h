@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,16 +26,22 @@ struct LeniencyRow {
     const char* fragment;      // in the warning or the refusal
     bool beforeBegin = false;  // refused before the sink hears of the picture
     std::uint64_t maxPixels = vcl::TImageLimits{}.MaxPixels;
+    // A refusal's kind, which the table's row decides: data that ends early, and a header that
+    // declares more than the file holds, are truncated; data the form does not allow is damaged.
+    // Unchecked when not given.
+    std::optional<vcl::TFailureKind> kind = {};
 };
 
 inline void CheckLeniencyRow(const LeniencyRow& row) {
     CheckingSink sink;
     vcl::TBytesStream stream(row.file);
     std::string refusal;
+    std::optional<vcl::TFailureKind> kind;
     try {
         vcl::DecodePicture(stream, sink, vcl::TImageLimits{row.maxPixels});
     } catch (const vcl::EInvalidGraphic& e) {
         refusal = e.what();
+        kind = e.Kind();
     }
     EXPECT_EQ(sink.Faults(), "");
     switch (row.outcome) {
@@ -56,6 +63,9 @@ inline void CheckLeniencyRow(const LeniencyRow& row) {
             EXPECT_NE(refusal.find(row.fragment), std::string::npos) << "refusal: " << refusal;
             if (row.beforeBegin) {
                 EXPECT_FALSE(sink.Begun()) << "refused after Begin";
+            }
+            if (row.kind) {
+                EXPECT_EQ(kind, row.kind) << "refusal: " << refusal;
             }
             break;
     }

@@ -13,6 +13,7 @@
 #include "checking_sink.h"
 #include "codec_fixtures.h"
 #include "gif_fixtures.h"
+#include "leniency_rows.h"
 #include "pnm_fixtures.h"
 #include "tiff_fixtures.h"
 #include "vcl/exception.h"
@@ -23,8 +24,7 @@
 namespace {
 
 using codectest::Bytes;
-
-enum class Outcome { Taken, Warned, Refused };
+using codectest::Outcome;
 
 bmptest::BmpFields Rle8(int width, int height, std::vector<std::uint8_t> data) {
     bmptest::BmpFields s;
@@ -326,38 +326,15 @@ std::vector<Case> Cases() {
 TEST(Leniency, EachCaseOfThePolicy) {
     for (const Case& c : Cases()) {
         SCOPED_TRACE(std::string(c.policy) + ": " + c.name);
-        codectest::CheckingSink sink;
-        vcl::TBytesStream stream(c.file);
-        std::string refusal;
-        std::optional<vcl::TFailureKind> kind;
-        try {
-            vcl::DecodePicture(stream, sink);
-        } catch (const vcl::EInvalidGraphic& e) {
-            refusal = e.what();
-            kind = e.Kind();
+        if (c.outcome == Outcome::Refused) {
+            ASSERT_TRUE(c.kind.has_value()) << "a refusal's row names its kind";
         }
-        EXPECT_EQ(sink.Faults(), "");
-        switch (c.outcome) {
-            case Outcome::Taken:
-                EXPECT_EQ(refusal, "");
-                EXPECT_TRUE(sink.Ended());
-                EXPECT_TRUE(sink.Warnings().empty()) << sink.Warnings().front();
-                break;
-            case Outcome::Warned:
-                EXPECT_EQ(refusal, "");
-                EXPECT_TRUE(sink.Ended());
-                ASSERT_EQ(sink.Warnings().size(), 1u);
-                EXPECT_NE(sink.Warnings()[0].find(c.fragment), std::string::npos)
-                    << sink.Warnings()[0];
-                break;
-            case Outcome::Refused:
-                EXPECT_FALSE(sink.Ended());
-                EXPECT_NE(refusal.find(c.fragment), std::string::npos) << "refusal: " << refusal;
-                EXPECT_FALSE(refusal.empty());
-                ASSERT_TRUE(c.kind.has_value()) << "a refusal's row names its kind";
-                EXPECT_EQ(kind, c.kind) << "refusal: " << refusal;
-                break;
-        }
+        codectest::CheckLeniencyRow({.policy = c.policy,
+                                     .name = c.name,
+                                     .file = c.file,
+                                     .outcome = c.outcome,
+                                     .fragment = c.fragment,
+                                     .kind = c.kind});
     }
 }
 
