@@ -77,7 +77,7 @@ class LosingClient:
     def nthreads(self):
         return {"worker": 1}
 
-    def submit(self, function, *args, pure):
+    def compute(self, part):
         self.tasks += 1
         lost = self.tasks % 2 == 0
 
@@ -85,7 +85,7 @@ class LosingClient:
             def result(self, timeout=None):
                 if lost:
                     raise RuntimeError("worker exceeded 95% memory budget")
-                return function(*args)
+                return part.compute(scheduler="sync")
         return Future()
 
 
