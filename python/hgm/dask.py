@@ -189,7 +189,8 @@ class _Analyst:
         self.process = subprocess.Popen(
             [sys.executable, "-c", "import hgm.dask; hgm.dask._serve()"],
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=env, close_fds=True)
-        self.buffer = b""
+        self.buffer = bytearray()  # what the analyst sent, read from `self.at` on
+        self.at = 0
         try:
             if self.receive(STARTUP_TIMEOUT) != "ready":
                 raise _Lost("said something else than ready")
@@ -202,7 +203,7 @@ class _Analyst:
 
     def _fill(self, size, deadline):
         fd = self.process.stdout.fileno()
-        while len(self.buffer) < size:
+        while len(self.buffer) - self.at < size:
             left = deadline - time.monotonic()
             if left <= 0 or not select.select([fd], [], [], left)[0]:
                 raise TimeoutError
@@ -213,19 +214,21 @@ class _Analyst:
                 raise _Lost("the analysis crashed (%s)" % (
                     signal.Signals(-code).name if code < 0 and -code in signal.valid_signals()
                     else "exit status %d" % code))
+            del self.buffer[:self.at]  # once a read, not once a record: many fit in a read
+            self.at = 0
             self.buffer += data
 
     def receive(self, timeout):
         deadline = time.monotonic() + timeout
         try:
             self._fill(_FRAME.size, deadline)
-            size = _FRAME.unpack(self.buffer[:_FRAME.size])[0]
+            size = _FRAME.unpack_from(self.buffer, self.at)[0]
             self._fill(_FRAME.size + size, deadline)
         except TimeoutError:
             raise _Lost("the analysis took longer than %g s" % timeout) from None
-        value = self.buffer[_FRAME.size:_FRAME.size + size]
-        self.buffer = self.buffer[_FRAME.size + size:]
-        return pickle.loads(value)
+        start = self.at + _FRAME.size
+        self.at = start + size
+        return pickle.loads(memoryview(self.buffer)[start:self.at])
 
     def close(self):
         if self.process.poll() is None:
