@@ -119,6 +119,17 @@ def pictures(tmp_path):
     return paths
 
 
+def joined(client, killed):
+    """Waits until the scheduler has dropped the killed worker and taken on its successor."""
+    deadline = time.monotonic() + 30
+    while True:
+        workers = client.scheduler_info()["workers"]
+        if len(workers) == 3 and killed not in workers:
+            return
+        assert time.monotonic() < deadline, "no worker took the killed one's place"
+        time.sleep(0.1)
+
+
 def test_a_worker_killed_mid_run_loses_no_file(hosts, pictures, tmp_path):
     scheduler = "tcp://%s:%d" % (hosts.address(0), PORT)
     hosts.start(0, sys.executable, "-m", "distributed.cli.dask_scheduler", "--host",
@@ -143,7 +154,7 @@ def test_a_worker_killed_mid_run_loses_no_file(hosts, pictures, tmp_path):
             assert batch.poll() is None, "the batch ended before a worker was killed"
             Hosts.kill(workers[1])
             workers[1] = hosts.worker(1, scheduler)
-            client.wait_for_workers(3, timeout=30)
+            joined(client, killed[0])
             rest, err = batch.communicate(timeout=45)
         finally:
             Hosts.kill(batch)
