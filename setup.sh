@@ -30,8 +30,9 @@ test_packages=(
     # the other compilers and the checkers CI runs; the test and benchmark frameworks
     clang-14 libclang-rt-14-dev clang-format-14 clang-tidy-14 pyflakes3 shellcheck
     libgtest-dev libgmock-dev libbenchmark-dev
-    # the Python module's tests
+    # the Python module's tests (iproute2: hosts of network namespaces for a cluster's test)
     python3-pytest python3-pandas python3-setuptools python3-build python3-venv python3-pip
+    iproute2
     # independent references and a strict JSON parser for the tests
     nlohmann-json3-dev python3-scipy python3-opencv
     # other programs' writers and readers, for the interoperability tests

@@ -4,8 +4,10 @@ small PNG files through hgm.dask (colors as a bag, the frame of statistics) on a
 of W worker processes, beside the tool `hgm colors -j W` on the same files in the same run, and
 `python3 -m hgm.batch --local W` as a whole command (its cluster's start included); the frame
 also beside `hgm histogram -j W`, whose statistics its rows hold. hgm.dask is timed on a
-running cluster, and once with the cluster's start and shut-down. Each figure is the median of
---reps runs after one warm-up run.
+running cluster (also with file_timeout=None: the files in the workers themselves, without the
+analysts that bound a file's time), and once with the cluster's start and shut-down. Each
+figure is the median of --reps runs after one warm-up run; the target for hgm.dask.colors is
+at most 1.5 times the tool's time.
 
   /usr/bin/python3 bench/bench_dask.py --build build/release
 """
@@ -19,6 +21,7 @@ import tempfile
 import time
 
 here = os.path.dirname(os.path.abspath(__file__))
+TARGET = 1.5  # hgm.dask.colors's time on a running cluster, at most this many times the tool's
 
 
 def write_files(folder, count, width, height):
@@ -49,7 +52,7 @@ def main():
     parser.add_argument("--files", type=int, default=5000)
     parser.add_argument("--size", default="32x32")
     parser.add_argument("--workers", type=int, default=4)
-    parser.add_argument("--reps", type=int, default=3)
+    parser.add_argument("--reps", type=int, default=5)
     parser.add_argument("--build", default=os.path.join(here, "..", "build", "release"))
     args = parser.parse_args()
     build = os.path.abspath(args.build)
@@ -79,6 +82,8 @@ def main():
         with hgm.dask.local(args.workers, dashboard=False, host="127.0.0.1"):
             times["hgm.dask.colors"] = timed(lambda: hgm.dask.colors(paths).compute(),
                                              args.reps)
+            times["hgm.dask.colors, file_timeout=None"] = timed(
+                lambda: hgm.dask.colors(paths, file_timeout=None).compute(), args.reps)
             times["hgm.dask.frame"] = timed(lambda: hgm.dask.frame(paths).compute(), args.reps)
 
         def whole():
@@ -97,6 +102,9 @@ def main():
         print("%-42s %8.2f %10.2f   (hgm.dask.frame: %.2f of it)" % (
             "hgm histogram -j %s" % workers, histogram_time, histogram_time / peer,
             times["hgm.dask.frame"] / histogram_time))
+        ratio = times["hgm.dask.colors"] / peer
+        print("hgm.dask.colors: %.2f times the tool's time (target: at most %.1f)%s"
+              % (ratio, TARGET, "" if ratio <= TARGET else ", ABOVE the target"))
 
 
 if __name__ == "__main__":

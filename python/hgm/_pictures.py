@@ -43,6 +43,7 @@ def _pillow_view(image):
     if stride < width * size or (height > 2 and not (_numpy.diff(rows) == stride).all()):
         return None
     block = (ctypes.c_uint8 * (stride * (height - 1) + width * size)).from_address(first)
+    block.image = image  # the memory is the image's: an image made for the call lives with it
     flat = _numpy.frombuffer(block, _numpy.uint8)
     pixels = _numpy.lib.stride_tricks.as_strided(
         flat, (height, width, size) if channels else (height, width),

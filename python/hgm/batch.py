@@ -9,12 +9,13 @@
 Prints one NDJSON record a file, in argument order, exactly as `hgm colors --ndjson` (or `hgm
 histogram --ndjson`, or with `--top N` `hgm colors --top N --ndjson`) prints it. A file that
 cannot be read gets the record {"file", "error"} and `hgm.batch: FILE: reason` on standard error,
-the others go on, and the exit status is 1. When the scheduler is lost, or the cluster has had no
-worker for --lost-after seconds (default 30), the files not analysed by then get the record
-{"file", "error": "not analysed: ..."} and the run ends with status 1; a scheduler that cannot be
-reached within that time is one line on standard error and status 2. The workers open the files
-themselves: every worker must see them under the same absolute paths (a shared file system); see
-docs/scale.md.
+the others go on, and the exit status is 1; so it is for a file that crashes its analysis or
+takes more than --file-timeout seconds (default 120). When the scheduler is lost, or the cluster
+has had no worker for --lost-after seconds (default 30), the files not analysed by then get the
+record {"file", "error": "not analysed: ..."} and the run ends with status 1; a scheduler that
+cannot be reached within that time is one line on standard error and status 2. The workers open
+the files themselves: every worker must see them under the same absolute paths (a shared file
+system); see docs/scale.md.
 """
 
 import argparse
@@ -23,12 +24,12 @@ import logging
 import os
 import sys
 import time
-import warnings
 
 import numpy
 
 import hgm
 import hgm._hgm
+import hgm.dask
 from hgm import records
 
 ANALYSES = ("colors", "histogram")
@@ -126,51 +127,30 @@ class Total:
         return record
 
 
-def analyse(items, analysis, top, total=None):
-    """On a worker: each (name, path) as its NDJSON line and the messages for standard error.
-    With `total` ("total" or "only"), also the files' partial total (partial_total), and with
-    "only" the lines of the files that failed alone."""
+def analyse(items, analysis, top, total=None, file_timeout=hgm.dask.FILE_TIMEOUT):
+    """On a worker: each (name, path) as its NDJSON line and the messages for standard error,
+    from hgm.dask's records of the chunk. With `total` ("total" or "only"), also the files'
+    partial total (partial_total), and with "only" the lines of the files that failed alone."""
+    if analysis == "histogram":
+        kind, arguments = "histogram", ()
+    else:
+        kind, arguments = ("top_colors", (top,)) if top > 0 else ("colors", ())
+    made = hgm.dask._chunk_records(kind, items, arguments, file_timeout=file_timeout)
     results = []
     read = []
     good_paths = []
-    for name, path in items:
-        messages = []
-        failed = False
-        with warnings.catch_warnings(record=True) as caught:
-            warnings.simplefilter("always", hgm.PictureWarning)
-            try:
-                if analysis == "histogram":
-                    record = hgm.histogram(path)
-                elif top > 0:
-                    record = hgm.top_colors(path, top)
-                else:
-                    record = hgm.colors(path)
-                text = records.line(records.named(record, name))
-                read.append(record)
-                good_paths.append(path)
-                if total == "only":
-                    text = None
-            except (ValueError, OSError, MemoryError) as failure:
-                reason = getattr(failure, "reason", None) or str(failure)
-                text = records.line(records.error(name, reason))
-                messages.append("%s: %s" % (name, reason))
-                failed = True
-        # A warning names the path the worker opened; the messages name the file as given.
-        prefix = os.fsdecode(path) + ": "
-        for caught_warning in caught:
-            message = str(caught_warning.message)
-            if message.startswith(prefix):
-                message = message[len(prefix):]
-            messages.insert(0, "%s: warning: %s" % (name, message))
-        results.append((text, messages, failed))
+    for (name, path), record in zip(items, made):
+        messages = ["%s: warning: %s" % (name, message) for message in record.pop("warnings", ())]
+        if "error" in record:
+            messages.append("%s: %s" % (name, record["error"]))
+            results.append((records.line(record), messages, True))
+            continue
+        read.append(record)
+        good_paths.append(path)
+        results.append((None if total == "only" else records.line(record), messages, False))
     if total is None:
         return results
     return results, partial_total(read, good_paths, analysis)
-
-
-def chunks_of(names, size):
-    paths = [os.path.abspath(name) for name in names]
-    return [list(zip(names[i:i + size], paths[i:i + size])) for i in range(0, len(names), size)]
 
 
 def not_analysed(items, reason):
@@ -179,17 +159,23 @@ def not_analysed(items, reason):
 
 
 def run(names, client, analysis="colors", top=0, chunk=0, out=None, err=None,
-        lost_after=LOST_AFTER, total=None):
+        lost_after=LOST_AFTER, total=None, file_timeout=hgm.dask.FILE_TIMEOUT):
     """Writes the records of `names` to `out` in their order, the messages to `err`; returns the
-    number of files that failed. `chunk` files go to a worker at a time (0: chosen from the
-    batch and the cluster's threads); at most a few chunks per thread are in flight, so a batch
-    of millions holds only those results at once. A lost scheduler, or no worker for
-    `lost_after` seconds, ends the run: every file not analysed by then is reported so."""
+    number of files that failed. The files are hgm.dask's chunks (`chunk` files a task; 0: as
+    hgm.dask chooses for the cluster's threads), computed as the partitions of a bag; at most a
+    few chunks per thread are in flight, so a batch of millions holds only those results at
+    once. A file that crashes its analysis, or takes more than `file_timeout` seconds, gets an
+    error record. A lost scheduler, or no worker for `lost_after` seconds, ends the run: every
+    file not analysed by then is reported so."""
     out = sys.stdout if out is None else out
     err = sys.stderr if err is None else err
     threads = max(1, sum(client.nthreads().values()))
-    if chunk <= 0:
-        chunk = max(1, min(64, len(names) // (4 * threads)))
+    items = hgm.dask._named(names)
+    chunks = hgm.dask._chunks(items, chunk or None, 4 * threads)
+    bag = hgm.dask._bag(items, chunk or None, analyse, analysis, top, total, file_timeout,
+                        tasks=4 * threads)
+    parts = bag.to_delayed() if chunks else []
+    assert len(parts) == len(chunks)
     watch = Watch(client, lost_after)
     pending = collections.deque()
     failed = 0
@@ -221,13 +207,12 @@ def run(names, client, analysis="colors", top=0, chunk=0, out=None, err=None,
         pending.popleft()
         write(results)
 
-    waiting = collections.deque(chunks_of(names, chunk))
+    waiting = collections.deque(zip(parts, chunks))
     try:
         while waiting:
             watch.check()
-            items = waiting.popleft()
-            pending.append((client.submit(analyse, items, analysis, top, total, pure=False),
-                            items))
+            part, items = waiting.popleft()
+            pending.append((client.compute(part), items))
             if len(pending) >= 4 * threads:
                 write_next()
         while pending:
@@ -235,7 +220,7 @@ def run(names, client, analysis="colors", top=0, chunk=0, out=None, err=None,
     except ClusterLost as lost:
         for _, items in pending:
             write(not_analysed(items, str(lost)))
-        for items in waiting:
+        for _, items in waiting:
             write(not_analysed(items, str(lost)))
         return failed
     if summed is not None:
@@ -285,11 +270,17 @@ def parse(argv):
                         help="how long the scheduler may be out of reach, or the cluster "
                         "without workers, before the files left are reported as not analysed "
                         "(default %g)" % LOST_AFTER)
+    parser.add_argument("--file-timeout", type=float, default=hgm.dask.FILE_TIMEOUT,
+                        metavar="SECONDS",
+                        help="how long one file may take; a file that takes longer, or crashes "
+                        "its analysis, gets an error record (default %g)" % hgm.dask.FILE_TIMEOUT)
     args = parser.parse_args(argv)
     if args.local is not None and args.local < 1:
         parser.error("--local needs at least 1 worker")
     if not args.lost_after > 0:
         parser.error("--lost-after needs a time above 0")
+    if not args.file_timeout > 0:
+        parser.error("--file-timeout needs a time above 0")
     if args.threads < 1:
         parser.error("--threads needs at least 1 thread per worker")
     if args.top < 0:
@@ -340,7 +331,8 @@ def main(argv=None):
     with client:
         total = "only" if args.total_only else "total" if args.total else None
         failed = batch.run(names, client, args.analysis, args.top, args.chunk,
-                           lost_after=args.lost_after, total=total)
+                           lost_after=args.lost_after, total=total,
+                           file_timeout=args.file_timeout)
     if cluster is not None:
         cluster.close()
     return 1 if failed else 0

@@ -77,7 +77,7 @@ class LosingClient:
     def nthreads(self):
         return {"worker": 1}
 
-    def submit(self, function, *args, pure):
+    def compute(self, part):
         self.tasks += 1
         lost = self.tasks % 2 == 0
 
@@ -85,7 +85,7 @@ class LosingClient:
             def result(self, timeout=None):
                 if lost:
                     raise RuntimeError("worker exceeded 95% memory budget")
-                return function(*args)
+                return part.compute(scheduler="sync")
         return Future()
 
 
@@ -108,6 +108,7 @@ def test_files_of_a_lost_task_get_error_records_and_the_rest_go_on(pictures):
     (["--local", "1", "--threads", "0"], "--threads needs at least 1 thread per worker"),
     (["--local", "1", "--threads=-2"], "--threads needs at least 1 thread per worker"),
     (["--local", "1", "--top=-1"], "--top needs a count of 0 or more"),
+    (["--local", "1", "--file-timeout", "0"], "--file-timeout needs a time above 0"),
     (["--local", "1", "--top", "2", "--total"],
      "--total counts the colours of every file together; --top is of one file"),
 ])
@@ -117,6 +118,29 @@ def test_bad_options_are_usage_errors(arguments, message):
     assert done.returncode == 2
     assert done.stderr.decode().splitlines()[-1].endswith("error: " + message)
     assert done.stdout == b""
+
+
+def test_a_file_that_crashes_or_hangs_its_analysis_is_its_error_record(pictures, tmp_path):
+    # The test-only hook makes the analysis abort on one file and hang on another, in the middle
+    # of a chunk: those two get error records, within the time bound, and every other file of
+    # the batch (before and after them in their chunk) its record.
+    names = pictures[:20]
+    crashing, hanging = names[5], names[13]
+    env = dict(os.environ, HGM_TEST_ONLY_FAULTS="crash:%s,hang:%s" % (
+        os.path.basename(crashing), os.path.basename(hanging)))
+    done = subprocess.run(
+        [sys.executable, "-m", "hgm.batch", *names, "--local", "2", "--chunk", "10",
+         "--file-timeout", "2"], capture_output=True, env=env, check=False, timeout=60)
+    expected, _ = run_tool("colors", *names)
+    reasons = {crashing: "the analysis crashed (SIGABRT)",
+               hanging: "the analysis took longer than 2 s"}
+    expected = [records.line({"file": name, "error": reasons[name]}) if name in reasons else line
+                for name, line in zip(names, expected)]
+    assert done.stdout.decode().splitlines() == expected
+    assert done.returncode == 1
+    messages = done.stderr.decode().splitlines()
+    for name, reason in reasons.items():
+        assert "hgm.batch: %s: %s" % (name, reason) in messages
 
 
 def free_port():

@@ -117,9 +117,32 @@ def test_an_empty_batch_is_an_empty_collection():
         assert hgm.dask.colors([]).compute() == []
 
 
+def test_a_file_that_crashes_or_hangs_a_worker_is_its_error_row(pictures, monkeypatch):
+    # The test-only hook, seen by the workers started after it is set: the analysis aborts on
+    # one file and hangs on another of one partition; each is a row of its own, in bounded time,
+    # and the rest are whole.
+    chosen = pictures[:12]
+    crashing, hanging = chosen[3], chosen[4]
+    monkeypatch.setenv("HGM_TEST_ONLY_FAULTS", "crash:%s,hang:%s" % (
+        os.path.basename(crashing), os.path.basename(hanging)))
+    with hgm.dask.local(1, dashboard=False, host="127.0.0.1"):
+        rows = hgm.dask.frame(chosen, chunk=6, file_timeout=3).compute()
+    assert list(rows.file) == chosen
+    errors = dict(zip(rows.file, rows.error))
+    assert errors[crashing] == "the analysis crashed (SIGABRT)"
+    assert errors[hanging] == "the analysis took longer than 3 s"
+    for path in chosen:
+        if path not in (crashing, hanging):
+            assert errors[path] == expected(hgm.colors, path).get("error"), path
+    assert rows[rows.error.isna()].colors.tolist() == [
+        hgm.colors(p)["colors"] for p in chosen if errors[p] is None]
+
+
 @pytest.mark.parametrize("call", [lambda p: hgm.dask.colors(p, chunk=0),
-                                  lambda p: hgm.dask.colors(p, top=-1)],
-                         ids=["chunk 0", "top -1"])
+                                  lambda p: hgm.dask.colors(p, top=-1),
+                                  lambda p: hgm.dask.colors(p, file_timeout=0),
+                                  lambda p: hgm.dask.frame(p, file_timeout=-1)],
+                         ids=["chunk 0", "top -1", "timeout 0", "frame timeout -1"])
 def test_bad_arguments_are_refused_at_once(pictures, call):
     with pytest.raises(ValueError):
         call(pictures)
