@@ -72,9 +72,13 @@ def local(workers=None, *, threads=1, dashboard=True, **options):
     distributed.LocalCluster."""
     import distributed
 
+    # The scheduler serves HTTP even without its dashboard, on 8787 unless told otherwise: a
+    # free port always, so that a second cluster or another program there raises no warning.
+    if not dashboard:
+        options["scheduler_kwargs"] = {"dashboard": False, **options.get("scheduler_kwargs", {})}
     client = distributed.Client(
         n_workers=workers or os.cpu_count() or 1, threads_per_worker=threads, processes=True,
-        dashboard_address=":0" if dashboard else None, **options)
+        dashboard_address=":0", **options)
     if dashboard:
         print("hgm.dask: the dashboard is at", client.dashboard_link)
     return client

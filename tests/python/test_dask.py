@@ -2,6 +2,8 @@
 (some not pictures) hold, file for file and in order, what the module gives in this process."""
 
 import os
+import socket
+import warnings
 
 import dask
 import distributed
@@ -159,6 +161,23 @@ def test_a_local_cluster_prints_its_dashboard_unless_asked_not_to(capsys):
         assert hgm.dask.colors([]).compute() == []
     assert capsys.readouterr().out == "hgm.dask: the dashboard is at %s\n" % link
     assert link.startswith("http://127.0.0.1:")
+
+
+def test_a_cluster_without_its_dashboard_is_quiet_when_the_usual_port_is_taken(capsys):
+    # The scheduler's web server would take 8787 and warn when another program holds it.
+    taken = socket.socket()
+    taken.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    try:
+        taken.bind(("127.0.0.1", 8787))
+        taken.listen(1)
+    except OSError:
+        pass  # held already by some other program: the case itself
+    with taken, warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        with hgm.dask.local(1, dashboard=False, host="127.0.0.1"):
+            assert hgm.dask.colors([]).compute() == []
+    assert [str(w.message) for w in caught if "in use" in str(w.message)] == []
+    assert capsys.readouterr().out == ""
 
 
 def test_progress_follows_a_persisted_bag(client, pictures, capsys):
