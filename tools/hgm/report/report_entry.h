@@ -38,7 +38,9 @@ struct ReportEntry {
 
     bool Ok() const noexcept { return error.empty(); }
     // The name the page shows: the file's, and the frame's when the file has several.
-    std::string Shown() const { return frame ? file + " [" + frame->Text() + "]" : file; }
+    std::string Shown() const {
+        return frame && frame->frames > 1 ? file + " [" + frame->Text() + "]" : file;
+    }
     // The name of one of this entry's files in its folder.
     std::string InFolder(const std::string& name) const { return folder + "/" + prefix + name; }
 };
