@@ -52,11 +52,21 @@ constexpr std::uint64_t kTopTablePixels = 65536;
 constexpr std::size_t kTopColors = 10;
 
 // What one frame's decode pass gives besides the analysis: the description's texts and the
-// thumbnail.
+// thumbnail, reduced as the bands pass and encoded once the frame is done, so that a file of
+// many frames holds a small PNG of each.
 struct Reductions {
     InfoOutcome texts;
     std::optional<std::uint32_t> paletteSize;
     std::optional<Thumbnail> thumbnail;
+    std::vector<std::uint8_t> thumbnailPng;
+
+    void Finish() {
+        if (!thumbnail) return;
+        vcl::TBitmap picture;
+        thumbnail->CopyTo(picture);
+        thumbnailPng = EncodePicture(picture, vcl::TPictureFormat::Png);
+        thumbnail.reset();
+    }
 };
 
 // Each frame's reductions begin as its header is read; its bands go to the last begun.
@@ -69,6 +79,7 @@ PictureStart ReserveAndPrepare(MemoryBudget& budget, MemoryBudget::Reservation& 
         held = {};  // the frame before is counted
         ReserveStreamingAtStart(budget, held,
                                 pixels > kTopTablePixels ? kTopColourTableBytes : 0)(layout);
+        if (!made.empty()) made.back().Finish();
         Reductions& frame = made.emplace_back();
         vcl::TBitmap description;
         hgm::DescribePicture(layout, description);
@@ -134,6 +145,7 @@ FurtherPass RedrawTransparentThumbnails(MemoryBudget& budget, MemoryBudget::Rese
     return [&budget, &held, limits, &made](vcl::TStream& stream,
                                            std::span<const PictureAnalysis> analysed) {
         const std::int64_t start = stream.Position();
+        if (!made.empty()) made.back().Finish();
         const PictureStart reserve = [&budget, &held](const vcl::TPictureLayout& layout) {
             held = {};
             ReserveStreamingAtStart(budget, held, 0)(layout);
@@ -146,15 +158,9 @@ FurtherPass RedrawTransparentThumbnails(MemoryBudget& budget, MemoryBudget::Rese
             stream.SetPosition(start);
             AlphaThumbnailSink sink(made[f].thumbnail, reserve);
             vcl::DecodePicture(stream, sink, frame);
+            made[f].Finish();
         }
     };
-}
-
-std::vector<std::uint8_t> EncodeThumbnail(const Reductions& made) {
-    if (!made.thumbnail) return {};
-    vcl::TBitmap picture;
-    made.thumbnail->CopyTo(picture);
-    return EncodePicture(picture, vcl::TPictureFormat::Png);
 }
 
 // The alpha values' chart, drawn as the brightness chart is, over its grey strip.
@@ -300,8 +306,8 @@ int RunReport(const std::vector<std::string>& files, const ReportOptions& option
                         e.alphaStats = result.alphaStats;
                         e.alphaChart = AlphaChart(*result.alphaCounts);
                     }
-                    e.thumbnail = EncodeThumbnail(made[f]);
-                    made[f].thumbnail.reset();
+                    made[f].Finish();
+                    e.thumbnail = std::move(made[f].thumbnailPng);
                 }
             }
             for (std::size_t f = 0; f < frames.size(); ++f) {
