@@ -52,6 +52,19 @@ std::string ThreeFrameGif() {
     return {bytes.begin(), bytes.end()};
 }
 
+// The fixtures of the tests below, in `dir`.
+void WriteFrameFixtures(const fixtures::TempFolder& dir) {
+    WriteFile(dir / "p.tif", ThreePages());
+    WriteFile(dir / "a.gif", ThreeFrameGif());
+    WriteFile(dir / "many.tif", ManyPages());
+}
+
+// The tool on the fixtures; ending "-", on the 3-page TIFF through a pipe.
+RunResult RunOn(const fixtures::TempFolder& dir, const std::vector<std::string>& args) {
+    return args.back() == "-" ? RunToolPiped(dir.Path(), args, ThreePages())
+                              : RunTool(dir.Path(), args);
+}
+
 struct FramesRow {
     const char* name;
     std::vector<std::string> args;  // after "colors" or "histogram"
@@ -65,12 +78,8 @@ class FramesOption : public ::testing::TestWithParam<FramesRow> {};
 TEST_P(FramesOption, GivesTheFramesAskedForInOrder) {
     const FramesRow& row = GetParam();
     fixtures::TempFolder dir;
-    WriteFile(dir / "p.tif", ThreePages());
-    WriteFile(dir / "a.gif", ThreeFrameGif());
-    WriteFile(dir / "many.tif", ManyPages());
-    const bool piped = row.args.back() == "-";
-    const auto run =
-        piped ? RunToolPiped(dir.Path(), row.args, ThreePages()) : RunTool(dir.Path(), row.args);
+    WriteFrameFixtures(dir);
+    const auto run = RunOn(dir, row.args);
     EXPECT_EQ(run.Status, row.status) << run.Err;
     EXPECT_EQ(run.Out, row.out);
     EXPECT_NE(run.Err.find(row.err), std::string::npos) << run.Err;
@@ -156,18 +165,6 @@ TEST(FramesOption, HistogramJsonSaysTheFrameOfEachRecord) {
         EXPECT_EQ(json.Array[f]["width"].Number, double(f + 1));
         EXPECT_EQ(json.Array[f]["red"].Array[f].Number, 1);
     }
-}
-
-// The fixtures of the tests below, in `dir`.
-void WriteFrameFixtures(const fixtures::TempFolder& dir) {
-    WriteFile(dir / "p.tif", ThreePages());
-    WriteFile(dir / "a.gif", ThreeFrameGif());
-    WriteFile(dir / "many.tif", ManyPages());
-}
-
-RunResult RunOn(const fixtures::TempFolder& dir, const std::vector<std::string>& args) {
-    return args.back() == "-" ? RunToolPiped(dir.Path(), args, ThreePages())
-                              : RunTool(dir.Path(), args);
 }
 
 // info describes the frames asked for, each as a single frame is described; without --frames
