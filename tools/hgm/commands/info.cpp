@@ -1,9 +1,12 @@
 // hgm info: what each image's file holds, GetBMPInfo's four texts about the decoded
 // bitmap, with -o its palette sheet (pictures with a palette only), with --palette the palette
 // and how many pixels use each entry; with --frames a frame of the file's, or every frame.
+#include <deque>
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "analysis/analyses.h"
 #include "cli/batch_command.h"
@@ -51,12 +54,11 @@ class HeaderSink final : public vcl::TPictureSink {
 // `sheetName` when asked for; false when the outcome became the failure to write it. With
 // --frames (`asked`) it says which frame it is of a file of several, and with --header --frames
 // all that the frames after the first were not read.
-bool AddFrameRecord(Outcome& outcome, const hgm::DescriptionSink& sink, const std::string& file,
-                    const std::optional<std::string>& root, const std::string& folder,
-                    vcl::TPictureFormat format, const std::string& sheetName, bool withPalette,
-                    bool headerOnly, const std::optional<FramesChoice>& asked) {
-    vcl::TBitmap sheet;
-    hgm::PictureInfo info = sink.Info(&sheet);
+bool AddFrameRecord(Outcome& outcome, hgm::PictureInfo info, const vcl::TBitmap& sheet,
+                    const std::string& file, const std::optional<std::string>& root,
+                    const std::string& folder, vcl::TPictureFormat format,
+                    const std::string& sheetName, bool withPalette, bool headerOnly,
+                    const std::optional<FramesChoice>& asked) {
     const std::optional<FrameNote> frame =
         asked ? FrameNoteOf(info.facts, *asked) : std::optional<FrameNote>();
     const bool othersUnread = headerOnly && asked && asked->all && info.facts.Frames > 1;
@@ -142,25 +144,31 @@ int InfoCommand(const Words& words) {
                     held = {};  // the frame before is described
                     reserve(layout);
                 };
-                bool written = true;
+                // Described in the pass, written once the whole file has been read.
+                std::deque<std::pair<hgm::PictureInfo, vcl::TBitmap>> described;
                 AnalyzeImageFrames(
                     file, walk, settings, frames, perFrame,
                     [&](vcl::TStream& stream, std::span<const PictureAnalysis> analysed) {
                         const std::int64_t start = stream.Position();
-                        for (std::size_t f = 0; f < analysed.size() && written; ++f) {
+                        for (const PictureAnalysis& frame : analysed) {
                             hgm::DescriptionSink sink(withPalette, perFrame);
                             vcl::TImageLimits limits = settings.limits;
-                            limits.Frame = analysed[f].facts.Frame;
+                            limits.Frame = frame.facts.Frame;
                             stream.SetPosition(start);
                             // Its repairs are the analysis pass's, refused there with --strict.
                             vcl::DecodePicture(stream, sink, limits);
-                            const std::string prefix =
-                                f > 0 ? "frame" + std::to_string(f + 1) + "-" : "";
-                            written =
-                                AddFrameRecord(outcome, sink, file, root, folders[i], format,
-                                               prefix + sheetName, withPalette, false, frames);
+                            auto& [info, sheet] = described.emplace_back();
+                            info = sink.Info(&sheet);
                         }
                     });
+                for (std::size_t f = 0; f < described.size(); ++f) {
+                    const std::string prefix = f > 0 ? "frame" + std::to_string(f + 1) + "-" : "";
+                    if (!AddFrameRecord(outcome, std::move(described[f].first), described[f].second,
+                                        file, root, folders[i], format, prefix + sheetName,
+                                        withPalette, false, frames)) {
+                        break;
+                    }
+                }
                 return outcome;
             }
             // A header alone costs no pixels' memory.
@@ -184,8 +192,11 @@ int InfoCommand(const Words& words) {
             }
             // --header with --frames all: the first frame's header only, which says how many
             // frames the file has; the others are not read.
-            AddFrameRecord(outcome, sink, file, root, folders[i], format, sheetName, withPalette,
-                           headerOnly, framesAsked ? std::optional(frames) : std::nullopt);
+            vcl::TBitmap sheet;
+            hgm::PictureInfo info = sink.Info(&sheet);
+            AddFrameRecord(outcome, std::move(info), sheet, file, root, folders[i], format,
+                           sheetName, withPalette, headerOnly,
+                           framesAsked ? std::optional(frames) : std::nullopt);
             return outcome;
         });
 }
