@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "case_name.h"
+#include "codec_fixtures.h"
 #include "gif_fixtures.h"
 #include "mini_json.h"
 #include "temp_folder.h"
@@ -310,6 +312,38 @@ TEST(InfoFrames, EachFrameHasItsSheetAndPaletteCounts) {
             const int expected = k == 0 ? (f == 0 ? 2 : 1) : (k == f ? 1 : 0);
             EXPECT_EQ(palette.Array[k]["count"].Number, expected) << f << " " << k;
         }
+    }
+}
+
+// Every frame of --frames all is described as --frames N describes it alone (another path: the
+// frames are walked by the analyses), for pages, composed frames, palettes and alpha.
+TEST(InfoFrames, AllDescribesEachFrameAsItAlone) {
+    fixtures::TempFolder dir;
+    WriteFrameFixtures(dir);
+    WriteFile(dir / "pal.tif", PalettePages());
+    codectest::PngFixture rgba = codectest::MakePngFixture(2, 1, PNG_COLOR_TYPE_RGBA, 8);
+    rgba.samples = {0, 0, 0, 0, 255, 0, 0, 128};
+    const auto png = codectest::EncodePng(rgba);
+    WriteFile(dir / "rgba.png", std::string(png.begin(), png.end()));
+    // Each line without its "frame", which --frames 1 of a file of one frame does not give.
+    const auto lines = [&dir](const std::vector<std::string>& args) {
+        const auto run = RunTool(dir.Path(), args);
+        EXPECT_EQ(run.Status, 0) << run.Err;
+        std::string out = run.Out;
+        for (auto at = out.find(",\"frame\":"); at != std::string::npos;
+             at = out.find(",\"frame\":")) {
+            out.erase(at, out.find_first_of(",}", at + 1) - at);
+        }
+        return out;
+    };
+    for (const auto& [file, frames] : std::vector<std::pair<std::string, int>>{
+             {"p.tif", 3}, {"a.gif", 3}, {"pal.tif", 3}, {"rgba.png", 1}}) {
+        SCOPED_TRACE(file);
+        std::string alone;
+        for (int n = 1; n <= frames; ++n) {
+            alone += lines({"info", "--ndjson", "--frames", std::to_string(n), file});
+        }
+        EXPECT_EQ(lines({"info", "--ndjson", "--frames", "all", file}), alone);
     }
 }
 

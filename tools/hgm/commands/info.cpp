@@ -20,6 +20,7 @@
 #include "cli/picture_io.h"
 #include "cli/usage_error.h"
 #include "commands/commands.h"
+#include "hgm/histogram.h"
 #include "hgm/picture_analysis.h"
 #include "hgm/picture_info.h"
 #include "records/info_record.h"
@@ -135,20 +136,36 @@ int InfoCommand(const Words& words) {
             MemoryBudget::Reservation held;  // outlives the picture's description
             if (frames.all && !headerOnly) {
                 // The frames are walked as the analyses walk them (within the bound on their
-                // work in all); each is then described as a single frame is.
+                // work in all), and each is described as the report describes it: the texts of
+                // its description, the facts and alpha of its analysis. Counting the palette's
+                // use takes the rows as decoded, in a pass of a description sink per frame.
                 AnalysisOptions walk;
                 walk.counts = false;
                 walk.secondThread = false;
                 const auto reserve = ReserveStreamingAtStart(budget, held, 0);
+                // Described as read, written once the whole file has been read.
+                std::deque<std::pair<hgm::PictureInfo, vcl::TBitmap>> described;
                 const PictureStart perFrame = [&held, &reserve](const vcl::TPictureLayout& layout) {
                     held = {};  // the frame before is described
                     reserve(layout);
                 };
-                // Described in the pass, written once the whole file has been read.
-                std::deque<std::pair<hgm::PictureInfo, vcl::TBitmap>> described;
-                AnalyzeImageFrames(
-                    file, walk, settings, frames, perFrame,
-                    [&](vcl::TStream& stream, std::span<const PictureAnalysis> analysed) {
+                const PictureStart describe = [&perFrame,
+                                               &described](const vcl::TPictureLayout& layout) {
+                    perFrame(layout);
+                    vcl::TBitmap description;
+                    hgm::DescribePicture(layout, description);
+                    auto& [info, sheet] = described.emplace_back();
+                    THistoGram analyser(nullptr);
+                    analyser.GetBMPInfo(description, sheet, info.paletteText, info.pixelText,
+                                        info.byteText, info.bitText);
+                    if (!info.paletteText.empty()) {
+                        info.paletteEntries = static_cast<int>(description.ColorsUsed());
+                    }
+                };
+                FurtherPass countPalette;
+                if (withPalette) {
+                    countPalette = [&](vcl::TStream& stream,
+                                       std::span<const PictureAnalysis> analysed) {
                         const std::int64_t start = stream.Position();
                         for (const PictureAnalysis& frame : analysed) {
                             hgm::DescriptionSink sink(withPalette, perFrame);
@@ -160,7 +177,16 @@ int InfoCommand(const Words& words) {
                             auto& [info, sheet] = described.emplace_back();
                             info = sink.Info(&sheet);
                         }
-                    });
+                    };
+                }
+                std::vector<PictureAnalysis> analysed = AnalyzeImageFrames(
+                    file, walk, settings, frames, withPalette ? perFrame : describe, countPalette);
+                for (std::size_t f = 0; !withPalette && f < analysed.size(); ++f) {
+                    hgm::PictureInfo& info = described.at(f).first;
+                    info.facts = std::move(analysed[f].facts);
+                    info.warnings = std::move(analysed[f].warnings);
+                    info.alpha = analysed[f].alpha;
+                }
                 for (std::size_t f = 0; f < described.size(); ++f) {
                     const std::string prefix = f > 0 ? "frame" + std::to_string(f + 1) + "-" : "";
                     if (!AddFrameRecord(outcome, std::move(described[f].first), described[f].second,
