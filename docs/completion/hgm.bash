@@ -13,10 +13,10 @@ _hgm() {
     local command=${COMP_WORDS[1]} opts
     case $command in
         histogram) opts="$batch -o --output --format --size --log --channels --total --total-only --stats --alpha --crop --mask --frames" ;;
-        info) opts="$batch -o --output --format --palette --header" ;;
+        info) opts="$batch -o --output --format --palette --header --frames" ;;
         colors) opts="$batch --top --dominant --total --total-only --alpha --crop --mask --frames" ;;
         compare) opts="$batch --fail-above --crop --mask" ;;
-        report) opts="$batch -o --output" ;;
+        report) opts="$batch -o --output --alpha --frames" ;;
         gradient) opts="--horizontal -o --output --max-pixels --help" ;;
         demo) opts="-o --output --size -j --jobs --help" ;;
         help)

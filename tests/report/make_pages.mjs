@@ -4,7 +4,8 @@
 //
 //   node make_pages.mjs HGM_BINARY WORK_DIR [VCL_DESIGNER FULL_PACKAGE BASIC_PACKAGE]
 // writes WORK_DIR/small/page (a few pictures and one unreadable file), WORK_DIR/large/page (10,000
-// tiny pictures, HGM_REPORT_PICTURES if set) and, given the designer, WORK_DIR/designer-full and WORK_DIR/designer-basic;
+// tiny pictures, HGM_REPORT_PICTURES if set), WORK_DIR/frames/page (every frame of a file of
+// three, and a picture with alpha, with --alpha channel) and, given the designer, WORK_DIR/designer-full and WORK_DIR/designer-basic;
 // WORK_DIR/pages.json says what was made.
 import { execFile } from 'node:child_process';
 import { mkdirSync, rmSync, writeFileSync } from 'node:fs';
@@ -43,6 +44,51 @@ function bmp(w, h, at) {
     }
   }
   return b;
+}
+
+// An uncompressed TIFF file of pages, each { w, h, spp: 3 (RGB) or 4 (RGBA), at(x, y) = its
+// samples }.
+function tiff(pages) {
+  const parts = [];
+  let at = 8;
+  const header = Buffer.alloc(8);
+  header.write('II', 0);
+  header.writeUInt16LE(42, 2);
+  parts.push(header);
+  let link = 4;  // where the offset of the next directory goes
+  const chunks = [];
+  for (const { w, h, spp, at: sample } of pages) {
+    const pixels = Buffer.alloc(w * h * spp);
+    for (let y = 0; y < h; ++y) {
+      for (let x = 0; x < w; ++x) pixels.set(sample(x, y), (y * w + x) * spp);
+    }
+    const bits = Buffer.alloc(2 * spp, 0);
+    for (let s = 0; s < spp; ++s) bits.writeUInt16LE(8, 2 * s);
+    const pixelsAt = at;
+    const bitsAt = pixelsAt + pixels.length;
+    const entries = [[256, 4, 1, w], [257, 4, 1, h], [258, 3, spp, bitsAt], [259, 3, 1, 1],
+                     [262, 3, 1, 2], [273, 4, 1, pixelsAt], [277, 3, 1, spp], [278, 4, 1, h],
+                     [279, 4, 1, pixels.length], [284, 3, 1, 1]];
+    if (spp === 4) entries.push([338, 3, 1, 2]);
+    const ifdAt = bitsAt + bits.length;
+    const ifd = Buffer.alloc(2 + entries.length * 12 + 4);
+    ifd.writeUInt16LE(entries.length, 0);
+    entries.forEach(([tag, type, count, value], k) => {
+      const o = 2 + k * 12;
+      ifd.writeUInt16LE(tag, o);
+      ifd.writeUInt16LE(type, o + 2);
+      ifd.writeUInt32LE(count, o + 4);
+      if (type === 3 && count === 1) ifd.writeUInt16LE(value, o + 8);
+      else ifd.writeUInt32LE(value, o + 8);
+    });
+    chunks.push({ link, ifdAt });
+    link = ifdAt + 2 + entries.length * 12;
+    parts.push(pixels, bits, ifd);
+    at = ifdAt + ifd.length;
+  }
+  const file = Buffer.concat(parts);
+  for (const { link: where, ifdAt } of chunks) file.writeUInt32LE(ifdAt, where);
+  return file;
 }
 
 // The tool's exit status 1 is expected where a file cannot be read; anything else is a fault.
@@ -86,6 +132,19 @@ async function largePage(folder) {
   await tool(['report', '-q', '-j', '2', '--files-from', 'list.txt', '-o', 'page'], folder);
 }
 
+// Every frame of a file of three pages (a red, a green and a blue one, of sizes 40x30, 30x40
+// and 20x20), and a picture half transparent, with the alpha channel's chart.
+async function framesPage(folder) {
+  mkdirSync(join(folder, 'in'), { recursive: true });
+  const flat = (w, h, colour) => ({ w, h, spp: 3, at: () => colour });
+  writeFileSync(join(folder, 'in', 'pages.tif'),
+    tiff([flat(40, 30, [255, 0, 0]), flat(30, 40, [0, 255, 0]), flat(20, 20, [0, 0, 255])]));
+  writeFileSync(join(folder, 'in', 'half.tif'), tiff([{ w: 32, h: 16, spp: 4,
+    at: (x) => (x < 16 ? [0, 0, 0, 0] : [255, 0, 0, 255]) }]));
+  await tool(['report', '-q', '--frames', 'all', '--alpha', 'channel', 'in/pages.tif',
+              'in/half.tif', '-o', 'page'], folder);
+}
+
 async function designerPage(edition, pkg, className) {
   const folder = join(workDir, `designer-${edition}`);
   try {
@@ -98,7 +157,8 @@ async function designerPage(edition, pkg, className) {
 rmSync(workDir, { recursive: true, force: true });
 mkdirSync(workDir, { recursive: true });
 const started = Date.now();
-const jobs = [smallPage(join(workDir, 'small')), largePage(join(workDir, 'large'))];
+const jobs = [smallPage(join(workDir, 'small')), largePage(join(workDir, 'large')),
+              framesPage(join(workDir, 'frames'))];
 if (designer) {
   jobs.push(designerPage('full', fullPackage, 'THistoGramControl'));
   jobs.push(designerPage('basic', basicPackage, 'THistoGram'));

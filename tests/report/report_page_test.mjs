@@ -122,6 +122,41 @@ test('every image loads, nothing leaves the machine, no script error', async (t)
   assert.deepEqual(problems, []);
 });
 
+// Every frame of a file has its own section, named by its frame, with its own thumbnail and
+// charts; with --alpha channel each section shows the alpha chart and its statistics.
+test('every frame has its section, the alpha channel its chart', async (t) => {
+  const { page, problems } = await openPage(t, join(workDir, 'frames'));
+  await sectionsShown(page, 4);
+  assert.deepEqual(await page.locator('section.picture h2').allTextContents(),
+                   ['in/pages.tif [frame 1 of 3]', 'in/pages.tif [frame 2 of 3]',
+                    'in/pages.tif [frame 3 of 3]', 'in/half.tif']);
+  const sizes = await page.evaluate(async () => Promise.all(
+    Array.from(document.querySelectorAll('section.picture img.thumb')).map(async (img) => {
+      await img.decode();
+      return [img.naturalWidth, img.naturalHeight];
+    })));
+  assert.deepEqual(sizes, [[40, 30], [30, 40], [20, 20], [32, 16]], 'each frame its own');
+  const loaded = await page.evaluate(() => Promise.all(Array.from(document.images).map((img) => {
+    img.loading = 'eager';
+    return img.decode().then(() => img.naturalWidth > 0, () => false);
+  })));
+  assert.ok(loaded.every(Boolean), JSON.stringify(loaded));
+  // Five charts a section, the last the alpha channel's; its statistics below the four.
+  assert.equal(await page.locator('section.picture img.chart').count(), 4 * 5);
+  assert.deepEqual(await page.locator('section.picture figure:has(img.chart) figcaption')
+    .evaluateAll((captions) => captions.slice(0, 5).map((c) => c.textContent)),
+                   ['red', 'green', 'blue', 'bright', 'alpha']);
+  assert.deepEqual(await page.locator('section.picture:last-child table.stats tr:last-child')
+    .evaluate((row) => Array.from(row.cells).slice(0, 3).map((c) => c.textContent)),
+                   ['alpha', '0', '255']);
+  // The table's thumbnails are the frames' own too.
+  const minis = await page.$$eval('#summary tbody img.mini', (imgs) => imgs.map((img) =>
+    img.getAttribute('src')));
+  assert.deepEqual(minis, ['pages/thumb.png', 'pages/frame2-thumb.png', 'pages/frame3-thumb.png',
+                           'half/thumb.png']);
+  assert.deepEqual(problems, []);
+});
+
 // The checks above hold only if the guard sees what it is there to see: a request for another
 // machine (aborted before it goes out) and a script error, put into a page that has neither.
 test('the guard records a request for another machine and a script error', async (t) => {

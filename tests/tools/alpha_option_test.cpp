@@ -3,6 +3,7 @@
 // with a transparent index, through histogram, colors and info in every mode.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -12,6 +13,8 @@
 #include "gif_fixtures.h"
 #include "mini_json.h"
 #include "tool_runner.h"
+#include "vcl/bitmap.h"
+#include "vcl/picture_file.h"
 
 namespace hgm_test {
 namespace {
@@ -91,6 +94,41 @@ TEST_P(AlphaOption, HistogramAndColorsCountWhatTheModeSays) {
     EXPECT_EQ(c["top"].Array.at(0)["color"].String, row.mode == "channel" ? first + "00" : first);
 }
 
+// The report counts as histogram and colors do in each mode, and with the channel shows the
+// alpha values' chart and statistics beside the four.
+TEST_P(AlphaOption, ReportCountsWhatTheModeSays) {
+    const Row& row = GetParam();
+    fixtures::TempFolder dir;
+    WriteFixtures(dir);
+    const auto run = RunTool(dir.Path(), {"report", "--alpha", row.mode, row.file, "-o", "out"});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    const Json report = ParseJson(ReadFile(dir / "out/report.json"));
+    const Json& h = report.Array.at(0)["histogram"];
+    const Json& c = report.Array.at(0)["colors"];
+    const bool ignore = row.mode == "ignore", channel = row.mode == "channel";
+    EXPECT_EQ(h["pixels"].Number, row.pixels);
+    EXPECT_EQ(h["red"].Array.at(0).Number, row.pixels - 1);
+    EXPECT_EQ(h.Has("transparent_pixels"), !ignore) << "the default record is as it was";
+    ASSERT_EQ(h.Has("alpha"), channel);
+    EXPECT_EQ(c["colors"].Number, row.colors);
+    const std::string first = row.mode == "skip" ? "#FF0000" : "#000000";
+    EXPECT_EQ(c["top"].Array.at(0)["color"].String, channel ? first + "00" : first);
+    const std::string folder = std::filesystem::path(row.file).stem().string();
+    EXPECT_EQ(std::filesystem::exists(dir / "out" / folder / "alpha.png"), channel);
+    const std::string sections = ReadFile(dir / "out/report-data/pictures-1.js");
+    if (channel) {
+        EXPECT_EQ(h["alpha"].Array.at(0).Number, 1);
+        EXPECT_EQ(h["alpha"].Array.at(255).Number, 1);
+        EXPECT_EQ(h["charts"]["alpha"].String, folder + "/alpha.png");
+        // The section's alpha statistics: min 0, max 255, mean 127.50.
+        EXPECT_NE(sections.find("{\"alpha\":[\"0\",\"255\",\"127.50\","), std::string::npos)
+            << sections;
+        EXPECT_NE(sections.find("[\"#FF0000FF\",1,\"50.00%\"]"), std::string::npos) << sections;
+    } else {
+        EXPECT_EQ(sections.find("\"alpha\""), std::string::npos) << sections;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Pictures, AlphaOption,
                          testing::Values(Row{"RGBA PNG ignore", "rgba.png", "ignore", 2, 2},
                                          Row{"RGBA PNG skip", "rgba.png", "skip", 1, 1},
@@ -158,6 +196,73 @@ TEST(AlphaOption, TheReportListsTheTransparentShareAmongTheFacts) {
               std::string::npos)
         << sections;
 }
+
+// A 32x16 picture whose left half is transparent black and right half opaque red: its
+// thumbnail (of the same size) must show 8x8 squares of the checkerboard on the left and red on
+// the right, from a file and from a pipe, for an alpha channel and a transparent GIF index.
+struct CheckerRow {
+    std::string name;
+    std::string file;
+    bool piped;
+};
+
+class Checkerboard : public testing::TestWithParam<CheckerRow> {};
+
+TEST_P(Checkerboard, TransparentAreasOfAThumbnailShowTheSquares) {
+    const CheckerRow& row = GetParam();
+    fixtures::TempFolder dir;
+    codectest::PngFixture png = codectest::MakePngFixture(32, 16, PNG_COLOR_TYPE_RGBA, 8);
+    png.samples.assign(32 * 16 * 4, 0);
+    codectest::GifFixture gif;
+    gif.width = 32;
+    gif.height = 16;
+    gif.palette = {{0, 0, 0}, {255, 0, 0}};
+    codectest::GifFrame frame;
+    frame.width = 32;
+    frame.height = 16;
+    frame.transparent = 0;
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 32; ++x) {
+            const bool red = x >= 16;
+            const std::uint8_t v = red ? 255 : 0;
+            png.samples[static_cast<std::size_t>(y * 32 + x) * 4] = v;
+            png.samples[static_cast<std::size_t>(y * 32 + x) * 4 + 3] = v;
+            frame.indices.push_back(red ? 1 : 0);
+        }
+    }
+    gif.frames.push_back(frame);
+    Write(dir / "half.png", codectest::EncodePng(png));
+    Write(dir / "half.gif", codectest::EncodeGif(gif));
+    const std::vector<std::string> args = {"report", row.piped ? "-" : row.file, "-o", "out"};
+    const auto run = row.piped ? RunToolPiped(dir.Path(), args, ReadFile(dir / row.file))
+                               : RunTool(dir.Path(), args);
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    const std::string folder = row.piped ? "stdin" : "half";
+    vcl::TBitmap thumb;
+    vcl::LoadPictureFromFile((dir / "out" / folder / "thumb.png").string(), thumb);
+    ASSERT_EQ(thumb.Width(), 32);
+    ASSERT_EQ(thumb.Height(), 16);
+    ASSERT_EQ(thumb.PixelFormat(), vcl::pf24bit);
+    const vcl::TBitmap& pixels = thumb;
+    // Blue, green and red of (x, y).
+    const auto at = [&pixels](int x, int y) {
+        const std::uint8_t* p = pixels.ScanLine(y) + x * 3;
+        return std::array<int, 3>{p[0], p[1], p[2]};
+    };
+    const std::array<int, 3> light{0xFF, 0xFF, 0xFF}, dark{0xCC, 0xCC, 0xCC}, red{0, 0, 255};
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 32; ++x) {
+            const auto expected = x >= 16 ? red : (x / 8 + y / 8) % 2 == 0 ? light : dark;
+            ASSERT_EQ(at(x, y), expected) << x << "," << y;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, Checkerboard,
+                         testing::Values(CheckerRow{"RGBA PNG", "half.png", false},
+                                         CheckerRow{"RGBA PNG from a pipe", "half.png", true},
+                                         CheckerRow{"GIF transparent index", "half.gif", false}),
+                         fixtures::CaseNameOfRow{});
 
 }  // namespace
 }  // namespace hgm_test

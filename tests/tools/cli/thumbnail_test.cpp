@@ -89,6 +89,58 @@ TEST(Thumbnail, UnevenBlocksAverageTheirOwnPixels) {
     EXPECT_EQ(thumb.BgrPixels(), expected);
 }
 
+// With alpha each block's colours count by their alpha, over the checkerboard's grey by what
+// they leave uncovered: red beside a transparent pixel is half red over white.
+struct AlphaRow {
+    const char* name;
+    std::vector<std::uint32_t> rgb;  // a 4x1 row
+    std::vector<std::uint8_t> alpha;
+    std::vector<std::uint8_t> bgr;  // of the 2x1 thumbnail
+};
+
+class ThumbnailAlpha : public ::testing::TestWithParam<AlphaRow> {};
+
+TEST_P(ThumbnailAlpha, BlendsOverTheCheckerboard) {
+    const AlphaRow& row = GetParam();
+    Thumbnail thumb(4, 1, 2);
+    thumb.AddRow(0, Row(row.rgb).data(), row.alpha.data());
+    EXPECT_EQ(thumb.BgrPixels(), row.bgr);
+}
+
+const AlphaRow kAlphaRows[] = {
+    {"Opaque",
+     {0xFF0000, 0xFF0000, 0x0000FF, 0x00FF00},
+     {255, 255, 255, 255},
+     {0, 0, 255, 128, 128, 0}},
+    {"Transparent", {0xFF0000, 0x123456, 0, 0}, {0, 0, 0, 0}, {255, 255, 255, 255, 255, 255}},
+    {"HalfCovered",
+     {0xFF0000, 0x00FF00, 0xFF0000, 0x000000},
+     {255, 0, 128, 128},
+     {128, 128, 255, 127, 127, 191}},
+};
+INSTANTIATE_TEST_SUITE_P(, ThumbnailAlpha, ::testing::ValuesIn(kAlphaRows),
+                         [](const ::testing::TestParamInfo<AlphaRow>& row) {
+                             return std::string(row.param.name);
+                         });
+
+// The squares alternate every kCheckerSide thumbnail pixels, across and down.
+TEST(Thumbnail, TransparentPixelsShowTheCheckerboardSquares) {
+    const int side = hgm::cli::kCheckerSide;
+    Thumbnail thumb(2 * side, 2 * side, 96);
+    const std::vector<std::uint8_t> none(static_cast<std::size_t>(2 * side), 0);
+    const std::vector<std::uint32_t> black(static_cast<std::size_t>(2 * side), 0);
+    for (int y = 0; y < 2 * side; ++y) thumb.AddRow(y, Row(black).data(), none.data());
+    const std::vector<std::uint8_t> pixels = thumb.BgrPixels();
+    const auto grey = [&](int x, int y) {
+        return pixels[static_cast<std::size_t>(y * 2 * side + x) * 3];
+    };
+    EXPECT_EQ(grey(0, 0), hgm::cli::kCheckerLight);
+    EXPECT_EQ(grey(side - 1, side - 1), hgm::cli::kCheckerLight);
+    EXPECT_EQ(grey(side, 0), hgm::cli::kCheckerDark);
+    EXPECT_EQ(grey(0, side), hgm::cli::kCheckerDark);
+    EXPECT_EQ(grey(side, side), hgm::cli::kCheckerLight);
+}
+
 TEST(Thumbnail, RefusesAnEmptyPicture) {
     EXPECT_ANY_THROW(Thumbnail(0, 10, 96));
     EXPECT_ANY_THROW(Thumbnail(10, 10, 0));

@@ -33,11 +33,12 @@ FramesChoice FramesOption(const Args& args) {
 std::vector<PictureAnalysis> AnalyzeImageFrames(const std::string& path,
                                                 const AnalysisOptions& options, ReadSettings read,
                                                 const FramesChoice& choice,
-                                                const PictureStart& onStart) {
-    if (choice.all) return AnalyzeImageEveryFrame(path, options, read, onStart);
+                                                const PictureStart& onStart,
+                                                const FurtherPass& then) {
+    if (choice.all) return AnalyzeImageEveryFrame(path, options, read, onStart, then);
     read.limits.Frame = choice.frame;
     std::vector<PictureAnalysis> one;
-    one.push_back(AnalyzeImage(path, options, read, onStart));
+    one.push_back(AnalyzeImage(path, options, read, onStart, then));
     return one;
 }
 

@@ -28,7 +28,8 @@ FramesChoice FramesOption(const Args& args);
 std::vector<PictureAnalysis> AnalyzeImageFrames(const std::string& path,
                                                 const AnalysisOptions& options, ReadSettings read,
                                                 const FramesChoice& choice,
-                                                const PictureStart& onStart = {});
+                                                const PictureStart& onStart = {},
+                                                const FurtherPass& then = {});
 
 // What a record of a file of several frames says of them: "frames" and "frame" (from 1) in
 // JSON, "frame 1 of 5" in text.

@@ -6,6 +6,7 @@
 #include "cli/input_file.h"
 #include "cli/named_failure.h"
 #include "vcl/exception.h"
+#include "vcl/stream.h"
 
 namespace hgm::cli {
 
@@ -15,6 +16,13 @@ void RefuseRepairsIfStrict(const ReadSettings& read, const std::vector<std::stri
     if (read.strict && !warnings.empty()) {
         throw vcl::EInvalidGraphic(warnings.front() + " (a repaired fault, refused with --strict)");
     }
+}
+
+void PassAgain(vcl::TStream& stream, std::int64_t start, const FurtherPass& then,
+               std::span<const hgm::PictureAnalysis> analysed) {
+    if (!then) return;
+    stream.SetPosition(start);
+    then(stream, analysed);
 }
 
 }  // namespace
@@ -41,12 +49,15 @@ void DecodeImage(const std::string& path, vcl::TPictureSink& sink, const ReadSet
 }
 
 hgm::PictureAnalysis AnalyzeImage(const std::string& path, const hgm::AnalysisOptions& options,
-                                  const ReadSettings& read, const PictureStart& onStart) {
+                                  const ReadSettings& read, const PictureStart& onStart,
+                                  const FurtherPass& then) {
     try {
         const auto stream = OpenInput(path, StandardInputLimit(read));
+        const std::int64_t start = stream->Position();
         hgm::AnalysisOptions limited = options;
         limited.limits = read.limits;
         hgm::PictureAnalysis result = hgm::AnalyzeStream(*stream, path, limited, onStart);
+        PassAgain(*stream, start, then, {&result, 1});
         RefuseIfInputChanged(*stream);
         RefuseRepairsIfStrict(read, result.warnings);
         return result;
@@ -61,13 +72,16 @@ hgm::PictureAnalysis AnalyzeImage(const std::string& path, const hgm::AnalysisOp
 std::vector<hgm::PictureAnalysis> AnalyzeImageEveryFrame(const std::string& path,
                                                          const hgm::AnalysisOptions& options,
                                                          const ReadSettings& read,
-                                                         const PictureStart& onStart) {
+                                                         const PictureStart& onStart,
+                                                         const FurtherPass& then) {
     try {
         const auto stream = OpenInput(path, StandardInputLimit(read));
+        const std::int64_t start = stream->Position();
         hgm::AnalysisOptions limited = options;
         limited.limits = read.limits;
         std::vector<hgm::PictureAnalysis> frames =
             hgm::AnalyzeStreamFrames(*stream, path, limited, onStart);
+        PassAgain(*stream, start, then, frames);
         RefuseIfInputChanged(*stream);
         for (const auto& frame : frames) RefuseRepairsIfStrict(read, frame.warnings);
         return frames;

@@ -3,6 +3,7 @@
 // analysed band by band, within the batch's limits.
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,12 @@ namespace hgm::cli {
 // Called once a picture's header is read and before its pixels are decoded: the place to wait
 // for memory, or to refuse the picture by raising.
 using PictureStart = std::function<void(const vcl::TPictureLayout& layout)>;
+
+// Called once the frames are analysed, with their analyses and the input still open at the
+// position the analysis read from: a further pass over the same bytes (standard input included),
+// whose failures are the image's.
+using FurtherPass =
+    std::function<void(vcl::TStream& stream, std::span<const hgm::PictureAnalysis> analysed)>;
 
 // How a batch reads each of its images; the batch's settings carry it to every read.
 struct ReadSettings {
@@ -36,13 +43,15 @@ void DecodeImage(const std::string& path, vcl::TPictureSink& sink, const ReadSet
 // API, never holding the whole picture; the picture's limits are read.limits, whatever
 // options.limits says. Failures raise with "PATH: reason".
 hgm::PictureAnalysis AnalyzeImage(const std::string& path, const hgm::AnalysisOptions& options,
-                                  const ReadSettings& read, const PictureStart& onStart = {});
+                                  const ReadSettings& read, const PictureStart& onStart = {},
+                                  const FurtherPass& then = {});
 
 // AnalyzeImage of every frame, in order (hgm::AnalyzeStreamFrames).
 std::vector<hgm::PictureAnalysis> AnalyzeImageEveryFrame(const std::string& path,
                                                          const hgm::AnalysisOptions& options,
                                                          const ReadSettings& read,
-                                                         const PictureStart& onStart = {});
+                                                         const PictureStart& onStart = {},
+                                                         const FurtherPass& then = {});
 
 // The most bytes standard input may hold when reading so: a picture of the most pixels stored
 // raw at 16 bits in four channels, and room for what a file holds besides; never more than the

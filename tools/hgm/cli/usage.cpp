@@ -94,7 +94,10 @@ constexpr Usage kUsages[] = {
      "entry\n"
      "  --header            read the header only: the pixels are not decoded, so a damaged\n"
      "                      raster is not found (the record says \"pixels: not "
-     "decoded\")\n" HGM_BATCH_OPTIONS
+     "decoded\")\n" HGM_FRAMES_OPTION
+     "                      (with --frames the record says 'frame 2 of 5'; --header with\n"
+     "                      --frames all reads the first frame's header only and says "
+     "so)\n" HGM_BATCH_OPTIONS
      "CSV columns: file,format,width,height,file_bytes,color_type,bits_per_sample,alpha,\n"
      "palette_entries; with --palette file,index,color,count (a row a palette entry).\n"},
     {"colors",
@@ -154,7 +157,12 @@ constexpr Usage kUsages[] = {
      "every file written; a run into the same DIR removes what the earlier run wrote and did\n"
      "not write again, and nothing else. Prints the page's path; --json, --ndjson and --csv\n"
      "print instead each image's record: file and folder.\n"
-     "  -o, --output DIR    folder for the page and the per-image outputs\n" HGM_BATCH_OPTIONS},
+     "Pictures with alpha have their thumbnails drawn over a checkerboard.\n"
+     "  -o, --output DIR    folder for the page and the per-image outputs\n" HGM_ALPHA_OPTION
+     "                      (report: the alpha chart DIR/NAME/alpha.png and its "
+     "statistics)\n" HGM_FRAMES_OPTION
+     "                      (report: an entry per frame, 'FILE [frame 2 of 5]', its files in\n"
+     "                      DIR/NAME named frame2-red.png...)\n" HGM_BATCH_OPTIONS},
     {"demo",
      "usage: hgm demo [-o DIR] [--size WxH]\n"
      "Generates a photo-like sample picture and a palette picture in DIR (default hgm-demo),\n"

@@ -1,8 +1,10 @@
 // hgm report: every analysis for a batch of images, gathered on one page in a folder of its own.
 #include <cstdio>
 
+#include "cli/alpha_option.h"
 #include "cli/batch_command.h"
 #include "cli/common_options.h"
+#include "cli/frames_option.h"
 #include "cli/usage_error.h"
 #include "commands/commands.h"
 #include "file_url.h"
@@ -13,11 +15,15 @@ namespace hgm::cli {
 int ReportCommand(const Words& words) {
     auto options = BatchOptionSpecs();
     options.push_back(kOutputOption);
+    options.push_back(kAlphaOption);
+    options.push_back(kFramesOption);
     const Args args("report", options, words);
     const auto folder = OutputFolderOption(args);
     if (!folder) throw UsageError(args.Command(), "missing -o DIR");
     const BatchSettings settings = BatchOptions(args);
     ReportOptions report;
+    report.alpha = AlphaOption(args);
+    report.frames = FramesOption(args);
     report.folder = *folder;
     report.limits = settings.limits;
     report.jobs = settings.jobs;

@@ -59,6 +59,8 @@ void InfoRecord::WriteJson(tools::JsonWriter& json) const {
         json.Null();
     }
     json.Key("frames").Int(f.Frames);
+    if (frame_) json.Key("frame").Int(frame_->frame + 1);
+    if (frame_ && othersUnread_) json.Key("frames_read").Int(1);
     json.Key("palette_entries");
     if (facts_.paletteSize) {
         json.Int(*facts_.paletteSize);
@@ -109,6 +111,11 @@ std::string InfoRecord::Text(bool) const {
                  f.TransparentIndex ? "index " + std::to_string(*f.TransparentIndex) : "none");
     text += Line("icc profile", facts_.icc ? *facts_.icc : "none");
     text += Line("frames", std::to_string(f.Frames));
+    if (frame_) {
+        text += Line("frame", std::to_string(frame_->frame + 1) + " of " +
+                                  std::to_string(frame_->frames) +
+                                  (othersUnread_ ? " (--header: the others are not read)" : ""));
+    }
     text +=
         Line("palette entries", facts_.paletteSize ? std::to_string(*facts_.paletteSize) : "none");
     text += Line("palette text", facts_.texts.paletteText);
@@ -134,13 +141,13 @@ std::string InfoRecord::CsvRows() const {
         std::string rows;
         if (!facts_.palette) return rows;
         for (const auto& entry : *facts_.palette) {
-            rows += CsvField(file_) + "," + std::to_string(entry.index) + "," +
+            rows += CsvFileFields(file_, frame_) + "," + std::to_string(entry.index) + "," +
                     HexColor(entry.rgb) + "," + std::to_string(entry.pixels) + "\n";
         }
         return rows;
     }
     const auto& f = facts_.file;
-    return CsvField(file_) + "," + vcl::PictureFormatName(f.Format) + "," +
+    return CsvFileFields(file_, frame_) + "," + vcl::PictureFormatName(f.Format) + "," +
            std::to_string(f.Width) + "," + std::to_string(f.Height) + "," +
            std::to_string(f.FileBytes) + "," + vcl::ColorTypeName(f.ColorType) + "," +
            std::to_string(f.BitsPerSample) + "," + (f.Alpha ? "true" : "false") + "," +

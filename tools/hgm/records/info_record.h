@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "analysis/analyses.h"
+#include "cli/frames_option.h"
 #include "cli/record.h"
 #include "hgm/alpha_share.h"
 #include "hgm/picture_info.h"
@@ -32,6 +33,13 @@ class InfoRecord final : public Record {
   public:
     InfoRecord(std::string file, InfoFacts facts);
 
+    // The frame described, of a file of several ("frame" in JSON beside "frames", "frame 2 of
+    // 5" in text); `othersUnread` when the frames after it were not read (--header).
+    void SetFrame(std::optional<FrameNote> frame, bool othersUnread = false) {
+        frame_ = frame;
+        othersUnread_ = othersUnread;
+    }
+
     void WriteJson(tools::JsonWriter& json) const override;
     std::string Text(bool several) const override;
     std::string CsvRows() const override;
@@ -47,6 +55,8 @@ class InfoRecord final : public Record {
   private:
     std::string file_;
     InfoFacts facts_;
+    std::optional<FrameNote> frame_;
+    bool othersUnread_ = false;
 };
 
 }  // namespace hgm::cli

@@ -1,5 +1,6 @@
 #include "records/report_record.h"
 
+#include "cli/frames_option.h"
 #include "text/csv.h"
 #include "text/file_names.h"
 
@@ -8,11 +9,12 @@ namespace hgm::cli {
 void ReportRecord::WriteJson(tools::JsonWriter& json) const {
     json.BeginObject();
     AddFileName(json, file_);
+    if (frame_) frame_->WriteJson(json);
     json.Key("folder").String(folder_).EndObject();
 }
 
 std::string ReportRecord::CsvRows() const {
-    return CsvField(file_) + "," + CsvField(folder_) + "\n";
+    return CsvFileFields(file_, frame_) + "," + CsvField(folder_) + "\n";
 }
 
 }  // namespace hgm::cli

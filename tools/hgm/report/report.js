@@ -204,8 +204,10 @@
   function rowHtml(r) {
     var i = data.index[r], name = escapeHtml(data.file[r]);
     var palette = data.palette[r];
+    var prefix = data.prefix ? data.prefix[r] : '';
     return '<tr data-i="' + i + '"><td data-v="' + i + '"><img class="mini" src="' +
-      escapeHtml(data.folder[r]) + '/thumb.png" alt="thumbnail of ' + name + '"></td>' +
+      escapeHtml(data.folder[r] + '/' + prefix) + 'thumb.png" alt="thumbnail of ' + name +
+      '"></td>' +
       '<td class="file" data-v="' + name + '"><a href="#img-' + (i + 1) + '">' + name +
       '</a></td><td class="text" data-v="' + escapeHtml(data.formats[data.format[r]]) + '">' +
       escapeHtml(data.formats[data.format[r]]) + '</td><td data-v="' + keys.size[r] + '">' +
@@ -400,8 +402,9 @@
 
   function setUpSections(box) { each(box.querySelectorAll('figure.live'), setUp); }
 
-  /* A section from its record: [index, file, folder, has a palette, counts, facts, statistics,
-     top colours], the texts as the tool wrote them. */
+  /* A section from its record: [index, name, folder, has a palette, counts, facts, statistics,
+     top colours] and perhaps {prefix of its files, alpha statistics}, the texts as the tool
+     wrote them. */
   var FACTS = ['format', 'file size', 'colour type', 'stored depth', 'alpha', 'transparent index',
                'frames', 'ICC profile', 'palette', 'pixels', 'bytes', 'bits', 'distinct colours'];
   var CHANNELS = ['red', 'green', 'blue', 'bright'];
@@ -410,7 +413,9 @@
       escapeHtml(alt) + '" decoding="async"><figcaption>' + caption + '</figcaption></figure>\n';
   }
   function sectionHtml(record) {
-    var index = record[0], file = record[1], name = escapeHtml(file), folder = record[2] + '/';
+    var more = record[8] || {};
+    var index = record[0], file = record[1], name = escapeHtml(file);
+    var folder = record[2] + '/' + (more.prefix || '');
     var html = '<section class="picture" id="img-' + (index + 1) + '">\n<h2>' + name +
       '</h2>\n<div class="row">\n' +
       figureHtml(folder + 'thumb.png', 'thumb', 'picture', file + ', downscaled') +
@@ -427,7 +432,8 @@
         escapeHtml(value) + '</td></tr>\n';
     });
     html += '</table>\n</div>\n<div class="row">\n';
-    CHANNELS.forEach(function (channel) {
+    var channels = more.alpha !== undefined ? CHANNELS.concat(['alpha']) : CHANNELS;
+    channels.forEach(function (channel) {
       html += figureHtml(folder + channel + '.png', 'chart', channel,
                          channel + ' histogram of ' + file);
     });
@@ -441,8 +447,9 @@
       html += '<th scope="col">' + h + '</th>';
     });
     html += '</tr>\n';
-    record[6].forEach(function (cells, c) {
-      html += '<tr><th scope="row" class="text">' + CHANNELS[c] + '</th>' + (cells === null ?
+    var stats = more.alpha !== undefined ? record[6].concat([more.alpha]) : record[6];
+    stats.forEach(function (cells, c) {
+      html += '<tr><th scope="row" class="text">' + channels[c] + '</th>' + (cells === null ?
         '<td colspan="8">no pixels</td>' : cells.map(function (cell) {
           return '<td>' + cell + '</td>';
         }).join('')) + '</tr>\n';

@@ -2,12 +2,14 @@
 
 #include <cstdio>
 
+#include "cli/frames_option.h"
 #include "cli/output_file.h"
 #include "hgm/channel_stats.h"
 #include "json_writer.h"
 #include "records/colors_record.h"
 #include "records/histogram_record.h"
 #include "records/info_record.h"
+#include "report/report_page.h"
 #include "text/csv.h"
 #include "text/file_names.h"
 #include "vcl/picture_sink.h"
@@ -24,21 +26,42 @@ std::string ReportJson(std::span<const ReportEntry> entries) {
             json.Key("error").String(e.reason).EndObject();
             continue;
         }
-        const std::string& imageFolder = e.folder;
+        if (e.frame) e.frame->WriteJson(json);
+        const auto path = [&e](const std::string& name) {
+            return JoinPath(e.folder, e.prefix + name);
+        };
         InfoFacts facts = e.info;
         facts.texts.sheet.clear();
-        if (facts.texts.HasPalette()) facts.sheet = JoinPath(imageFolder, "palette.png");
+        if (facts.texts.HasPalette()) facts.sheet = path("palette.png");
         json.Key("info");
-        InfoRecord(e.file, std::move(facts)).WriteJson(json);
+        InfoRecord info(e.file, std::move(facts));
+        info.SetFrame(e.frame);
+        info.WriteJson(json);
         std::array<std::string, 4> charts;
         for (std::size_t i = 0; i < charts.size(); ++i) {
-            charts[i] = JoinPath(imageFolder, std::string(kChannelNames[i]) + ".png");
+            charts[i] = path(std::string(kChannelNames[i]) + ".png");
+        }
+        // The alpha modes' fields as histogram gives them; none without --alpha.
+        ChannelSelection channels;
+        if (e.alphaMode != AlphaMode::Ignore) {
+            channels.pixels = e.pixels;
+            channels.alpha = e.info.alpha;
+            channels.alphaMode = e.alphaMode;
+            channels.alphaCounts = e.alphaCounts;
+            channels.alphaStats = e.alphaStats;
+            if (e.alphaCounts) channels.extraCharts.emplace_back("alpha", path(kAlphaChartName));
         }
         json.Key("histogram");
-        HistogramRecord(e.file, e.width, e.height, e.histogram.counts, charts).WriteJson(json);
+        HistogramRecord histogram(e.file, e.width, e.height, e.histogram.counts, charts,
+                                  std::move(channels));
+        histogram.SetFrame(e.frame);
+        histogram.WriteJson(json);
         json.Key("colors");
         ColorsRecord colors(e.file, e.colors);
-        colors.SetAlpha(e.info.alpha, std::nullopt);
+        colors.SetAlpha(e.info.alpha,
+                        e.alphaMode == AlphaMode::Skip ? std::optional(e.pixels) : std::nullopt);
+        if (e.rgbaColors) colors.SetRgba();
+        colors.SetFrame(e.frame);
         colors.WriteJson(json);
         json.EndObject();
     }
@@ -46,11 +69,13 @@ std::string ReportJson(std::span<const ReportEntry> entries) {
     return json.Text() + "\n";
 }
 
-std::string ReportCsv(std::span<const ReportEntry> entries) {
-    std::string csv = std::string(kReportCsvHeader) + "\n";
+std::string ReportCsv(std::span<const ReportEntry> entries, const FramesChoice& frames) {
+    std::string csv = CsvHeaderFor(kReportCsvHeader, frames) + "\n";
     for (const ReportEntry& e : entries) {
         // As in report.json: the name as text, its exact bytes beside it when it is not text.
         csv += CsvField(ReadableName(e.file));
+        // With --frames all a column of the frame, empty for a file that could not be read.
+        if (frames.all) csv += "," + (e.frame ? std::to_string(e.frame->frame + 1) : std::string());
         const std::string bytes = "," + NameBytes(e.file) + "\n";
         if (!e.Ok()) {
             csv += ",,,,,,,," + CsvField(e.reason) + bytes;

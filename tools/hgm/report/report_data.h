@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 
+#include "cli/frames_option.h"
 #include "report/report_entry.h"
 
 namespace hgm::cli {
@@ -12,7 +13,8 @@ namespace hgm::cli {
 // Paths of the charts and sheets are relative to the report folder, as the page's are, so that
 // the folder can be moved whole.
 std::string ReportJson(std::span<const ReportEntry> entries);
-std::string ReportCsv(std::span<const ReportEntry> entries);
+// With --frames all, an entry per frame and a column "frame" after "file".
+std::string ReportCsv(std::span<const ReportEntry> entries, const FramesChoice& frames = {});
 
 inline constexpr const char* kReportCsvHeader =
     "file,format,width,height,file_bytes,colors,mean_bright,palette_entries,error,file_name_bytes";

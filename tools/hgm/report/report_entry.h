@@ -5,6 +5,10 @@
 #include <vector>
 
 #include "analysis/analyses.h"
+#include "cli/frames_option.h"
+#include "hgm/alpha_share.h"
+#include "hgm/channel_stats.h"
+#include "hgm/picture_analysis.h"
 #include "hgm/top_colors.h"
 #include "records/info_record.h"
 
@@ -21,8 +25,24 @@ struct ReportEntry {
     InfoFacts info;                       // the file's facts and the four texts, the sheet as PNG
     TopColors colors;                     // the distinct count and the ten most frequent colours
     std::vector<std::uint8_t> thumbnail;  // PNG, written as thumb.png into its folder
+    // Of a file of several frames: which one this is. Every frame after the first of --frames
+    // all has its files in the image's folder under names that begin with `prefix`.
+    std::optional<FrameNote> frame;
+    std::string prefix;
+    AlphaMode alphaMode = AlphaMode::Ignore;
+    std::uint64_t pixels = 0;                // counted (without the transparent with skip)
+    std::optional<LevelCounts> alphaCounts;  // with --alpha channel
+    ChannelStats alphaStats;
+    std::vector<std::uint8_t> alphaChart;  // PNG, written as alpha.png beside the four
+    bool rgbaColors = false;               // the top colours are 0xRRGGBBAA
 
     bool Ok() const noexcept { return error.empty(); }
+    // The name the page shows: the file's, and the frame's when the file has several.
+    std::string Shown() const {
+        return frame && frame->frames > 1 ? file + " [" + frame->Text() + "]" : file;
+    }
+    // The name of one of this entry's files in its folder.
+    std::string InFolder(const std::string& name) const { return folder + "/" + prefix + name; }
 };
 
 // The thumbnail's longest side, in pixels.

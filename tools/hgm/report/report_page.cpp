@@ -38,7 +38,7 @@ std::string SectionId(std::size_t index) {
 
 // A path inside the report folder as an attribute value: the folders' names are plain already.
 std::string InFolder(const ReportEntry& e, const char* name) {
-    return HtmlEscape(e.folder + "/" + name);
+    return HtmlEscape(e.InFolder(name));
 }
 
 // Inside <script> only "</script" and "<!--" would end or change the text; with every '<'
@@ -90,10 +90,6 @@ std::string EntryCounts(const ReportEntry& e) {
     return CompactCounts(all);
 }
 
-// One picture's section as the page's script builds it: [index, file, folder, has a palette,
-// counts, facts, statistics, top colours]. The facts are texts in the order the script labels
-// them (the transparent index null when there is none); the statistics per channel their eight
-// shown texts, or null without pixels; each top colour its hex, count and share as shown.
 // "no", "yes, opaque", or how many pixels are transparent and translucent, and their share.
 std::string AlphaFact(const ReportEntry& e) {
     const auto& alpha = e.info.alpha;
@@ -107,10 +103,33 @@ std::string AlphaFact(const ReportEntry& e) {
            std::to_string(alpha->translucent) + " translucent" + share;
 }
 
+// A channel's eight statistics as the page shows them, or null without pixels.
+void WriteShownStats(tools::JsonWriter& json, const ChannelStats& s) {
+    if (s.pixels == 0) {
+        json.Null();
+        return;
+    }
+    json.BeginArray();
+    for (const std::string& cell :
+         {std::to_string(s.min), std::to_string(s.max), Fixed(s.mean, 2), Fixed(s.stddev, 2),
+          std::to_string(s.median), Fixed(s.entropy, 3), std::to_string(s.peak),
+          std::to_string(s.peakLevel)}) {
+        json.String(cell);
+    }
+    json.EndArray();
+}
+
+// One picture's section as the page's script builds it: [index, name, folder, has a palette,
+// counts, facts, statistics, top colours] and, for a frame after the first of --frames all or
+// with --alpha channel, a ninth item {"prefix": its files' prefix, "alpha": the alpha values'
+// statistics}. The name is the file's, with the frame of a file of several; the facts are texts
+// in the order the script labels them (the transparent index null when there is none); the
+// statistics per channel their eight shown texts, or null without pixels; each top colour its
+// hex, count and share as shown.
 std::string SectionRecord(const ReportEntry& e, std::size_t index) {
     tools::JsonWriter json;
     json.BeginArray();
-    json.Int(static_cast<std::int64_t>(index)).String(e.file).String(e.folder);
+    json.Int(static_cast<std::int64_t>(index)).String(e.Shown()).String(e.folder);
     json.Int(e.info.texts.HasPalette() ? 1 : 0).String(EntryCounts(e));
     const InfoOutcome& texts = e.info.texts;
     const vcl::TPictureFacts& f = e.info.file;
@@ -131,19 +150,7 @@ std::string SectionRecord(const ReportEntry& e, std::size_t index) {
     json.EndArray();
     json.BeginArray();
     for (std::size_t i = 0; i < kChannelNames.size(); ++i) {
-        const ChannelStats s = ComputeChannelStats(e.histogram.counts[i]);
-        if (s.pixels == 0) {
-            json.Null();
-            continue;
-        }
-        json.BeginArray();
-        for (const std::string& cell :
-             {std::to_string(s.min), std::to_string(s.max), Fixed(s.mean, 2), Fixed(s.stddev, 2),
-              std::to_string(s.median), Fixed(s.entropy, 3), std::to_string(s.peak),
-              std::to_string(s.peakLevel)}) {
-            json.String(cell);
-        }
-        json.EndArray();
+        WriteShownStats(json, ComputeChannelStats(e.histogram.counts[i]));
     }
     json.EndArray();
     json.BeginArray();
@@ -151,10 +158,19 @@ std::string SectionRecord(const ReportEntry& e, std::size_t index) {
         const double share = e.colors.pixels == 0 ? 0.0
                                                   : 100.0 * static_cast<double>(c.count) /
                                                         static_cast<double>(e.colors.pixels);
-        json.BeginArray().String(HexColor(c.color));
+        json.BeginArray().String(e.rgbaColors ? HexColorAlpha(c.color) : HexColor(c.color));
         json.Int(static_cast<std::int64_t>(c.count)).String(Fixed(share, 2) + "%").EndArray();
     }
     json.EndArray();
+    if (!e.prefix.empty() || e.alphaCounts) {
+        json.BeginObject();
+        if (!e.prefix.empty()) json.Key("prefix").String(e.prefix);
+        if (e.alphaCounts) {
+            json.Key("alpha");
+            WriteShownStats(json, e.alphaStats);
+        }
+        json.EndObject();
+    }
     json.EndArray();
     return json.Text();
 }
@@ -173,11 +189,11 @@ std::string TableData(std::span<const ReportEntry> entries, const std::vector<st
     std::iota(byName.begin(), byName.end(), std::size_t{0});
     std::vector<std::string> folded(rows.size());
     for (std::size_t r = 0; r < rows.size(); ++r) {
-        folded[r] = vcl::LowerAsciiText(entries[rows[r]].file);
+        folded[r] = vcl::LowerAsciiText(entries[rows[r]].Shown());
     }
     std::stable_sort(byName.begin(), byName.end(), [&](std::size_t a, std::size_t b) {
         if (folded[a] != folded[b]) return folded[a] < folded[b];
-        return entries[rows[a]].file < entries[rows[b]].file;
+        return entries[rows[a]].Shown() < entries[rows[b]].Shown();
     });
     std::vector<std::size_t> rank(rows.size());
     for (std::size_t k = 0; k < byName.size(); ++k) rank[byName[k]] = k;
@@ -196,8 +212,14 @@ std::string TableData(std::span<const ReportEntry> entries, const std::vector<st
         json += "]";
     };
     column("index", [&](std::size_t r, const ReportEntry&) { return std::to_string(rows[r]); });
-    column("file", [](std::size_t, const ReportEntry& e) { return tools::JsonQuote(e.file); });
+    column("file", [](std::size_t, const ReportEntry& e) { return tools::JsonQuote(e.Shown()); });
     column("folder", [](std::size_t, const ReportEntry& e) { return tools::JsonQuote(e.folder); });
+    // The frames after the first of --frames all have their files under a prefix.
+    if (std::any_of(rows.begin(), rows.end(),
+                    [&](std::size_t i) { return !entries[i].prefix.empty(); })) {
+        column("prefix",
+               [](std::size_t, const ReportEntry& e) { return tools::JsonQuote(e.prefix); });
+    }
     column("rank", [&](std::size_t r, const ReportEntry&) { return std::to_string(rank[r]); });
     column("format", [&](std::size_t r, const ReportEntry&) {
         const auto at = std::lower_bound(formatList.begin(), formatList.end(), formats[r]);
@@ -319,7 +341,7 @@ void AppendOutliers(std::string& html, std::span<const ReportEntry> entries,
             const ReportEntry& e = entries[order[k]];
             html += "<li><a href=\"#" + SectionId(order[k]) + "\"><img class=\"mini\" src=\"" +
                     InFolder(e, kThumbnailName) + "\" alt=\"\" loading=\"lazy\">" +
-                    HtmlEscape(e.file) + "</a> <span class=\"value\">" + m.shown(e) +
+                    HtmlEscape(e.Shown()) + "</a> <span class=\"value\">" + m.shown(e) +
                     "</span></li>\n";
         }
         html += "</ol></div>\n";

@@ -21,6 +21,8 @@ namespace hgm::cli {
 inline constexpr std::size_t kSectionsPerPage = 50;
 inline constexpr const char* kReportDataFolder = "report-data";
 inline constexpr const char* kThumbnailName = "thumb.png";
+// With --alpha channel: the alpha values' chart beside the four.
+inline constexpr const char* kAlphaChartName = "alpha.png";
 
 std::string BuildReportPage(std::span<const ReportEntry> entries);
 

@@ -30,8 +30,9 @@ Thumbnail::Thumbnail(int width, int height, int maxSide)
     counts_.assign(cells, 0);
 }
 
-void Thumbnail::AddRow(int y, const std::uint8_t* bgrRow) {
+void Thumbnail::AddRow(int y, const std::uint8_t* bgrRow, const std::uint8_t* alpha) {
     if (y < 0 || y >= sourceHeight_) return;
+    if (alpha && alphaSums_.empty()) alphaSums_.assign(counts_.size(), 0);
     const auto ty =
         static_cast<std::size_t>(static_cast<std::int64_t>(y) * height_ / sourceHeight_);
     std::uint64_t* sums = sums_.data() + ty * static_cast<std::size_t>(width_) * 3;
@@ -41,15 +42,26 @@ void Thumbnail::AddRow(int y, const std::uint8_t* bgrRow) {
     for (int tx = 0; tx < width_; ++tx) {
         const int x1 =
             static_cast<int>((static_cast<std::int64_t>(tx) + 1) * sourceWidth_ / width_);
-        std::uint64_t b = 0, g = 0, r = 0;
+        std::uint64_t b = 0, g = 0, r = 0, a = 0;
         const int x0 = x;
+        const auto at = static_cast<std::size_t>(tx);
+        if (alpha) {
+            for (; x < x1; ++x) {
+                const std::uint8_t* px = bgrRow + static_cast<std::size_t>(x) * 3;
+                const std::uint64_t weight = alpha[x];
+                b += px[0] * weight;
+                g += px[1] * weight;
+                r += px[2] * weight;
+                a += weight;
+            }
+            alphaSums_[ty * static_cast<std::size_t>(width_) + at] += a;
+        }
         for (; x < x1; ++x) {
             const std::uint8_t* px = bgrRow + static_cast<std::size_t>(x) * 3;
             b += px[0];
             g += px[1];
             r += px[2];
         }
-        const auto at = static_cast<std::size_t>(tx);
         sums[at * 3] += b;
         sums[at * 3 + 1] += g;
         sums[at * 3 + 2] += r;
@@ -59,6 +71,26 @@ void Thumbnail::AddRow(int y, const std::uint8_t* bgrRow) {
 
 std::vector<std::uint8_t> Thumbnail::BgrPixels() const {
     std::vector<std::uint8_t> pixels(sums_.size());
+    if (!alphaSums_.empty()) {
+        // The mean of the block's colours weighted by their alpha, over the square's grey by
+        // what the block leaves uncovered.
+        for (std::size_t i = 0; i < counts_.size(); ++i) {
+            const std::uint64_t whole = counts_[i] * 255;
+            const auto tx = static_cast<int>(i % static_cast<std::size_t>(width_));
+            const auto ty = static_cast<int>(i / static_cast<std::size_t>(width_));
+            const std::uint64_t grey =
+                (tx / kCheckerSide + ty / kCheckerSide) % 2 == 0 ? kCheckerLight : kCheckerDark;
+            for (std::size_t c = 0; c < 3; ++c) {
+                pixels[i * 3 + c] =
+                    whole == 0
+                        ? static_cast<std::uint8_t>(grey)
+                        : static_cast<std::uint8_t>(
+                              (sums_[i * 3 + c] + grey * (whole - alphaSums_[i]) + whole / 2) /
+                              whole);
+            }
+        }
+        return pixels;
+    }
     for (std::size_t i = 0; i < counts_.size(); ++i) {
         const std::uint64_t n = counts_[i];
         for (std::size_t c = 0; c < 3; ++c) {
