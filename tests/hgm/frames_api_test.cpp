@@ -124,11 +124,11 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalRow{"AFrameBeyond", 3, 1000, false, 3, "the file has 3 frames, not a frame 4"},
         RefusalRow{"NotAFrame", 3, 1000, false, -1,
                    "there is no frame 0 (frames are counted from 1)"},
-        // GIF frames are composed from the first each: 11 frames cost 66 frames' decoding.
-        RefusalRow{"TooMuchWorkInAll", 11, 1, true, 0,
-                   "the file's 11 frames of 1x1 pixels, each composed from the first, come to "
-                   "more than 64 times the pixel limit (1) in all"},
-        RefusalRow{"JustEnoughIsNotRefused", 10, 1, true, 0, ""}),
+        // Frames are composed in one pass: 65 frames cost 65 frames' decoding.
+        RefusalRow{"TooMuchWorkInAll", 65, 1, true, 0,
+                   "the file's 65 frames of 1x1 pixels come to more than 64 times the pixel "
+                   "limit (1) in all"},
+        RefusalRow{"JustEnoughIsNotRefused", 64, 1, true, 0, ""}),
     fixtures::CaseNameOfRow{});
 
 }  // namespace

@@ -8,9 +8,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "codecs/apng_frames.h"
 #include "codecs/bitmap_sink.h"
 #include "codecs/decoder_support.h"
 #include "codecs/decoders.h"
@@ -396,11 +398,34 @@ class HeaderSink final : public TPictureSink {
     TPictureLayout layout_;
 };
 
-// A later frame of an animation: the file is held whole, each frame up to it decoded in turn.
-void DecodeLaterFrame(TStream& stream, TPictureSink& sink, const TImageLimits& limits) {
+// The later frames of an animation: the file is held whole, each frame composed once, in order.
+class PngRun final : public FrameRun {
+  public:
+    PngRun(std::vector<std::uint8_t> file, const TPictureFacts& facts, const TPictureLayout& layout)
+        : facts_(facts), layout_(layout), canvas_(std::move(file), facts) {}
+
+    bool Reaches(int frame) const noexcept override {
+        return frame >= std::max(canvas_.Composed(), 1);
+    }
+
+    void Deliver(const TImageLimits& limits, TPictureSink& sink) {
+        sink.Begin(facts_, layout_);
+        canvas_.ComposeTo(limits.Frame, limits);
+        canvas_.Deliver(layout_, sink);
+        sink.End();
+    }
+
+  private:
+    TPictureFacts facts_;
+    TPictureLayout layout_;
+    ApngCanvas canvas_;
+};
+
+void StartLaterFrames(TStream& stream, TPictureSink& sink, const TImageLimits& limits,
+                      std::unique_ptr<FrameRun>& run) {
     const std::uint64_t most =
         limits.MaxPixels > (UINT64_MAX >> 5) ? UINT64_MAX >> 1 : limits.MaxPixels * 16 + (1u << 24);
-    const std::vector<std::uint8_t> file = ReadRest(stream, most);
+    std::vector<std::uint8_t> file = ReadRest(stream, most);
     HeaderSink header;
     TImageLimits first = limits;
     first.Frame = 0;
@@ -427,16 +452,26 @@ void DecodeLaterFrame(TStream& stream, TPictureSink& sink, const TImageLimits& l
     layout.DecoderBytes = SaturatingProduct({pixels, 12}) > UINT64_MAX - file.size()
                               ? UINT64_MAX
                               : SaturatingProduct({pixels, 12}) + file.size();
-    sink.Begin(header.facts_, layout);
-    DecodeApngFrame(file, header.facts_, layout, limits.Frame, limits, sink);
-    sink.End();
+    auto later = std::make_unique<PngRun>(std::move(file), header.facts_, layout);
+    PngRun& composing = *later;
+    run = std::move(later);
+    composing.Deliver(limits, sink);
 }
 
 }  // namespace
 
 // The fast path takes the common pictures and declines the rest, before touching the sink.
 void DecodePng(TStream& stream, TPictureSink& sink, const TImageLimits& limits) {
-    if (limits.Frame > 0) return DecodeLaterFrame(stream, sink, limits);
+    std::unique_ptr<FrameRun> run;
+    DecodePngInRun(stream, sink, limits, run);
+}
+
+void DecodePngInRun(TStream& stream, TPictureSink& sink, const TImageLimits& limits,
+                    std::unique_ptr<FrameRun>& run) {
+    if (limits.Frame > 0) {
+        if (run) return static_cast<PngRun&>(*run).Deliver(limits, sink);
+        return StartLaterFrames(stream, sink, limits, run);
+    }
     if (!DecodePngFast(stream, sink, limits)) DecodePngWithLibpng(stream, sink, limits);
 }
 
