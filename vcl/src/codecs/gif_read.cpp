@@ -100,6 +100,7 @@ Survey SurveyFile(TStream& stream, const TImageLimits& limits) {
     survey.background = gif->SBackGroundColor < globalCount ? gif->SBackGroundColor : 0;
 
     std::optional<int> transparent;  // from the graphic control block before the next frame
+    bool firstHeader = false;        // the first frame's header is read
     for (;;) {
         GifRecordType type = UNDEFINED_RECORD_TYPE;
         bool ok = DGifGetRecordType(gif, &type) != GIF_ERROR;
@@ -136,12 +137,19 @@ Survey SurveyFile(TStream& stream, const TImageLimits& limits) {
                     first.transparent = transparent;
                 }
                 CheckFrame(first.desc, source, limits);
+                firstHeader = true;
             }
             ok = ok && SkipPixels(gif);
             if (ok) ++survey.frames;
             transparent.reset();
         }
         if (!ok) {
+            // A file cut in the first frame's pixels has its header told; decoding them finds
+            // the cut.
+            if (survey.frames == 0 && firstHeader && source.Ended()) {
+                survey.frames = 1;
+                return survey;
+            }
             if (survey.frames == 0 || source.StreamFailed()) source.Fail();
             // The first frame is whole: the picture is given, the frames after the fault are not
             // counted.
