@@ -35,8 +35,10 @@ std::optional<TPictureFormat> DetectPictureFormat(std::span<const std::uint8_t> 
 std::optional<TPictureFormat> PictureFormatForFileName(const std::string& path) noexcept;
 
 // PNG: palette images of 1/2/4/8 bits become palette bitmaps (2-bit as pf4bit) with their
-// palette; grey and RGB become pf24bit, grey+alpha and RGBA pf32bit (alpha in the fourth byte);
-// 16-bit channels are rounded to 8 ((v * 255 + 32767) / 65535). Transparency chunks are ignored.
+// palette (a tRNS chunk's alpha of each entry in the facts' PaletteAlpha); grey and RGB become
+// pf24bit, grey+alpha and RGBA pf32bit (alpha in the fourth byte), and so do grey and RGB with a
+// tRNS colour (alpha 0 where the stored samples are that colour, else 255); 16-bit channels are
+// rounded to 8 ((v * 255 + 32767) / 65535).
 void ReadPng(TStream& stream, TBitmap& bitmap, const TImageLimits& limits = {});
 // pf24bit and pfDevice as RGB; pf32bit as RGB too (its fourth byte is unused); palette formats as
 // palette PNGs with their palette and indices; other formats through a 24-bit copy.

@@ -144,8 +144,8 @@ Bytes ApngCanvas::FramePng(const Frame& f) const {
                     static_cast<std::uint8_t>(f.height >> (24 - 8 * i));
             }
             PutChunk(out, "IHDR", ihdr.data(), ihdr.size());
-        } else if (c.type == "PLTE" || c.type == "gAMA" || c.type == "cHRM" || c.type == "sRGB" ||
-                   c.type == "iCCP" || c.type == "sBIT") {
+        } else if (c.type == "PLTE" || c.type == "tRNS" || c.type == "gAMA" || c.type == "cHRM" ||
+                   c.type == "sRGB" || c.type == "iCCP" || c.type == "sBIT") {
             PutChunk(out, c.type.c_str(), c.data, c.size);
         }
     }

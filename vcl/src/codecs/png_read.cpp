@@ -76,6 +76,7 @@ struct Header {
     int bitDepth = 0;
     int colorType = 0;
     int interlace = 0;
+    bool keyed = false;  // grey or RGB with a tRNS colour, which becomes alpha
 };
 
 int Channels(int colorType) {
@@ -91,14 +92,15 @@ int Channels(int colorType) {
     }
 }
 
-// The bitmap format a PNG colour type and depth decode into.
+// The bitmap format a PNG colour type and depth decode into: grey and RGB with a transparent
+// colour (tRNS) as with alpha.
 TPixelFormat TargetFormat(const Header& h) {
     switch (h.colorType) {
         case PNG_COLOR_TYPE_PALETTE:
             return h.bitDepth == 1 ? pf1bit : h.bitDepth == 8 ? pf8bit : pf4bit;
         case PNG_COLOR_TYPE_GRAY:
         case PNG_COLOR_TYPE_RGB:
-            return pf24bit;
+            return h.keyed ? pf32bit : pf24bit;
         case PNG_COLOR_TYPE_GRAY_ALPHA:
         case PNG_COLOR_TYPE_RGB_ALPHA:
             return pf32bit;
@@ -130,6 +132,8 @@ void SetTransforms(png_structp png, const Header& h) {
     if (h.colorType == PNG_COLOR_TYPE_PALETTE) {
         return;  // packed indices as they are; tRNS is not applied to the colours
     }
+    // The transparent colour is compared with the stored samples, before any is scaled.
+    if (h.keyed) png_set_tRNS_to_alpha(png);
     if (h.bitDepth == 16) png_set_scale_16(png);  // rounds: (v * 255 + 32767) / 65535
     if (h.colorType == PNG_COLOR_TYPE_GRAY && h.bitDepth < 8) png_set_expand_gray_1_2_4_to_8(png);
     if (h.colorType == PNG_COLOR_TYPE_GRAY || h.colorType == PNG_COLOR_TYPE_GRAY_ALPHA) {
@@ -144,9 +148,12 @@ void SetTransforms(png_structp png, const Header& h) {
 int LibpngRowDepth(const Header& h) {
     switch (h.colorType) {
         case PNG_COLOR_TYPE_GRAY:
+            if (h.keyed) return h.bitDepth == 16 ? 64 : 32;
             return h.bitDepth == 16 ? 48 : 24;
         case PNG_COLOR_TYPE_GRAY_ALPHA:
             return h.bitDepth == 16 ? 64 : 32;
+        case PNG_COLOR_TYPE_RGB:
+            return (h.keyed ? 4 : 3) * h.bitDepth;
         default:
             return Channels(h.colorType) * h.bitDepth;
     }
@@ -235,6 +242,7 @@ TPictureFacts FactsOf(png_structp png, png_infop info, const Header& h) {
         alphas != nullptr && alphaCount > 0) {
         facts.TransparentIndex =
             PngTransparentIndex({alphas, static_cast<std::size_t>(alphaCount)});
+        facts.PaletteAlpha.assign(alphas, alphas + alphaCount);
     }
     png_charp name = nullptr;
     int compression = 0;
@@ -292,6 +300,8 @@ void DecodePngWithLibpng(TStream& stream, TPictureSink& sink, const TImageLimits
         png_read_info(png, info);
         png_get_IHDR(png, info, &h.width, &h.height, &h.bitDepth, &h.colorType, &h.interlace,
                      nullptr, nullptr);
+        h.keyed = (h.colorType == PNG_COLOR_TYPE_GRAY || h.colorType == PNG_COLOR_TYPE_RGB) &&
+                  png_get_valid(png, info, PNG_INFO_tRNS) != 0;
     });
     const TPixelFormat format = TargetFormat(h);
     CheckPictureSize(TPictureFormat::Png, h.width, h.height, BitsPerPixel(format), limits);
@@ -441,8 +451,8 @@ void StartLaterFrames(TStream& stream, TPictureSink& sink, const TImageLimits& l
         throw EInvalidGraphic("the PNG file has no frame " + std::to_string(limits.Frame + 1));
     }
     TPictureLayout layout;
-    const bool alpha = header.facts_.ColorType == TColorType::RgbAlpha ||
-                       header.facts_.ColorType == TColorType::GreyAlpha;
+    // Grey and RGB frames with a transparent colour have alpha as well.
+    const bool alpha = header.facts_.Alpha && header.facts_.ColorType != TColorType::Palette;
     layout.Format = alpha ? pf32bit : pf24bit;
     layout.Width = header.facts_.Width;
     layout.Height = header.facts_.Height;
