@@ -115,9 +115,9 @@ Bytes ThreePictureHeif() {
     return codectest::EncodeHeif(f);
 }
 
-// Three grey PNM pictures one after another.
+// Three grey PNM pictures of 2x1 one after another.
 Bytes ThreePnmPictures() {
-    const std::string text = "P5 1 1 255\n\x10P5 1 1 255\n\x20P5 1 1 255\n\x30";
+    const std::string text = "P5 2 1 255\n\x10\x10P5 2 1 255\n\x20\x20P5 2 1 255\n\x30\x30";
     return {text.begin(), text.end()};
 }
 
@@ -277,7 +277,11 @@ INSTANTIATE_TEST_SUITE_P(
                  {{2, {{1, 1, {60, 30, 90}}}},
                   {4, {{3, 1, {120, 30, 90}}}},
                   {6, {{5, 1, {180, 30, 90}}}}}},
-        FrameRow{"Pnm", ThreePnmPictures, {}, "PNM file cannot be read yet (it has 3 frames)"},
+        FrameRow{"Pnm",
+                 ThreePnmPictures,
+                 {{2, {{1, 0, {16, 16, 16}}}},
+                  {2, {{1, 0, {32, 32, 32}}}},
+                  {2, {{1, 0, {48, 48, 48}}}}}},
         FrameRow{"Jxl",
                  ThreeFrameJxl,
                  {{2, {{1, 0, {10, 10, 10}}}},

@@ -388,6 +388,72 @@ TEST(PnmRead, ConcatenatedPicturesAreCountedAndTheFirstIsRead) {
     }
 }
 
+// Each picture of a file of several is a frame, of its own size and kind; a raw picture after
+// the first that the file cuts short is not one (with a warning), and one after a plain picture
+// is not reached.
+TEST(PnmRead, EachConcatenatedPictureIsAFrame) {
+    const auto cat = [](std::initializer_list<Bytes> parts) {
+        Bytes out;
+        for (const auto& part : parts) out.insert(out.end(), part.begin(), part.end());
+        return out;
+    };
+    const Bytes red = Pnm(6, 2, 1, 255, {255, 0, 0, 255, 0, 0});
+    const Bytes grey = Pnm(5, 3, 2, 65535, {0, 65535, 3, 4, 5, 6});
+    const Bytes pam = Pam(1, 1, 4, 255, "RGB_ALPHA", {1, 2, 3, 4});
+    const Bytes bits = Pnm(4, 9, 2, 1, std::vector<std::uint16_t>(18, 1));
+    const Bytes plain = Pnm(3, 1, 1, 255, {9, 9, 9});
+    struct Frame {
+        int width;
+        Rgb first;
+    };
+    const struct {
+        const char* name;
+        Bytes file;
+        std::vector<Frame> frames;
+        const char* warning;
+    } rows[] = {
+        {"four kinds with white space between",
+         cat({red, Text("\n"), grey, Text(" \t"), pam, bits}),
+         {{2, {255, 0, 0}}, {3, {0, 0, 0}}, {1, {1, 2, 3}}, {9, {0, 0, 0}}},
+         ""},
+        {"a plain last", cat({red, plain, grey}), {{2, {255, 0, 0}}, {1, {9, 9, 9}}}, ""},
+        {"a second cut short",
+         cat({red, Bytes(grey.begin(), grey.end() - 1)}),
+         {{2, {255, 0, 0}}},
+         "the PNM file ends inside its picture 2; the 1 before it are counted"},
+        {"a third cut short",
+         cat({red, pam, Bytes(grey.begin(), grey.begin() + 20)}),
+         {{2, {255, 0, 0}}, {1, {1, 2, 3}}},
+         "the PNM file ends inside its picture 3; the 2 before it are counted"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto count = static_cast<int>(row.frames.size());
+        for (int i = 0; i <= count; ++i) {
+            SCOPED_TRACE(i);
+            vcl::TImageLimits limits;
+            limits.Frame = i;
+            vcl::TBitmap bitmap;
+            if (i == count) {
+                vcl::TBytesStream stream(row.file);
+                EXPECT_THROW(vcl::ReadPicture(stream, bitmap, limits), vcl::EInvalidGraphic);
+                continue;
+            }
+            const vcl::TPictureReport report = Decode(row.file, bitmap, limits);
+            EXPECT_EQ(report.Facts.Frames, count);
+            EXPECT_EQ(report.Facts.Frame, i);
+            EXPECT_EQ(bitmap.Width(), row.frames[static_cast<std::size_t>(i)].width);
+            EXPECT_EQ(ColourAt(bitmap, 0, 0), row.frames[static_cast<std::size_t>(i)].first);
+            if (*row.warning == '\0') {
+                EXPECT_TRUE(report.Warnings.empty());
+            } else {
+                ASSERT_EQ(report.Warnings.size(), 1u);
+                EXPECT_EQ(report.Warnings[0], row.warning);
+            }
+        }
+    }
+}
+
 }  // namespace
 
 namespace codectest {
