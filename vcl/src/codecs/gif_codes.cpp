@@ -65,7 +65,9 @@ void GifLzwDecoder::EndsEarly() const {
     throw EInvalidGraphic(subject_ + "'s compressed pixels end before the frame is complete");
 }
 
-int GifLzwDecoder::NextCode() {
+// NextCode and Put are inline: a call of the shared library to an exported function goes through
+// its PLT, and is not inlined.
+inline int GifLzwDecoder::NextCode() {
     while (buffered_ < bits_) {
         while (at_ == blockEnd_) {
             if (!NextBlock()) EndsEarly();
@@ -82,7 +84,7 @@ int GifLzwDecoder::NextCode() {
     return code;
 }
 
-void GifLzwDecoder::Put(int code, std::size_t length, std::uint8_t* last) const noexcept {
+inline void GifLzwDecoder::Put(int code, std::size_t length, std::uint8_t* last) const noexcept {
     for (std::size_t i = 0; i < length; ++i) {
         const auto at = static_cast<std::size_t>(code);
         *(last - i) = suffix_[at];
