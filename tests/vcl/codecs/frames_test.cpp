@@ -350,6 +350,49 @@ Bytes EveryDisposalApng() {
                                  true, 2);
 }
 
+// A palette animation's transparency is its entries' alpha: index 0 transparent, 1 red; the
+// second frame, blended over the first, shows red through its transparent pixel, and a grey one
+// with a transparent level likewise.
+TEST(FrameChoice, AnAnimatedPngsTransparencyShowsThroughItsLaterFrames) {
+    const auto palette = [](std::vector<std::uint16_t> indices) {
+        codectest::PngFixture f = codectest::MakePngFixture(2, 1, PNG_COLOR_TYPE_PALETTE, 8, false);
+        f.palette = {{0, 0, 0}, {200, 0, 0}};
+        f.trns = {0, 255};
+        f.samples = std::move(indices);
+        return f;
+    };
+    const auto grey = [](std::vector<std::uint16_t> levels) {
+        codectest::PngFixture f = codectest::MakePngFixture(2, 1, PNG_COLOR_TYPE_GRAY, 8, false);
+        png_color_16 key{};
+        key.gray = 7;
+        f.trnsColor = key;
+        f.samples = std::move(levels);
+        return f;
+    };
+    const struct {
+        const char* name;
+        Bytes file;
+        Rgb shown;
+    } rows[] = {
+        {"palette", codectest::EncodeApng(palette({0, 1}), {{palette({1, 0}), 0, 0, 0, 1}}, true),
+         kRed},
+        {"grey",
+         codectest::EncodeApng(grey({7, 90}), {{grey({90, 7}), 0, 0, 0, 1}}, true),
+         {90, 90, 90}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        vcl::TBitmap second;
+        const vcl::TPictureReport report = Read(row.file, second, 1);
+        ASSERT_EQ(report.Facts.Frames, 2);
+        EXPECT_EQ(second.PixelFormat(), vcl::pf32bit);
+        EXPECT_EQ(At(second, 0, 0), row.shown);
+        EXPECT_EQ(At(second, 1, 0), row.shown);
+        EXPECT_EQ(second.ScanLine(0)[3], 255);
+        EXPECT_EQ(second.ScanLine(0)[7], 255);
+    }
+}
+
 struct RunRow {
     const char* name;
     std::function<Bytes()> make;

@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -64,9 +65,33 @@ std::vector<Chunk> Chunks(const Bytes& file) {
     }
 }
 
+// A palette frame's entries with their alpha (tRNS), B, G, R, A each; empty for other frames,
+// and for a palette without alpha (pf24bit gives its colours).
+std::vector<std::array<std::uint8_t, 4>> IndexedColours(const TBitmap& bitmap,
+                                                        const std::vector<std::uint8_t>& alpha) {
+    std::vector<std::array<std::uint8_t, 4>> colours;
+    const int bits = BitsPerPixel(bitmap.PixelFormat());
+    if (alpha.empty() || (bits != 1 && bits != 4 && bits != 8)) return colours;
+    const std::vector<TPaletteEntry> entries = bitmap.PaletteEntries();
+    colours.resize(std::size_t{1} << bits, {0, 0, 0, 255});
+    for (std::size_t i = 0; i < entries.size() && i < colours.size(); ++i) {
+        colours[i] = {entries[i].peBlue, entries[i].peGreen, entries[i].peRed,
+                      i < alpha.size() ? alpha[i] : std::uint8_t{255}};
+    }
+    return colours;
+}
+
 // Pixel (x, y) of a decoded frame as B, G, R, A.
-void PixelOf(const TBitmap& bitmap, int x, int y, std::uint8_t* bgra) {
+void PixelOf(const TBitmap& bitmap, const std::vector<std::array<std::uint8_t, 4>>& indexed, int x,
+             int y, std::uint8_t* bgra) {
     const std::uint8_t* p = bitmap.ScanLine(y);
+    if (!indexed.empty()) {
+        const int bits = BitsPerPixel(bitmap.PixelFormat());
+        const int bit = x * bits;
+        const int index = (p[bit / 8] >> (8 - bits - bit % 8)) & ((1 << bits) - 1);
+        std::memcpy(bgra, indexed[static_cast<std::size_t>(index)].data(), 4);
+        return;
+    }
     if (bitmap.PixelFormat() == pf32bit) {
         std::memcpy(bgra, p + 4 * x, 4);
     } else {
@@ -192,7 +217,8 @@ void ApngCanvas::ComposeTo(int wanted, const TImageLimits& limits) {
         if (!decoded.Complete()) throw EInvalidGraphic(subject + " is not complete");
         TBitmap bitmap;
         bitmap.Assign(decoded.Bitmap());
-        if (bitmap.PixelFormat() != pf32bit) bitmap.SetPixelFormat(pf24bit);
+        const auto indexed = IndexedColours(bitmap, decoded.Facts().PaletteAlpha);
+        if (indexed.empty() && bitmap.PixelFormat() != pf32bit) bitmap.SetPixelFormat(pf24bit);
         if (i > 0) Dispose(i - 1);
         // A frame disposed of "to previous" gives back the canvas as it was before it.
         if (f.dispose == 2) saved_ = canvas_;
@@ -200,7 +226,7 @@ void ApngCanvas::ComposeTo(int wanted, const TImageLimits& limits) {
             std::uint8_t* row = canvas_.data() + ((f.y + y) * width_ + f.x) * 4;
             for (std::uint32_t x = 0; x < f.width; ++x) {
                 std::uint8_t bgra[4];
-                PixelOf(bitmap, static_cast<int>(x), static_cast<int>(y), bgra);
+                PixelOf(bitmap, indexed, static_cast<int>(x), static_cast<int>(y), bgra);
                 if (f.blend == 1) {
                     Over(bgra, row + 4 * x);
                 } else {

@@ -451,8 +451,8 @@ void StartLaterFrames(TStream& stream, TPictureSink& sink, const TImageLimits& l
         throw EInvalidGraphic("the PNG file has no frame " + std::to_string(limits.Frame + 1));
     }
     TPictureLayout layout;
-    // Grey and RGB frames with a transparent colour have alpha as well.
-    const bool alpha = header.facts_.Alpha && header.facts_.ColorType != TColorType::Palette;
+    // Frames with a transparent colour, or palette entries of their alpha, have alpha as well.
+    const bool alpha = header.facts_.Alpha;
     layout.Format = alpha ? pf32bit : pf24bit;
     layout.Width = header.facts_.Width;
     layout.Height = header.facts_.Height;
