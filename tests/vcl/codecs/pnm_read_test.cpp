@@ -350,14 +350,15 @@ const RefusalRow kRefusalRows[] = {
 INSTANTIATE_TEST_SUITE_P(PnmRead, PnmRefusal, ::testing::ValuesIn(kRefusalRows),
                          fixtures::CaseNameOfRow());
 
+Bytes Cat(std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const auto& part : parts) out.insert(out.end(), part.begin(), part.end());
+    return out;
+}
+
 // Netpbm's tools write several pictures into one file; frames counts them and the first is the
 // picture. Raw rasters are skipped to find the next header; a plain one ends the count.
 TEST(PnmRead, ConcatenatedPicturesAreCountedAndTheFirstIsRead) {
-    const auto cat = [](std::initializer_list<Bytes> parts) {
-        Bytes out;
-        for (const auto& part : parts) out.insert(out.end(), part.begin(), part.end());
-        return out;
-    };
     const Bytes red = Pnm(6, 2, 1, 255, {255, 0, 0, 255, 0, 0});
     const Bytes grey = Pnm(5, 3, 2, 65535, {1, 2, 3, 4, 5, 6});
     const Bytes pam = Pam(1, 1, 4, 255, "RGB_ALPHA", {1, 2, 3, 4});
@@ -369,13 +370,13 @@ TEST(PnmRead, ConcatenatedPicturesAreCountedAndTheFirstIsRead) {
         int frames;
     } rows[] = {
         {"one", red, 1},
-        {"two raw", cat({red, grey}), 2},
+        {"two raw", Cat({red, grey}), 2},
         {"four kinds with white space between",
-         cat({red, Text("\n"), grey, Text(" \t"), pam, bits}), 4},
-        {"a plain one ends the count", cat({red, plain, grey}), 2},
-        {"a plain first is alone", cat({plain, red}), 1},
-        {"bytes after the picture are not one", cat({red, Text("trailing bytes")}), 1},
-        {"a broken second header is not one", cat({red, Text("P5\n0 0\n255\n")}), 1},
+         Cat({red, Text("\n"), grey, Text(" \t"), pam, bits}), 4},
+        {"a plain one ends the count", Cat({red, plain, grey}), 2},
+        {"a plain first is alone", Cat({plain, red}), 1},
+        {"bytes after the picture are not one", Cat({red, Text("trailing bytes")}), 1},
+        {"a broken second header is not one", Cat({red, Text("P5\n0 0\n255\n")}), 1},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -392,11 +393,6 @@ TEST(PnmRead, ConcatenatedPicturesAreCountedAndTheFirstIsRead) {
 // the first that the file cuts short is not one (with a warning), and one after a plain picture
 // is not reached.
 TEST(PnmRead, EachConcatenatedPictureIsAFrame) {
-    const auto cat = [](std::initializer_list<Bytes> parts) {
-        Bytes out;
-        for (const auto& part : parts) out.insert(out.end(), part.begin(), part.end());
-        return out;
-    };
     const Bytes red = Pnm(6, 2, 1, 255, {255, 0, 0, 255, 0, 0});
     const Bytes grey = Pnm(5, 3, 2, 65535, {0, 65535, 3, 4, 5, 6});
     const Bytes pam = Pam(1, 1, 4, 255, "RGB_ALPHA", {1, 2, 3, 4});
@@ -413,16 +409,16 @@ TEST(PnmRead, EachConcatenatedPictureIsAFrame) {
         const char* warning;
     } rows[] = {
         {"four kinds with white space between",
-         cat({red, Text("\n"), grey, Text(" \t"), pam, bits}),
+         Cat({red, Text("\n"), grey, Text(" \t"), pam, bits}),
          {{2, {255, 0, 0}}, {3, {0, 0, 0}}, {1, {1, 2, 3}}, {9, {0, 0, 0}}},
          ""},
-        {"a plain last", cat({red, plain, grey}), {{2, {255, 0, 0}}, {1, {9, 9, 9}}}, ""},
+        {"a plain last", Cat({red, plain, grey}), {{2, {255, 0, 0}}, {1, {9, 9, 9}}}, ""},
         {"a second cut short",
-         cat({red, Bytes(grey.begin(), grey.end() - 1)}),
+         Cat({red, Bytes(grey.begin(), grey.end() - 1)}),
          {{2, {255, 0, 0}}},
          "the PNM file ends inside its picture 2; the 1 before it are counted"},
         {"a third cut short",
-         cat({red, pam, Bytes(grey.begin(), grey.begin() + 20)}),
+         Cat({red, pam, Bytes(grey.begin(), grey.begin() + 20)}),
          {{2, {255, 0, 0}}, {1, {1, 2, 3}}},
          "the PNM file ends inside its picture 3; the 2 before it are counted"},
     };
