@@ -89,6 +89,42 @@ TEST(FramesApi, EveryFrameComesInOrderFromAFileBytesAndAStream) {
     EXPECT_EQ(starts, 3);
 }
 
+// Every frame in one pass gives what each frame analysed alone gives, in every alpha mode (skipping
+// transparent pixels reads each frame twice): frames with transparent pixels over those before,
+// disposed of in each way.
+TEST(FramesApi, EveryFrameInOnePassIsEachFrameAnalysedAlone) {
+    codectest::GifFixture gif;
+    gif.width = 4;
+    gif.height = 2;
+    gif.palette = codectest::GifRamp(4);
+    gif.frames.push_back({0, 0, 4, 2, false, {}, 3, {0, 1, 2, 3, 3, 2, 1, 0}, DISPOSE_DO_NOT});
+    gif.frames.push_back({1, 0, 2, 2, false, {}, 0, {0, 2, 1, 0}, DISPOSE_PREVIOUS});
+    gif.frames.push_back({0, 1, 3, 1, false, {}, 1, {1, 3, 3}, DISPOSE_BACKGROUND});
+    gif.frames.push_back({2, 0, 2, 2, false, {}, 2, {2, 0, 0, 1}, DISPOSAL_UNSPECIFIED});
+    const auto bytes = codectest::EncodeGif(gif);
+    for (const hgm::AlphaMode mode :
+         {hgm::AlphaMode::Ignore, hgm::AlphaMode::Skip, hgm::AlphaMode::Channel}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        hgm::AnalysisOptions options = Distinct();
+        options.alpha = mode;
+        options.topColors = 8;
+        const std::vector<hgm::PictureAnalysis> all =
+            hgm::AnalyzeBytesFrames(bytes, "a.gif", options);
+        ASSERT_EQ(all.size(), 4u);
+        for (int frame = 0; frame < 4; ++frame) {
+            SCOPED_TRACE(frame);
+            options.limits.Frame = frame;
+            const hgm::PictureAnalysis alone = hgm::AnalyzeBytes(bytes, "a.gif", options);
+            const hgm::PictureAnalysis& inPass = all[static_cast<std::size_t>(frame)];
+            EXPECT_EQ(inPass.pixels, alone.pixels);
+            EXPECT_EQ(inPass.distinct, alone.distinct);
+            EXPECT_EQ(inPass.top, alone.top);
+            EXPECT_EQ(inPass.counts, alone.counts);
+            EXPECT_EQ(inPass.alphaCounts, alone.alphaCounts);
+        }
+    }
+}
+
 struct RefusalRow {
     const char* name;
     int frames;  // 3: ThreeFrames, else ManyFrames
