@@ -4,8 +4,9 @@ A part of whole_process.py (its `formats` part; `--skip formats` leaves it out).
 is written in every format the tool reads; each file is then timed, interleaved and as whole
 processes: our `colors` and `histogram`, the floor (bench/floors/, the format's own library in a
 minimal C program), and ImageMagick, GraphicsMagick and libvips decoding it. Then pictures of
-any size at the same cost per pixel, a batch of small files at -j 1, and the peak memory of
-`colors --top 10` on 100 MP, and `info --header` beside `identify`.
+any size at the same cost per pixel, a batch of small files at -j 1, every frame of a 100-frame
+GIF against its first, and the peak memory of `colors --top 10` on 100 MP, and `info --header`
+beside `identify`.
 
 The targets are the rows of TARGETS (ratios in one run); run() returns the missed ones.
 """
@@ -48,6 +49,7 @@ TARGETS = {
     'batch_floor': 1.3,    # time per file at -j 1: at most this times the decode floor's
     'top_mb': 32,          # colors --top 10 on 100 MP
     'header': 1.5,         # info --header at most this times identify's time
+    'frames': 0.3,         # --frames all on an animation: at most this times frames x one frame
 }
 
 PEERS = {
@@ -113,6 +115,20 @@ def make_files(folder):
             subprocess.run(how + ['-o', path, png], check=True, stdout=subprocess.DEVNULL)
         else:
             image.save(path, **how)
+
+
+def make_animation(folder, frames=100, side=400):
+    """A GIF of `frames` frames of side x side cut from the photo, each kept under the next
+    (made once)."""
+    from PIL import Image
+    path = os.path.join(folder, f'anim{frames}.gif')
+    if os.path.exists(path):
+        return path
+    photo = Image.open(os.path.join(folder, 'photo.png'))
+    cuts = [photo.crop((i * 30, i * 20, i * 30 + side, i * 20 + side)).quantize(256)
+            for i in range(frames)]
+    cuts[0].save(path, save_all=True, append_images=cuts[1:], duration=40, disposal=1)
+    return path
 
 
 def make_small(folder, name, width, count):
@@ -249,6 +265,18 @@ def run(args, hgm):
         missed.append(f'1000 small files at -j 1: only {im / one:.2f}x ImageMagick\'s rate')
     if not ok_floor:
         missed.append(f'1000 small files at -j 1: {one / floor:.2f}x the decode floor')
+
+    print('\n## every frame of an animation (histogram, whole process, medians)')
+    anim = make_animation(folder)
+    found = timed({'all': [hgm, 'histogram', '--frames', 'all', anim],
+                   'first': [hgm, 'histogram', anim]}, reps)
+    every, first = found['all'][0], found['first'][0]
+    most = TARGETS['frames'] * 100 * first
+    ok = every <= most
+    print(f'100-frame 400x400 GIF: --frames all {every:.0f} ms, the first frame {first:.1f} ms; '
+          f'target at most {TARGETS["frames"]}x 100 frames of it ({most:.0f} ms) {verdict(ok)}')
+    if not ok:
+        missed.append(f'--frames all on 100 GIF frames: {every:.0f} ms, more than {most:.0f} ms')
 
     large = os.path.join(folder, 'large.png')
     if os.path.exists(large):  # written by the `large` part

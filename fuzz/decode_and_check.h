@@ -97,4 +97,30 @@ inline void DecodeAndCheck(const std::uint8_t* data, std::size_t size, const Hoo
     if (hooks.accepted != nullptr) hooks.accepted(bitmap);
 }
 
+// Frames 0 to `frames` - 1 read on one from the next (TPictureFrames) have each the outcome of
+// that frame read alone: the same recording, or a refusal by both.
+inline void CheckFramesInOrder(const std::uint8_t* data, std::size_t size, const Hooks& hooks,
+                               int frames) {
+    std::vector<std::uint8_t> file(data, data + size);
+    if (hooks.mend != nullptr) hooks.mend(file);
+    vcl::TBytesStream stream(file);
+    vcl::TPictureFrames reader(stream);
+    for (int frame = 0; frame < frames; ++frame) {
+        Hooks alone = hooks;
+        alone.decode = nullptr;
+        alone.limits.Frame = frame;
+        codectest::CheckingSink single(codectest::RowUse::Kept);
+        const bool decoded = DecodeInto(file, single, alone);
+        codectest::CheckingSink inRun(codectest::RowUse::Kept);
+        bool read = true;
+        try {
+            reader.Decode(inRun, alone.limits);
+        } catch (const vcl::Exception&) {
+            read = false;
+        }
+        Check(read == decoded && inRun.Faults().empty());
+        if (decoded) Check(codectest::Difference(single, inRun).empty());
+    }
+}
+
 }  // namespace fuzzcheck

@@ -28,5 +28,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     hooks.limits.Frame = size > 0 ? 1 + data[size - 1] % 3 : 1;
     hooks.pixelFormats.push_back(vcl::pf24bit);  // a later frame is composed in 24 bits
     fuzzcheck::DecodeAndCheck(data, size, hooks);
+    fuzzcheck::CheckFramesInOrder(data, size, hooks, 4);
     return 0;
 }

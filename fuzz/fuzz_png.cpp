@@ -64,5 +64,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A later frame (page), chosen by the input's last byte.
     hooks.limits.Frame = size > 0 ? 1 + data[size - 1] % 3 : 1;
     fuzzcheck::DecodeAndCheck(data, size, hooks);
+    fuzzcheck::CheckFramesInOrder(data, size, hooks, 4);
     return 0;
 }

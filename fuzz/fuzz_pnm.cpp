@@ -12,5 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     hooks.formats = {vcl::TPictureFormat::Pnm};
     hooks.decode = vcl::DecodePnm;
     fuzzcheck::DecodeAndCheck(data, size, hooks);
+    // Later pictures of a file of several, one after another and each alone.
+    fuzzcheck::CheckFramesInOrder(data, size, hooks, 3);
     return 0;
 }

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "hgm/alpha_share.h"
 
 namespace hgm {
@@ -6,8 +8,8 @@ bool AlphaTally::Reads(const vcl::TPictureFacts& facts,
                        const vcl::TPictureLayout& layout) noexcept {
     if (facts.Alpha && layout.Format == vcl::pf32bit) return true;
     const int bits = vcl::BitsPerPixel(layout.Format);
-    return facts.TransparentIndex.has_value() && !layout.Palette.empty() &&
-           (bits == 1 || bits == 4 || bits == 8);
+    return (facts.TransparentIndex.has_value() || !facts.PaletteAlpha.empty()) &&
+           !layout.Palette.empty() && (bits == 1 || bits == 4 || bits == 8);
 }
 
 void AlphaTally::Begin(const vcl::TPictureFacts& facts,
@@ -16,7 +18,13 @@ void AlphaTally::Begin(const vcl::TPictureFacts& facts,
     bits_ = 0;
     if (!Reads(facts, layout)) return;
     bits_ = vcl::BitsPerPixel(layout.Format);
-    transparent_ = facts.TransparentIndex.value_or(-1);
+    indexAlpha_.fill(255);
+    if (!facts.PaletteAlpha.empty()) {
+        std::copy_n(facts.PaletteAlpha.begin(),
+                    std::min<std::size_t>(facts.PaletteAlpha.size(), 256), indexAlpha_.begin());
+    } else if (const int index = facts.TransparentIndex.value_or(-1); index >= 0 && index < 256) {
+        indexAlpha_[static_cast<std::size_t>(index)] = 0;
+    }
 }
 
 std::uint8_t AlphaTally::At(const std::uint8_t* row, int x) const noexcept {
@@ -24,7 +32,7 @@ std::uint8_t AlphaTally::At(const std::uint8_t* row, int x) const noexcept {
     if (bits_ == 0) return 255;
     const int bit = x * bits_;
     const int index = (row[bit / 8] >> (8 - bits_ - bit % 8)) & ((1 << bits_) - 1);
-    return index == transparent_ ? 0 : 255;
+    return indexAlpha_[static_cast<std::size_t>(index)];
 }
 
 void AlphaTally::AddRow(const std::uint8_t* row, int from, int to) noexcept {

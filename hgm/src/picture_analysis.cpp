@@ -293,34 +293,29 @@ PictureAnalysis AnalyzeBytes(std::span<const std::uint8_t> bytes, const std::str
     }
 }
 
-// Every frame in turn through `analyzeOne(options)`, refusing before the second frame a file
-// whose frames come to too much work in all.
 namespace {
-
-// GIF and animated PNG frames are composed afresh from the first for each: frame k costs k.
-bool RecomposesFrames(vcl::TPictureFormat format) noexcept {
-    return format == vcl::TPictureFormat::Gif || format == vcl::TPictureFormat::Png;
-}
 
 // The refusal of a file whose frames come to too many pixels in all.
 [[noreturn]] void RefuseFramesWork(const vcl::TPictureFacts& first, std::uint64_t maxPixels) {
-    throw vcl::EInvalidGraphic(
-        "the file's " + std::to_string(first.Frames) + " frames of " + std::to_string(first.Width) +
-            "x" + std::to_string(first.Height) + " pixels" +
-            (RecomposesFrames(first.Format) ? ", each composed from the first," : "") +
-            " come to more than " + std::to_string(kFramesWorkFactor) + " times the pixel limit (" +
-            std::to_string(maxPixels) + ") in all",
-        vcl::TFailureKind::OverLimit);
+    throw vcl::EInvalidGraphic("the file's " + std::to_string(first.Frames) + " frames of " +
+                                   std::to_string(first.Width) + "x" +
+                                   std::to_string(first.Height) + " pixels come to more than " +
+                                   std::to_string(kFramesWorkFactor) + " times the pixel limit (" +
+                                   std::to_string(maxPixels) + ") in all",
+                               vcl::TFailureKind::OverLimit);
 }
 
-}  // namespace
-
-// Every frame in turn through `analyzeOne(options)`. A file whose frames would come to too much
-// work in all is refused before its second frame by the first frame's size, and, as frames may
-// differ in size, before the next frame once those counted come to more.
-template <class AnalyzeOne>
-std::vector<PictureAnalysis> EveryFrame(const AnalysisOptions& options,
-                                        const AnalyzeOne& analyzeOne) {
+// Every frame in turn, read on from the one before (a composed frame is drawn once over the
+// canvas its predecessor left). A file whose frames would come to too much work in all is
+// refused before its second frame by the first frame's size, and, as frames may differ in size,
+// before the next frame once those counted come to more.
+std::vector<PictureAnalysis> EveryFrame(
+    const AnalysisOptions& options, const std::function<void(const vcl::TPictureLayout&)>& onStart,
+    vcl::TPictureFrames& reader) {
+    const auto analyzeOne = [&](const AnalysisOptions& frame) {
+        return Analyze(frame, onStart,
+                       [&](vcl::TPictureSink& sink) { reader.Decode(sink, frame.limits); });
+    };
     AnalysisOptions frame = options;
     frame.limits.Frame = 0;
     std::vector<PictureAnalysis> frames;
@@ -332,11 +327,8 @@ std::vector<PictureAnalysis> EveryFrame(const AnalysisOptions& options,
     const auto pixelsOf = [](const vcl::TPictureFacts& facts) {
         return static_cast<std::uint64_t>(facts.Width) * static_cast<std::uint64_t>(facts.Height);
     };
-    const bool recomposes = RecomposesFrames(first.Format);
     const auto count = static_cast<std::uint64_t>(std::max(first.Frames, 1));
-    // The frames decoded in all (below 2^62: the count is an int).
-    const std::uint64_t decodes = recomposes ? count * (count + 1) / 2 : count;
-    if (pixelsOf(first) != 0 && decodes > most / pixelsOf(first)) {
+    if (pixelsOf(first) != 0 && count > most / pixelsOf(first)) {
         RefuseFramesWork(first, options.limits.MaxPixels);
     }
     std::uint64_t counted = pixelsOf(first);
@@ -344,22 +336,20 @@ std::vector<PictureAnalysis> EveryFrame(const AnalysisOptions& options,
         if (counted >= most) RefuseFramesWork(first, options.limits.MaxPixels);
         frame.limits.Frame = i;
         frames.push_back(analyzeOne(frame));
-        const std::uint64_t cost =
-            pixelsOf(frames.back().facts) * (recomposes ? static_cast<std::uint64_t>(i) + 1 : 1);
+        const std::uint64_t cost = pixelsOf(frames.back().facts);
         counted = cost > UINT64_MAX - counted ? UINT64_MAX : counted + cost;
     }
     return frames;
 }
 
+}  // namespace
+
 std::vector<PictureAnalysis> AnalyzeStreamFrames(
     vcl::TStream& stream, const std::string& name, const AnalysisOptions& options,
     const std::function<void(const vcl::TPictureLayout&)>& onStart) {
-    const std::int64_t start = stream.Position();
     try {
-        return EveryFrame(options, [&](const AnalysisOptions& frame) {
-            stream.SetPosition(start);
-            return AnalyzeStream(stream, name, frame, onStart);
-        });
+        vcl::TPictureFrames reader(stream);
+        return EveryFrame(options, onStart, reader);
     } catch (vcl::Exception& e) {
         e.SetFileName(name);
         throw;
@@ -381,8 +371,8 @@ std::vector<PictureAnalysis> AnalyzeBytesFrames(std::span<const std::uint8_t> by
 std::vector<PictureAnalysis> AnalyzeFileFrames(const std::string& path,
                                                const AnalysisOptions& options) {
     try {
-        return EveryFrame(options,
-                          [&](const AnalysisOptions& frame) { return AnalyzeFile(path, frame); });
+        vcl::TPictureFrames reader(path);
+        return EveryFrame(options, {}, reader);
     } catch (vcl::Exception& e) {
         e.SetFileName(path);
         throw;

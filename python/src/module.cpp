@@ -3,6 +3,8 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -109,9 +111,19 @@ py::dict Info(const py::object& picture, bool palette, const py::object& name,
     return InfoRecord(named.bytes, info, palette);
 }
 
-// A palette picture's alpha: 0 where a pixel's index is the transparent one, else 255. Indices
-// of 1 and 4 bits are packed from the high bits of a byte.
-std::vector<std::uint8_t> TransparentIndexAlpha(const vcl::TBitmap& bitmap, int transparent) {
+// A palette picture's alpha: each index's from the file's table of entries' alpha, else 0 where
+// a pixel's index is the transparent one and 255 elsewhere. Indices of 1 and 4 bits are packed
+// from the high bits of a byte.
+std::vector<std::uint8_t> IndexAlpha(const vcl::TBitmap& bitmap, const vcl::TPictureFacts& facts) {
+    std::array<std::uint8_t, 256> table;
+    table.fill(255);
+    if (!facts.PaletteAlpha.empty()) {
+        std::copy_n(facts.PaletteAlpha.begin(),
+                    std::min<std::size_t>(facts.PaletteAlpha.size(), 256), table.begin());
+    } else if (facts.TransparentIndex && *facts.TransparentIndex >= 0 &&
+               *facts.TransparentIndex < 256) {
+        table[static_cast<std::size_t>(*facts.TransparentIndex)] = 0;
+    }
     const vcl::TPixelFormat format = bitmap.PixelFormat();
     const int bits = format == vcl::pf1bit ? 1 : format == vcl::pf4bit ? 4 : 8;
     const int width = bitmap.Width();
@@ -124,7 +136,7 @@ std::vector<std::uint8_t> TransparentIndexAlpha(const vcl::TBitmap& bitmap, int 
         for (int x = 0; x < width; ++x) {
             const int bit = x * bits;
             const int index = (row[bit / 8] >> (8 - bits - bit % 8)) & ((1 << bits) - 1);
-            *out++ = index == transparent ? 0 : 255;
+            *out++ = table[static_cast<std::size_t>(index)];
         }
     }
     return alpha;
@@ -135,7 +147,7 @@ bool IsPaletteFormat(vcl::TPixelFormat format) noexcept {
 }
 
 // The decoded picture: R, G, B (and alpha, when the file has it and it is asked for), rows top
-// first. The decoders keep alpha in pf32bit's fourth byte, or as a palette's transparent index;
+// first. The decoders keep alpha in pf32bit's fourth byte, or as a palette's entries' alpha;
 // a picture with alpha in another form comes out opaque.
 py::tuple Load(const py::object& picture, bool rgb, const py::object& name,
                std::uint64_t maxPixels) {
@@ -148,8 +160,9 @@ py::tuple Load(const py::object& picture, bool rgb, const py::object& name,
     std::vector<std::uint8_t> indexAlpha;
     if (!keptAlpha) {
         py::gil_scoped_release released;
-        if (alpha && report.Facts.TransparentIndex && IsPaletteFormat(bitmap.PixelFormat())) {
-            indexAlpha = TransparentIndexAlpha(bitmap, *report.Facts.TransparentIndex);
+        if (alpha && (report.Facts.TransparentIndex || !report.Facts.PaletteAlpha.empty()) &&
+            IsPaletteFormat(bitmap.PixelFormat())) {
+            indexAlpha = IndexAlpha(bitmap, report.Facts);
         }
         bitmap.SetPixelFormat(vcl::pf24bit);
     }

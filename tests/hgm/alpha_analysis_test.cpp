@@ -273,6 +273,123 @@ TEST(AlphaModes, SkipReadsAStreamFromItsPosition) {
     EXPECT_EQ(a.counts[0][255], 1U);
 }
 
+// PNG transparency beyond one transparent palette entry: translucent and several transparent
+// palette entries, and the transparent colour of grey and RGB pictures (compared with the stored
+// samples, 16-bit ones before they are rounded to 8 bits).
+struct TransparencyRow {
+    std::string name;
+    std::function<Bytes()> file;
+    std::vector<int> alphas;  // each pixel's
+};
+
+class PngTransparency : public testing::TestWithParam<TransparencyRow> {};
+
+TEST_P(PngTransparency, EveryModeSeesEachPixelsAlpha) {
+    const TransparencyRow& row = GetParam();
+    const Bytes file = row.file();
+    hgm::AlphaShare share;
+    hgm::LevelCounts alphaCounts{};
+    for (const int a : row.alphas) {
+        share.transparent += a == 0 ? 1 : 0;
+        share.translucent += a > 0 && a < 255 ? 1 : 0;
+        ++alphaCounts[static_cast<std::size_t>(a)];
+    }
+    const std::uint64_t all = row.alphas.size();
+    for (const AlphaMode mode : {AlphaMode::Ignore, AlphaMode::Skip, AlphaMode::Channel}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        hgm::AnalysisOptions options;
+        options.alpha = mode;
+        options.distinct = true;
+        const hgm::PictureAnalysis a = hgm::AnalyzeBytes(file, "picture", options);
+        ASSERT_TRUE(a.alpha.has_value());
+        EXPECT_EQ(a.alpha->transparent, share.transparent);
+        EXPECT_EQ(a.alpha->translucent, share.translucent);
+        EXPECT_EQ(a.pixels, mode == AlphaMode::Skip ? all - share.transparent : all);
+        ASSERT_EQ(a.alphaCounts.has_value(), mode == AlphaMode::Channel);
+        if (a.alphaCounts) {
+            EXPECT_EQ(*a.alphaCounts, alphaCounts);
+        }
+    }
+    const hgm::PictureInfo info = hgm::DescribeBytes(file, "picture");
+    ASSERT_TRUE(info.alpha.has_value());
+    EXPECT_EQ(info.alpha->transparent, share.transparent);
+    EXPECT_EQ(info.alpha->translucent, share.translucent);
+}
+
+Bytes PaletteWithAlpha(std::vector<png_byte> trns, std::vector<std::uint16_t> indices) {
+    codectest::PngFixture f =
+        codectest::MakePngFixture(static_cast<int>(indices.size()), 1, PNG_COLOR_TYPE_PALETTE, 8);
+    f.palette = {{0, 0, 0}, {255, 0, 0}, {0, 0, 255}, {0, 255, 0}};
+    f.samples = std::move(indices);
+    f.trns = std::move(trns);
+    return codectest::EncodePng(f);
+}
+
+Bytes Keyed(int colorType, int bitDepth, png_color_16 key, std::vector<std::uint16_t> samples) {
+    const std::size_t channels = colorType == PNG_COLOR_TYPE_RGB ? 3 : 1;
+    codectest::PngFixture f = codectest::MakePngFixture(static_cast<int>(samples.size() / channels),
+                                                        1, colorType, bitDepth);
+    f.samples = std::move(samples);
+    f.trnsColor = key;
+    return codectest::EncodePng(f);
+}
+
+png_color_16 Rgb16(std::uint16_t r, std::uint16_t g, std::uint16_t b) {
+    png_color_16 c{};
+    c.red = r;
+    c.green = g;
+    c.blue = b;
+    return c;
+}
+
+png_color_16 Grey16(std::uint16_t v) {
+    png_color_16 c{};
+    c.gray = v;
+    return c;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, PngTransparency,
+    testing::Values(
+        TransparencyRow{"translucent palette entries",
+                        [] {
+                            return PaletteWithAlpha({0, 128, 255}, {0, 1, 2, 3, 1});
+                        },
+                        {0, 128, 255, 255, 128}},
+        TransparencyRow{"several transparent palette entries",
+                        [] {
+                            return PaletteWithAlpha({0, 0}, {0, 1, 2, 2, 3});
+                        },
+                        {0, 0, 255, 255, 255}},
+        TransparencyRow{"an opaque tRNS palette",
+                        [] {
+                            return PaletteWithAlpha({255, 255}, {0, 1});
+                        },
+                        {255, 255}},
+        TransparencyRow{"RGB colour",
+                        [] {
+                            return Keyed(PNG_COLOR_TYPE_RGB, 8, Rgb16(255, 0, 0),
+                                         {255, 0, 0, 0, 255, 0, 255, 0, 0, 255, 0, 1});
+                        },
+                        {0, 255, 0, 255}},
+        TransparencyRow{"grey level",
+                        [] {
+                            return Keyed(PNG_COLOR_TYPE_GRAY, 8, Grey16(100), {100, 50, 100});
+                        },
+                        {0, 255, 0}},
+        TransparencyRow{"16-bit RGB colour",
+                        [] {
+                            return Keyed(PNG_COLOR_TYPE_RGB, 16, Rgb16(0x1234, 0, 9),
+                                         {0x1234, 0, 9, 0x1235, 0, 9, 0x1234, 0, 9});
+                        },
+                        {0, 255, 0}},
+        TransparencyRow{"2-bit grey level",
+                        [] {
+                            return Keyed(PNG_COLOR_TYPE_GRAY, 2, Grey16(1), {0, 1, 2, 1, 3});
+                        },
+                        {255, 0, 255, 0, 255}}),
+    fixtures::CaseNameOfRow{});
+
 struct InfoRow {
     std::string name;
     std::function<Bytes()> file;

@@ -89,6 +89,42 @@ TEST(FramesApi, EveryFrameComesInOrderFromAFileBytesAndAStream) {
     EXPECT_EQ(starts, 3);
 }
 
+// Every frame in one pass gives what each frame analysed alone gives, in every alpha mode (skipping
+// transparent pixels reads each frame twice): frames with transparent pixels over those before,
+// disposed of in each way.
+TEST(FramesApi, EveryFrameInOnePassIsEachFrameAnalysedAlone) {
+    codectest::GifFixture gif;
+    gif.width = 4;
+    gif.height = 2;
+    gif.palette = codectest::GifRamp(4);
+    gif.frames.push_back({0, 0, 4, 2, false, {}, 3, {0, 1, 2, 3, 3, 2, 1, 0}, DISPOSE_DO_NOT});
+    gif.frames.push_back({1, 0, 2, 2, false, {}, 0, {0, 2, 1, 0}, DISPOSE_PREVIOUS});
+    gif.frames.push_back({0, 1, 3, 1, false, {}, 1, {1, 3, 3}, DISPOSE_BACKGROUND});
+    gif.frames.push_back({2, 0, 2, 2, false, {}, 2, {2, 0, 0, 1}, DISPOSAL_UNSPECIFIED});
+    const auto bytes = codectest::EncodeGif(gif);
+    for (const hgm::AlphaMode mode :
+         {hgm::AlphaMode::Ignore, hgm::AlphaMode::Skip, hgm::AlphaMode::Channel}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        hgm::AnalysisOptions options = Distinct();
+        options.alpha = mode;
+        options.topColors = 8;
+        const std::vector<hgm::PictureAnalysis> all =
+            hgm::AnalyzeBytesFrames(bytes, "a.gif", options);
+        ASSERT_EQ(all.size(), 4u);
+        for (int frame = 0; frame < 4; ++frame) {
+            SCOPED_TRACE(frame);
+            options.limits.Frame = frame;
+            const hgm::PictureAnalysis alone = hgm::AnalyzeBytes(bytes, "a.gif", options);
+            const hgm::PictureAnalysis& inPass = all[static_cast<std::size_t>(frame)];
+            EXPECT_EQ(inPass.pixels, alone.pixels);
+            EXPECT_EQ(inPass.distinct, alone.distinct);
+            EXPECT_EQ(inPass.top, alone.top);
+            EXPECT_EQ(inPass.counts, alone.counts);
+            EXPECT_EQ(inPass.alphaCounts, alone.alphaCounts);
+        }
+    }
+}
+
 struct RefusalRow {
     const char* name;
     int frames;  // 3: ThreeFrames, else ManyFrames
@@ -124,11 +160,11 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalRow{"AFrameBeyond", 3, 1000, false, 3, "the file has 3 frames, not a frame 4"},
         RefusalRow{"NotAFrame", 3, 1000, false, -1,
                    "there is no frame 0 (frames are counted from 1)"},
-        // GIF frames are composed from the first each: 11 frames cost 66 frames' decoding.
-        RefusalRow{"TooMuchWorkInAll", 11, 1, true, 0,
-                   "the file's 11 frames of 1x1 pixels, each composed from the first, come to "
-                   "more than 64 times the pixel limit (1) in all"},
-        RefusalRow{"JustEnoughIsNotRefused", 10, 1, true, 0, ""}),
+        // Frames are composed in one pass: 65 frames cost 65 frames' decoding.
+        RefusalRow{"TooMuchWorkInAll", 65, 1, true, 0,
+                   "the file's 65 frames of 1x1 pixels come to more than 64 times the pixel "
+                   "limit (1) in all"},
+        RefusalRow{"JustEnoughIsNotRefused", 64, 1, true, 0, ""}),
     fixtures::CaseNameOfRow{});
 
 }  // namespace

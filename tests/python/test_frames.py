@@ -86,11 +86,10 @@ def test_an_animated_pngs_frames_are_composed():
     assert [r["colors"] for r in native.colors(three_frames("PNG"), frames="all")] == [1, 3, 3]
 
 
-def test_a_form_whose_later_frames_cannot_be_read_yet_refuses_them_with_the_reason():
-    data = b"P5 1 1 255\n\x10" * 3
+def test_pnm_pictures_one_after_another_are_its_frames():
+    data = b"P5 2 1 255\n\x10\x10" + b"P5 2 1 255\n\x20\x30" + b"P5 2 1 255\n\x30\x30"
     assert native.colors(data)["frames"] == 3
-    with pytest.raises(hgm.UnsupportedPictureError, match="frames after the first of a PNM file"):
-        native.colors(data, frames="all")
+    assert [r["colors"] for r in native.colors(data, frames="all")] == [1, 2, 1]
 
 
 @pytest.mark.parametrize("frames", [0, -1, "last", 1.0, True])

@@ -243,7 +243,8 @@ inline std::string Difference(const CheckingSink& a, const CheckingSink& b) {
             << " bits against " << vcl::ColorTypeName(fb.ColorType) << " " << fb.BitsPerSample;
     } else if (fa.Alpha != fb.Alpha) {
         out << "facts differ in alpha: " << fa.Alpha << " against " << fb.Alpha;
-    } else if (fa.IccProfile != fb.IccProfile || fa.TransparentIndex != fb.TransparentIndex) {
+    } else if (fa.IccProfile != fb.IccProfile || fa.TransparentIndex != fb.TransparentIndex ||
+               fa.PaletteAlpha != fb.PaletteAlpha) {
         out << "facts differ in profile or transparent index";
     } else if (la.Format != lb.Format || la.Width != lb.Width || la.Height != lb.Height) {
         out << "layouts differ: format " << int{la.Format} << " against " << int{lb.Format};

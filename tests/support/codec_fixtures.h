@@ -12,6 +12,7 @@
 #include <csetjmp>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -32,6 +33,8 @@ struct PngFixture {
         false;         // sets the unused bits after each row's last sample, as some writers do
     Bytes iccProfile;  // written as an iCCP chunk when not empty
     std::vector<png_byte> trns;  // palette transparency, written as a tRNS chunk when not empty
+    // A grey or RGB picture's transparent colour (grey in .gray), written as a tRNS chunk.
+    std::optional<png_color_16> trnsColor;
     // PNG_FILTER_* bits for png_set_filter; -1 leaves the choice to libpng.
     int filters = -1;
 };
@@ -106,6 +109,10 @@ inline bool PngWriteGuarded(png_structp png, png_infop info, const PngFixture& f
     if (!fixture.trns.empty()) {
         png_set_tRNS(png, info, fixture.trns.data(), static_cast<int>(fixture.trns.size()),
                      nullptr);
+    }
+    if (fixture.trnsColor) {
+        png_color_16 color = *fixture.trnsColor;
+        png_set_tRNS(png, info, nullptr, 0, &color);
     }
     if (!fixture.iccProfile.empty()) {
         png_set_iCCP(png, info, "fixture", PNG_COMPRESSION_TYPE_BASE, fixture.iccProfile.data(),

@@ -45,7 +45,7 @@ class AlphaTally {
 
   private:
     int bits_ = 0;  // 32 for pf32bit, else the index's bits; 0 when not active
-    int transparent_ = -1;
+    std::array<std::uint8_t, 256> indexAlpha_{};  // each palette index's alpha
     std::array<std::uint64_t, 256> counts_{};
 };
 

@@ -123,16 +123,17 @@ PictureAnalysis AnalyzeStream(vcl::TStream& stream, const std::string& name,
 
 // Every frame of a file (every page, every composed frame of an animation), one analysis each in
 // the file's order (facts.Frame 0, 1...; options.limits.Frame is not read). Each frame is
-// decoded on its own within options.limits; a file whose frames would come to more than
-// kFramesWorkFactor times limits.MaxPixels in all is refused before its second frame, and so is
-// one of a form whose frames after the first cannot be read yet.
+// decoded within options.limits, the composed frames of an animation in one pass over the file
+// (each drawn once over the canvas the one before left); a file whose frames would come to more
+// than kFramesWorkFactor times limits.MaxPixels in all is refused before its second frame, and so
+// is one of a form whose frames after the first cannot be read yet.
 inline constexpr std::uint64_t kFramesWorkFactor = 64;
 std::vector<PictureAnalysis> AnalyzeFileFrames(const std::string& path,
                                                const AnalysisOptions& options = {});
 std::vector<PictureAnalysis> AnalyzeBytesFrames(std::span<const std::uint8_t> bytes,
                                                 const std::string& name,
                                                 const AnalysisOptions& options = {});
-// From the stream's position on, which it returns to for each frame; `onStart` is called before
+// From the stream's position on, read by nothing else meanwhile; `onStart` is called before
 // each frame's pixels.
 std::vector<PictureAnalysis> AnalyzeStreamFrames(
     vcl::TStream& stream, const std::string& name, const AnalysisOptions& options = {},

@@ -10,6 +10,7 @@
 #include "apng_fixtures.h"
 #include "bitmap_fixtures.h"
 #include "case_name.h"
+#include "checking_sink.h"
 #include "gif_fixtures.h"
 #include "heif_fixtures.h"
 #include "jxl_fixtures.h"
@@ -114,9 +115,9 @@ Bytes ThreePictureHeif() {
     return codectest::EncodeHeif(f);
 }
 
-// Three grey PNM pictures one after another.
+// Three grey PNM pictures of 2x1 one after another.
 Bytes ThreePnmPictures() {
-    const std::string text = "P5 1 1 255\n\x10P5 1 1 255\n\x20P5 1 1 255\n\x30";
+    const std::string text = "P5 2 1 255\n\x10\x10P5 2 1 255\n\x20\x20P5 2 1 255\n\x30\x30";
     return {text.begin(), text.end()};
 }
 
@@ -276,7 +277,11 @@ INSTANTIATE_TEST_SUITE_P(
                  {{2, {{1, 1, {60, 30, 90}}}},
                   {4, {{3, 1, {120, 30, 90}}}},
                   {6, {{5, 1, {180, 30, 90}}}}}},
-        FrameRow{"Pnm", ThreePnmPictures, {}, "PNM file cannot be read yet (it has 3 frames)"},
+        FrameRow{"Pnm",
+                 ThreePnmPictures,
+                 {{2, {{1, 0, {16, 16, 16}}}},
+                  {2, {{1, 0, {32, 32, 32}}}},
+                  {2, {{1, 0, {48, 48, 48}}}}}},
         FrameRow{"Jxl",
                  ThreeFrameJxl,
                  {{2, {{1, 0, {10, 10, 10}}}},
@@ -298,5 +303,151 @@ TEST(FrameChoice, ASingleFramePictureHasOnlyTheFirst) {
             << e.what();
     }
 }
+
+// Frames of every disposal, some transparent, one interlaced and one with its own colour table,
+// on a 6x5 screen: the frames overlap, so that each disposal shows in the next frame.
+Bytes EveryDisposalGif() {
+    codectest::GifFixture gif;
+    gif.width = 6;
+    gif.height = 5;
+    gif.background = 2;
+    gif.palette = codectest::GifRamp(8);
+    const auto indices = [](int count, int seed) {
+        std::vector<std::uint8_t> v;
+        for (int n = 0; n < count; ++n) v.push_back(static_cast<std::uint8_t>((n * 3 + seed) % 8));
+        return v;
+    };
+    gif.frames.push_back({1, 1, 4, 3, false, {}, 5, indices(12, 0), DISPOSE_DO_NOT});
+    gif.frames.push_back({0, 0, 3, 3, false, {}, 1, indices(9, 1), DISPOSE_BACKGROUND});
+    gif.frames.push_back({2, 1, 4, 4, true, {}, std::nullopt, indices(16, 2), DISPOSE_PREVIOUS});
+    gif.frames.push_back(
+        {1, 0, 2, 5, false, codectest::GifRamp(4, 9), 0, indices(10, 3), DISPOSE_PREVIOUS});
+    gif.frames.push_back({3, 2, 3, 3, false, {}, 4, indices(9, 4), DISPOSAL_UNSPECIFIED});
+    gif.frames.push_back({0, 3, 6, 2, false, {}, 7, indices(12, 5), DISPOSE_BACKGROUND});
+    gif.frames.push_back({2, 0, 2, 2, false, {}, std::nullopt, indices(4, 6), DISPOSE_DO_NOT});
+    return codectest::EncodeGif(gif);
+}
+
+// Translucent frames on a 4x3 canvas, every disposal with each blend, the default picture
+// shown first and disposed of "to previous" (cleared, as nothing is before it).
+Bytes EveryDisposalApng() {
+    const auto frame = [](int width, int height, int seed) {
+        std::vector<std::uint16_t> samples;
+        for (int n = 0; n < width * height; ++n) {
+            samples.insert(samples.end(),
+                           {std::uint16_t((40 * n + seed) % 256), std::uint16_t((70 * seed) % 256),
+                            90, std::uint16_t(n % 3 == 0 ? 0 : 100 + 40 * (n % 4))});
+        }
+        return Rgba(width, height, samples);
+    };
+    return codectest::EncodeApng(frame(4, 3, 1),
+                                 {{frame(2, 2, 2), 0, 0, 0, 1},
+                                  {frame(3, 2, 3), 1, 1, 1, 0},
+                                  {frame(2, 3, 4), 2, 0, 2, 1},
+                                  {frame(4, 1, 5), 0, 2, 2, 0},
+                                  {frame(3, 3, 6), 1, 0, 1, 1},
+                                  {frame(1, 1, 7), 3, 2, 0, 0}},
+                                 true, 2);
+}
+
+// A palette animation's transparency is its entries' alpha: index 0 transparent, 1 red; the
+// second frame, blended over the first, shows red through its transparent pixel, and a grey one
+// with a transparent level likewise.
+TEST(FrameChoice, AnAnimatedPngsTransparencyShowsThroughItsLaterFrames) {
+    const auto palette = [](std::vector<std::uint16_t> indices) {
+        codectest::PngFixture f = codectest::MakePngFixture(2, 1, PNG_COLOR_TYPE_PALETTE, 8, false);
+        f.palette = {{0, 0, 0}, {200, 0, 0}};
+        f.trns = {0, 255};
+        f.samples = std::move(indices);
+        return f;
+    };
+    const auto grey = [](std::vector<std::uint16_t> levels) {
+        codectest::PngFixture f = codectest::MakePngFixture(2, 1, PNG_COLOR_TYPE_GRAY, 8, false);
+        png_color_16 key{};
+        key.gray = 7;
+        f.trnsColor = key;
+        f.samples = std::move(levels);
+        return f;
+    };
+    const struct {
+        const char* name;
+        Bytes file;
+        Rgb shown;
+    } rows[] = {
+        {"palette", codectest::EncodeApng(palette({0, 1}), {{palette({1, 0}), 0, 0, 0, 1}}, true),
+         kRed},
+        {"grey",
+         codectest::EncodeApng(grey({7, 90}), {{grey({90, 7}), 0, 0, 0, 1}}, true),
+         {90, 90, 90}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        vcl::TBitmap second;
+        const vcl::TPictureReport report = Read(row.file, second, 1);
+        ASSERT_EQ(report.Facts.Frames, 2);
+        EXPECT_EQ(second.PixelFormat(), vcl::pf32bit);
+        EXPECT_EQ(At(second, 0, 0), row.shown);
+        EXPECT_EQ(At(second, 1, 0), row.shown);
+        EXPECT_EQ(second.ScanLine(0)[3], 255);
+        EXPECT_EQ(second.ScanLine(0)[7], 255);
+    }
+}
+
+struct RunRow {
+    const char* name;
+    std::function<Bytes()> make;
+    int frames;
+};
+
+class FramesInOrder : public ::testing::TestWithParam<RunRow> {};
+
+codectest::CheckingSink Alone(const Bytes& file, int frame) {
+    vcl::TBytesStream stream(file);
+    vcl::TImageLimits limits;
+    limits.Frame = frame;
+    codectest::CheckingSink sink;
+    vcl::DecodePicture(stream, sink, limits);
+    return sink;
+}
+
+// Read on from one frame to the next, a frame again, or an earlier one (which starts afresh),
+// each frame is what reading it alone gives.
+TEST_P(FramesInOrder, EachFrameIsTheOneReadAlone) {
+    const RunRow& row = GetParam();
+    const Bytes file = row.make();
+    std::vector<int> order;
+    for (int i = 0; i < row.frames; ++i) order.insert(order.end(), {i, i});
+    order.insert(order.end(), {2, row.frames - 1, 1});
+    vcl::TBytesStream stream(file);
+    vcl::TPictureFrames frames(stream);
+    for (const int i : order) {
+        SCOPED_TRACE(i);
+        vcl::TImageLimits limits;
+        limits.Frame = i;
+        codectest::CheckingSink sink;
+        frames.Decode(sink, limits);
+        ASSERT_TRUE(sink.Ended());
+        EXPECT_EQ(sink.Facts().Frame, i);
+        EXPECT_EQ(sink.Facts().Frames, row.frames);
+        EXPECT_EQ(codectest::Difference(sink, Alone(file, i)), "");
+    }
+    // A frame the file lacks is refused, and the frames after it read on as before.
+    vcl::TImageLimits beyond;
+    beyond.Frame = row.frames;
+    codectest::CheckingSink refused;
+    EXPECT_THROW(frames.Decode(refused, beyond), vcl::EInvalidGraphic);
+    vcl::TImageLimits last;
+    last.Frame = row.frames - 1;
+    codectest::CheckingSink again;
+    frames.Decode(again, last);
+    EXPECT_EQ(codectest::Difference(again, Alone(file, row.frames - 1)), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, FramesInOrder,
+    ::testing::Values(RunRow{"Gif", EveryDisposalGif, 7}, RunRow{"Apng", EveryDisposalApng, 7},
+                      RunRow{"GifToPrevious", [] { return ThreeFrameGif(DISPOSE_PREVIOUS); }, 3},
+                      RunRow{"Tiff", ThreePageTiff, 3}),
+    fixtures::CaseNameOfRow{});
 
 }  // namespace

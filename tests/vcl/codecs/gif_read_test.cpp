@@ -402,6 +402,44 @@ TEST(GifRead, LyingAndDamagedFilesAreRefused) {
     }
 }
 
+// Takes the facts and stops the decoding there, as a reader of the header alone does.
+class HeaderOnly final : public vcl::TPictureSink {
+  public:
+    struct Stop {};
+    void Begin(const vcl::TPictureFacts& facts, const vcl::TPictureLayout&) override {
+        facts_ = facts;
+        throw Stop{};
+    }
+    void Rows(int, int, const std::uint8_t*, std::ptrdiff_t) override {}
+    vcl::TPictureFacts facts_;
+};
+
+// The header is told before any pixel is decompressed: a file whose codes are damaged, or cut
+// in its first frame's pixels, is described, and refused once its pixels are decoded.
+TEST(GifRead, TheHeaderIsToldBeforeAnyPixelIsDecompressed) {
+    const GifBytes whole = RawGif(4, 1, 1, 4, 1, 0, kOnePixel);
+    const struct {
+        const char* name;
+        GifBytes file;
+        const char* reason;
+    } rows[] = {
+        {"an LZW code out of range", RawGif(4, 1, 1, 4, 1, 0, {0xCC, 0x0B}),
+         "LZW code out of range"},
+        {"cut in the first frame's pixels", GifBytes(whole.begin(), whole.end() - 4),
+         "ends before the picture is complete"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        HeaderOnly header;
+        vcl::TBytesStream stream(row.file);
+        EXPECT_THROW(vcl::DecodeGif(stream, header, {}), HeaderOnly::Stop);
+        EXPECT_EQ(header.facts_.Width, 4);
+        EXPECT_EQ(header.facts_.Frames, 1);
+        const std::string reason = Refusal(row.file, {}, true);
+        EXPECT_NE(reason.find(row.reason), std::string::npos) << reason;
+    }
+}
+
 }  // namespace
 
 namespace codectest {

@@ -350,14 +350,15 @@ const RefusalRow kRefusalRows[] = {
 INSTANTIATE_TEST_SUITE_P(PnmRead, PnmRefusal, ::testing::ValuesIn(kRefusalRows),
                          fixtures::CaseNameOfRow());
 
+Bytes Cat(std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const auto& part : parts) out.insert(out.end(), part.begin(), part.end());
+    return out;
+}
+
 // Netpbm's tools write several pictures into one file; frames counts them and the first is the
 // picture. Raw rasters are skipped to find the next header; a plain one ends the count.
 TEST(PnmRead, ConcatenatedPicturesAreCountedAndTheFirstIsRead) {
-    const auto cat = [](std::initializer_list<Bytes> parts) {
-        Bytes out;
-        for (const auto& part : parts) out.insert(out.end(), part.begin(), part.end());
-        return out;
-    };
     const Bytes red = Pnm(6, 2, 1, 255, {255, 0, 0, 255, 0, 0});
     const Bytes grey = Pnm(5, 3, 2, 65535, {1, 2, 3, 4, 5, 6});
     const Bytes pam = Pam(1, 1, 4, 255, "RGB_ALPHA", {1, 2, 3, 4});
@@ -369,13 +370,13 @@ TEST(PnmRead, ConcatenatedPicturesAreCountedAndTheFirstIsRead) {
         int frames;
     } rows[] = {
         {"one", red, 1},
-        {"two raw", cat({red, grey}), 2},
+        {"two raw", Cat({red, grey}), 2},
         {"four kinds with white space between",
-         cat({red, Text("\n"), grey, Text(" \t"), pam, bits}), 4},
-        {"a plain one ends the count", cat({red, plain, grey}), 2},
-        {"a plain first is alone", cat({plain, red}), 1},
-        {"bytes after the picture are not one", cat({red, Text("trailing bytes")}), 1},
-        {"a broken second header is not one", cat({red, Text("P5\n0 0\n255\n")}), 1},
+         Cat({red, Text("\n"), grey, Text(" \t"), pam, bits}), 4},
+        {"a plain one ends the count", Cat({red, plain, grey}), 2},
+        {"a plain first is alone", Cat({plain, red}), 1},
+        {"bytes after the picture are not one", Cat({red, Text("trailing bytes")}), 1},
+        {"a broken second header is not one", Cat({red, Text("P5\n0 0\n255\n")}), 1},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -385,6 +386,67 @@ TEST(PnmRead, ConcatenatedPicturesAreCountedAndTheFirstIsRead) {
         const bool plainFirst = row.name == std::string("a plain first is alone");
         EXPECT_EQ(bitmap.Width(), plainFirst ? 1 : 2);
         EXPECT_EQ(ColourAt(bitmap, 0, 0), plainFirst ? (Rgb{9, 9, 9}) : (Rgb{255, 0, 0}));
+    }
+}
+
+// Each picture of a file of several is a frame, of its own size and kind; a raw picture after
+// the first that the file cuts short is not one (with a warning), and one after a plain picture
+// is not reached.
+TEST(PnmRead, EachConcatenatedPictureIsAFrame) {
+    const Bytes red = Pnm(6, 2, 1, 255, {255, 0, 0, 255, 0, 0});
+    const Bytes grey = Pnm(5, 3, 2, 65535, {0, 65535, 3, 4, 5, 6});
+    const Bytes pam = Pam(1, 1, 4, 255, "RGB_ALPHA", {1, 2, 3, 4});
+    const Bytes bits = Pnm(4, 9, 2, 1, std::vector<std::uint16_t>(18, 1));
+    const Bytes plain = Pnm(3, 1, 1, 255, {9, 9, 9});
+    struct Frame {
+        int width;
+        Rgb first;
+    };
+    const struct {
+        const char* name;
+        Bytes file;
+        std::vector<Frame> frames;
+        const char* warning;
+    } rows[] = {
+        {"four kinds with white space between",
+         Cat({red, Text("\n"), grey, Text(" \t"), pam, bits}),
+         {{2, {255, 0, 0}}, {3, {0, 0, 0}}, {1, {1, 2, 3}}, {9, {0, 0, 0}}},
+         ""},
+        {"a plain last", Cat({red, plain, grey}), {{2, {255, 0, 0}}, {1, {9, 9, 9}}}, ""},
+        {"a second cut short",
+         Cat({red, Bytes(grey.begin(), grey.end() - 1)}),
+         {{2, {255, 0, 0}}},
+         "the PNM file ends inside its picture 2; the 1 before it are counted"},
+        {"a third cut short",
+         Cat({red, pam, Bytes(grey.begin(), grey.begin() + 20)}),
+         {{2, {255, 0, 0}}, {1, {1, 2, 3}}},
+         "the PNM file ends inside its picture 3; the 2 before it are counted"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto count = static_cast<int>(row.frames.size());
+        for (int i = 0; i <= count; ++i) {
+            SCOPED_TRACE(i);
+            vcl::TImageLimits limits;
+            limits.Frame = i;
+            vcl::TBitmap bitmap;
+            if (i == count) {
+                vcl::TBytesStream stream(row.file);
+                EXPECT_THROW(vcl::ReadPicture(stream, bitmap, limits), vcl::EInvalidGraphic);
+                continue;
+            }
+            const vcl::TPictureReport report = Decode(row.file, bitmap, limits);
+            EXPECT_EQ(report.Facts.Frames, count);
+            EXPECT_EQ(report.Facts.Frame, i);
+            EXPECT_EQ(bitmap.Width(), row.frames[static_cast<std::size_t>(i)].width);
+            EXPECT_EQ(ColourAt(bitmap, 0, 0), row.frames[static_cast<std::size_t>(i)].first);
+            if (*row.warning == '\0') {
+                EXPECT_TRUE(report.Warnings.empty());
+            } else {
+                ASSERT_EQ(report.Warnings.size(), 1u);
+                EXPECT_EQ(report.Warnings[0], row.warning);
+            }
+        }
     }
 }
 

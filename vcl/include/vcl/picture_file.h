@@ -7,6 +7,7 @@
 // bitmap only once the whole picture has been decoded. What the readers accept is
 // vcl/src/codecs/README.md's table.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -34,8 +35,10 @@ std::optional<TPictureFormat> DetectPictureFormat(std::span<const std::uint8_t> 
 std::optional<TPictureFormat> PictureFormatForFileName(const std::string& path) noexcept;
 
 // PNG: palette images of 1/2/4/8 bits become palette bitmaps (2-bit as pf4bit) with their
-// palette; grey and RGB become pf24bit, grey+alpha and RGBA pf32bit (alpha in the fourth byte);
-// 16-bit channels are rounded to 8 ((v * 255 + 32767) / 65535). Transparency chunks are ignored.
+// palette (a tRNS chunk's alpha of each entry in the facts' PaletteAlpha); grey and RGB become
+// pf24bit, grey+alpha and RGBA pf32bit (alpha in the fourth byte), and so do grey and RGB with a
+// tRNS colour (alpha 0 where the stored samples are that colour, else 255); 16-bit channels are
+// rounded to 8 ((v * 255 + 32767) / 65535).
 void ReadPng(TStream& stream, TBitmap& bitmap, const TImageLimits& limits = {});
 // pf24bit and pfDevice as RGB; pf32bit as RGB too (its fourth byte is unused); palette formats as
 // palette PNGs with their palette and indices; other formats through a 24-bit copy.
@@ -47,6 +50,32 @@ void ReadJpeg(TStream& stream, TBitmap& bitmap, const TImageLimits& limits = {})
 // Detects the format from the stream's first bytes (from its position on) and decodes with the
 // matching decoder into `sink`. Facts.FileBytes is the stream's size from that position.
 void DecodePicture(TStream& stream, TPictureSink& sink, const TImageLimits& limits = {});
+
+// The frames of one picture, decoded one after another as DecodePicture decodes them: asked in
+// order (or the same frame again), a form whose frames are composed one over another (GIF,
+// animated PNG) draws each frame once over the canvas it keeps from the one before, so that every
+// frame of a file costs one pass over it; other forms, and a frame before the last one given,
+// start from the file's beginning. The memory kept between frames is what decoding the last one
+// held (its layout's DecoderBytes).
+class TPictureFrames {
+  public:
+    // From the stream's position on; failures as DecodePicture's. The stream is read by no one
+    // else while this reader lives.
+    explicit TPictureFrames(TStream& stream);
+    // The file at `path`, opened at the first frame; failures as DecodePictureFile's.
+    explicit TPictureFrames(const std::string& path);
+    ~TPictureFrames();
+    TPictureFrames(const TPictureFrames&) = delete;
+    TPictureFrames& operator=(const TPictureFrames&) = delete;
+
+    // Frame limits.Frame into `sink`.
+    void Decode(TPictureSink& sink, const TImageLimits& limits);
+
+    struct State;
+
+  private:
+    std::unique_ptr<State> state_;
+};
 
 // DecodePicture into a bitmap, which changes only once the whole picture is decoded.
 TPictureReport ReadPicture(TStream& stream, TBitmap& bitmap, const TImageLimits& limits = {});

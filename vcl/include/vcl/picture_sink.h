@@ -63,6 +63,9 @@ struct TPictureFacts {
     int Frames = 1;                        // pages or frames in the file
     int Frame = 0;                         // the one decoded, 0 the first (set by the loader)
     std::optional<int> TransparentIndex;   // a palette index the file marks transparent
+    // The alpha of a palette's first entries (a PNG tRNS chunk; the rest are opaque), empty when
+    // the file gives none; TransparentIndex is set beside it when one entry alone is transparent.
+    std::vector<std::uint8_t> PaletteAlpha;
 };
 
 // How the delivered rows are laid out. Rows are exactly as TBitmap's rows of this format: padded

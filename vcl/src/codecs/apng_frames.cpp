@@ -1,10 +1,10 @@
-// A later frame of an animated PNG, composed as a viewer shows it: each frame up to it is made
-// into a PNG file of its own (the file's header chunks, its frame's size, its fdAT data as
-// IDAT), decoded by the PNG reader within the limits, and drawn on a canvas of transparent black
-// with its blend operation, after the frame before it was disposed of as it says.
+// The frames of an animated PNG, composed in order (see apng_frames.h).
+#include "codecs/apng_frames.h"
+
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -43,13 +43,8 @@ void PutChunk(Bytes& out, const char* type, const std::uint8_t* data, std::size_
                      crc32(0, out.data() + start, static_cast<uInt>(out.size() - start))));
 }
 
-struct Chunk {
-    std::string type;
-    const std::uint8_t* data = nullptr;
-    std::size_t size = 0;
-};
-
 // The file's chunks after its signature, each CRC checked, up to IEND.
+template <class Chunk>
 std::vector<Chunk> Chunks(const Bytes& file) {
     std::vector<Chunk> chunks;
     std::size_t at = 8;
@@ -70,72 +65,33 @@ std::vector<Chunk> Chunks(const Bytes& file) {
     }
 }
 
-// One frame of the animation: its fcTL and its data chunks' pixels (the zlib stream).
-struct Frame {
-    std::uint32_t width = 0, height = 0, x = 0, y = 0;
-    std::uint8_t dispose = 0;  // 0 none, 1 background, 2 previous
-    std::uint8_t blend = 0;    // 0 source, 1 over
-    Bytes data;
-};
-
-std::vector<Frame> FramesOf(const std::vector<Chunk>& chunks, int wanted) {
-    std::vector<Frame> frames;
-    bool inFrame = false;
-    for (const Chunk& c : chunks) {
-        if (c.type == "fcTL") {
-            if (static_cast<int>(frames.size()) > wanted) break;
-            if (c.size != 26) throw EInvalidGraphic("an APNG frame control chunk is not 26 bytes");
-            Frame f;
-            f.width = Be32(c.data + 4);
-            f.height = Be32(c.data + 8);
-            f.x = Be32(c.data + 12);
-            f.y = Be32(c.data + 16);
-            f.dispose = c.data[24];
-            f.blend = c.data[25];
-            frames.push_back(std::move(f));
-            inFrame = true;
-        } else if (c.type == "IDAT" || c.type == "fdAT") {
-            if (!inFrame) continue;  // the default picture, not part of the animation
-            const std::size_t skip = c.type == "fdAT" ? 4 : 0;
-            if (c.size < skip) throw EInvalidGraphic("an APNG frame data chunk is too short");
-            frames.back().data.insert(frames.back().data.end(), c.data + skip, c.data + c.size);
-        }
+// A palette frame's entries with their alpha (tRNS), B, G, R, A each; empty for other frames,
+// and for a palette without alpha (pf24bit gives its colours).
+std::vector<std::array<std::uint8_t, 4>> IndexedColours(const TBitmap& bitmap,
+                                                        const std::vector<std::uint8_t>& alpha) {
+    std::vector<std::array<std::uint8_t, 4>> colours;
+    const int bits = BitsPerPixel(bitmap.PixelFormat());
+    if (alpha.empty() || (bits != 1 && bits != 4 && bits != 8)) return colours;
+    const std::vector<TPaletteEntry> entries = bitmap.PaletteEntries();
+    colours.resize(std::size_t{1} << bits, {0, 0, 0, 255});
+    for (std::size_t i = 0; i < entries.size() && i < colours.size(); ++i) {
+        colours[i] = {entries[i].peBlue, entries[i].peGreen, entries[i].peRed,
+                      i < alpha.size() ? alpha[i] : std::uint8_t{255}};
     }
-    if (static_cast<int>(frames.size()) <= wanted) {
-        throw EInvalidGraphic("the APNG file holds " + std::to_string(frames.size()) +
-                              " frames, not a frame " + std::to_string(wanted + 1));
-    }
-    frames.resize(static_cast<std::size_t>(wanted) + 1);
-    return frames;
-}
-
-// Frame `f` as a PNG file of its own.
-Bytes FramePng(const std::vector<Chunk>& chunks, const Frame& f) {
-    Bytes out{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    for (const Chunk& c : chunks) {
-        if (c.type == "IHDR") {
-            Bytes ihdr(c.data, c.data + c.size);
-            if (ihdr.size() != 13) throw EInvalidGraphic("the PNG header is not 13 bytes");
-            for (int i = 0; i < 4; ++i) {
-                ihdr[static_cast<std::size_t>(i)] =
-                    static_cast<std::uint8_t>(f.width >> (24 - 8 * i));
-                ihdr[static_cast<std::size_t>(4 + i)] =
-                    static_cast<std::uint8_t>(f.height >> (24 - 8 * i));
-            }
-            PutChunk(out, "IHDR", ihdr.data(), ihdr.size());
-        } else if (c.type == "PLTE" || c.type == "gAMA" || c.type == "cHRM" || c.type == "sRGB" ||
-                   c.type == "iCCP" || c.type == "sBIT") {
-            PutChunk(out, c.type.c_str(), c.data, c.size);
-        }
-    }
-    PutChunk(out, "IDAT", f.data.data(), f.data.size());
-    PutChunk(out, "IEND", nullptr, 0);
-    return out;
+    return colours;
 }
 
 // Pixel (x, y) of a decoded frame as B, G, R, A.
-void PixelOf(const TBitmap& bitmap, int x, int y, std::uint8_t* bgra) {
+void PixelOf(const TBitmap& bitmap, const std::vector<std::array<std::uint8_t, 4>>& indexed, int x,
+             int y, std::uint8_t* bgra) {
     const std::uint8_t* p = bitmap.ScanLine(y);
+    if (!indexed.empty()) {
+        const int bits = BitsPerPixel(bitmap.PixelFormat());
+        const int bit = x * bits;
+        const int index = (p[bit / 8] >> (8 - bits - bit % 8)) & ((1 << bits) - 1);
+        std::memcpy(bgra, indexed[static_cast<std::size_t>(index)].data(), 4);
+        return;
+    }
     if (bitmap.PixelFormat() == pf32bit) {
         std::memcpy(bgra, p + 4 * x, 4);
     } else {
@@ -162,25 +118,96 @@ void Over(const std::uint8_t* src, std::uint8_t* dst) {
 
 }  // namespace
 
-void DecodeApngFrame(const Bytes& file, const TPictureFacts& facts, const TPictureLayout& layout,
-                     int wanted, const TImageLimits& limits, TPictureSink& sink) {
-    const std::vector<Chunk> chunks = Chunks(file);
-    const std::vector<Frame> frames = FramesOf(chunks, wanted);
-    const auto width = static_cast<std::size_t>(facts.Width);
-    const auto height = static_cast<std::size_t>(facts.Height);
-    Bytes canvas(width * height * 4, 0);
-    Bytes saved;
+ApngCanvas::ApngCanvas(Bytes file, const TPictureFacts& facts)
+    : file_(std::move(file)),
+      chunks_(Chunks<Chunk>(file_)),
+      width_(static_cast<std::size_t>(facts.Width)),
+      height_(static_cast<std::size_t>(facts.Height)),
+      canvas_(width_ * height_ * 4, 0) {}
+
+// The frames up to `wanted`, each with its data chunks, taking no chunk after the next frame's
+// control.
+void ApngCanvas::CollectFrames(int wanted) {
+    for (; nextChunk_ < chunks_.size(); ++nextChunk_) {
+        const Chunk& c = chunks_[nextChunk_];
+        if (c.type == "fcTL") {
+            if (static_cast<int>(frames_.size()) > wanted) break;
+            if (c.size != 26) throw EInvalidGraphic("an APNG frame control chunk is not 26 bytes");
+            Frame f;
+            f.width = Be32(c.data + 4);
+            f.height = Be32(c.data + 8);
+            f.x = Be32(c.data + 12);
+            f.y = Be32(c.data + 16);
+            f.dispose = c.data[24];
+            f.blend = c.data[25];
+            frames_.push_back(std::move(f));
+            inFrame_ = true;
+        } else if (c.type == "IDAT" || c.type == "fdAT") {
+            if (!inFrame_) continue;  // the default picture, not part of the animation
+            const std::size_t skip = c.type == "fdAT" ? 4 : 0;
+            if (c.size < skip) throw EInvalidGraphic("an APNG frame data chunk is too short");
+            frames_.back().data.emplace_back(c.data + skip, c.size - skip);
+        }
+    }
+    if (static_cast<int>(frames_.size()) <= wanted) {
+        throw EInvalidGraphic("the APNG file holds " + std::to_string(frames_.size()) +
+                              " frames, not a frame " + std::to_string(wanted + 1));
+    }
+}
+
+// Frame `f` as a PNG file of its own.
+Bytes ApngCanvas::FramePng(const Frame& f) const {
+    Bytes out{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    for (const Chunk& c : chunks_) {
+        if (c.type == "IHDR") {
+            Bytes ihdr(c.data, c.data + c.size);
+            if (ihdr.size() != 13) throw EInvalidGraphic("the PNG header is not 13 bytes");
+            for (int i = 0; i < 4; ++i) {
+                ihdr[static_cast<std::size_t>(i)] =
+                    static_cast<std::uint8_t>(f.width >> (24 - 8 * i));
+                ihdr[static_cast<std::size_t>(4 + i)] =
+                    static_cast<std::uint8_t>(f.height >> (24 - 8 * i));
+            }
+            PutChunk(out, "IHDR", ihdr.data(), ihdr.size());
+        } else if (c.type == "PLTE" || c.type == "tRNS" || c.type == "gAMA" || c.type == "cHRM" ||
+                   c.type == "sRGB" || c.type == "iCCP" || c.type == "sBIT") {
+            PutChunk(out, c.type.c_str(), c.data, c.size);
+        }
+    }
+    Bytes data;
+    for (const auto piece : f.data) data.insert(data.end(), piece.begin(), piece.end());
+    PutChunk(out, "IDAT", data.data(), data.size());
+    PutChunk(out, "IEND", nullptr, 0);
+    return out;
+}
+
+// Frame i's disposal, before the next frame is drawn. The first frame disposed of "to previous"
+// is cleared, as there is nothing before it.
+void ApngCanvas::Dispose(std::size_t i) {
+    const Frame& f = frames_[i];
+    if (f.dispose == 1 || (f.dispose == 2 && i == 0)) {
+        for (std::uint32_t y = 0; y < f.height; ++y) {
+            std::memset(canvas_.data() + ((f.y + y) * width_ + f.x) * 4, 0, f.width * 4);
+        }
+    } else if (f.dispose == 2) {
+        canvas_ = saved_;
+    }
+}
+
+void ApngCanvas::ComposeTo(int wanted, const TImageLimits& limits) {
+    CollectFrames(wanted);
     TImageLimits first = limits;
     first.Frame = 0;
-    for (std::size_t i = 0; i < frames.size(); ++i) {
-        const Frame& f = frames[i];
+    for (auto i = static_cast<std::size_t>(composed_ + 1); i <= static_cast<std::size_t>(wanted);
+         ++i) {
+        const Frame& f = frames_[i];
         const std::string subject = "the APNG frame " + std::to_string(i + 1);
-        if (f.width == 0 || f.height == 0 || f.x > width || f.width > width - f.x || f.y > height ||
-            f.height > height - f.y) {
+        if (f.width == 0 || f.height == 0 || f.x > width_ || f.width > width_ - f.x ||
+            f.y > height_ || f.height > height_ - f.y) {
             throw EInvalidGraphic(subject + " lies outside its canvas");
         }
         TBitmapSink decoded;
-        const Bytes png = FramePng(chunks, f);
+        const Bytes png = FramePng(f);
         TBytesStream stream(png);  // reads the bytes in place
         try {
             DecodePng(stream, decoded, first);
@@ -190,14 +217,16 @@ void DecodeApngFrame(const Bytes& file, const TPictureFacts& facts, const TPictu
         if (!decoded.Complete()) throw EInvalidGraphic(subject + " is not complete");
         TBitmap bitmap;
         bitmap.Assign(decoded.Bitmap());
-        if (bitmap.PixelFormat() != pf32bit) bitmap.SetPixelFormat(pf24bit);
+        const auto indexed = IndexedColours(bitmap, decoded.Facts().PaletteAlpha);
+        if (indexed.empty() && bitmap.PixelFormat() != pf32bit) bitmap.SetPixelFormat(pf24bit);
+        if (i > 0) Dispose(i - 1);
         // A frame disposed of "to previous" gives back the canvas as it was before it.
-        if (f.dispose == 2 && i + 1 < frames.size()) saved = canvas;
+        if (f.dispose == 2) saved_ = canvas_;
         for (std::uint32_t y = 0; y < f.height; ++y) {
-            std::uint8_t* row = canvas.data() + ((f.y + y) * width + f.x) * 4;
+            std::uint8_t* row = canvas_.data() + ((f.y + y) * width_ + f.x) * 4;
             for (std::uint32_t x = 0; x < f.width; ++x) {
                 std::uint8_t bgra[4];
-                PixelOf(bitmap, static_cast<int>(x), static_cast<int>(y), bgra);
+                PixelOf(bitmap, indexed, static_cast<int>(x), static_cast<int>(y), bgra);
                 if (f.blend == 1) {
                     Over(bgra, row + 4 * x);
                 } else {
@@ -205,24 +234,20 @@ void DecodeApngFrame(const Bytes& file, const TPictureFacts& facts, const TPictu
                 }
             }
         }
-        if (i + 1 == frames.size()) break;
-        // The first frame disposed of "to previous" is cleared, as there is nothing before it.
-        if (f.dispose == 1 || (f.dispose == 2 && i == 0)) {
-            for (std::uint32_t y = 0; y < f.height; ++y) {
-                std::memset(canvas.data() + ((f.y + y) * width + f.x) * 4, 0, f.width * 4);
-            }
-        } else if (f.dispose == 2) {
-            canvas = saved;
-        }
+        composed_ = static_cast<int>(i);
     }
+}
+
+void ApngCanvas::Deliver(const TPictureLayout& layout, TPictureSink& sink) const {
     if (layout.Format == pf32bit) {
-        sink.Rows(0, facts.Height, canvas.data(), static_cast<std::ptrdiff_t>(width * 4));
+        sink.Rows(0, static_cast<int>(height_), canvas_.data(),
+                  static_cast<std::ptrdiff_t>(width_ * 4));
         return;
     }
     Bytes row(layout.RowBytes(), 0);
-    for (std::size_t y = 0; y < height; ++y) {
-        for (std::size_t x = 0; x < width; ++x) {
-            std::memcpy(&row[3 * x], &canvas[(y * width + x) * 4], 3);
+    for (std::size_t y = 0; y < height_; ++y) {
+        for (std::size_t x = 0; x < width_; ++x) {
+            std::memcpy(&row[3 * x], &canvas_[(y * width_ + x) * 4], 3);
         }
         sink.Rows(static_cast<int>(y), 1, row.data(), 0);
     }

@@ -6,6 +6,7 @@
 // it never lets a library's error handling jump across C++ frames.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -21,13 +22,23 @@ class TStream;
 // there, a camera RAW file based on TIFF its first directory); the sniffs look no further.
 inline constexpr std::size_t kDetectionBytes = 4096;
 
+// What a reader of frames composed one over another keeps from one frame to the next of a file
+// read in order (TPictureFrames), so that each frame is composed once: the canvas, its copy for
+// a frame disposed of "to previous", and its place in the file.
+class FrameRun {
+  public:
+    virtual ~FrameRun() = default;
+    // Whether frame `frame` is read on from here: the frame last given, or a later one.
+    virtual bool Reaches(int frame) const noexcept = 0;
+};
+
 void DecodeBmp(TStream& stream, TPictureSink& sink, const TImageLimits& limits);
 void DecodePng(TStream& stream, TPictureSink& sink, const TImageLimits& limits);
-// A later frame (limits.Frame) of the animated PNG `file`, whose default picture's facts and
-// layout (pf24bit, or pf32bit with alpha) the sink has been told: its rows, composed.
-void DecodeApngFrame(const std::vector<std::uint8_t>& file, const TPictureFacts& facts,
-                     const TPictureLayout& layout, int wanted, const TImageLimits& limits,
-                     TPictureSink& sink);
+// Frame limits.Frame, read on from `run` when there is one (it then reaches the frame, and the
+// stream is where the run left it), else from the stream's position, leaving a run for the
+// frames after it where there are any.
+void DecodePngInRun(TStream& stream, TPictureSink& sink, const TImageLimits& limits,
+                    std::unique_ptr<FrameRun>& run);
 void DecodeJpeg(TStream& stream, TPictureSink& sink, const TImageLimits& limits);
 void DecodeTiff(TStream& stream, TPictureSink& sink, const TImageLimits& limits);
 
@@ -55,6 +66,9 @@ void DecodeWebP(TStream& stream, TPictureSink& sink, const TImageLimits& limits)
 std::uint64_t WebPDecoderBytes(std::uint64_t rowBytes, std::uint64_t height,
                                std::uint64_t framePixels, bool lossless, std::uint64_t fileBytes);
 void DecodeGif(TStream& stream, TPictureSink& sink, const TImageLimits& limits);
+// As DecodePngInRun.
+void DecodeGifInRun(TStream& stream, TPictureSink& sink, const TImageLimits& limits,
+                    std::unique_ptr<FrameRun>& run);
 // An interlaced first frame fills the screen in four passes: the whole screen of `rowBytes` rows,
 // unless the sink lends its rows.
 std::uint64_t GifDecoderBytes(std::uint64_t rowBytes, std::uint64_t height, bool interlaced);
@@ -89,6 +103,9 @@ struct DecoderRow {
     // Whether `decode` gives the frame limits.Frame names; a form without it is asked for the
     // first frame only.
     bool choosesFrames = false;
+    // A form whose frames are composed one over another reads them in order in one pass.
+    void (*decodeInRun)(TStream& stream, TPictureSink& sink, const TImageLimits& limits,
+                        std::unique_ptr<FrameRun>& run) = nullptr;
 };
 
 // Every form the readers know, in the order messages list them.

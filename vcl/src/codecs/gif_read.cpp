@@ -1,17 +1,19 @@
 // Decoding GIF files with giflib: the first frame composed on the logical screen, as palette
-// indices with the frame's colour table (its own, else the global one).
+// indices with the frame's colour table (its own, else the global one); a later frame composed
+// over those before it, in 24 bits.
 //
 // Two passes over the stream. The first walks every block without decompressing any pixels, to
 // count the frames and to learn the first frame's place, size and colour table, so that the
-// header can be checked and the sink told everything before a row; it checks the first frame's
-// LZW codes on the way (see gif_codes.h). The second decompresses the
-// first frame only, row by row, into the sink's rows when it offers them (a screen row at a time
-// otherwise, unless the frame is interlaced and its rows come in four passes).
+// header can be checked and the sink told everything before a row. The second decompresses the
+// frame's codes (checking them on the way, see gif_codes.h) row by row, into the sink's rows when
+// it offers them (a screen row at a time otherwise, unless the frame is interlaced and its rows
+// come in four passes). Frames read in order keep their screen from one to the next (GifRun).
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -98,6 +100,7 @@ Survey SurveyFile(TStream& stream, const TImageLimits& limits) {
     survey.background = gif->SBackGroundColor < globalCount ? gif->SBackGroundColor : 0;
 
     std::optional<int> transparent;  // from the graphic control block before the next frame
+    bool firstHeader = false;        // the first frame's header is read
     for (;;) {
         GifRecordType type = UNDEFINED_RECORD_TYPE;
         bool ok = DGifGetRecordType(gif, &type) != GIF_ERROR;
@@ -134,20 +137,19 @@ Survey SurveyFile(TStream& stream, const TImageLimits& limits) {
                     first.transparent = transparent;
                 }
                 CheckFrame(first.desc, source, limits);
-                const auto pixels = static_cast<std::uint64_t>(first.desc.Width) *
-                                    static_cast<std::uint64_t>(first.desc.Height);
-                if (pixels > 0) {
-                    CheckFrameCodes(source, source.LastByteRead(), pixels);
-                    ++survey.frames;
-                    transparent.reset();
-                    continue;
-                }
+                firstHeader = true;
             }
             ok = ok && SkipPixels(gif);
             if (ok) ++survey.frames;
             transparent.reset();
         }
         if (!ok) {
+            // A file cut in the first frame's pixels has its header told; decoding them finds
+            // the cut.
+            if (survey.frames == 0 && firstHeader && source.Ended()) {
+                survey.frames = 1;
+                return survey;
+            }
             if (survey.frames == 0 || source.StreamFailed()) source.Fail();
             // The first frame is whole: the picture is given, the frames after the fault are not
             // counted.
@@ -202,16 +204,27 @@ class Composer {
           colors_(static_cast<int>(layout.Palette.size())),
           line_(static_cast<std::size_t>(std::max(frame_.Width, 0))) {}
 
-    // Decompresses the frame's next row (in the file's order).
-    void ReadLine(const GifSource& source) {
-        if (DGifGetLine(source.get(), line_.data(), frame_.Width) == GIF_ERROR) source.Fail();
-    }
+    // Starts on the frame's codes, its header just read.
+    void Start(const GifSource& source) { codes_.emplace(source, "the first GIF frame"); }
+    void Finish() { codes_->Finish(); }
 
-    // Draws the last row read onto a screen row, clipped to the screen.
-    void Draw(std::uint8_t* row) const {
+    // Decompresses the frame's next row (in the file's order) and draws it onto a screen row,
+    // clipped to the screen.
+    void DrawNextLine(std::uint8_t* row) {
         const int visible = std::clamp(screenWidth_ - frame_.Left, 0, frame_.Width);
+        if (bits_ == 8 && visible == frame_.Width) {
+            // Bytes onto bytes, in place; the largest index checked once, unless every byte is
+            // an entry.
+            std::uint8_t* const first = row + frame_.Left;
+            codes_->Read(first, static_cast<std::size_t>(visible));
+            if (colors_ < 256 && visible > 0) {
+                const int most = *std::max_element(first, first + visible);
+                if (most >= colors_) Beyond(most);
+            }
+            return;
+        }
+        codes_->Read(line_.data(), line_.size());
         if (bits_ == 8) {
-            // Bytes onto bytes: the largest index checked once, the row copied whole.
             const GifPixelType* const first = line_.data();
             const int most = visible > 0 ? *std::max_element(first, first + visible) : 0;
             if (most >= colors_) Beyond(most);
@@ -237,6 +250,7 @@ class Composer {
     int bits_;
     int colors_;
     std::vector<GifPixelType> line_;
+    std::optional<GifLzwDecoder> codes_;
 };
 
 // The second pass: the first frame's rows, composed on the screen and handed to the sink.
@@ -272,6 +286,7 @@ void DecodeFirstFrame(TStream& stream, const Survey& survey, const TPictureLayou
         survey.background < static_cast<int>(layout.Palette.size()) ? survey.background : 0;
     const bool decodes = frame.Width > 0 && frame.Height > 0;
     Composer composer(survey, layout);
+    if (decodes) composer.Start(source);
 
     std::vector<std::uint8_t*> targets(static_cast<std::size_t>(height));
     bool sinkRows = true;
@@ -287,11 +302,11 @@ void DecodeFirstFrame(TStream& stream, const Survey& survey, const TPictureLayou
             std::uint8_t* row = sinkRows ? targets[static_cast<std::size_t>(y)] : scratch.data();
             FillRow(row, rowBytes, width, bits, background);
             if (decodes && y >= frame.Top && y - frame.Top < frame.Height) {
-                composer.ReadLine(source);
-                composer.Draw(row);
+                composer.DrawNextLine(row);
             }
             sink.Rows(y, 1, row, 0);
         }
+        if (decodes) composer.Finish();
         return;
     }
 
@@ -302,14 +317,16 @@ void DecodeFirstFrame(TStream& stream, const Survey& survey, const TPictureLayou
         if (!sinkRows) row = own.data() + rowBytes * static_cast<std::size_t>(y);
         FillRow(row, rowBytes, width, bits, background);
     }
+    // Rows below the screen are decoded into a row of their own, and dropped.
+    std::vector<std::uint8_t> below(rowBytes);
     constexpr std::array<std::array<int, 2>, 4> kPasses = {{{0, 8}, {4, 8}, {2, 4}, {1, 2}}};
     for (const auto& [start, step] : kPasses) {
         for (int fy = start; decodes && fy < frame.Height; fy += step) {
-            composer.ReadLine(source);
             const std::int64_t y = std::int64_t{frame.Top} + fy;
-            if (y < height) composer.Draw(targets[static_cast<std::size_t>(y)]);
+            composer.DrawNextLine(y < height ? targets[static_cast<std::size_t>(y)] : below.data());
         }
     }
+    if (decodes) composer.Finish();
     if (!sinkRows) {
         sink.Rows(0, height, own.data(), static_cast<std::ptrdiff_t>(rowBytes));
     } else {
@@ -354,8 +371,9 @@ class ScreenComposer {
         const bool drawsAll = index == 0;  // as the first frame alone is given
         std::vector<GifPixelType> line(static_cast<std::size_t>(std::max(frame.Width, 0)));
         if (frame.Width > 0 && frame.Height > 0) {
+            GifLzwDecoder codes(source, subject);
             for (const int fy : RowOrder(frame.Height, frame.Interlace)) {
-                if (DGifGetLine(gif, line.data(), frame.Width) == GIF_ERROR) source.Fail();
+                codes.Read(line.data(), line.size());
                 const std::int64_t y = std::int64_t{frame.Top} + fy;
                 if (y >= height_) continue;
                 std::uint8_t* row = screen_.data() + rowBytes_ * static_cast<std::size_t>(y);
@@ -370,6 +388,9 @@ class ScreenComposer {
                     Put(row, frame.Left + x, colours[static_cast<std::size_t>(v)]);
                 }
             }
+            codes.Finish();
+        } else if (!SkipPixels(gif)) {
+            source.Fail();
         }
         last_ = frame;
         last_->ColorMap = nullptr;
@@ -437,15 +458,15 @@ class ScreenComposer {
     int lastDisposal_ = DISPOSAL_UNSPECIFIED;
 };
 
-// Walks the file's frames up to frame `wanted`: for each, `atFrame(index, transparent,
-// disposal)` just after its header is read, which reads or skips its pixels (`transparent` is
-// NO_TRANSPARENT_COLOR for none).
+// Walks the file's frames from frame `from` (the source at it) up to frame `wanted`: for each,
+// `atFrame(index, transparent, disposal)` just after its header is read, which reads or skips
+// its pixels (`transparent` is NO_TRANSPARENT_COLOR for none).
 template <class AtFrame>
-void WalkFrames(const GifSource& source, int wanted, const AtFrame& atFrame) {
+void WalkFrames(const GifSource& source, int from, int wanted, const AtFrame& atFrame) {
     GifFileType* gif = source.get();
     int transparent = NO_TRANSPARENT_COLOR;
     int disposal = DISPOSAL_UNSPECIFIED;
-    for (int index = 0; index <= wanted;) {
+    for (int index = from; index <= wanted;) {
         GifRecordType type = UNDEFINED_RECORD_TYPE;
         if (DGifGetRecordType(gif, &type) == GIF_ERROR) source.Fail();
         if (type == EXTENSION_RECORD_TYPE) {
@@ -474,43 +495,17 @@ void WalkFrames(const GifSource& source, int wanted, const AtFrame& atFrame) {
     }
 }
 
-// Frame `wanted` (from 1) composed: one pass checks the LZW codes of every frame up to it,
-// the next draws them.
-void DecodeLaterFrame(TStream& stream, const Survey& survey, const TPictureLayout& layout,
-                      int wanted, const TImageLimits& limits, TPictureSink& sink) {
-    const std::int64_t start = stream.Position();
-    {
-        GifSource source(stream);
-        WalkFrames(source, wanted, [&](int, int, int) {
-            const GifImageDesc& frame = source->Image;
-            const std::uint64_t pixels = static_cast<std::uint64_t>(std::max(frame.Width, 0)) *
-                                         static_cast<std::uint64_t>(std::max(frame.Height, 0));
-            if (pixels == 0) {
-                if (!SkipPixels(source.get())) source.Fail();
-            } else {
-                CheckFrameCodes(source, source.LastByteRead(), pixels);
-            }
-        });
-    }
-    stream.SetPosition(start);
-    const auto& palette = survey.first.palette;
-    const TPaletteEntry background = survey.background < static_cast<int>(palette.size())
-                                         ? palette[static_cast<std::size_t>(survey.background)]
-                                         : (palette.empty() ? TPaletteEntry{} : palette.front());
-    ScreenComposer screen(layout, background);
-    GifSource source(stream);
-    WalkFrames(source, wanted, [&](int index, int transparent, int disposal) {
-        screen.Draw(source, index, transparent, disposal, limits);
-    });
-    sink.Rows(0, layout.Height, screen.Screen().data(),
-              static_cast<std::ptrdiff_t>(layout.RowBytes()));
-}
+// What the first pass finds, as the sink is told it.
+struct Prepared {
+    Survey survey;
+    TPictureFacts facts;
+    TPictureLayout layout;  // of the first frame
+};
 
-}  // namespace
-
-void DecodeGif(TStream& stream, TPictureSink& sink, const TImageLimits& limits) {
-    const std::int64_t start = stream.Position();
-    Survey survey = SurveyFile(stream, limits);
+Prepared Prepare(TStream& stream, const TImageLimits& limits) {
+    Prepared p;
+    Survey& survey = p.survey;
+    survey = SurveyFile(stream, limits);
     if (survey.frames == 0) throw EInvalidGraphic("the GIF file holds no picture");
     const FirstFrame& first = survey.first;
     // A screen of no size is taken from the first frame, as browsers do.
@@ -524,7 +519,7 @@ void DecodeGif(TStream& stream, TPictureSink& sink, const TImageLimits& limits) 
         throw EInvalidGraphic("the GIF screen and its first frame have no pixels");
     }
 
-    TPictureFacts facts;
+    TPictureFacts& facts = p.facts;
     facts.Format = TPictureFormat::Gif;
     facts.Width = survey.screenWidth;
     facts.Height = survey.screenHeight;
@@ -533,7 +528,7 @@ void DecodeGif(TStream& stream, TPictureSink& sink, const TImageLimits& limits) 
     facts.Alpha = first.transparent.has_value();
     facts.Frames = survey.frames;
     facts.TransparentIndex = first.transparent;
-    TPictureLayout layout;
+    TPictureLayout& layout = p.layout;
     layout.Format = format;
     layout.Width = survey.screenWidth;
     layout.Height = survey.screenHeight;
@@ -541,25 +536,89 @@ void DecodeGif(TStream& stream, TPictureSink& sink, const TImageLimits& limits) 
     layout.ColorsUsed = static_cast<std::uint32_t>(colors);
     layout.DecoderBytes = GifDecoderBytes(
         layout.RowBytes(), static_cast<std::uint64_t>(layout.Height), first.desc.Interlace);
+    return p;
+}
 
-    stream.SetPosition(start);
-    if (limits.Frame > 0) {
-        // A later frame is composed in 24 bits: the screen and, for a frame disposed of "to
-        // previous", its copy.
+// The later frames, composed in 24 bits since each frame may have a colour table of its own:
+// the screen and, for a frame disposed of "to previous", its copy. Read in order, each frame is
+// drawn once over the screen its predecessor left.
+class GifRun final : public FrameRun {
+  public:
+    GifRun(TStream& stream, const Prepared& prepared)
+        : facts_(prepared.facts),
+          layout_(LaterLayout(prepared.layout)),
+          warning_(prepared.survey.warning),
+          screen_(layout_, Background(prepared.survey)),
+          source_(stream) {}
+
+    bool Reaches(int frame) const noexcept override { return frame >= std::max(composed_, 1); }
+
+    // Frame `wanted` (from 1) composed and handed to the sink.
+    void Deliver(int wanted, const TImageLimits& limits, TPictureSink& sink) {
+        sink.Begin(facts_, layout_);
+        if (wanted > composed_) {
+            WalkFrames(source_, composed_ + 1, wanted,
+                       [&](int index, int transparent, int disposal) {
+                           screen_.Draw(source_, index, transparent, disposal, limits);
+                           composed_ = index;
+                       });
+        }
+        sink.Rows(0, layout_.Height, screen_.Screen().data(),
+                  static_cast<std::ptrdiff_t>(layout_.RowBytes()));
+        if (warning_) sink.Warning(*warning_);
+        sink.End();
+    }
+
+  private:
+    static TPictureLayout LaterLayout(TPictureLayout layout) {
         layout.Format = pf24bit;
         layout.Palette.clear();
         layout.ColorsUsed = 0;
         layout.DecoderBytes =
             SaturatingProduct({layout.RowBytes(), 2, static_cast<std::uint64_t>(layout.Height)});
-        sink.Begin(facts, layout);
-        DecodeLaterFrame(stream, survey, layout, limits.Frame, limits, sink);
-        if (survey.warning) sink.Warning(*survey.warning);
-        sink.End();
+        return layout;
+    }
+    static TPaletteEntry Background(const Survey& survey) {
+        const auto& palette = survey.first.palette;
+        return survey.background < static_cast<int>(palette.size())
+                   ? palette[static_cast<std::size_t>(survey.background)]
+                   : (palette.empty() ? TPaletteEntry{} : palette.front());
+    }
+
+    TPictureFacts facts_;
+    TPictureLayout layout_;
+    std::optional<std::string> warning_;
+    ScreenComposer screen_;
+    GifSource source_;
+    int composed_ = -1;  // the last frame drawn
+};
+
+}  // namespace
+
+void DecodeGif(TStream& stream, TPictureSink& sink, const TImageLimits& limits) {
+    std::unique_ptr<FrameRun> run;
+    DecodeGifInRun(stream, sink, limits, run);
+}
+
+void DecodeGifInRun(TStream& stream, TPictureSink& sink, const TImageLimits& limits,
+                    std::unique_ptr<FrameRun>& run) {
+    if (limits.Frame > 0 && run) {
+        static_cast<GifRun&>(*run).Deliver(limits.Frame, limits, sink);
         return;
     }
-    sink.Begin(facts, layout);
-    DecodeFirstFrame(stream, survey, layout, sink);
-    if (survey.warning) sink.Warning(*survey.warning);
+    const std::int64_t start = stream.Position();
+    const Prepared prepared = Prepare(stream, limits);
+    stream.SetPosition(start);
+    if (limits.Frame > 0) {
+        auto later = std::make_unique<GifRun>(stream, prepared);
+        GifRun& composing = *later;
+        run = std::move(later);
+        composing.Deliver(limits.Frame, limits, sink);
+        return;
+    }
+    sink.Begin(prepared.facts, prepared.layout);
+    DecodeFirstFrame(stream, prepared.survey, prepared.layout, sink);
+    if (prepared.survey.warning) sink.Warning(*prepared.survey.warning);
     sink.End();
 }
 

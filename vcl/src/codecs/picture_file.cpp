@@ -6,6 +6,7 @@
 #include <array>
 #include <new>
 #include <string_view>
+#include <type_traits>
 
 #include "codecs/bitmap_sink.h"
 #include "codecs/decoder_support.h"
@@ -77,8 +78,12 @@ class FileBytesSink final : public TPictureSink {
 template <class Read>
 auto ReadingFile(const std::string& path, const Read& read) {
     try {
-        TFileStream stream(path, TFileMode::OpenRead);
-        return read(stream);
+        if constexpr (std::is_invocable_v<Read>) {
+            return read();
+        } else {
+            TFileStream stream(path, TFileMode::OpenRead);
+            return read(stream);
+        }
     } catch (EInvalidGraphic& e) {
         e.SetFileName(path);
         throw;
@@ -122,8 +127,34 @@ std::optional<TPictureFormat> PictureFormatForFileName(const std::string& path) 
     return std::nullopt;
 }
 
-void DecodePicture(TStream& stream, TPictureSink& sink, const TImageLimits& limits) {
-    const std::int64_t start = stream.Position();
+// The reader of a file's frames read in order, and what it keeps between them.
+struct TPictureFrames::State {
+    std::string path;                   // a file opened at the first frame, or none
+    std::unique_ptr<TFileStream> file;  // the file once opened
+    TStream* stream = nullptr;
+    std::int64_t start = 0;
+    const DecoderRow* decoder = nullptr;  // the form of the run
+    std::unique_ptr<FrameRun> run;
+};
+
+namespace {
+
+// DecodePicture from `start`, reading on from the run in `frames` where it reaches the frame.
+void DecodeFrom(TStream& stream, std::int64_t start, TPictureSink& sink, const TImageLimits& limits,
+                TPictureFrames::State* frames) {
+    if (frames != nullptr && frames->run && limits.Frame >= 0 &&
+        frames->run->Reaches(limits.Frame)) {
+        FileBytesSink counted(sink, stream, start, *frames->decoder, limits.Frame);
+        try {
+            frames->decoder->decodeInRun(stream, counted, limits, frames->run);
+        } catch (...) {
+            frames->run.reset();  // the run stopped somewhere inside a frame
+            throw;
+        }
+        return;
+    }
+    if (frames != nullptr) frames->run.reset();
+    stream.SetPosition(start);
     std::array<std::uint8_t, kDetectionBytes> head{};
     const std::size_t got = ReadUpTo(stream, head.data(), head.size());
     if (got == 0) throw EInvalidGraphic("the file is empty", TFailureKind::Truncated);
@@ -139,7 +170,50 @@ void DecodePicture(TStream& stream, TPictureSink& sink, const TImageLimits& limi
     }
     stream.SetPosition(start);
     FileBytesSink counted(sink, stream, start, *decoder, limits.Frame);
-    decoder->decode(stream, counted, limits);
+    if (frames == nullptr || decoder->decodeInRun == nullptr) {
+        decoder->decode(stream, counted, limits);
+        return;
+    }
+    frames->decoder = decoder;
+    try {
+        decoder->decodeInRun(stream, counted, limits, frames->run);
+    } catch (...) {
+        frames->run.reset();
+        throw;
+    }
+}
+
+}  // namespace
+
+void DecodePicture(TStream& stream, TPictureSink& sink, const TImageLimits& limits) {
+    DecodeFrom(stream, stream.Position(), sink, limits, nullptr);
+}
+
+TPictureFrames::TPictureFrames(TStream& stream) : state_(std::make_unique<State>()) {
+    state_->stream = &stream;
+    state_->start = stream.Position();
+}
+
+TPictureFrames::TPictureFrames(const std::string& path) : state_(std::make_unique<State>()) {
+    state_->path = path;
+}
+
+TPictureFrames::~TPictureFrames() = default;
+
+void TPictureFrames::Decode(TPictureSink& sink, const TImageLimits& limits) {
+    State& s = *state_;
+    if (s.stream != nullptr && s.file == nullptr) {
+        DecodeFrom(*s.stream, s.start, sink, limits, &s);
+        return;
+    }
+    ReadingFile(s.path, [&] {
+        if (s.file == nullptr) {
+            s.file = std::make_unique<TFileStream>(s.path, TFileMode::OpenRead);
+            s.stream = s.file.get();
+            s.start = 0;
+        }
+        DecodeFrom(*s.file, s.start, sink, limits, &s);
+    });
 }
 
 TPictureReport ReadPicture(TStream& stream, TBitmap& bitmap, const TImageLimits& limits) {

@@ -172,7 +172,8 @@ class FastDecoder {
     std::vector<TPaletteEntry> palette_;
     bool haveTransparency_ = false;
     std::optional<int> transparentIndex_;  // of a palette picture
-    int frames_ = 1;                       // an animated PNG's, from its acTL chunk
+    std::vector<std::uint8_t> paletteAlpha_;
+    int frames_ = 1;  // an animated PNG's, from its acTL chunk
     bool exactFromStart_ = false;
     std::int64_t firstIdatData_ = 0;
     std::uint32_t firstIdatLength_ = 0;
@@ -280,8 +281,8 @@ void FastDecoder::ReadPalette(std::uint32_t length) {
     }
 }
 
-// Transparency is not applied to the colours; a valid tRNS chunk only makes the file's facts
-// say that it has alpha, as libpng's path reports.
+// A palette's transparency is the facts' (each entry's alpha); a grey or RGB picture's
+// transparent colour becomes alpha in libpng's path.
 void FastDecoder::ReadTransparency(std::uint32_t length) {
     std::uint32_t expected = 0;
     switch (header_.colorType) {
@@ -298,15 +299,13 @@ void FastDecoder::ReadTransparency(std::uint32_t length) {
             break;  // libpng ignores it beside an alpha channel
     }
     if (haveTransparency_ || expected == 0 || length != expected) throw Decline{};
+    if (header_.colorType != kPalette) throw Decline{};
     std::uint8_t alphas[256];
-    if (header_.colorType == kPalette) {
-        reader_->Read(alphas, length);
-    } else {
-        reader_->Skip(length);
-    }
+    reader_->Read(alphas, length);
     if (!reader_->FinishChunk()) throw Decline{};
     haveTransparency_ = true;
-    if (header_.colorType == kPalette) transparentIndex_ = PngTransparentIndex({alphas, length});
+    transparentIndex_ = PngTransparentIndex({alphas, length});
+    paletteAlpha_.assign(alphas, alphas + length);
 }
 
 void FastDecoder::ReadAnimationControl(std::uint32_t length) {
@@ -359,6 +358,7 @@ void FastDecoder::BeginPicture() {
     facts.Alpha = h.colorType == kGreyAlpha || h.colorType == kRgba || haveTransparency_;
     facts.Frames = frames_;
     facts.TransparentIndex = transparentIndex_;
+    facts.PaletteAlpha = paletteAlpha_;
 
     layout_.Format = TargetFormat(h);
     layout_.Width = facts.Width;

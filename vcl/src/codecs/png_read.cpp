@@ -8,9 +8,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "codecs/apng_frames.h"
 #include "codecs/bitmap_sink.h"
 #include "codecs/decoder_support.h"
 #include "codecs/decoders.h"
@@ -74,6 +76,7 @@ struct Header {
     int bitDepth = 0;
     int colorType = 0;
     int interlace = 0;
+    bool keyed = false;  // grey or RGB with a tRNS colour, which becomes alpha
 };
 
 int Channels(int colorType) {
@@ -89,14 +92,15 @@ int Channels(int colorType) {
     }
 }
 
-// The bitmap format a PNG colour type and depth decode into.
+// The bitmap format a PNG colour type and depth decode into: grey and RGB with a transparent
+// colour (tRNS) as with alpha.
 TPixelFormat TargetFormat(const Header& h) {
     switch (h.colorType) {
         case PNG_COLOR_TYPE_PALETTE:
             return h.bitDepth == 1 ? pf1bit : h.bitDepth == 8 ? pf8bit : pf4bit;
         case PNG_COLOR_TYPE_GRAY:
         case PNG_COLOR_TYPE_RGB:
-            return pf24bit;
+            return h.keyed ? pf32bit : pf24bit;
         case PNG_COLOR_TYPE_GRAY_ALPHA:
         case PNG_COLOR_TYPE_RGB_ALPHA:
             return pf32bit;
@@ -128,6 +132,8 @@ void SetTransforms(png_structp png, const Header& h) {
     if (h.colorType == PNG_COLOR_TYPE_PALETTE) {
         return;  // packed indices as they are; tRNS is not applied to the colours
     }
+    // The transparent colour is compared with the stored samples, before any is scaled.
+    if (h.keyed) png_set_tRNS_to_alpha(png);
     if (h.bitDepth == 16) png_set_scale_16(png);  // rounds: (v * 255 + 32767) / 65535
     if (h.colorType == PNG_COLOR_TYPE_GRAY && h.bitDepth < 8) png_set_expand_gray_1_2_4_to_8(png);
     if (h.colorType == PNG_COLOR_TYPE_GRAY || h.colorType == PNG_COLOR_TYPE_GRAY_ALPHA) {
@@ -142,9 +148,12 @@ void SetTransforms(png_structp png, const Header& h) {
 int LibpngRowDepth(const Header& h) {
     switch (h.colorType) {
         case PNG_COLOR_TYPE_GRAY:
+            if (h.keyed) return h.bitDepth == 16 ? 64 : 32;
             return h.bitDepth == 16 ? 48 : 24;
         case PNG_COLOR_TYPE_GRAY_ALPHA:
             return h.bitDepth == 16 ? 64 : 32;
+        case PNG_COLOR_TYPE_RGB:
+            return (h.keyed ? 4 : 3) * h.bitDepth;
         default:
             return Channels(h.colorType) * h.bitDepth;
     }
@@ -233,6 +242,7 @@ TPictureFacts FactsOf(png_structp png, png_infop info, const Header& h) {
         alphas != nullptr && alphaCount > 0) {
         facts.TransparentIndex =
             PngTransparentIndex({alphas, static_cast<std::size_t>(alphaCount)});
+        facts.PaletteAlpha.assign(alphas, alphas + alphaCount);
     }
     png_charp name = nullptr;
     int compression = 0;
@@ -290,6 +300,8 @@ void DecodePngWithLibpng(TStream& stream, TPictureSink& sink, const TImageLimits
         png_read_info(png, info);
         png_get_IHDR(png, info, &h.width, &h.height, &h.bitDepth, &h.colorType, &h.interlace,
                      nullptr, nullptr);
+        h.keyed = (h.colorType == PNG_COLOR_TYPE_GRAY || h.colorType == PNG_COLOR_TYPE_RGB) &&
+                  png_get_valid(png, info, PNG_INFO_tRNS) != 0;
     });
     const TPixelFormat format = TargetFormat(h);
     CheckPictureSize(TPictureFormat::Png, h.width, h.height, BitsPerPixel(format), limits);
@@ -396,11 +408,34 @@ class HeaderSink final : public TPictureSink {
     TPictureLayout layout_;
 };
 
-// A later frame of an animation: the file is held whole, each frame up to it decoded in turn.
-void DecodeLaterFrame(TStream& stream, TPictureSink& sink, const TImageLimits& limits) {
+// The later frames of an animation: the file is held whole, each frame composed once, in order.
+class PngRun final : public FrameRun {
+  public:
+    PngRun(std::vector<std::uint8_t> file, const TPictureFacts& facts, const TPictureLayout& layout)
+        : facts_(facts), layout_(layout), canvas_(std::move(file), facts) {}
+
+    bool Reaches(int frame) const noexcept override {
+        return frame >= std::max(canvas_.Composed(), 1);
+    }
+
+    void Deliver(const TImageLimits& limits, TPictureSink& sink) {
+        sink.Begin(facts_, layout_);
+        canvas_.ComposeTo(limits.Frame, limits);
+        canvas_.Deliver(layout_, sink);
+        sink.End();
+    }
+
+  private:
+    TPictureFacts facts_;
+    TPictureLayout layout_;
+    ApngCanvas canvas_;
+};
+
+void StartLaterFrames(TStream& stream, TPictureSink& sink, const TImageLimits& limits,
+                      std::unique_ptr<FrameRun>& run) {
     const std::uint64_t most =
         limits.MaxPixels > (UINT64_MAX >> 5) ? UINT64_MAX >> 1 : limits.MaxPixels * 16 + (1u << 24);
-    const std::vector<std::uint8_t> file = ReadRest(stream, most);
+    std::vector<std::uint8_t> file = ReadRest(stream, most);
     HeaderSink header;
     TImageLimits first = limits;
     first.Frame = 0;
@@ -416,8 +451,8 @@ void DecodeLaterFrame(TStream& stream, TPictureSink& sink, const TImageLimits& l
         throw EInvalidGraphic("the PNG file has no frame " + std::to_string(limits.Frame + 1));
     }
     TPictureLayout layout;
-    const bool alpha = header.facts_.ColorType == TColorType::RgbAlpha ||
-                       header.facts_.ColorType == TColorType::GreyAlpha;
+    // Frames with a transparent colour, or palette entries of their alpha, have alpha as well.
+    const bool alpha = header.facts_.Alpha;
     layout.Format = alpha ? pf32bit : pf24bit;
     layout.Width = header.facts_.Width;
     layout.Height = header.facts_.Height;
@@ -427,16 +462,26 @@ void DecodeLaterFrame(TStream& stream, TPictureSink& sink, const TImageLimits& l
     layout.DecoderBytes = SaturatingProduct({pixels, 12}) > UINT64_MAX - file.size()
                               ? UINT64_MAX
                               : SaturatingProduct({pixels, 12}) + file.size();
-    sink.Begin(header.facts_, layout);
-    DecodeApngFrame(file, header.facts_, layout, limits.Frame, limits, sink);
-    sink.End();
+    auto later = std::make_unique<PngRun>(std::move(file), header.facts_, layout);
+    PngRun& composing = *later;
+    run = std::move(later);
+    composing.Deliver(limits, sink);
 }
 
 }  // namespace
 
 // The fast path takes the common pictures and declines the rest, before touching the sink.
 void DecodePng(TStream& stream, TPictureSink& sink, const TImageLimits& limits) {
-    if (limits.Frame > 0) return DecodeLaterFrame(stream, sink, limits);
+    std::unique_ptr<FrameRun> run;
+    DecodePngInRun(stream, sink, limits, run);
+}
+
+void DecodePngInRun(TStream& stream, TPictureSink& sink, const TImageLimits& limits,
+                    std::unique_ptr<FrameRun>& run) {
+    if (limits.Frame > 0) {
+        if (run) return static_cast<PngRun&>(*run).Deliver(limits, sink);
+        return StartLaterFrames(stream, sink, limits, run);
+    }
     if (!DecodePngFast(stream, sink, limits)) DecodePngWithLibpng(stream, sink, limits);
 }
 

@@ -1,8 +1,8 @@
 // Decoding PNM files by hand: PBM, PGM and PPM in their plain (P1-P3) and raw (P4-P6) forms and
 // PAM (P7). Bitmaps become pf1bit with a white/black palette (PBM's 1 is black, PAM's 1 white),
 // grey and colour pf24bit, with alpha pf32bit. Samples of any maxval become 8-bit levels rounded
-// to nearest (sample_levels.h). Only the first picture of a file is read; what follows it is not
-// looked at.
+// to nearest (sample_levels.h). Each picture of a file of several (as netpbm's tools write them)
+// is a frame: the raw rasters before the one asked for are skipped.
 #include <algorithm>
 #include <cstring>
 #include <optional>
@@ -56,10 +56,10 @@ std::uint64_t MinimumBytes(const PnmHeader& h) {
 std::optional<std::uint64_t> RawRasterBytes(const PnmHeader& h, std::uint64_t room) {
     const auto depth = static_cast<std::uint64_t>(h.depth);
     if (h.width == 0 || h.height == 0 || depth == 0) return std::nullopt;
-    if (h.width > room || depth > room || h.height > room) return std::nullopt;
     // Each factor is at most `room`, a file's size: the products below stay far from 2^64
     // once each is checked against it.
     const std::uint64_t samples = h.kind == 4 ? (h.width + 7) / 8 : h.width;
+    if (samples > room || depth > room || h.height > room) return std::nullopt;
     if (samples > room / depth) return std::nullopt;
     const std::uint64_t rowBytes =
         h.kind == 4 ? samples : samples * depth * (h.maxval > 255 ? 2 : 1);
@@ -67,43 +67,71 @@ std::optional<std::uint64_t> RawRasterBytes(const PnmHeader& h, std::uint64_t ro
     return rowBytes * h.height;
 }
 
+// Netpbm's readers pass over white space between images; a few lines of it, not megabytes read
+// a byte at a time.
+constexpr int kMostSpace = 4096;
+
+// Skips the raw raster of `h`, which starts at `at` in a stream of `size` bytes, and the white
+// space after it, and reads the next picture's header into `h`, leaving the stream at its raster:
+// false when there is no next header (bytes that are not one, or the end of the stream). A
+// raster the stream cannot hold is `cut`.
+bool NextHeader(TStream& stream, std::int64_t at, std::int64_t size, PnmHeader& h, bool& cut) {
+    cut = false;
+    const auto raster =
+        RawRasterBytes(h, static_cast<std::uint64_t>(std::max<std::int64_t>(size - at, 0)));
+    if (!raster) {
+        cut = h.width != 0 && h.height != 0;
+        return false;
+    }
+    stream.SetPosition(at + static_cast<std::int64_t>(*raster));
+    std::uint8_t magic = 0;
+    int space = 0;
+    do {
+        if (ReadUpTo(stream, &magic, 1) != 1 || ++space > kMostSpace) magic = 0;
+    } while (magic == ' ' || magic == '\t' || magic == '\n' || magic == '\r');
+    if (magic != 'P') return false;
+    stream.Seek(-1, TSeekOrigin::Current);
+    h = ReadPnmHeader(stream);
+    return h.width != 0 && h.height != 0;  // no picture, as DecodePnm refuses it
+}
+
+struct ImageCount {
+    int images = 1;
+    std::optional<std::string> warning;  // a picture after the first cut short, not counted
+};
+
 // The images in a file of concatenated PNM pictures, as netpbm's tools write several into one,
 // counted by skipping each raw raster; the stream is put back where it was. Counting stops at an
 // image in plain (text) form, whose raster has no fixed size (it is counted, what follows is
-// not), and at anything that is not a PNM header.
-int CountImages(TStream& stream, const PnmHeader& first) {
-    if (first.plain) return 1;
+// not), at anything that is not a PNM header, and at a raw picture whose raster the file cannot
+// hold (not counted, with a warning).
+ImageCount CountImages(TStream& stream, const PnmHeader& first) {
+    ImageCount count;
+    if (first.plain) return count;
     std::int64_t start = 0;
     std::int64_t size = 0;
     try {
         start = stream.Position();
         size = stream.Size();
     } catch (const Exception&) {
-        return 1;  // a stream that cannot tell: the first picture alone is read
+        return count;  // a stream that cannot tell: the first picture alone is read
     }
-    int images = 1;
     try {
         std::int64_t at = start;
         PnmHeader h = first;
         constexpr int kMostImages = 1 << 20;
-        while (images < kMostImages) {
-            const auto raster = RawRasterBytes(h, static_cast<std::uint64_t>(size - at));
-            if (!raster) break;
-            at += static_cast<std::int64_t>(*raster);
-            stream.SetPosition(at);
-            std::uint8_t magic = 0;
-            // Netpbm's readers pass over white space between images; a few lines of it, not
-            // megabytes read a byte at a time.
-            constexpr int kMostSpace = 4096;
-            int space = 0;
-            do {
-                if (ReadUpTo(stream, &magic, 1) != 1 || ++space > kMostSpace) magic = 0;
-            } while (magic == ' ' || magic == '\t' || magic == '\n' || magic == '\r');
-            if (magic != 'P') break;
-            stream.Seek(-1, TSeekOrigin::Current);
-            h = ReadPnmHeader(stream);
-            if (h.width == 0 || h.height == 0) break;  // no picture, as DecodePnm refuses it
-            ++images;
+        while (count.images < kMostImages) {
+            bool cut = false;
+            if (!NextHeader(stream, at, size, h, cut)) {
+                if (cut && count.images > 1) {
+                    --count.images;
+                    count.warning = "the PNM file ends inside its picture " +
+                                    std::to_string(count.images + 1) + "; the " +
+                                    std::to_string(count.images) + " before it are counted";
+                }
+                break;
+            }
+            ++count.images;
             if (h.plain) break;
             at = stream.Position();
         }
@@ -111,7 +139,7 @@ int CountImages(TStream& stream, const PnmHeader& first) {
         // What follows is not a picture: it is not counted, and not for us to judge.
     }
     stream.SetPosition(start);
-    return images;
+    return count;
 }
 
 [[noreturn]] void AboveMaxval(std::uint32_t v, std::uint32_t maxval) {
@@ -329,7 +357,29 @@ void ReadSamples(TStream& stream, const PnmHeader& h, const TPictureLayout& layo
 }  // namespace
 
 void DecodePnm(TStream& stream, TPictureSink& sink, const TImageLimits& limits) {
-    const PnmHeader h = ReadPnmHeader(stream);
+    const PnmHeader first = ReadPnmHeader(stream);
+    if (first.width == 0 || first.height == 0) {
+        throw EInvalidGraphic("the PNM header declares " + std::to_string(first.width) + "x" +
+                              std::to_string(first.height) + " pixels, an empty picture");
+    }
+    const ImageCount count = CountImages(stream, first);
+    PnmHeader h = first;
+    if (limits.Frame > 0) {
+        // A later picture: the rasters before it skipped, as they were counted.
+        if (limits.Frame >= count.images) {
+            throw EInvalidGraphic("the file has " + std::to_string(count.images) +
+                                      (count.images == 1 ? " frame" : " frames") +
+                                      ", not a frame " + std::to_string(limits.Frame + 1),
+                                  TFailureKind::Unsupported);
+        }
+        const std::int64_t size = stream.Size();
+        for (int i = 0; i < limits.Frame; ++i) {
+            bool cut = false;
+            if (!NextHeader(stream, stream.Position(), size, h, cut)) {
+                throw EInvalidGraphic("the PNM file changed while it was read");
+            }
+        }
+    }
     TPictureLayout layout;
     const bool bitmap = h.tuple == PnmTuple::BlackAndWhite && !h.alpha;
     layout.Format = bitmap ? pf1bit : h.alpha ? pf32bit : pf24bit;
@@ -367,13 +417,14 @@ void DecodePnm(TStream& stream, TPictureSink& sink, const TImageLimits& limits) 
             facts.ColorType = TColorType::Cmyk;
             break;
     }
-    facts.Frames = CountImages(stream, h);
+    facts.Frames = count.images;
     sink.Begin(facts, layout);
     if (h.kind == 4) {
         ReadPackedBitmap(stream, layout, sink);
     } else {
         ReadSamples(stream, h, layout, sink);
     }
+    if (count.warning) sink.Warning(*count.warning);
     sink.End();
 }
 
