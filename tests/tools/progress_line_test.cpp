@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "image_fixtures.h"
@@ -24,28 +25,47 @@ struct TerminalRun {
     std::chrono::steady_clock::duration Took{};
 };
 
-// Runs `hgm ARGS...` in `folder` with standard error on a pseudo-terminal.
-TerminalRun RunOnTerminal(const std::filesystem::path& folder,
-                          const std::vector<std::string>& args) {
+// Runs `hgm ARGS...` in `folder` with standard error on a pseudo-terminal and `input` on
+// standard input, a pipe that stays empty for `inputAfter`: an image "-" among the arguments
+// holds the batch that long, whatever the speed of the rest.
+TerminalRun RunOnTerminal(const std::filesystem::path& folder, const std::vector<std::string>& args,
+                          const std::string& input, std::chrono::milliseconds inputAfter) {
     const std::string outPath = (folder / "stdout.txt").string();
     std::vector<std::string> words{HGM_TOOL_PATH};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
+    int pipeEnds[2] = {-1, -1};
+    if (pipe(pipeEnds) != 0) return {};
     const auto start = std::chrono::steady_clock::now();
     int master = -1;
     const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
     if (pid == 0) {
         if (chdir(folder.c_str()) != 0 || !std::freopen(outPath.c_str(), "w", stdout) ||
-            !std::freopen("/dev/null", "r", stdin)) {
+            dup2(pipeEnds[0], STDIN_FILENO) < 0) {
             _exit(127);
         }
+        close(pipeEnds[0]);
+        close(pipeEnds[1]);
         execv(argv[0], argv.data());
         _exit(127);
     }
+    close(pipeEnds[0]);
     TerminalRun run;
-    if (pid < 0) return run;
+    if (pid < 0) {
+        close(pipeEnds[1]);
+        return run;
+    }
+    std::thread feeder([&input, inputAfter, writeEnd = pipeEnds[1]] {
+        std::this_thread::sleep_for(inputAfter);
+        for (std::size_t done = 0; done < input.size();) {
+            const ssize_t n = write(writeEnd, input.data() + done, input.size() - done);
+            if (n <= 0) break;
+            done += static_cast<std::size_t>(n);
+        }
+        close(writeEnd);
+    });
     char buffer[4096];
     for (;;) {
         const ssize_t n = read(master, buffer, sizeof buffer);
@@ -54,6 +74,7 @@ TerminalRun RunOnTerminal(const std::filesystem::path& folder,
     }
     int status = 0;
     waitpid(pid, &status, 0);
+    feeder.join();
     close(master);
     run.Took = std::chrono::steady_clock::now() - start;
     run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -64,7 +85,9 @@ TerminalRun RunOnTerminal(const std::filesystem::path& folder,
 TEST(ProgressLine, ALongBatchOnATerminalShowsItsProgressAndClearsIt) {
     fixtures::TempFolder dir;
     WriteBlankOneBitPng(dir / "big.png", 3000, 2000);
-    std::vector<std::string> images(10, "big.png");
+    const std::string picture = ReadFile(dir / "big.png");
+    // The second image comes on standard input after 1.6 s: the progress line is due after it.
+    const std::vector<std::string> images{"big.png", "-", "big.png"};
     const struct {
         const char* name;
         std::vector<std::string> options;
@@ -77,14 +100,13 @@ TEST(ProgressLine, ALongBatchOnATerminalShowsItsProgressAndClearsIt) {
         SCOPED_TRACE(row.name);
         std::vector<std::string> args = row.options;
         args.insert(args.end(), images.begin(), images.end());
-        const TerminalRun run = RunOnTerminal(dir.Path(), args);
+        const TerminalRun run =
+            RunOnTerminal(dir.Path(), args, picture, std::chrono::milliseconds(1600));
         ASSERT_EQ(run.Status, 0) << run.Terminal;
         EXPECT_EQ(run.Out.empty(), !row.records);
-        if (run.Took < std::chrono::milliseconds(1500)) {
-            GTEST_SKIP() << "the batch took less than 1.5 s here; no progress line is due";
-        }
-        EXPECT_NE(run.Terminal.find("\r\033[Kcolors: "), std::string::npos) << run.Terminal;
-        EXPECT_NE(run.Terminal.find("/10 images"), std::string::npos) << run.Terminal;
+        ASSERT_GE(run.Took, std::chrono::milliseconds(1600));
+        EXPECT_NE(run.Terminal.find("\r\033[Kcolors: 2/3 images"), std::string::npos)
+            << run.Terminal;
         EXPECT_TRUE(run.Terminal.ends_with("\r\033[K")) << "the line is cleared at the end";
     }
 }
