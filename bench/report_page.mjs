@@ -14,6 +14,8 @@ import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { promisify } from 'node:util';
 
+import { tinyPicture } from '../tests/report/tiny_pictures.mjs';
+
 const run = promisify(execFile);
 const require = createRequire(new URL('../tests/report/package.json', import.meta.url));
 const { chromium } = require('playwright-core');
@@ -27,31 +29,6 @@ const kPictures = Number(picturesArg ?? 100000);
 const kJobs = Number(jobsArg ?? 4);
 const kOpenBoundMs = 2000;
 const kActBoundMs = 200;
-
-// A 24-bit BMP of w x h pixels, colour at(x, y) = [r, g, b].
-function bmp(w, h, at) {
-  const row = Math.ceil((w * 3) / 4) * 4;
-  const b = Buffer.alloc(54 + row * h);
-  b.write('BM', 0);
-  b.writeUInt32LE(b.length, 2);
-  b.writeUInt32LE(54, 10);
-  b.writeUInt32LE(40, 14);
-  b.writeInt32LE(w, 18);
-  b.writeInt32LE(h, 22);
-  b.writeUInt16LE(1, 26);
-  b.writeUInt16LE(24, 28);
-  b.writeUInt32LE(row * h, 34);
-  for (let y = 0; y < h; ++y) {
-    for (let x = 0; x < w; ++x) {
-      const [r, g, bl] = at(x, y);
-      const o = 54 + (h - 1 - y) * row + x * 3;
-      b[o] = bl;
-      b[o + 1] = g;
-      b[o + 2] = r;
-    }
-  }
-  return b;
-}
 
 // Bytes of every file under `path`, by the kind of file: what the sizes are made of.
 function sizes(path, into = {}) {
@@ -79,11 +56,7 @@ const list = [];
 let pictureBytes = 0;
 for (let i = 0; i < kPictures; ++i) {
   const name = `in/p${String(i).padStart(6, '0')}.bmp`;
-  const step = [1, 4, 16, 64][i % 4];
-  const light = 0.25 + 0.75 * (((i * 37) % 101) / 100);
-  const level = (v) => Math.round((v - (v % step)) * light);
-  const picture = bmp(8 + (i % 29), 6 + ((i * 7) % 23), (x, y) =>
-    [level((i * 7 + x * 9) & 255), level((i * 13 + y * 15) & 255), level((i * 31) & 255)]);
+  const picture = tinyPicture(i);
   writeFileSync(join(workDir, name), picture);
   pictureBytes += picture.length;
   list.push(name);
