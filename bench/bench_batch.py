@@ -12,11 +12,10 @@ Build the release preset first; run with Debian's Python (numpy, Pillow, Dask):
 import argparse
 import io
 import os
-import statistics
 import subprocess
-import sys
 import tempfile
-import time
+
+from bench_common import timed, use_build
 
 here = os.path.dirname(os.path.abspath(__file__))
 
@@ -37,16 +36,6 @@ def write_files(folder, count, width, height):
     return paths
 
 
-def timed(run, reps):
-    run()  # warm-up: workers import the module, the files enter the page cache
-    times = []
-    for _ in range(reps):
-        start = time.perf_counter()
-        run()
-        times.append(time.perf_counter() - start)
-    return statistics.median(times)
-
-
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--files", type=int, default=400)
@@ -55,10 +44,7 @@ def main():
     parser.add_argument("--reps", type=int, default=3)
     parser.add_argument("--build", default=os.path.join(here, "..", "build", "release"))
     args = parser.parse_args()
-    build = os.path.abspath(args.build)
-    sys.path.insert(0, os.path.join(build, "python"))
-    os.environ["PYTHONPATH"] = os.path.join(build, "python") + os.pathsep + \
-        os.environ.get("PYTHONPATH", "")
+    build = use_build(args.build)
     import distributed
     from hgm import batch
 

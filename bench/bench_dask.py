@@ -14,11 +14,11 @@ at most 1.5 times the tool's time.
 
 import argparse
 import os
-import statistics
 import subprocess
 import sys
 import tempfile
-import time
+
+from bench_common import timed, use_build
 
 here = os.path.dirname(os.path.abspath(__file__))
 TARGET = 1.5  # hgm.dask.colors's time on a running cluster, at most this many times the tool's
@@ -37,16 +37,6 @@ def write_files(folder, count, width, height):
     return paths
 
 
-def timed(run, reps):
-    run()
-    times = []
-    for _ in range(reps):
-        start = time.perf_counter()
-        run()
-        times.append(time.perf_counter() - start)
-    return statistics.median(times)
-
-
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--files", type=int, default=5000)
@@ -55,10 +45,7 @@ def main():
     parser.add_argument("--reps", type=int, default=5)
     parser.add_argument("--build", default=os.path.join(here, "..", "build", "release"))
     args = parser.parse_args()
-    build = os.path.abspath(args.build)
-    sys.path.insert(0, os.path.join(build, "python"))
-    os.environ["PYTHONPATH"] = os.path.join(build, "python") + os.pathsep + \
-        os.environ.get("PYTHONPATH", "")
+    build = use_build(args.build)
     import logging
     logging.getLogger("distributed").setLevel(logging.ERROR)
     import hgm.dask
