@@ -11,6 +11,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +24,22 @@
 #include "vcl/picture_sink.h"
 
 namespace hgm::detail {
+
+// Band memory starts on a cache line, so rows whose length is a multiple of 32 bytes are all
+// aligned: libjpeg then writes them with streaming stores, instead of stalling on each line the
+// worker thread read last.
+template <class T>
+struct CacheLineAllocator {
+    using value_type = T;
+    static constexpr std::align_val_t kAlign{64};
+
+    CacheLineAllocator() = default;
+    template <class U>
+    explicit CacheLineAllocator(const CacheLineAllocator<U>&) noexcept {}
+    T* allocate(std::size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), kAlign)); }
+    void deallocate(T* p, std::size_t) noexcept { ::operator delete(p, kAlign); }
+    bool operator==(const CacheLineAllocator&) const noexcept { return true; }
+};
 
 // One job at a time on a thread of its own, started with the first job.
 class BandWorker {
@@ -62,7 +79,7 @@ class AnalysisSink final : public vcl::TPictureSink {
   private:
     enum class Slot : std::uint8_t { Free, Targeted, Filled };
     struct Band {
-        std::vector<std::uint8_t> pixels;
+        std::vector<std::uint8_t, CacheLineAllocator<std::uint8_t>> pixels;
         std::vector<Slot> slots;
         std::vector<int> ys;
         int filled = 0;
