@@ -3,6 +3,10 @@
 // the sink's own (RowTarget) when it offers all of them evenly spaced, so a whole-bitmap sink
 // gets its pixels written in place; otherwise they are a zeroed buffer of the band's own, whose
 // row padding stays zero as long as the decoder writes only pixel bytes.
+//
+// DeliverRgbRows: 8-bit RGB rows that lie in memory (a mapped file) handed over as BGR bands,
+// each band swapped straight from where the rows lie.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -33,5 +37,35 @@ class RowBand {
     int y_ = 0;
     int count_ = 0;
 };
+
+// `n` pixels of RGB888 at `s` to BGR888 at `t`; the two must not overlap.
+void RgbToBgr(const std::uint8_t* s, std::size_t n, std::uint8_t* t) noexcept;
+
+// Rows of this many bytes at most in one band of DeliverRgbRows: small enough to stay in the
+// core's cache while the sink counts them.
+inline constexpr std::size_t kRgbBandBytes = std::size_t{768} << 10;
+
+// Hands rows [0, height) of `width` RGB888 pixels, row y at rowAt(y), to the sink as pf24bit
+// rows of `rowBytes`, in bands; after each band, released(first, count) is told which rows are
+// done, so that their memory may be given back.
+template <class RowAt, class Released>
+void DeliverRgbRows(TPictureSink& sink, int width, int height, std::size_t rowBytes,
+                    const RowAt& rowAt, const Released& released) {
+    const int bandRows = static_cast<int>(std::clamp<std::size_t>(
+        kRgbBandBytes / std::max<std::size_t>(rowBytes, 1), 1, static_cast<std::size_t>(height)));
+    RowBand band(sink, rowBytes, bandRows);
+    const auto pixels = static_cast<std::size_t>(width);
+    for (int y = 0; y < height; y += bandRows) {
+        band.Start(y, std::min(bandRows, height - y));
+        for (int i = 0; i < band.Count(); ++i) {
+            std::uint8_t* row = band.Row(i);
+            RgbToBgr(rowAt(y + i), pixels, row);
+            std::fill(row + 3 * pixels, row + rowBytes, std::uint8_t{0});
+        }
+        const int count = band.Count();
+        band.Deliver();
+        released(y, count);
+    }
+}
 
 }  // namespace vcl
