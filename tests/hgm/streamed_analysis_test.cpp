@@ -97,8 +97,10 @@ Bytes Ppm(int width, int height) {
     return pnmtest::Pnm(6, width, height, 255, Samples(width, height, 0xFF));
 }
 
-Bytes Tiff(int width, int height, std::uint32_t rowsPerStrip) {
+Bytes Tiff(int width, int height, std::uint32_t rowsPerStrip,
+           std::uint16_t compression = COMPRESSION_NONE) {
     tifftest::TiffPage page;
+    page.compression = compression;
     page.width = static_cast<std::uint32_t>(width);
     page.height = static_cast<std::uint32_t>(height);
     page.rowsPerStrip = rowsPerStrip;
@@ -210,6 +212,11 @@ std::vector<Case> Cases() {
         {"ppm 1001x700", [] { return Ppm(1001, 700); }},
         {"tiff uncompressed one strip 1001x700", [] { return Tiff(1001, 700, 0); }},
         {"tiff uncompressed strips of 9 rows 1001x700", [] { return Tiff(1001, 700, 9); }},
+        // libtiff's strips decoded into the bands as far as they reach.
+        {"tiff deflate strips of 5 rows 1001x700",
+         [] { return Tiff(1001, 700, 5, COMPRESSION_ADOBE_DEFLATE); }},
+        {"tiff lzw strips of 64 rows 1001x700",
+         [] { return Tiff(1001, 700, 64, COMPRESSION_LZW); }},
         // libwebp's finished rows copied into the bands; libjpeg's written into them.
         {"webp lossy 1001x700", [] { return LossyWebP(1001, 700); }},
         {"jpeg 1024x700", [] { return Jpeg(1024, 700); }},

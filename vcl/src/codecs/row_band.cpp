@@ -76,6 +76,34 @@ void RowBand::Start(int y, int count) {
     stride_ = static_cast<std::ptrdiff_t>(rowBytes_);
 }
 
+void RowBand::StartUpTo(int y, int most) {
+    y_ = y;
+    // A target the band before was given but could not take is this band's first row's.
+    std::uint8_t* const first =
+        pending_ != nullptr && pendingY_ == y ? pending_ : sink_.RowTarget(y);
+    pending_ = nullptr;
+    stride_ = static_cast<std::ptrdiff_t>(rowBytes_);
+    if (first == nullptr) {
+        if (own_.empty()) own_.assign(rowBytes_ * static_cast<std::size_t>(maxRows_), 0);
+        first_ = own_.data();
+        count_ = most;
+        return;
+    }
+    first_ = first;
+    count_ = 1;
+    while (count_ < most) {
+        std::uint8_t* const next = sink_.RowTarget(y + count_);
+        if (next == nullptr) return;
+        if (count_ == 1) stride_ = next - first;
+        if (next != first + stride_ * count_) {
+            pending_ = next;
+            pendingY_ = y + count_;
+            return;
+        }
+        ++count_;
+    }
+}
+
 void RowBand::Deliver() {
     if (count_ > 0) sink_.Rows(y_, count_, first_, stride_);
     count_ = 0;

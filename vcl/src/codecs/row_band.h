@@ -22,6 +22,11 @@ class RowBand {
 
     // Starts the band of rows [y, y + count), count <= maxRows.
     void Start(int y, int count);
+    // Starts a band of rows from y on, at most `most` (<= maxRows): as many as the sink offers
+    // evenly spaced memory for, at least one, or `most` of the band's own when it offers none.
+    // A sink that takes rows in bands of its own is filled in place this way, and can work on a
+    // full band while the decoder fills the next. Count() tells how many were started.
+    void StartUpTo(int y, int most);
     std::uint8_t* Row(int i) noexcept { return first_ + stride_ * i; }
     int Count() const noexcept { return count_; }
     // Passes the band's rows to the sink.
@@ -36,6 +41,8 @@ class RowBand {
     std::ptrdiff_t stride_ = 0;
     int y_ = 0;
     int count_ = 0;
+    std::uint8_t* pending_ = nullptr;  // row pendingY_'s target, not in line with the band's
+    int pendingY_ = 0;
 };
 
 // `n` pixels of RGB888 at `s` to BGR888 at `t`; the two must not overlap.

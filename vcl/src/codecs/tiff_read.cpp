@@ -432,8 +432,9 @@ void ReadInterleavedStrips(TiffFile& file, const TiffPicture& pic,
     const int height = pic.layout.Height;
     const int bandRows = std::min(height, kBandRows);
     RowBand band(sink, pic.layout.RowBytes(), bandRows);
-    for (int y = 0; y < height; y += bandRows) {
-        band.Start(y, std::min(bandRows, height - y));
+    for (int y = 0, count = 0; y < height; y += count) {
+        band.StartUpTo(y, std::min(bandRows, height - y));
+        count = band.Count();
         for (int i = 0; i < band.Count(); ++i) {
             const int row = y + i;
             if (!wholeStrips) {
