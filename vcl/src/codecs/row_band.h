@@ -48,13 +48,15 @@ class RowBand {
 // `n` pixels of RGB888 at `s` to BGR888 at `t`; the two must not overlap.
 void RgbToBgr(const std::uint8_t* s, std::size_t n, std::uint8_t* t) noexcept;
 
-// Rows of this many bytes at most in one band of DeliverRgbRows: small enough to stay in the
-// core's cache while the sink counts them.
+// Rows of this many bytes at most in one band of DeliverRgbRows, where the sink offers no memory
+// of its own.
 inline constexpr std::size_t kRgbBandBytes = std::size_t{768} << 10;
 
 // Hands rows [0, height) of `width` RGB888 pixels, row y at rowAt(y), to the sink as pf24bit
-// rows of `rowBytes`, in bands; after each band, released(first, count) is told which rows are
-// done, so that their memory may be given back.
+// rows of `rowBytes`, in bands swapped into the sink's own rows as far as it offers them (so that
+// a sink counting on another thread counts one band while the next is swapped, which took less
+// time than handing it bands to count on both threads); after each band, released(first, count)
+// is told which rows are done, so that their memory may be given back.
 template <class RowAt, class Released>
 void DeliverRgbRows(TPictureSink& sink, int width, int height, std::size_t rowBytes,
                     const RowAt& rowAt, const Released& released) {
@@ -62,14 +64,14 @@ void DeliverRgbRows(TPictureSink& sink, int width, int height, std::size_t rowBy
         kRgbBandBytes / std::max<std::size_t>(rowBytes, 1), 1, static_cast<std::size_t>(height)));
     RowBand band(sink, rowBytes, bandRows);
     const auto pixels = static_cast<std::size_t>(width);
-    for (int y = 0; y < height; y += bandRows) {
-        band.Start(y, std::min(bandRows, height - y));
+    for (int y = 0, count = 0; y < height; y += count) {
+        band.StartUpTo(y, std::min(bandRows, height - y));
+        count = band.Count();
         for (int i = 0; i < band.Count(); ++i) {
             std::uint8_t* row = band.Row(i);
             RgbToBgr(rowAt(y + i), pixels, row);
             std::fill(row + 3 * pixels, row + rowBytes, std::uint8_t{0});
         }
-        const int count = band.Count();
         band.Deliver();
         released(y, count);
     }
