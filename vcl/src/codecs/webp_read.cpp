@@ -6,7 +6,6 @@
 // frame; that frame is decoded straight into the sink's rows when they form one block (a bitmap's
 // rows do), at its offset on the canvas, so no second copy of the picture is held.
 #include <sys/mman.h>
-#include <unistd.h>
 #include <webp/decode.h>
 #include <webp/demux.h>
 
@@ -190,6 +189,16 @@ std::uint8_t* SinkBlock(TPictureSink& sink, int height, std::size_t rowBytes, st
     return first;
 }
 
+// A hint: refused, the pages stay small.
+void AskForHugePages(std::uint8_t* data, std::size_t bytes) noexcept {
+#if defined(MADV_HUGEPAGE)
+    ::madvise(data, bytes, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)bytes;
+#endif
+}
+
 // Fresh zero pages the size of a frame, of which only those written since the last Release are
 // resident: libwebp wants the whole output at once, the sink only a band of it at a time. The
 // pages are asked to be huge ones (where the system grants them), which spares a fault for
@@ -209,19 +218,13 @@ class FramePages {
         map_ = static_cast<std::uint8_t*>(at);
         const auto address = reinterpret_cast<std::uintptr_t>(map_);
         data_ = map_ + ((kHugePage - address % kHugePage) % kHugePage);
-#if defined(MADV_HUGEPAGE)
-        ::madvise(data_, bytes_, MADV_HUGEPAGE);  // a hint: refused, the pages stay small
-#endif
+        AskForHugePages(data_, bytes_);
     }
-    ~FramePages() {
-        ::munmap(map_, mapped_);
-    }
+    ~FramePages() { ::munmap(map_, mapped_); }
     FramePages(const FramePages&) = delete;
     FramePages& operator=(const FramePages&) = delete;
 
-    std::uint8_t* Data() noexcept {
-        return data_;
-    }
+    std::uint8_t* Data() noexcept { return data_; }
     // Gives back the whole huge pages below byte `end` (read again, they are zero).
     void Release(std::size_t end) noexcept {
         const std::size_t upTo = std::min(end, bytes_) / kHugePage * kHugePage;
