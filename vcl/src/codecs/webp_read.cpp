@@ -246,18 +246,20 @@ struct IDecoderDeleter {
     void operator()(WebPIDecoder* decoder) const noexcept { WebPIDelete(decoder); }
 };
 
-// Rows [from, to) of the frame, finished in `frame`: copied into the sink's own memory where it
-// offers some, so that the sink may work on them while libwebp decodes the next ones (handed
-// over where they lie, the rows must be done with before the call returns); else passed as
-// they lie.
+// Rows [from, to) of the frame, finished in `frame`, one by one: copied into the sink's own
+// memory where it offers some, so that the sink may work on them while libwebp decodes the next
+// ones (handed over where they lie, the rows must be done with before the call returns); else
+// passed as they lie.
 void DeliverFinished(TPictureSink& sink, const std::uint8_t* frame, std::size_t rowBytes, int from,
                      int to) {
     for (int y = from; y < to; ++y) {
         const std::uint8_t* const row = frame + static_cast<std::size_t>(y) * rowBytes;
         std::uint8_t* const target = sink.RowTarget(y);
         if (target == nullptr) {
-            sink.Rows(y, to - y, row, static_cast<std::ptrdiff_t>(rowBytes));
-            return;
+            // The sink's memory is all promised (to the rows SinkBlock asked for, say): one
+            // row at a time, the sink takes it where it has room.
+            sink.Rows(y, 1, row, 0);
+            continue;
         }
         std::memcpy(target, row, rowBytes);
         sink.Rows(y, 1, target, 0);
