@@ -164,7 +164,7 @@ void AnalysisSink::Begin(const vcl::TPictureFacts& facts, const vcl::TPictureLay
     // A picture of one band never fills the second.
     for (std::size_t b = 0; b < (oneBand_ ? 1u : 2u); ++b) {
         Band& band = bands_[b];
-        band.pixels.assign(slotBytes_ * static_cast<std::size_t>(rows), 0);
+        band.pixels.Assign(slotBytes_ * static_cast<std::size_t>(rows));
         band.slots.assign(static_cast<std::size_t>(rows), Slot::Free);
         band.ys.assign(static_cast<std::size_t>(rows), 0);
     }
@@ -210,8 +210,8 @@ void AnalysisSink::Rows(int y, int count, const std::uint8_t* first, std::ptrdif
     }
     if (!convert_ || count <= 0 || width_ <= 0) return;
     Band* band = &bands_[current_];
-    const std::uint8_t* const begin = band->pixels.data();
-    const std::uint8_t* const end = begin + band->pixels.size();
+    const std::uint8_t* const begin = band->pixels.Data();
+    const std::uint8_t* const end = begin + band->pixels.Size();
     if (convert_->IsBgr() && count >= kInPlaceRows && (first < begin || first >= end)) {
         InPlace(y, count, first, stride);
         return;
@@ -219,9 +219,9 @@ void AnalysisSink::Rows(int y, int count, const std::uint8_t* first, std::ptrdif
     for (int i = 0; i < count; ++i) {
         band = &bands_[current_];
         const std::uint8_t* row = first + stride * i;
-        const std::uint8_t* const own = band->pixels.data();
+        const std::uint8_t* const own = band->pixels.Data();
         int slot = -1;
-        if (row >= own && row < own + band->pixels.size()) {
+        if (row >= own && row < own + band->pixels.Size()) {
             const auto at = static_cast<std::size_t>(row - own);
             if (at % slotBytes_ == 0 && band->slots[at / slotBytes_] == Slot::Targeted) {
                 slot = static_cast<int>(at / slotBytes_);

@@ -8,9 +8,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <functional>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +25,30 @@
 #include "vcl/picture_sink.h"
 
 namespace hgm::detail {
+
+// Zeroed bytes that start on a cache line: rows whose length is a multiple of 32 bytes then all
+// start aligned, and libjpeg writes them with streaming stores instead of stalling on each line
+// the worker thread read last.
+class LineAlignedBytes {
+  public:
+    // `size` zero bytes in place of what was held.
+    void Assign(std::size_t size) {
+        data_.reset(static_cast<std::uint8_t*>(::operator new(size, kAlign)));
+        std::memset(data_.get(), 0, size);
+        size_ = size;
+    }
+    std::uint8_t* Data() noexcept { return data_.get(); }
+    const std::uint8_t* Data() const noexcept { return data_.get(); }
+    std::size_t Size() const noexcept { return size_; }
+
+  private:
+    static constexpr std::align_val_t kAlign{64};
+    struct Free {
+        void operator()(std::uint8_t* p) const noexcept { ::operator delete(p, kAlign); }
+    };
+    std::unique_ptr<std::uint8_t, Free> data_;
+    std::size_t size_ = 0;
+};
 
 // One job at a time on a thread of its own, started with the first job.
 class BandWorker {
@@ -62,7 +88,7 @@ class AnalysisSink final : public vcl::TPictureSink {
   private:
     enum class Slot : std::uint8_t { Free, Targeted, Filled };
     struct Band {
-        std::vector<std::uint8_t> pixels;
+        LineAlignedBytes pixels;
         std::vector<Slot> slots;
         std::vector<int> ys;
         int filled = 0;
@@ -75,7 +101,7 @@ class AnalysisSink final : public vcl::TPictureSink {
     // given the slot up (it found too few targets for its band, say).
     void ReleaseTarget(int y) noexcept;
     std::uint8_t* SlotRow(Band& band, int slot) noexcept {
-        return band.pixels.data() + slotBytes_ * static_cast<std::size_t>(slot);
+        return band.pixels.Data() + slotBytes_ * static_cast<std::size_t>(slot);
     }
     // Hands the band to the worker; the last one (`here`), with nothing left to decode beside it,
     // is counted on this thread.

@@ -17,10 +17,13 @@
 #include "hgm/picture_analysis.h"
 #include "hgm/rgb_count.h"
 #include "hgm/top_colors.h"
+#include "pnm_fixtures.h"
+#include "tiff_fixtures.h"
 #include "vcl/bitmap.h"
 #include "vcl/exception.h"
 #include "vcl/memory_stream.h"
 #include "vcl/picture_file.h"
+#include "webp_fixtures.h"
 
 namespace {
 
@@ -81,6 +84,48 @@ Bytes Png(int width, int height, int colorType, int depth, bool interlaced, std:
         }
     }
     return codectest::EncodePng(fixture);
+}
+
+std::vector<std::uint16_t> Samples(int width, int height, std::uint8_t mask) {
+    const Bytes noise =
+        Noise(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3,
+              static_cast<std::uint32_t>(width * 13 + height), mask);
+    return {noise.begin(), noise.end()};
+}
+
+Bytes Ppm(int width, int height) {
+    return pnmtest::Pnm(6, width, height, 255, Samples(width, height, 0xFF));
+}
+
+Bytes Tiff(int width, int height, std::uint32_t rowsPerStrip,
+           std::uint16_t compression = COMPRESSION_NONE) {
+    tifftest::TiffPage page;
+    page.compression = compression;
+    page.width = static_cast<std::uint32_t>(width);
+    page.height = static_cast<std::uint32_t>(height);
+    page.rowsPerStrip = rowsPerStrip;
+    page.samples = Samples(width, height, 0xFF);
+    return tifftest::WriteTiff(page);
+}
+
+Bytes LossyWebP(int width, int height) {
+    codectest::WebPStill still;
+    still.width = width;
+    still.height = height;
+    still.samples = Noise(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3,
+                          static_cast<std::uint32_t>(width + height), 0xF0);
+    return codectest::EncodeWebP(still);
+}
+
+Bytes Jpeg(int width, int height) {
+    codectest::JpegFixture fixture;
+    fixture.width = width;
+    fixture.height = height;
+    fixture.components = 3;
+    fixture.input = JCS_RGB;
+    fixture.samples =
+        Noise(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3, 5, 0xFF);
+    return codectest::EncodeJpeg(fixture);
 }
 
 struct Case {
@@ -163,6 +208,18 @@ std::vector<Case> Cases() {
          [] { return Png(333, 333, PNG_COLOR_TYPE_PALETTE, 4, false, 0xFF); }},
         {"png palette interlaced 8 bit 129x131",
          [] { return Png(129, 131, PNG_COLOR_TYPE_PALETTE, 8, true, 0xFF); }},
+        // RGB rows swapped to BGR where the file holds them, in several bands.
+        {"ppm 1001x700", [] { return Ppm(1001, 700); }},
+        {"tiff uncompressed one strip 1001x700", [] { return Tiff(1001, 700, 0); }},
+        {"tiff uncompressed strips of 9 rows 1001x700", [] { return Tiff(1001, 700, 9); }},
+        // libtiff's strips decoded into the bands as far as they reach.
+        {"tiff deflate strips of 5 rows 1001x700",
+         [] { return Tiff(1001, 700, 5, COMPRESSION_ADOBE_DEFLATE); }},
+        {"tiff lzw strips of 64 rows 1001x700",
+         [] { return Tiff(1001, 700, 64, COMPRESSION_LZW); }},
+        // libwebp's finished rows copied into the bands; libjpeg's written into them.
+        {"webp lossy 1001x700", [] { return LossyWebP(1001, 700); }},
+        {"jpeg 1024x700", [] { return Jpeg(1024, 700); }},
         // Indices are counted as such: entries of one colour must count as that one colour.
         {"png palette 8 bit repeating 13 colours 211x97",
          [] { return Png(211, 97, PNG_COLOR_TYPE_PALETTE, 8, false, 0xFF, 13); }},

@@ -24,6 +24,7 @@
 #include "codecs/bitmap_sink.h"
 #include "codecs/decoder_support.h"
 #include "codecs/decoders.h"
+#include "codecs/row_band.h"
 #include "vcl/bitmap.h"
 #include "vcl/exception.h"
 #include "vcl/picture_file.h"
@@ -42,6 +43,8 @@ constexpr int kMaxScans = 100;
 // memory; arithmetic coding has no such floor (and a scan may end early, the rest taken as
 // zeros), so its coefficients are bounded here instead.
 constexpr std::uint64_t kMaxArithmeticCoefficientBytes = std::uint64_t{256} << 20;
+// Rows read in one call of libjpeg at most.
+constexpr int kScanlineRows = 16;
 
 struct JpegContext {
     static constexpr int kKeptWarnings = 4;
@@ -379,6 +382,58 @@ TPictureFacts FactsOf(jpeg_decompress_struct& info) {
     return facts;
 }
 
+// Grey and colour rows straight into the sink's rows, several a call where the sink offers them
+// in line (a call per row cost libjpeg a twentieth more).
+void ReadBgrRows(JpegDecoder& decoder, TPictureSink& sink, int height, std::size_t rowBytes,
+                 std::size_t used) {
+    JpegContext& ctx = decoder.Context();
+    RowBand band(sink, rowBytes, kScanlineRows);
+    std::array<JSAMPROW, kScanlineRows> rows{};
+    for (int y = 0, count = 0; y < height; y += count) {
+        band.StartUpTo(y, std::min(kScanlineRows, height - y));
+        count = band.Count();
+        for (int i = 0; i < count; ++i) rows[static_cast<std::size_t>(i)] = band.Row(i);
+        decoder.Run([&] {
+            for (int got = 0; got < count;) {
+                const JDIMENSION n = jpeg_read_scanlines(&ctx.info, rows.data() + got,
+                                                         static_cast<JDIMENSION>(count - got));
+                if (n == 0) {
+                    ctx.SetMessage("the JPEG decoder stopped before the last row");
+                    Jump(ctx);
+                }
+                got += static_cast<int>(n);
+            }
+        });
+        if (used < rowBytes) {
+            for (int i = 0; i < count; ++i) std::memset(band.Row(i) + used, 0, rowBytes - used);
+        }
+        band.Deliver();
+    }
+}
+
+// CMYK and YCCK rows through one row of CMYK samples.
+void ReadCmykRows(JpegDecoder& decoder, TPictureSink& sink, int width, int height,
+                  std::size_t rowBytes, bool inverted) {
+    JpegContext& ctx = decoder.Context();
+    const std::size_t used = static_cast<std::size_t>(width) * 3;
+    RowSlots slots(sink, rowBytes);
+    std::vector<JSAMPLE> cmykRow(static_cast<std::size_t>(width) * 4);
+    JSAMPLE* const cmykData = cmykRow.data();
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* row = slots.Row(y);
+        decoder.Run([&] {
+            JSAMPROW samples = cmykData;
+            if (jpeg_read_scanlines(&ctx.info, &samples, 1) != 1) {
+                ctx.SetMessage("the JPEG decoder stopped before the last row");
+                Jump(ctx);
+            }
+        });
+        CmykToBgr(cmykData, row, width, inverted);
+        std::memset(row + used, 0, rowBytes - used);
+        slots.Deliver(y);
+    }
+}
+
 }  // namespace
 
 void DecodeJpeg(TStream& stream, TPictureSink& sink, const TImageLimits& limits) {
@@ -460,21 +515,10 @@ void DecodeJpeg(TStream& stream, TPictureSink& sink, const TImageLimits& limits)
 
     const std::size_t rowBytes = layout.RowBytes();
     const std::size_t used = static_cast<std::size_t>(width) * 3;
-    RowSlots slots(sink, rowBytes);
-    std::vector<JSAMPLE> cmykRow(cmyk ? static_cast<std::size_t>(width) * 4 : 0);
-    JSAMPLE* const cmykData = cmykRow.data();
-    for (int y = 0; y < height; ++y) {
-        std::uint8_t* row = slots.Row(y);
-        decoder.Run([&] {
-            JSAMPROW samples = cmyk ? cmykData : row;
-            if (jpeg_read_scanlines(&info, &samples, 1) != 1) {
-                ctx.SetMessage("the JPEG decoder stopped before the last row");
-                Jump(ctx);
-            }
-        });
-        if (cmyk) CmykToBgr(cmykData, row, width, inverted);
-        std::memset(row + used, 0, rowBytes - used);
-        slots.Deliver(y);
+    if (cmyk) {
+        ReadCmykRows(decoder, sink, width, height, rowBytes, inverted);
+    } else {
+        ReadBgrRows(decoder, sink, height, rowBytes, used);
     }
     decoder.Run([&] { jpeg_finish_decompress(&info); });
     decoder.PassOnWarnings(sink);

@@ -2,10 +2,7 @@
 
 #include <cstring>
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <tmmintrin.h>
-#define VCL_PNG_ROWS_SSSE3 1
-#endif
+#include "codecs/row_band.h"
 
 namespace vcl {
 namespace {
@@ -15,45 +12,6 @@ void GreyToBgr(const std::uint8_t* __restrict s, std::size_t n, std::uint8_t* __
     for (std::size_t x = 0; x < n; ++x) {
         t[3 * x] = t[3 * x + 1] = t[3 * x + 2] = s[x];
     }
-}
-
-void RgbToBgrFrom(const std::uint8_t* __restrict s, std::size_t x, std::size_t n,
-                  std::uint8_t* __restrict t) {
-    for (; x < n; ++x) {
-        t[3 * x] = s[3 * x + 2];
-        t[3 * x + 1] = s[3 * x + 1];
-        t[3 * x + 2] = s[3 * x];
-    }
-}
-
-#if defined(VCL_PNG_ROWS_SSSE3)
-// Five pixels a step through one byte shuffle; each 16-byte store runs one byte into the next
-// step's pixels, which that step then writes.
-__attribute__((target("ssse3"))) void RgbToBgrSsse3(const std::uint8_t* __restrict s, std::size_t n,
-                                                    std::uint8_t* __restrict t) {
-    const __m128i order = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
-    std::size_t x = 0;
-    for (; 3 * x + 16 <= 3 * n; x += 5) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 3 * x));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(t + 3 * x), _mm_shuffle_epi8(v, order));
-    }
-    RgbToBgrFrom(s, x, n, t);
-}
-
-bool HaveSsse3() {
-    static const bool have = [] {
-        __builtin_cpu_init();  // the CPU may be asked before libgcc's constructor has run
-        return __builtin_cpu_supports("ssse3") != 0;
-    }();
-    return have;
-}
-#endif
-
-void RgbToBgr(const std::uint8_t* s, std::size_t n, std::uint8_t* t) {
-#if defined(VCL_PNG_ROWS_SSSE3)
-    if (HaveSsse3()) return RgbToBgrSsse3(s, n, t);
-#endif
-    RgbToBgrFrom(s, 0, n, t);
 }
 
 void GreyAlphaToBgra(const std::uint8_t* __restrict s, std::size_t n, std::uint8_t* __restrict t) {

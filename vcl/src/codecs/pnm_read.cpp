@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -313,8 +314,36 @@ bool ConvertDirect(const PnmHeader& h, const std::uint8_t* s, int width, std::ui
     return true;
 }
 
+// Raw RGB of maxval 255 in a stream whose bytes lie in memory (a mapped file) is swapped into
+// BGR bands straight from where it lies, each band's file bytes given back once delivered, as
+// BMP rows are; false when the stream's bytes are not in memory or the raster is cut short.
+bool ReadMappedRgb(TStream& stream, const PnmHeader& h, const TPictureLayout& layout,
+                   TPictureSink& sink) {
+    if (h.plain || h.maxval != 255 || h.tuple != PnmTuple::Rgb || h.alpha || h.depth != 3) {
+        return false;
+    }
+    const std::span<const std::uint8_t> all = stream.Contents();
+    if (all.empty()) return false;
+    const std::int64_t position = stream.Position();
+    const auto rowBytes = static_cast<std::uint64_t>(layout.Width) * 3;
+    const std::uint64_t rasterBytes = rowBytes * static_cast<std::uint64_t>(layout.Height);
+    const auto start = static_cast<std::uint64_t>(position);
+    if (position < 0 || start > all.size() || all.size() - start < rasterBytes) return false;
+    const std::uint8_t* const raster = all.data() + start;
+    DeliverRgbRows(
+        sink, layout.Width, layout.Height, layout.RowBytes(),
+        [&](int y) { return raster + rowBytes * static_cast<std::uint64_t>(y); },
+        [&](int y, int count) {
+            stream.Release(start + rowBytes * static_cast<std::uint64_t>(y),
+                           start + rowBytes * static_cast<std::uint64_t>(y + count));
+        });
+    stream.SetPosition(position + static_cast<std::int64_t>(rasterBytes));
+    return true;
+}
+
 void ReadSamples(TStream& stream, const PnmHeader& h, const TPictureLayout& layout,
                  TPictureSink& sink) {
+    if (ReadMappedRgb(stream, h, layout, sink)) return;
     const auto perRow = static_cast<std::size_t>(layout.Width) * static_cast<std::size_t>(h.depth);
     const bool wide = h.maxval > 255;
     std::vector<std::uint16_t> samples(perRow);

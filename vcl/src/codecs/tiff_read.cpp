@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -431,8 +432,9 @@ void ReadInterleavedStrips(TiffFile& file, const TiffPicture& pic,
     const int height = pic.layout.Height;
     const int bandRows = std::min(height, kBandRows);
     RowBand band(sink, pic.layout.RowBytes(), bandRows);
-    for (int y = 0; y < height; y += bandRows) {
-        band.Start(y, std::min(bandRows, height - y));
+    for (int y = 0, count = 0; y < height; y += count) {
+        band.StartUpTo(y, std::min(bandRows, height - y));
+        count = band.Count();
         for (int i = 0; i < band.Count(); ++i) {
             const int row = y + i;
             if (!wholeStrips) {
@@ -547,6 +549,54 @@ void ReadTiles(TiffFile& file, const TiffPicture& pic, const TiffRowConverter& c
         }
         delivery.Band(band);
     }
+}
+
+// Uncompressed 8-bit RGB strips in a stream whose bytes lie in memory (a mapped file) are
+// swapped into BGR bands straight from where they lie, each band's file bytes given back once
+// delivered, as BMP rows are. False, with nothing delivered, for any other picture or when a
+// strip holds fewer bytes than its rows.
+bool ReadMappedRgbStrips(TiffFile& file, const TiffPicture& pic, TStream& stream,
+                         std::int64_t start, TPictureSink& sink) {
+    const TiffRowFormat& f = pic.rows;
+    if (pic.rgbaReader || pic.tiled || pic.planar != PLANARCONFIG_CONTIG ||
+        pic.compression != COMPRESSION_NONE || pic.bits != 8 || pic.samplesPerPixel != 3 ||
+        f.samples != TiffSamples::Rgb || f.colourChannels != 3 || f.alphaChannel >= 0 ||
+        pic.layout.Format != pf24bit || start < 0) {
+        return false;
+    }
+    const std::span<const std::uint8_t> all = stream.Contents();
+    if (all.empty() || static_cast<std::uint64_t>(start) > all.size()) return false;
+    TIFF* tif = file.Handle();
+    const std::uint64_t available = all.size() - static_cast<std::uint64_t>(start);
+    const auto lineBytes = static_cast<std::uint64_t>(pic.width) * 3;
+    const std::uint32_t stripRows = pic.rowsPerStrip;
+    const int height = pic.layout.Height;
+    std::vector<std::uint64_t> offsets;
+    for (std::uint32_t first = 0; first < pic.height; first += stripRows) {
+        int error = 0;
+        const std::uint32_t strip = first / stripRows;
+        const std::uint64_t offset = TIFFGetStrileOffsetWithErr(tif, strip, &error);
+        const std::uint64_t bytes = error ? 0 : TIFFGetStrileByteCountWithErr(tif, strip, &error);
+        const std::uint64_t needed = lineBytes * std::min(stripRows, pic.height - first);
+        if (error || bytes < needed || offset > available || available - offset < needed) {
+            return false;
+        }
+        offsets.push_back(static_cast<std::uint64_t>(start) + offset);
+    }
+    const std::uint8_t* const data = all.data();
+    const auto rowAt = [&](int y) {
+        const auto row = static_cast<std::uint32_t>(y);
+        return data + offsets[row / stripRows] + lineBytes * (row % stripRows);
+    };
+    DeliverRgbRows(sink, pic.layout.Width, height, pic.layout.RowBytes(), rowAt,
+                   [&](int y, int count) {
+                       const std::uint8_t* const first = rowAt(y);
+                       const std::uint8_t* const last = rowAt(y + count - 1);
+                       if (first > last) return;
+                       stream.Release(static_cast<std::uint64_t>(first - data),
+                                      static_cast<std::uint64_t>(last - data) + lineBytes);
+                   });
+    return true;
 }
 
 class RgbaImage {
@@ -698,7 +748,7 @@ void DecodeSized(TStream& stream, std::uint64_t size, TPictureSink& sink,
         ReadTiles(file, pic, converter, sink, delivery);
     } else if (pic.planar == PLANARCONFIG_SEPARATE) {
         ReadPlanarStrips(file, pic, converter, sink, delivery);
-    } else {
+    } else if (!ReadMappedRgbStrips(file, pic, stream, start, sink)) {
         ReadInterleavedStrips(file, pic, converter, sink, delivery);
     }
     delivery.Flush();

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "codecs/cmyk_levels.h"
+#include "codecs/row_band.h"
 #include "codecs/sample_levels.h"
 
 namespace vcl {
@@ -113,6 +114,8 @@ bool TiffRowConverter::ConvertDirect(const TiffSampleRow& in, int count, std::ui
             out[0] = out[1] = out[2] = s[0];
             out[3] = s[1];
         }
+    } else if (!alpha && stride == 3) {
+        RgbToBgr(s, static_cast<std::size_t>(std::max(count, 0)), out);
     } else if (!alpha) {
         for (int x = 0; x < count; ++x, s += stride, out += 3) {
             out[0] = s[2];

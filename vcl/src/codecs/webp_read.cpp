@@ -6,7 +6,6 @@
 // frame; that frame is decoded straight into the sink's rows when they form one block (a bitmap's
 // rows do), at its offset on the canvas, so no second copy of the picture is held.
 #include <sys/mman.h>
-#include <unistd.h>
 #include <webp/decode.h>
 #include <webp/demux.h>
 
@@ -190,28 +189,45 @@ std::uint8_t* SinkBlock(TPictureSink& sink, int height, std::size_t rowBytes, st
     return first;
 }
 
+// A hint: refused, the pages stay small.
+void AskForHugePages(std::uint8_t* data, std::size_t bytes) noexcept {
+#if defined(MADV_HUGEPAGE)
+    ::madvise(data, bytes, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)bytes;
+#endif
+}
+
 // Fresh zero pages the size of a frame, of which only those written since the last Release are
-// resident: libwebp wants the whole output at once, the sink only a band of it at a time.
+// resident: libwebp wants the whole output at once, the sink only a band of it at a time. The
+// pages are asked to be huge ones (where the system grants them), which spares a fault for
+// every 4 KiB the decoder writes.
 class FramePages {
   public:
-    explicit FramePages(std::size_t bytes) : bytes_(std::max<std::size_t>(bytes, 1)) {
+    static constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+    explicit FramePages(std::size_t bytes)
+        : bytes_(std::max<std::size_t>(bytes, 1)), mapped_(bytes_ + kHugePage) {
         void* at =
-            ::mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            ::mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (at == MAP_FAILED) {
             throw EOutOfMemory("not enough address space to decode the WebP picture (" +
                                std::to_string(bytes_) + " bytes)");
         }
-        data_ = static_cast<std::uint8_t*>(at);
+        map_ = static_cast<std::uint8_t*>(at);
+        const auto address = reinterpret_cast<std::uintptr_t>(map_);
+        data_ = map_ + ((kHugePage - address % kHugePage) % kHugePage);
+        AskForHugePages(data_, bytes_);
     }
-    ~FramePages() { ::munmap(data_, bytes_); }
+    ~FramePages() { ::munmap(map_, mapped_); }
     FramePages(const FramePages&) = delete;
     FramePages& operator=(const FramePages&) = delete;
 
     std::uint8_t* Data() noexcept { return data_; }
-    // Gives back the whole pages below byte `end` (read again, they are zero).
+    // Gives back the whole huge pages below byte `end` (read again, they are zero).
     void Release(std::size_t end) noexcept {
-        static const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-        const std::size_t upTo = std::min(end, bytes_) / page * page;
+        const std::size_t upTo = std::min(end, bytes_) / kHugePage * kHugePage;
         if (upTo > released_) {
             ::madvise(data_ + released_, upTo - released_, MADV_DONTNEED);
             released_ = upTo;
@@ -220,6 +236,8 @@ class FramePages {
 
   private:
     std::size_t bytes_;
+    std::size_t mapped_;
+    std::uint8_t* map_ = nullptr;
     std::uint8_t* data_ = nullptr;
     std::size_t released_ = 0;
 };
@@ -227,6 +245,26 @@ class FramePages {
 struct IDecoderDeleter {
     void operator()(WebPIDecoder* decoder) const noexcept { WebPIDelete(decoder); }
 };
+
+// Rows [from, to) of the frame, finished in `frame`, one by one: copied into the sink's own
+// memory where it offers some, so that the sink may work on them while libwebp decodes the next
+// ones (handed over where they lie, the rows must be done with before the call returns); else
+// passed as they lie.
+void DeliverFinished(TPictureSink& sink, const std::uint8_t* frame, std::size_t rowBytes, int from,
+                     int to) {
+    for (int y = from; y < to; ++y) {
+        const std::uint8_t* const row = frame + static_cast<std::size_t>(y) * rowBytes;
+        std::uint8_t* const target = sink.RowTarget(y);
+        if (target == nullptr) {
+            // The sink's memory is all promised (to the rows SinkBlock asked for, say): one
+            // row at a time, the sink takes it where it has room.
+            sink.Rows(y, 1, row, 0);
+            continue;
+        }
+        std::memcpy(target, row, rowBytes);
+        sink.Rows(y, 1, target, 0);
+    }
+}
 
 // The frame (covering the canvas) decoded incrementally, each band of finished rows passed to the
 // sink before more of the data is decoded.
@@ -259,9 +297,7 @@ void StreamFrame(const WebPIterator& frame, WebPDecoderConfig& config, TPictureS
         }
         done = std::clamp(done, delivered, height);
         if (done > delivered) {
-            sink.Rows(delivered, done - delivered,
-                      pages.Data() + static_cast<std::size_t>(delivered) * rowBytes,
-                      static_cast<std::ptrdiff_t>(rowBytes));
+            DeliverFinished(sink, pages.Data(), rowBytes, delivered, done);
             delivered = done;
             pages.Release(static_cast<std::size_t>(delivered) * rowBytes);
         }
