@@ -96,7 +96,7 @@ void HistogramRecord::WriteJson(tools::JsonWriter& json) const {
     json.Key("stats").BeginObject();
     for (std::size_t i = 0; i < kChannelNames.size(); ++i) {
         json.Key(kChannelNames[i]);
-        WriteStatsJson(json, stats_[i]);
+        WriteStatsJson(json, StatsOf(static_cast<ColorChannel>(i)));
     }
     for (const auto& extra : channels_.extra) {
         json.Key(std::string(ColorChannelName(extra.channel)));
