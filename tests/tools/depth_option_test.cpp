@@ -117,6 +117,24 @@ TEST(DepthOption, LeavesThe8BitRecordAsItWasButForItsLevels) {
     EXPECT_EQ(ParseOnlyRecord(plain.Out)["red"].Array[4].Number, 2);
 }
 
+TEST(DepthOption, BitmapChartsStayOf256LevelsAndSvgChartsShowTheStoredOnes) {
+    fixtures::TempFolder dir;
+    Write(dir / "in.png", TwoPixelPng16());
+    ASSERT_EQ(RunTool(dir.Path(), {"histogram", "in.png", "-o", "plain"}).Status, 0);
+    ASSERT_EQ(RunTool(dir.Path(), {"histogram", "in.png", "-o", "deep", "--depth", "16"}).Status,
+              0);
+    for (const char* channel : {"red", "green", "blue", "bright"}) {
+        const std::string name = std::string(channel) + ".bmp";
+        EXPECT_EQ(ReadFile(dir / "deep" / name), ReadFile(dir / "plain" / name)) << channel;
+    }
+    const auto svg = RunTool(
+        dir.Path(), {"histogram", "in.png", "-o", "svg", "--format", "svg", "--depth", "16"});
+    ASSERT_EQ(svg.Status, 0) << svg.Err;
+    const std::string chart = ReadFile(dir / "svg" / "blue.svg");
+    EXPECT_NE(chart.find("level (of 65536)"), std::string::npos);
+    EXPECT_NE(chart.find(">65535<"), std::string::npos);
+}
+
 TEST(DepthOption, CountsDistinctStoredColoursExactly) {
     fixtures::TempFolder dir;
     Write(dir / "in.png", TwoPixelPng16());
