@@ -11,6 +11,7 @@
 #include "case_name.h"
 #include "checking_sink.h"
 #include "codec_fixtures.h"
+#include "heif_fixtures.h"
 #include "pnm_fixtures.h"
 #include "tiff_fixtures.h"
 #include "vcl/memory_stream.h"
@@ -117,6 +118,26 @@ DeepCase Pam(const std::string& name, std::uint32_t maxval, int depth, const std
             bits,   [=] { return AsDeep(samples, stored); }};
 }
 
+// Lossless HEIF (x265 writes 10 bits) and AVIF (aom writes 12): the samples as coded.
+DeepCase Heif(const std::string& name, heif_compression_format compression, int bits, bool alpha) {
+    constexpr int kWidth = 8;
+    constexpr int kHeight = 6;
+    const int stored = alpha ? 4 : 3;
+    const auto samples = Samples(kWidth * kHeight * static_cast<std::size_t>(stored), bits);
+    return {name,
+            [=] {
+                codectest::HeifFixture f;
+                f.compression = compression;
+                f.lossless = true;
+                f.pictures = {{kWidth, kHeight, bits, alpha, samples}};
+                return codectest::EncodeHeif(f);
+            },
+            kWidth,
+            kHeight,
+            bits > 8 ? bits : 0,
+            [=] { return AsDeep(samples, stored); }};
+}
+
 // Every 16-bit value once: the 8-bit rows made beside the deep rows round as libpng does.
 DeepCase PngEveryValue() {
     std::vector<std::uint16_t> samples(65536);
@@ -148,6 +169,9 @@ std::vector<DeepCase> DeepCases() {
              false),
         Tiff("TIFF RGB 10 tiles", 10, 3, PHOTOMETRIC_RGB, PLANARCONFIG_CONTIG, true),
         Tiff("TIFF RGB 8 has none", 8, 3, PHOTOMETRIC_RGB, PLANARCONFIG_CONTIG, false),
+        Heif("HEIF 10 lossless", heif_compression_HEVC, 10, false),
+        Heif("AVIF 12 lossless with alpha", heif_compression_AV1, 12, true),
+        Heif("HEIF 8 has none", heif_compression_HEVC, 8, false),
         Pam("PNM RGB 65535", 65535, 3, "RGB", 16, 3),
         Pam("PNM grey 1000", 1000, 1, "GRAYSCALE", 10, 1),
         Pam("PNM RGBA 4095", 4095, 4, "RGB_ALPHA", 12, 4),
