@@ -35,6 +35,8 @@ class DeepSink final : public vcl::TPictureSink {
     DeepLevels Take();
 
   private:
+    std::uint64_t DistinctColours();
+
     vcl::TPictureSink& next_;
     const PictureRegion& region_;
     const bool distinct_;

@@ -35,8 +35,8 @@ struct DeepLevels {
     std::string note;
 };
 
-// The bytes the deep tables of a picture of `layout` take (the counts and, with `distinct`, a
-// word for each of `pixels` pixels), reserved beside what the decoder holds.
+// The bytes the deep tables of a picture of `layout` take at their peak (the counts and, with
+// `distinct`, 20 bytes for each of `pixels` pixels), reserved beside what the decoder holds.
 std::uint64_t DeepTableBytes(const vcl::TPictureLayout& layout, std::uint64_t pixels,
                              bool distinct) noexcept;
 
