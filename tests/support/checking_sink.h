@@ -229,7 +229,7 @@ class CheckingSink : public vcl::TPictureSink {
             if (!deep_) Broke("deep rows announced to a sink that asked for none");
             if (l.DeepBits < 9 || l.DeepBits > 16) Broke("deep rows of a depth of 8 bits or fewer");
             if (l.DeepChannels != 3 && l.DeepChannels != 4) Broke("deep rows of 3 or 4 channels");
-            if (facts_.BitsPerSample != l.DeepBits) Broke("deep rows of other bits than stored");
+            if (facts_.BitsPerSample > l.DeepBits) Broke("deep rows of fewer bits than stored");
         }
         if (facts_.TransparentIndex) {
             const int index = *facts_.TransparentIndex;

@@ -11,7 +11,9 @@
 #include "case_name.h"
 #include "checking_sink.h"
 #include "codec_fixtures.h"
+#include "dng_fixtures.h"
 #include "heif_fixtures.h"
+#include "j2k_fixtures.h"
 #include "pnm_fixtures.h"
 #include "tiff_fixtures.h"
 #include "vcl/memory_stream.h"
@@ -55,8 +57,10 @@ struct DeepCase {
     std::function<Bytes()> make;
     int width = 0;
     int height = 0;
-    int bits = 0;                                          // of the deep rows; 0: none come
-    std::function<std::vector<std::uint16_t>()> expected;  // deep rows' samples, row by row
+    int bits = 0;  // of the deep rows; 0: none come
+    // The deep rows' samples, row by row; null: whatever the reader developed, of which the
+    // 8-bit rows are the nearest levels.
+    std::function<std::vector<std::uint16_t>()> expected;
 };
 
 void PrintTo(const DeepCase& row, std::ostream* out) {
@@ -138,6 +142,47 @@ DeepCase Heif(const std::string& name, heif_compression_format compression, int 
             [=] { return AsDeep(samples, stored); }};
 }
 
+// JPEG 2000 components of one precision; signed samples come shifted up by half the range.
+DeepCase J2k(const std::string& name, int components, int bits, bool isSigned) {
+    constexpr int kWidth = 7;
+    constexpr int kHeight = 5;
+    const auto samples = Samples(kWidth * kHeight * static_cast<std::size_t>(components), bits);
+    codectest::J2kFixture f;
+    f.width = kWidth;
+    f.height = kHeight;
+    f.components = components;
+    f.bits = bits;
+    f.isSigned = isSigned;
+    f.colorSpace = components <= 2 ? OPJ_CLRSPC_GRAY : OPJ_CLRSPC_SRGB;
+    f.samples.resize(static_cast<std::size_t>(components));
+    const std::int32_t shift = isSigned ? std::int32_t{1} << (bits - 1) : 0;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        f.samples[i % static_cast<std::size_t>(components)].push_back(samples[i] - shift);
+    }
+    return {name,
+            [=] { return codectest::EncodeJ2k(f); },
+            kWidth,
+            kHeight,
+            bits > 8 ? bits : 0,
+            [=] { return AsDeep(samples, components); }};
+}
+
+DeepCase Dng() {
+    codectest::DngFixture f;  // LibRaw takes sensors of 22 photosites a side and more
+    f.width = 32;
+    f.height = 24;
+    f.photosites.resize(static_cast<std::size_t>(f.width * f.height));
+    for (std::size_t i = 0; i < f.photosites.size(); ++i) {
+        f.photosites[i] = static_cast<std::uint16_t>((i * 611) % 4096);
+    }
+    return {"RAW DNG developed to 16 bits",
+            [=] { return codectest::BuildDng(f); },
+            f.width,
+            f.height,
+            16,
+            nullptr};
+}
+
 // Every 16-bit value once: the 8-bit rows made beside the deep rows round as libpng does.
 DeepCase PngEveryValue() {
     std::vector<std::uint16_t> samples(65536);
@@ -172,6 +217,10 @@ std::vector<DeepCase> DeepCases() {
         Heif("HEIF 10 lossless", heif_compression_HEVC, 10, false),
         Heif("AVIF 12 lossless with alpha", heif_compression_AV1, 12, true),
         Heif("HEIF 8 has none", heif_compression_HEVC, 8, false),
+        J2k("JPEG 2000 RGB 12", 3, 12, false),
+        J2k("JPEG 2000 grey+alpha 16 signed", 2, 16, true),
+        J2k("JPEG 2000 RGB 8 has none", 3, 8, false),
+        Dng(),
         Pam("PNM RGB 65535", 65535, 3, "RGB", 16, 3),
         Pam("PNM grey 1000", 1000, 1, "GRAYSCALE", 10, 1),
         Pam("PNM RGBA 4095", 4095, 4, "RGB_ALPHA", 12, 4),
@@ -200,6 +249,22 @@ TEST_P(DeepRows, AreTheStoredSamplesBesideTheSame8BitRows) {
     ASSERT_EQ(deep.Layout().DeepBits, row.bits);
     if (row.bits == 0) {
         EXPECT_TRUE(deep.DeepRow(0).empty());
+        return;
+    }
+    if (!row.expected) {
+        // The 8-bit rows are the deep rows' nearest levels.
+        const int channels = deep.Layout().DeepChannels;
+        for (int y = 0; y < row.height; ++y) {
+            const std::vector<std::uint16_t> words = deep.DeepRow(y);
+            const std::uint8_t* bgr = deep.RowData(y);
+            for (int x = 0; x < row.width; ++x) {
+                for (int c = 0; c < 3; ++c) {
+                    const std::uint32_t v = words[static_cast<std::size_t>(x * channels + c)];
+                    ASSERT_EQ(bgr[x * channels + 2 - c], (v * 255 + 32767) / 65535)
+                        << x << "," << y << " channel " << c;
+                }
+            }
+        }
         return;
     }
     const std::vector<std::uint16_t> expected = row.expected();
