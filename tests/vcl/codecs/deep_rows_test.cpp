@@ -14,6 +14,7 @@
 #include "dng_fixtures.h"
 #include "heif_fixtures.h"
 #include "j2k_fixtures.h"
+#include "jxl_fixtures.h"
 #include "pnm_fixtures.h"
 #include "tiff_fixtures.h"
 #include "vcl/memory_stream.h"
@@ -167,6 +168,28 @@ DeepCase J2k(const std::string& name, int components, int bits, bool isSigned) {
             [=] { return AsDeep(samples, components); }};
 }
 
+// Lossless JPEG XL of 16 bits, grey or RGBA.
+DeepCase Jxl(const std::string& name, int colorChannels, bool alpha) {
+    constexpr int kWidth = 6;
+    constexpr int kHeight = 4;
+    const int stored = colorChannels + (alpha ? 1 : 0);
+    codectest::JxlFixture f;
+    f.width = kWidth;
+    f.height = kHeight;
+    f.colorChannels = colorChannels;
+    f.alpha = alpha;
+    f.bits = 16;
+    std::vector<std::uint16_t> samples =
+        Samples(kWidth * kHeight * static_cast<std::size_t>(stored), 16);
+    if (alpha) {
+        // Opaque, so that no colour is changed by unpremultiplying.
+        for (std::size_t k = 3; k < samples.size(); k += 4) samples[k] = 65535;
+    }
+    f.frames.push_back(samples);
+    return {name, [=] { return codectest::EncodeJxl(f); }, kWidth, kHeight,
+            16,   [=] { return AsDeep(samples, stored); }};
+}
+
 DeepCase Dng() {
     codectest::DngFixture f;  // LibRaw takes sensors of 22 photosites a side and more
     f.width = 32;
@@ -221,6 +244,8 @@ std::vector<DeepCase> DeepCases() {
         J2k("JPEG 2000 grey+alpha 16 signed", 2, 16, true),
         J2k("JPEG 2000 RGB 8 has none", 3, 8, false),
         Dng(),
+        Jxl("JPEG XL grey 16", 1, false),
+        Jxl("JPEG XL RGBA 16", 3, true),
         Pam("PNM RGB 65535", 65535, 3, "RGB", 16, 3),
         Pam("PNM grey 1000", 1000, 1, "GRAYSCALE", 10, 1),
         Pam("PNM RGBA 4095", 4095, 4, "RGB_ALPHA", 12, 4),
