@@ -9,9 +9,11 @@
 
 #include "case_name.h"
 #include "codec_fixtures.h"
+#include "heif_fixtures.h"
 #include "mini_json.h"
 #include "pnm_fixtures.h"
 #include "temp_folder.h"
+#include "tiff_fixtures.h"
 #include "tool_runner.h"
 
 namespace hgm_test {
@@ -38,10 +40,30 @@ struct DeepFile {
     double red;
     double redCount;
     double bright;
+    double brightCount;
 };
 
 void PrintTo(const DeepFile& row, std::ostream* out) {
     *out << row.name;
+}
+
+std::vector<std::uint8_t> TwoPixelTiff16() {
+    tifftest::TiffPage page;
+    page.width = 2;
+    page.bits = 16;
+    page.samples = {1000, 1000, 1000, 1001, 2000, 65535};
+    return tifftest::WriteTiff(page);
+}
+
+// 8x8 pixels of (1000, 500, 1023), 10 bits, coded losslessly.
+std::vector<std::uint8_t> Heif10() {
+    codectest::HeifFixture f;
+    codectest::HeifPicture picture;
+    picture.width = picture.height = 8;
+    picture.bits = 10;
+    for (int i = 0; i < 64; ++i) picture.samples.insert(picture.samples.end(), {1000, 500, 1023});
+    f.pictures = {picture};
+    return codectest::EncodeHeif(f);
 }
 
 const DeepFile kDeepFiles[] = {
@@ -53,20 +75,23 @@ const DeepFile kDeepFiles[] = {
         1001,
         1,
         (1001 + 2000 + 65535) / 3,
+        1,
     },
+    {"TIFF 16-bit", "in.tif", TwoPixelTiff16, 65536, 1001, 1, (1001 + 2000 + 65535) / 3, 1},
+    {"HEIF 10-bit", "in.heic", Heif10, 1024, 1000, 64, (1000 + 500 + 1023) / 3, 64},
     // maxval 1000: 10 bits, 1024 levels; grey is R = G = B.
     {"PGM maxval 1000", "in.pgm",
      [] {
          return pnmtest::Pnm(5, 3, 1, 1000, {0, 999, 1000});
      },
-     1024, 1000, 1, 1000},
+     1024, 1000, 1, 1000, 1},
     {"PNG 8-bit", "in.png",
      [] {
          auto f = codectest::MakePngFixture(2, 1, PNG_COLOR_TYPE_RGB, 8);
          f.samples = {4, 4, 4, 4, 8, 255};
          return codectest::EncodePng(f);
      },
-     256, 4, 2, (4 + 8 + 255) / 3},
+     256, 4, 2, (4 + 8 + 255) / 3, 1},
 };
 
 class DepthOption : public ::testing::TestWithParam<DeepFile> {};
@@ -84,7 +109,7 @@ TEST_P(DepthOption, CountsTheStoredLevelsInJsonAndCsv) {
         EXPECT_EQ(json[channel].Array.size(), static_cast<std::size_t>(row.levels)) << channel;
     }
     EXPECT_EQ(json["red"].Array[static_cast<std::size_t>(row.red)].Number, row.redCount);
-    EXPECT_EQ(json["bright"].Array[static_cast<std::size_t>(row.bright)].Number, 1);
+    EXPECT_EQ(json["bright"].Array[static_cast<std::size_t>(row.bright)].Number, row.brightCount);
     EXPECT_EQ(json["stats"]["red"]["max"].Number, row.red);
 
     const auto csv = RunTool(dir.Path(), {"histogram", row.file, "--depth", "16", "--csv"});
