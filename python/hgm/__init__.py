@@ -83,10 +83,10 @@ def histogram(picture, *, alpha="ignore", frames=None, depth=8, name=None,
     counts "alpha" with their stats (as `--alpha`). frames: None or "first" (the first frame),
     N (frame N, from 1) or "all" (a list of records, one a frame, as `--frames`); the record of
     a file of several frames says "frames" and "frame". depth=16 (as `--depth 16`): a file
-    stored with more than 8 bits a sample (16-bit PNG, TIFF, PNM) is counted at its stored
-    values, "levels" counts a channel (65536 for 16 bits) and every statistic on that scale;
-    the record says "levels" (256 for pictures of 8 bits or fewer, with "depth_note" when a
-    deeper picture's reader gives 8-bit levels only)."""
+    stored with more than 8 bits a sample (16-bit PNG, TIFF, PNM, 10-bit HEIF...) is counted at
+    its stored values, "levels" counts a channel (65536 for 16 bits), every statistic on that
+    scale; the record says "levels" (256 for pictures of 8 bits or fewer, with "depth_note"
+    when a deeper picture's reader gives 8-bit levels only)."""
     if type(picture) not in _FAST:
         picture, name = _picture(picture, name)
     return _hgm.histogram(picture, name=name, max_pixels=max_pixels, alpha=alpha, frames=frames,

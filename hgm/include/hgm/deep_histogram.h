@@ -7,9 +7,11 @@
 // 8-bit counts, charts and colours stay as they are without it.
 //
 // The readers that hand over their stored samples: PNG (16-bit grey and colour, with alpha or
-// not), TIFF (grey and RGB of 9 to 16 bits, strips, planes or tiles) and PNM (grey and RGB of a
-// maxval above 255). Any other deeper picture (HEIF/AVIF of 10 or 12 bits, JPEG XL, JPEG 2000,
-// RAW, CMYK, a 16-bit palette) is counted at its 256 levels, and DeepLevels::note says why.
+// not), TIFF (grey and RGB of 9 to 16 bits, strips, planes or tiles), PNM (grey and RGB of a
+// maxval above 255), HEIF/AVIF (10 and 12 bits), JPEG XL (integer samples), JPEG 2000 (grey and
+// RGB of one precision) and RAW (LibRaw's 16-bit output). Any other deeper picture (CMYK, YCbCr
+// TIFF, sYCC JPEG 2000, floating-point JPEG XL) is counted at its 256 levels, and
+// DeepLevels::note says why.
 #include <array>
 #include <cstddef>
 #include <cstdint>

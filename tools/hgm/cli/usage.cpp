@@ -46,8 +46,9 @@ struct Usage {
 // The depth option of histogram and colors.
 #define HGM_DEPTH_OPTION                                                                      \
     "  --depth 8|16        16: a picture stored with more than 8 bits a sample (PNG, TIFF,\n" \
-    "                      PNM) is counted at its stored values, 2^bits levels a channel\n"   \
-    "                      (65536 for 16 bits) or 48-bit colours; the record says 'levels'\n" \
+    "                      PNM, HEIF/AVIF, JPEG XL, JPEG 2000, RAW) is counted at its\n"      \
+    "                      stored values, 2^bits levels a channel (65536 for 16 bits) or\n"   \
+    "                      48-bit colours; the record says 'levels'\n"                        \
     "                      (256 for 8 bits or fewer, or a reader that gives 8-bit levels)\n"
 
 // The frame option of the analysis commands.
