@@ -210,6 +210,7 @@ TEST(DepthOption, RefusesWhatItCannotAnswer) {
              {"histogram", "in.png", "--depth", "12"},
              {"histogram", "in.png", "--depth", "16", "--total"},
              {"colors", "in.png", "--depth", "16", "--top", "3"},
+             {"colors", "in.png", "--depth", "16", "--alpha", "channel"},
          }) {
         const auto run = RunTool(dir.Path(), args);
         EXPECT_EQ(run.Status, 2) << args[2] << " " << run.Err;

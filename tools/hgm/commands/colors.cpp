@@ -86,6 +86,11 @@ int ColorsCommand(const Words& words) {
                          "--depth 16 counts the distinct colours of the stored samples; --top, "
                          "--dominant and --total are of the 8-bit colours");
     }
+    if (depth == 16 && alpha == AlphaMode::Channel) {
+        throw UsageError(args.Command(),
+                         "--depth 16 counts 48-bit colours without their alpha; --alpha channel "
+                         "counts colours with it");
+    }
     if (totals && alpha == AlphaMode::Channel) {
         throw UsageError(args.Command(),
                          "--total counts colours without their alpha; --alpha channel counts "
