@@ -3,7 +3,8 @@
 // The input is decoded twice through the tests' checking sink (its own rows offered, then not),
 // which must see every rule of the sink protocol kept and the same outcome both times; a picture
 // the reader's format takes is then loaded into a bitmap as well, which must give the same
-// picture, within the limit and in a pixel format the reader may deliver. Any break traps.
+// picture, within the limit and in a pixel format the reader may deliver. A third decoding asks
+// for the deep rows of a deeper picture, whose 8-bit rows must be the same. Any break traps.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -67,6 +68,10 @@ inline void DecodeAndCheck(const std::uint8_t* data, std::size_t size, const Hoo
     Check(offered.Faults().empty() && copied.Faults().empty());
     if (!decoded) return;
     Check(codectest::Difference(offered, copied).empty());
+    codectest::CheckingSink deep(codectest::RowUse::Kept);
+    deep.AskDeepRows();
+    Check(DecodeInto(file, deep, hooks));
+    Check(deep.Faults().empty() && codectest::Difference(deep, copied).empty());
 
     const vcl::TPictureFacts& facts = offered.Facts();
     const vcl::TPictureLayout& layout = offered.Layout();

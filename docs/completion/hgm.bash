@@ -12,9 +12,9 @@ _hgm() {
 
     local command=${COMP_WORDS[1]} opts
     case $command in
-        histogram) opts="$batch -o --output --format --size --log --channels --total --total-only --stats --alpha --crop --mask --frames" ;;
+        histogram) opts="$batch -o --output --format --size --log --channels --total --total-only --stats --alpha --depth --crop --mask --frames" ;;
         info) opts="$batch -o --output --format --palette --header --frames" ;;
-        colors) opts="$batch --top --dominant --total --total-only --alpha --crop --mask --frames" ;;
+        colors) opts="$batch --top --dominant --total --total-only --alpha --depth --crop --mask --frames" ;;
         compare) opts="$batch --fail-above --crop --mask" ;;
         report) opts="$batch -o --output --alpha --frames" ;;
         gradient) opts="--horizontal -o --output --max-pixels --help" ;;
@@ -45,6 +45,10 @@ _hgm() {
             ;;
         --alpha)
             COMPREPLY=($(compgen -W "ignore skip channel" -- "$cur"))
+            return
+            ;;
+        --depth)
+            COMPREPLY=($(compgen -W "8 16" -- "$cur"))
             return
             ;;
         --files-from)

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "band_analysis.h"
+#include "deep_sink.h"
 #include "region_sink.h"
 #include "vcl/bgr_rows.h"
 #include "vcl/exception.h"
@@ -228,8 +229,14 @@ PictureAnalysis Analyze(const AnalysisOptions& options,
     std::optional<detail::RegionSink> region;
     if (counted.crop || counted.mask) region.emplace(counted, sink);
     AlphaSink alpha(options.region, region ? static_cast<vcl::TPictureSink&>(*region) : sink, rgba);
-    decode(static_cast<vcl::TPictureSink&>(alpha));
+    if (options.depth != 8 && options.depth != 16) {
+        throw std::invalid_argument("the depth is 8 or 16, not " + std::to_string(options.depth));
+    }
+    std::optional<detail::DeepSink> deep;
+    if (options.depth == 16) deep.emplace(alpha, counted, options.distinct || options.topColors);
+    decode(deep ? static_cast<vcl::TPictureSink&>(*deep) : alpha);
     PictureAnalysis result = Finished(sink, extras);
+    if (deep) result.deep = deep->Take();
     if (region) {
         result.width = region->PictureWidth();
         result.height = region->PictureHeight();

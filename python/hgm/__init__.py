@@ -73,7 +73,8 @@ __all__ = [
     "total",
 ]
 
-def histogram(picture, *, alpha="ignore", frames=None, name=None, max_pixels=DEFAULT_MAX_PIXELS):
+def histogram(picture, *, alpha="ignore", frames=None, depth=8, name=None,
+              max_pixels=DEFAULT_MAX_PIXELS):
     """The record of `hgm histogram --json` for one picture (see the module's help for what a
     picture may be): a dict of file, width, height, pixels, the level counts red, green, blue
     and bright (numpy uint64 arrays of 256) and stats, the statistics of each channel as
@@ -81,10 +82,15 @@ def histogram(picture, *, alpha="ignore", frames=None, name=None, max_pixels=DEF
     alpha="skip" leaves fully transparent pixels out of every count, alpha="channel" adds the
     counts "alpha" with their stats (as `--alpha`). frames: None or "first" (the first frame),
     N (frame N, from 1) or "all" (a list of records, one a frame, as `--frames`); the record of
-    a file of several frames says "frames" and "frame"."""
+    a file of several frames says "frames" and "frame". depth=16 (as `--depth 16`): a file
+    stored with more than 8 bits a sample (16-bit PNG, TIFF, PNM, 10-bit HEIF...) is counted at
+    its stored values, "levels" counts a channel (65536 for 16 bits), every statistic on that
+    scale; the record says "levels" (256 for pictures of 8 bits or fewer, with "depth_note"
+    when a deeper picture's reader gives 8-bit levels only)."""
     if type(picture) not in _FAST:
         picture, name = _picture(picture, name)
-    return _hgm.histogram(picture, name=name, max_pixels=max_pixels, alpha=alpha, frames=frames)
+    return _hgm.histogram(picture, name=name, max_pixels=max_pixels, alpha=alpha, frames=frames,
+                          depth=depth)
 
 
 def stats(picture, *, frames=None, name=None, max_pixels=DEFAULT_MAX_PIXELS):
@@ -96,13 +102,16 @@ def stats(picture, *, frames=None, name=None, max_pixels=DEFAULT_MAX_PIXELS):
     return _hgm.stats(picture, name=name, max_pixels=max_pixels, frames=frames)
 
 
-def colors(picture, *, alpha="ignore", frames=None, name=None, max_pixels=DEFAULT_MAX_PIXELS):
+def colors(picture, *, alpha="ignore", frames=None, depth=8, name=None,
+           max_pixels=DEFAULT_MAX_PIXELS):
     """The record of `hgm colors --json`: {file, colors}, the number of distinct RGB colours
     of the picture (alpha="skip": of its pixels that are not fully transparent; "channel": of
-    its RGBA colours; frames: as histogram()'s)."""
+    its RGBA colours; frames: as histogram()'s; depth=16: of a deeper picture's stored samples,
+    48-bit colours, with "levels" as histogram()'s)."""
     if type(picture) not in _FAST:
         picture, name = _picture(picture, name)
-    return _hgm.colors(picture, name=name, max_pixels=max_pixels, alpha=alpha, frames=frames)
+    return _hgm.colors(picture, name=name, max_pixels=max_pixels, alpha=alpha, frames=frames,
+                       depth=depth)
 
 
 def top_colors(picture, n, *, alpha="ignore", frames=None, name=None,

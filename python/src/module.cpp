@@ -52,9 +52,12 @@ PictureAnalysis Run(const py::object& picture, const AnalysisOptions& options, P
 }
 
 py::object Histogram(const py::object& picture, const py::object& name, std::uint64_t maxPixels,
-                     bool secondThread, const std::string& alpha, const py::object& frames) {
+                     bool secondThread, const std::string& alpha, const py::object& frames,
+                     int depth) {
     PictureName named = NameOf(name);
-    return PerFrame(picture, Options(maxPixels, secondThread, alpha), named, frames,
+    AnalysisOptions options = Options(maxPixels, secondThread, alpha);
+    options.depth = DepthOf(depth);
+    return PerFrame(picture, options, named, frames,
                     [&named](const PictureAnalysis& a) { return HistogramRecord(named.bytes, a); });
 }
 
@@ -80,8 +83,10 @@ py::object Stats(const py::object& picture, const py::object& name, std::uint64_
 }
 
 py::object Colors(const py::object& picture, const py::object& name, std::uint64_t maxPixels,
-                  bool secondThread, const std::string& alpha, const py::object& frames) {
+                  bool secondThread, const std::string& alpha, const py::object& frames,
+                  int depth) {
     AnalysisOptions options = Options(maxPixels, secondThread, alpha);
+    options.depth = DepthOf(depth);
     options.counts = false;
     options.distinct = true;
     PictureName named = NameOf(name);
@@ -206,10 +211,13 @@ PYBIND11_MODULE(_hgm, module) {
     const auto alpha = py::arg("alpha") = "ignore";
     // None or "first", "all" (a list of records, one per frame) or a frame number from 1.
     const auto frames = py::arg("frames") = py::none();
+    // 8, or 16: a deeper picture's stored samples, as `--depth 16` counts them.
+    const auto depth = py::arg("depth") = 8;
     module.def("histogram", &Histogram, picture, py::kw_only(), name, maxPixels, secondThread,
-               alpha, frames,
+               alpha, frames, depth,
                "The record of `hgm histogram --json`: file, width, height, pixels, the counts "
-               "red, green, blue and bright (numpy uint64[256] each) and their stats.");
+               "red, green, blue and bright (numpy uint64[256] each; with depth=16, of a "
+               "deeper picture's stored samples, `levels` each) and their stats.");
     module.def("summary", &Summary, picture, py::kw_only(), name, maxPixels, secondThread,
                "The record of histogram() with colors, the number of distinct colours, beside "
                "it: both from one pass.");
@@ -217,7 +225,7 @@ PYBIND11_MODULE(_hgm, module) {
                "The statistics of the four channels: {channel: {min, max, mean, stddev, median, "
                "p1, p5, p25, p75, p95, p99, entropy, peak, peak_level}}.");
     module.def("colors", &Colors, picture, py::kw_only(), name, maxPixels, secondThread, alpha,
-               frames,
+               frames, depth,
                "The record of `hgm colors --json`: file and the number of distinct colours.");
     module.def("top_colors", &Top, picture, py::arg("n"), py::kw_only(), name, maxPixels,
                secondThread, alpha, frames,

@@ -59,6 +59,24 @@ void AddAlphaShare(py::dict& record, const std::optional<AlphaShare>& share) {
 
 }  // namespace
 
+int DepthOf(int depth) {
+    if (depth != 8 && depth != 16) {
+        throw py::value_error("depth: " + std::to_string(depth) + " is not 8 or 16");
+    }
+    return depth;
+}
+
+namespace {
+
+// "levels" (and "depth_note") of an analysis at depth 16.
+void AddLevels(py::dict& record, const PictureAnalysis& analysis) {
+    if (!analysis.deep) return;
+    record["levels"] = analysis.deep->levels;
+    if (!analysis.deep->note.empty()) record["depth_note"] = analysis.deep->note;
+}
+
+}  // namespace
+
 AlphaMode AlphaModeOf(const std::string& name) {
     if (name == "ignore") return AlphaMode::Ignore;
     if (name == "skip") return AlphaMode::Skip;
@@ -72,11 +90,20 @@ py::dict HistogramRecord(const std::string& file, const PictureAnalysis& analysi
     record["width"] = analysis.width;
     record["height"] = analysis.height;
     record["pixels"] = analysis.pixels;
+    AddLevels(record, analysis);
+    const bool deep = analysis.deep && analysis.deep->bits > 8;
     for (std::size_t c = 0; c < kChannelNames.size(); ++c) {
-        record[kChannelNames[c]] = CountArray(analysis.counts[c]);
+        record[kChannelNames[c]] =
+            deep ? CountArray(analysis.deep->counts[c]) : CountArray(analysis.counts[c]);
     }
     AddAlphaShare(record, analysis.alpha);
     record["stats"] = StatsRecord(analysis);
+    if (deep) {
+        py::dict stats = record["stats"];
+        for (std::size_t c = 0; c < kChannelNames.size(); ++c) {
+            stats[kChannelNames[c]] = ChannelStatsRecord(analysis.deep->stats[c]);
+        }
+    }
     if (analysis.alphaCounts) {
         record["alpha"] = CountArray(*analysis.alphaCounts);
         py::dict stats = record["stats"];
@@ -98,6 +125,8 @@ py::dict ColorsRecord(const std::string& file, const PictureAnalysis& analysis, 
     py::dict record;
     record["file"] = FileText(file);
     record["colors"] = analysis.distinct.value_or(0);
+    if (analysis.deep && analysis.deep->distinct) record["colors"] = *analysis.deep->distinct;
+    AddLevels(record, analysis);
     if (alpha == AlphaMode::Skip) record["pixels"] = analysis.pixels;
     AddAlphaShare(record, analysis.alpha);
     if (withTop) {

@@ -30,6 +30,8 @@ pybind11::dict ColorsRecord(const std::string& file, const PictureAnalysis& anal
 // {"file", "format", "file_bytes", ..., "texts"}, and "palette" when asked.
 pybind11::dict InfoRecord(const std::string& file, const PictureInfo& info, bool withPalette);
 // "ignore", "skip" or "channel", as the tool's --alpha; raises ValueError for another name.
+// 8 or 16, as the depth= keyword takes it; raises ValueError for any other.
+int DepthOf(int depth);
 AlphaMode AlphaModeOf(const std::string& name);
 // What load returns beside the pixels: the file's facts and its dimensions.
 pybind11::dict FactsRecord(const std::string& file, const vcl::TPictureFacts& facts);

@@ -15,6 +15,7 @@ import tracemalloc
 
 import numpy as np
 import pytest
+from PIL import Image
 
 import hgm
 from conftest import picture, run_tool, tool_environment, write_repaired_png
@@ -529,3 +530,31 @@ def test_one_pass_analysis_takes_the_alpha_mode(counts):
     record = native.analysis(TWO_PIXELS, counts=counts, top=2, alpha="skip")
     assert (record["pixels"], record["colors"], record["transparent_pixels"]) == (1, 1, 1)
     assert record["top"] == [{"color": "#FF0000", "count": 1, "share": 1.0}]
+
+
+def test_depth_16_counts_the_stored_samples_as_the_tool_does(tmp_path):
+    values = np.array([[0, 1000, 1001], [1001, 40000, 65535]], dtype=np.uint16)
+    path = tmp_path / "grey16.png"
+    Image.fromarray(values).save(path)
+    record = hgm.histogram(str(path), depth=16)
+    assert record["levels"] == 65536
+    expected = np.bincount(values.ravel(), minlength=65536)
+    for channel in ("red", "green", "blue", "bright"):
+        assert np.array_equal(record[channel], expected), channel
+    assert record["stats"]["red"]["max"] == 65535
+    _, [tool] = run_tool("histogram", path, "--depth", "16")
+    assert tool["levels"] == 65536
+    assert list(record["red"]) == tool["red"]
+    assert record["stats"] == tool["stats"]
+    # 1000 and 1001 are one 8-bit level, two stored ones.
+    assert hgm.colors(str(path))["colors"] == 4
+    assert hgm.colors(str(path), depth=16) == {"file": str(path), "colors": 5, "levels": 65536}
+    assert "levels" not in hgm.histogram(str(path))
+    assert len(hgm.histogram(str(path))["red"]) == 256
+
+
+def test_depth_is_8_or_16(tmp_path):
+    path = tmp_path / "grey16.png"
+    Image.fromarray(np.zeros((2, 2), np.uint16)).save(path)
+    with pytest.raises(ValueError, match="depth"):
+        hgm.histogram(str(path), depth=12)

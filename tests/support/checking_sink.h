@@ -28,6 +28,38 @@ class CheckingSink : public vcl::TPictureSink {
   public:
     explicit CheckingSink(RowUse rows = RowUse::Kept) : rows_(rows) {}
 
+    // Asks for the deep rows of a deeper picture, checks their rules and keeps them as asked.
+    void AskDeepRows() noexcept { deep_ = true; }
+    bool WantsDeepRows() const override { return deep_; }
+
+    void DeepRows(int y, int count, const std::uint16_t* first, std::ptrdiff_t stride) override {
+        if (!deep_) Broke("deep rows to a sink that asked for none");
+        if (!begun_ || ended_) Broke("deep rows outside Begin and End");
+        if (layout_.DeepBits == 0) Broke("deep rows of a layout that announced none");
+        if (first == nullptr || count <= 0) {
+            Broke("an empty band of deep rows");
+            return;
+        }
+        const std::size_t words = DeepRowWords();
+        for (int i = 0; i < count; ++i) {
+            const int row = y + i;
+            if (!Inside(row)) {
+                Broke("deep row " + std::to_string(row) + " lies outside the picture");
+                return;
+            }
+            const auto at = static_cast<std::size_t>(row);
+            if (deepDelivered_[at]++ != 0) Broke("deep row " + std::to_string(row) + " came twice");
+            if (delivered_[at] != 0) Broke("deep row " + std::to_string(row) + " after its row");
+            const std::uint16_t* words16 = first + stride * i;
+            for (std::size_t k = 0; k < words; ++k) {
+                if (layout_.DeepBits < 16 && (words16[k] >> layout_.DeepBits) != 0) {
+                    Broke("a deep sample above its bits");
+                }
+            }
+            if (Keeps()) std::memcpy(&deepPixels_[words * at], words16, words * 2);
+        }
+    }
+
     void Begin(const vcl::TPictureFacts& facts, const vcl::TPictureLayout& layout) override {
         if (begun_) Broke("Begin came twice");
         begun_ = true;
@@ -37,6 +69,8 @@ class CheckingSink : public vcl::TPictureSink {
         const auto height = static_cast<std::size_t>(layout.Height > 0 ? layout.Height : 0);
         delivered_.assign(height, 0);
         if (Keeps()) pixels_.assign(layout.RowBytes() * height, 0xCD);
+        deepDelivered_.assign(height, 0);
+        if (Keeps() && layout.DeepBits > 0) deepPixels_.assign(DeepRowWords() * height, 0);
     }
 
     std::uint8_t* RowTarget(int y) override {
@@ -95,6 +129,10 @@ class CheckingSink : public vcl::TPictureSink {
                 Broke("End came without row " + std::to_string(y));
                 break;
             }
+            if (layout_.DeepBits > 0 && deepDelivered_[y] == 0) {
+                Broke("End came without deep row " + std::to_string(y));
+                break;
+            }
         }
     }
 
@@ -124,8 +162,20 @@ class CheckingSink : public vcl::TPictureSink {
     std::vector<std::uint8_t> Row(int y) const {
         return {RowData(y), RowData(y) + layout_.RowBytes()};
     }
+    // With AskDeepRows and rows kept: deep row y's samples (empty when none came).
+    std::vector<std::uint16_t> DeepRow(int y) const {
+        if (deepPixels_.empty()) return {};
+        const std::size_t words = DeepRowWords();
+        const auto at =
+            deepPixels_.begin() + static_cast<std::ptrdiff_t>(words * static_cast<std::size_t>(y));
+        return {at, at + static_cast<std::ptrdiff_t>(words)};
+    }
 
   private:
+    std::size_t DeepRowWords() const noexcept {
+        return static_cast<std::size_t>(layout_.DeepChannels > 0 ? layout_.DeepChannels : 0) *
+               static_cast<std::size_t>(layout_.Width > 0 ? layout_.Width : 0);
+    }
     bool Keeps() const noexcept { return rows_ == RowUse::Kept || rows_ == RowUse::Offered; }
     bool Inside(int y) const noexcept {
         return y >= 0 && static_cast<std::size_t>(y) < delivered_.size();
@@ -175,6 +225,12 @@ class CheckingSink : public vcl::TPictureSink {
         if (capacity > 0 && l.Palette.empty() && !fromBmp)
             Broke("a palette format without a palette");
         if (l.Width > 0 && l.RowBytes() == 0) Broke("rows too long for a bitmap");
+        if (l.DeepBits != 0) {
+            if (!deep_) Broke("deep rows announced to a sink that asked for none");
+            if (l.DeepBits < 9 || l.DeepBits > 16) Broke("deep rows of a depth of 8 bits or fewer");
+            if (l.DeepChannels != 3 && l.DeepChannels != 4) Broke("deep rows of 3 or 4 channels");
+            if (facts_.BitsPerSample > l.DeepBits) Broke("deep rows of fewer bits than stored");
+        }
         if (facts_.TransparentIndex) {
             const int index = *facts_.TransparentIndex;
             if (index < 0 || index > 255) Broke("a transparent index outside any palette");
@@ -196,6 +252,9 @@ class CheckingSink : public vcl::TPictureSink {
     }
 
     RowUse rows_;
+    bool deep_ = false;
+    std::vector<int> deepDelivered_;
+    std::vector<std::uint16_t> deepPixels_;
     vcl::TPictureFacts facts_;
     vcl::TPictureLayout layout_;
     std::vector<int> delivered_;

@@ -60,6 +60,20 @@ inline Decoded Decode(const std::vector<std::uint8_t>& file, const vcl::TImageLi
     EXPECT_EQ(offered.refusal, copiedRefusal) << "the sink's own rows change the outcome";
     if (offered.refusal.empty() && copiedRefusal.empty()) {
         EXPECT_EQ(Difference(offered.sink, copied), "");
+        // A sink that asks for deep rows gets the same 8-bit rows.
+        CheckingSink deep(RowUse::Kept);
+        deep.AskDeepRows();
+        vcl::TBytesStream stream(file);
+        try {
+            if (decoder != nullptr) {
+                decoder(stream, deep, limits);
+            } else {
+                vcl::DecodePicture(stream, deep, limits);
+            }
+        } catch (const vcl::Exception& e) {
+            ADD_FAILURE() << "refused when deep rows are asked for: " << e.what();
+        }
+        EXPECT_EQ(Difference(deep, copied), "") << "with deep rows asked for";
     }
     return offered;
 }

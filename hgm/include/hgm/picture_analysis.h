@@ -5,8 +5,9 @@
 // The hgm tool and the Python module compute through these same functions, so their numbers and
 // the library's cannot differ. The counts are those GetHistoGram makes on the decoded bitmap and
 // the distinct count is GetRGBCount's; brightness is (R + G + B) div 3, alpha leaves the counts
-// alone unless options.alpha says otherwise, 16-bit samples are rounded to 8 bits, and a palette
-// picture is counted by its colours.
+// alone unless options.alpha says otherwise, 16-bit samples are rounded to 8 bits (options.depth
+// 16 counts the stored samples as well: hgm/deep_histogram.h), and a palette picture is counted
+// by its colours.
 //
 // The picture is never held whole: the decoder's rows are counted in bands on a second thread
 // while the decoder produces the next band, so memory is a few bands and the tables.
@@ -26,6 +27,7 @@
 #include "hgm/alpha_share.h"
 #include "hgm/channel_stats.h"
 #include "hgm/color_channels.h"
+#include "hgm/deep_histogram.h"
 #include "hgm/dominant_colors.h"
 #include "hgm/picture_region.h"
 #include "hgm/top_colors.h"
@@ -63,6 +65,9 @@ struct AnalysisOptions {
     std::vector<ColorChannel> channels;
     // What alpha does to the counts. Skip reads a file twice: once for the pixels to leave out.
     AlphaMode alpha = AlphaMode::Ignore;
+    // 8, or 16: the stored samples of a picture of more than 8 bits a sample are counted too
+    // (PictureAnalysis::deep), at 2^bits levels, and distinct colours of them when asked.
+    int depth = 8;
     // What a file may declare before it is refused, and the frame analysed (limits.Frame, 0 the
     // first: the composed picture a viewer shows).
     vcl::TImageLimits limits{};
@@ -105,6 +110,9 @@ struct PictureAnalysis {
     // With AlphaMode::Channel, distinct and top count colours with their alpha: each of top's
     // is 0xRRGGBBAA (an opaque picture's alpha 255), ties by that value ascending.
     bool rgbaColors = false;
+    // With options.depth 16: the stored samples' levels (bits 8 and no counts for a picture of 8
+    // bits or fewer, or one whose reader gives 8-bit levels; see DeepLevels::note).
+    std::optional<DeepLevels> deep;
 };
 
 // A picture file by its path; "-" is not standard input here (the tool handles that itself).

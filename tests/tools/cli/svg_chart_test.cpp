@@ -6,7 +6,9 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <regex>
 #include <string>
@@ -176,6 +178,30 @@ TEST(SvgChart, NoPixelsDrawsAxesWithoutBars) {
     std::vector<const xmlNode*> counts;
     Collect(Find(doc.get(), "g", "count-labels").at(0), "text", "", counts);
     EXPECT_EQ(Texts(counts), std::vector<std::string>{"0"});
+}
+
+// 65536 levels of 16-bit samples: a bar a unit of the plot's width, as tall as the most of the
+// levels it spans, and the axis labelled to the last level.
+TEST(SvgChart, DeepLevelsShareBarsAndSayHowManyLevels) {
+    std::vector<std::uint64_t> counts(65536, 0);
+    counts[0] = 4;
+    counts[1] = 8;  // beside level 0 in one bar: the bar is 8 tall, not 12
+    counts[40000] = 2;
+    counts[65535] = 1;
+    const Doc doc =
+        Parse(SvgChart(counts, hgm::ColorChannel::Red, BarScale::Linear, {516, 240}, "deep"));
+    ASSERT_TRUE(doc);
+    const auto bars = Find(doc.get(), "path", "bars");
+    ASSERT_EQ(bars.size(), 1u);
+    const std::vector<double> heights = BarHeights(Attr(bars[0], "d"));
+    ASSERT_EQ(heights.size(), 3u);
+    EXPECT_DOUBLE_EQ(heights[1] / heights[0], 0.25);
+    EXPECT_DOUBLE_EQ(heights[2] / heights[0], 0.125);
+    std::vector<const xmlNode*> levels;
+    Collect(Find(doc.get(), "g", "level-labels").at(0), "text", "", levels);
+    EXPECT_EQ(Texts(levels).back(), "65535");
+    std::vector<std::string> titles = Texts(Find(doc.get(), "text", "axis-title"));
+    EXPECT_NE(std::find(titles.begin(), titles.end(), "level (of 65536)"), titles.end());
 }
 
 }  // namespace

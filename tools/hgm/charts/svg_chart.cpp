@@ -19,6 +19,8 @@ constexpr int kRight = 14;
 constexpr int kTop = 28;
 constexpr int kBottom = 52;
 constexpr int kStrip = 10;
+// Axes of more levels than hue's say how many there are (the levels of deep samples).
+constexpr int kHueLevelsShown = 360;
 
 struct Look {
     const char* bar;
@@ -145,13 +147,24 @@ std::string Chart(std::span<const std::uint64_t> counts, const Look& look, BarSc
                look.stripEnd + "\"/></linearGradient></defs>\n";
     }
 
-    // Bars: one path, a closed box per level with pixels.
+    // Bars: one path, a closed box per level with pixels. More levels than the plot is wide (the
+    // 65536 of 16-bit samples) share a bar a unit wide, as tall as the most of theirs.
+    const std::size_t columns =
+        levels > kHueLevelsShown
+            ? std::min<std::size_t>(counts.size(),
+                                    static_cast<std::size_t>(std::max(1.0, std::floor(plotW))))
+            : counts.size();
+    const double columnW = plotW / static_cast<double>(columns);
     svg += "<path class=\"bars\" fill=\"" + std::string(look.bar) + "\" d=\"";
-    for (std::size_t level = 0; level < counts.size(); ++level) {
-        const double h = fraction(static_cast<double>(counts[level])) * plotH;
+    for (std::size_t column = 0; column < columns; ++column) {
+        const std::size_t from = column * counts.size() / columns;
+        const std::size_t to = (column + 1) * counts.size() / columns;
+        std::uint64_t most = 0;
+        for (std::size_t level = from; level < to; ++level) most = std::max(most, counts[level]);
+        const double h = fraction(static_cast<double>(most)) * plotH;
         if (h <= 0) continue;
-        svg += "M" + Num(kLeft + static_cast<double>(level) * barW) + " " + Num(base) + "h" +
-               Num(barW) + "v" + Num(-h) + "h" + Num(-barW) + "z";
+        svg += "M" + Num(kLeft + static_cast<double>(column) * columnW) + " " + Num(base) + "h" +
+               Num(columnW) + "v" + Num(-h) + "h" + Num(-columnW) + "z";
     }
     svg += "\"/>\n";
 
@@ -170,7 +183,9 @@ std::string Chart(std::span<const std::uint64_t> counts, const Look& look, BarSc
     }
     svg += "</g>\n";
     svg += "<text class=\"axis-title\" x=\"" + Num(kLeft + plotW / 2) + "\" y=\"" +
-           std::to_string(height - 8) + "\" text-anchor=\"middle\">level</text>\n";
+           std::to_string(height - 8) + "\" text-anchor=\"middle\">" +
+           (levels > kHueLevelsShown ? "level (of " + std::to_string(levels) + ")" : "level") +
+           "</text>\n";
     svg += "<g class=\"count-labels\" text-anchor=\"end\">";
     for (const std::int64_t tick : CountTicks(largest, scale)) {
         const double y = base - fraction(static_cast<double>(tick)) * plotH;

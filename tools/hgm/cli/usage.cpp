@@ -43,6 +43,14 @@ struct Usage {
     "                      read twice); channel adds the counts of the alpha values\n"         \
     "                      (histogram) or counts colours with their alpha, #RRGGBBAA (colors)\n"
 
+// The depth option of histogram and colors.
+#define HGM_DEPTH_OPTION                                                                      \
+    "  --depth 8|16        16: a picture stored with more than 8 bits a sample (PNG, TIFF,\n" \
+    "                      PNM, HEIF/AVIF, JPEG XL, JPEG 2000, RAW) is counted at its\n"      \
+    "                      stored values, 2^bits levels a channel (65536 for 16 bits) or\n"   \
+    "                      48-bit colours; the record says 'levels'\n"                        \
+    "                      (256 for 8 bits or fewer, or a reader that gives 8-bit levels)\n"
+
 // The frame option of the analysis commands.
 #define HGM_FRAMES_OPTION                                                                    \
     "  --frames first|all|N  of a file of several frames (or pages): the first (default),\n" \
@@ -57,7 +65,7 @@ constexpr Usage kUsages[] = {
      "1, 5, 25, 75, 95 and 99% of the pixels reach, entropy in bits, and the largest count with\n"
      "its level. Brightness is (R+G+B) div 3, not luma; alpha is not counted (see --alpha), but a\n"
      "picture with alpha says how many pixels are transparent and translucent; 16-bit samples\n"
-     "are rounded to 8 bits; a palette picture is counted by its colours.\n"
+     "are rounded to 8 bits (see --depth); a palette picture is counted by its colours.\n"
      "  --channels LIST     the channels to show, comma-separated, in that order (default\n"
      "                      red,green,blue,bright), also: luma (Rec. 709 Y'), luma601\n"
      "                      (Rec. 601), hue (HSV, 360 one-degree levels; pixels with max = min\n"
@@ -75,10 +83,11 @@ constexpr Usage kUsages[] = {
      "  --size WxH          size of the svg charts, 200x120 to 8192x8192 (default 516x240)\n"
      "  --log               bar heights on a logarithmic scale, round(100 ln(1+count) /\n"
      "                      ln(1+largest)), so that one spike does not flatten the "
-     "rest\n" HGM_ALPHA_OPTION HGM_REGION_OPTIONS HGM_FRAMES_OPTION HGM_BATCH_OPTIONS
+     "rest\n" HGM_ALPHA_OPTION HGM_DEPTH_OPTION HGM_REGION_OPTIONS HGM_FRAMES_OPTION
+         HGM_BATCH_OPTIONS
      "CSV columns: file,level,red,green,blue,bright (256 rows an image); with --channels\n"
      "file,level and the channels asked for (360 rows with hue); with --alpha channel a last\n"
-     "column alpha.\n"},
+     "column alpha; with --depth 16 a last column levels (and that many rows).\n"},
     {"info",
      "usage: hgm info IMAGE... [-o DIR [--format bmp|png]] [--palette | --header] [OPTIONS]\n"
      "Describes each IMAGE: what the file holds (format, size in bytes, width, height, stored\n"
@@ -113,9 +122,9 @@ constexpr Usage kUsages[] = {
      "  --total             after the images, the distinct colours of all of them together\n"
      "                      (exact: one set of every colour any image holds)\n"
      "  --total-only        that count alone (failures are still printed)\n" HGM_ALPHA_OPTION
-         HGM_REGION_OPTIONS HGM_FRAMES_OPTION HGM_BATCH_OPTIONS
-     "CSV columns: file,colors; with --top file,rank,color,count,share; with --dominant\n"
-     "file,rank,color,pixels,share.\n"},
+         HGM_DEPTH_OPTION HGM_REGION_OPTIONS HGM_FRAMES_OPTION HGM_BATCH_OPTIONS
+     "CSV columns: file,colors (with --depth 16 file,colors,levels); with --top\n"
+     "file,rank,color,count,share; with --dominant file,rank,color,pixels,share.\n"},
     {"compare",
      "usage: hgm compare REFERENCE IMAGE... [--fail-above METRIC=VALUE]... [OPTIONS]\n"
      "Compares each IMAGE's red, green, blue and brightness histograms with REFERENCE's, each\n"

@@ -10,6 +10,7 @@
 #include "analysis/analyses.h"
 #include "cli/alpha_option.h"
 #include "cli/batch_command.h"
+#include "cli/depth_option.h"
 #include "cli/frames_option.h"
 #include "cli/literals.h"
 #include "cli/memory_budget.h"
@@ -59,6 +60,7 @@ int ColorsCommand(const Words& words) {
     options.push_back({"--total", "", false});
     options.push_back({"--total-only", "", false});
     options.push_back(kAlphaOption);
+    options.push_back(kDepthOption);
     options.push_back(kFramesOption);
     for (const OptionSpec& spec : RegionOptionSpecs()) options.push_back(spec);
     const Args args("colors", options, words);
@@ -78,6 +80,17 @@ int ColorsCommand(const Words& words) {
                          "--dominant are of one image");
     }
     const AlphaMode alpha = AlphaOption(args);
+    const int depth = DepthOption(args);
+    if (depth == 16 && (top || dominant || totals)) {
+        throw UsageError(args.Command(),
+                         "--depth 16 counts the distinct colours of the stored samples; --top, "
+                         "--dominant and --total are of the 8-bit colours");
+    }
+    if (depth == 16 && alpha == AlphaMode::Channel) {
+        throw UsageError(args.Command(),
+                         "--depth 16 counts 48-bit colours without their alpha; --alpha channel "
+                         "counts colours with it");
+    }
     if (totals && alpha == AlphaMode::Channel) {
         throw UsageError(args.Command(),
                          "--total counts colours without their alpha; --alpha channel counts "
@@ -93,6 +106,7 @@ int ColorsCommand(const Words& words) {
     analysis.dominantColors = dominant.value_or(0);
     analysis.region = RegionOption(args, settings);
     analysis.alpha = alpha;
+    analysis.depth = depth;
     // Several files at once keep the cores busy already.
     analysis.secondThread = std::min<std::size_t>(settings.jobs, settings.images.size()) <= 1;
 
@@ -115,7 +129,8 @@ int ColorsCommand(const Words& words) {
         settings, "colors",
         CsvHeaderFor(
             dominant ? ColorsRecord::DominantCsvHeader() : ColorsRecord::CsvHeader(top.has_value()),
-            frames),
+            frames) +
+            (depth == 16 ? ",levels" : ""),
         [&](std::size_t, const std::string& file) {
             Outcome outcome;
             outcome.file = file;
@@ -148,6 +163,7 @@ int ColorsCommand(const Words& words) {
                 }
                 record->SetFrame(FrameNoteOf(result.facts, frames));
                 if (result.rgbaColors) record->SetRgba();
+                if (result.deep) record->SetDeep(std::move(*result.deep));
                 record->SetAlpha(result.alpha, analysis.alpha == AlphaMode::Skip
                                                    ? std::optional(result.pixels)
                                                    : std::nullopt);

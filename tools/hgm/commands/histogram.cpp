@@ -16,6 +16,7 @@
 #include "cli/alpha_option.h"
 #include "cli/batch_command.h"
 #include "cli/common_options.h"
+#include "cli/depth_option.h"
 #include "cli/frames_option.h"
 #include "cli/literals.h"
 #include "cli/memory_budget.h"
@@ -100,9 +101,20 @@ std::vector<ColorChannel> ChannelsOption(const Args& args) {
 constexpr ChartChannel kChartChannels[] = {ChartChannel::Red, ChartChannel::Green,
                                            ChartChannel::Blue, ChartChannel::Bright};
 
-// The method's charts as they came, or the same counts drawn in the style asked for.
+constexpr ColorChannel kDeepChannels[] = {ColorChannel::Red, ColorChannel::Green,
+                                          ColorChannel::Blue, ColorChannel::Bright};
+
+// The method's charts as they came, or the same counts drawn in the style asked for; SVG charts
+// of a deeper picture's stored samples show their levels.
 std::vector<std::uint8_t> ChartFile(const HistogramOutcome& histogram, std::size_t channel,
-                                    const ChartStyle& style, const std::string& file) {
+                                    const ChartStyle& style, const std::string& file,
+                                    const std::optional<DeepLevels>& deep) {
+    if (!style.bitmap && deep && deep->bits > 8) {
+        const std::string svg =
+            SvgChart(deep->counts[channel], kDeepChannels[channel], style.scale, style.size,
+                     std::string(kChannelNames[channel]) + " histogram of " + file);
+        return {svg.begin(), svg.end()};
+    }
     if (!style.bitmap) {
         const std::string svg =
             SvgChart(histogram.counts[channel], kChartChannels[channel], style.scale, style.size,
@@ -149,6 +161,7 @@ int HistogramCommand(const Words& words) {
                                    {"--total-only", "", false},
                                    {"--stats", "", false},
                                    kAlphaOption,
+                                   kDepthOption,
                                    kFramesOption});
     for (const OptionSpec& spec : RegionOptionSpecs()) options.push_back(spec);
     const Args args("histogram", options, words);
@@ -171,10 +184,16 @@ int HistogramCommand(const Words& words) {
     AnalysisOptions analysis;
     analysis.region = RegionOption(args, settings);
     analysis.alpha = AlphaOption(args);
+    analysis.depth = DepthOption(args);
     for (const ColorChannel channel : shown) {
         if (channel > ColorChannel::Bright) analysis.channels.push_back(channel);
     }
     const bool onlyTotal = args.Has("--total-only");
+    if (analysis.depth == 16 && (onlyTotal || args.Has("--total"))) {
+        throw UsageError(args.Command(),
+                         "--total sums the 256 levels of every image; --depth 16 counts each "
+                         "image at its own depth");
+    }
     // --total: the counts of every image summed, as each image is counted.
     std::mutex sumLock;
     AnalysisTotal sums(analysis.channels);
@@ -194,7 +213,8 @@ int HistogramCommand(const Words& words) {
         CsvHeaderFor(statsRow ? StatsCsvHeader(shown)
                               : HistogramRecord::CsvHeader(shown) +
                                     (analysis.alpha == AlphaMode::Channel ? ",alpha" : ""),
-                     frames),
+                     frames) +
+            (analysis.depth == 16 ? ",levels" : ""),
         [&](std::size_t i, const std::string& file) {
             Outcome outcome;
             outcome.file = file;
@@ -232,7 +252,7 @@ int HistogramCommand(const Words& words) {
                     for (std::size_t c = 0; c < kChannelNames.size(); ++c) {
                         files.push_back(
                             {prefix + std::string(kChannelNames[c]) + "." + style.Extension(),
-                             ChartFile(histogram, c, style, file)});
+                             ChartFile(histogram, c, style, file, result.deep)});
                         (*charts)[c] =
                             JoinPath(ImageOutputFolder(*root, folders[i]), files[c].name);
                     }
@@ -271,6 +291,7 @@ int HistogramCommand(const Words& words) {
                 channels.alphaMode = analysis.alpha;
                 channels.alphaCounts = result.alphaCounts;
                 channels.alphaStats = result.alphaStats;
+                channels.deep = std::move(result.deep);
                 auto record = std::make_unique<HistogramRecord>(file, result.width, result.height,
                                                                 histogram.counts, std::move(charts),
                                                                 std::move(channels));

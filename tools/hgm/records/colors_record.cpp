@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "cli/alpha_option.h"
+#include "cli/depth_option.h"
 #include "text/csv.h"
 #include "text/file_names.h"
 
@@ -44,7 +45,8 @@ ColorsRecord::ColorsRecord(std::string file, std::int32_t colors,
 void ColorsRecord::WriteJson(tools::JsonWriter& json) const {
     json.BeginObject();
     AddFileName(json, file_);
-    json.Key("colors").Int(colors_);
+    json.Key("colors").Int(Colors());
+    WriteDepthJson(json, deep_);
     if (frame_) frame_->WriteJson(json);
     if (region_) region_->WriteJson(json);
     if (counted_) json.Key("pixels").Int(static_cast<std::int64_t>(*counted_));
@@ -71,7 +73,10 @@ void ColorsRecord::WriteJson(tools::JsonWriter& json) const {
 }
 
 std::string ColorsRecord::Text(bool) const {
-    std::string text = std::to_string(colors_) + "\t" + TextName(file_) +
+    std::string levels = DepthLine(deep_);
+    if (!levels.empty()) levels.pop_back();
+    std::string text = std::to_string(Colors()) + "\t" + TextName(file_) +
+                       (levels.empty() ? std::string() : "\t" + levels) +
                        (frame_ ? "\t" + frame_->Text() : std::string()) +
                        (region_ ? "\t" + region_->Text() : std::string());
     if (alpha_) {
@@ -112,7 +117,10 @@ std::string ColorsRecord::CsvRows() const {
         }
         return rows;
     }
-    if (!top_) return file + "," + std::to_string(colors_) + "\n";
+    if (!top_) {
+        return file + "," + std::to_string(Colors()) +
+               (deep_ ? "," + std::to_string(deep_->levels) : std::string()) + "\n";
+    }
     std::size_t rank = 0;
     for (const auto& c : top_->top) {
         rows += file + "," + std::to_string(++rank) + "," + TopHex(c.color) + "," +

@@ -10,6 +10,7 @@
 #include "cli/record.h"
 #include "cli/region_option.h"
 #include "hgm/alpha_share.h"
+#include "hgm/deep_histogram.h"
 #include "hgm/dominant_colors.h"
 #include "hgm/hex_color.h"
 #include "hgm/top_colors.h"
@@ -35,6 +36,8 @@ class ColorsRecord final : public Record {
     }
     // The frame counted, of a file of several.
     void SetFrame(std::optional<FrameNote> frame) { frame_ = frame; }
+    // With --depth 16: the levels counted, and a deeper picture's distinct stored colours.
+    void SetDeep(DeepLevels deep) { deep_ = std::move(deep); }
 
     void WriteJson(tools::JsonWriter& json) const override;
     std::string Text(bool several) const override;
@@ -60,6 +63,11 @@ class ColorsRecord final : public Record {
         return rgba_ ? HexColorAlpha(color) : HexColor(color);
     }
     std::optional<FrameNote> frame_;
+    std::optional<DeepLevels> deep_;
+    // The distinct colours shown: the stored samples' with --depth 16.
+    std::int64_t Colors() const noexcept {
+        return deep_ && deep_->distinct ? static_cast<std::int64_t>(*deep_->distinct) : colors_;
+    }
 };
 
 }  // namespace hgm::cli

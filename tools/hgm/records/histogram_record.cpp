@@ -1,10 +1,12 @@
 #include "records/histogram_record.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 
 #include "analysis/analyses.h"
 #include "cli/alpha_option.h"
+#include "cli/depth_option.h"
 #include "text/csv.h"
 #include "text/file_names.h"
 
@@ -68,7 +70,16 @@ void HistogramRecord::WriteJson(tools::JsonWriter& json) const {
     if (frame_) frame_->WriteJson(json);
     if (channels_.region) channels_.region->WriteJson(json);
     WriteAlphaShareJson(json, channels_.alpha);
+    WriteDepthJson(json, channels_.deep);
     for (std::size_t i = 0; i < kChannelNames.size(); ++i) {
+        if (Deep()) {
+            json.Key(kChannelNames[i]).BeginArray();
+            for (const std::uint64_t n : channels_.deep->counts[i]) {
+                json.Int(static_cast<std::int64_t>(n));
+            }
+            json.EndArray();
+            continue;
+        }
         json.Key(kChannelNames[i]).IntArray(counts_[i]);
     }
     if (channels_.alphaCounts) {
@@ -85,7 +96,7 @@ void HistogramRecord::WriteJson(tools::JsonWriter& json) const {
     json.Key("stats").BeginObject();
     for (std::size_t i = 0; i < kChannelNames.size(); ++i) {
         json.Key(kChannelNames[i]);
-        WriteStatsJson(json, stats_[i]);
+        WriteStatsJson(json, StatsOf(static_cast<ColorChannel>(i)));
     }
     for (const auto& extra : channels_.extra) {
         json.Key(std::string(ColorChannelName(extra.channel)));
@@ -130,6 +141,7 @@ std::string HistogramRecord::Text(bool) const {
         AlphaShareLine(channels_.alpha, channels_.alphaMode == AlphaMode::Skip
                                             ? std::optional(static_cast<std::uint64_t>(Pixels()))
                                             : std::nullopt);
+    text += DepthLine(channels_.deep);
     text += StatsHeading() + "\n";
     for (const ColorChannel channel : channels_.shown) {
         const std::string name(ColorChannelName(channel));
@@ -165,6 +177,7 @@ std::int64_t HistogramRecord::Pixels() const noexcept {
 
 const ChannelStats& HistogramRecord::StatsOf(ColorChannel channel) const {
     if (static_cast<std::size_t>(channel) < stats_.size()) {
+        if (Deep()) return channels_.deep->stats[static_cast<std::size_t>(channel)];
         return stats_[static_cast<std::size_t>(channel)];
     }
     for (const auto& extra : channels_.extra) {
@@ -209,19 +222,25 @@ std::string StatsCsvFields(int width, int height, std::int64_t pixels,
 
 std::string HistogramRecord::CsvRows() const {
     const std::string file = CsvFileFields(file_, frame_);
+    const std::string levelsField =
+        channels_.deep ? "," + std::to_string(channels_.deep->levels) : std::string();
     if (channels_.statsRow) {
         std::vector<ChannelStats> stats;
         for (const ColorChannel channel : channels_.shown) stats.push_back(StatsOf(channel));
-        return file + "," + StatsCsvFields(width_, height_, Pixels(), stats) + "\n";
+        return file + "," + StatsCsvFields(width_, height_, Pixels(), stats) + levelsField + "\n";
     }
     std::string rows;
-    const std::size_t levels = channels_.hue ? kHueLevels : 256;
+    const std::size_t levels = std::max<std::size_t>(channels_.hue ? kHueLevels : 256,
+                                                     Deep() ? channels_.deep->levels : 0);
     for (std::size_t level = 0; level < levels; ++level) {
         rows += file + "," + std::to_string(level);
         for (const ColorChannel channel : channels_.shown) {
             rows += ",";
             if (static_cast<std::size_t>(channel) < counts_.size()) {
-                if (level < 256)
+                if (Deep()) {
+                    const auto& deep = channels_.deep->counts[static_cast<std::size_t>(channel)];
+                    if (level < deep.size()) rows += std::to_string(deep[level]);
+                } else if (level < 256)
                     rows += std::to_string(counts_[static_cast<std::size_t>(channel)][level]);
                 continue;
             }
@@ -235,7 +254,7 @@ std::string HistogramRecord::CsvRows() const {
             rows += ",";
             if (level < 256) rows += std::to_string((*channels_.alphaCounts)[level]);
         }
-        rows += "\n";
+        rows += levelsField + "\n";
     }
     return rows;
 }

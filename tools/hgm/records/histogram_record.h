@@ -33,6 +33,9 @@ struct ChannelSelection {
     std::optional<LevelCounts> alphaCounts;  // with AlphaMode::Channel
     ChannelStats alphaStats;
     bool statsRow = false;  // --stats: CSV is one row of statistics, not the counts
+    // With --depth 16: the levels counted, and the four channels' counts of a deeper picture's
+    // stored samples, shown instead of the 256 levels (the charts stay of those).
+    std::optional<DeepLevels> deep;
     // The further channels' charts written (with -o): channel and path, empty when left out.
     std::vector<std::pair<std::string, std::string>> extraCharts;
 };
@@ -64,6 +67,7 @@ class HistogramRecord final : public Record {
 
   private:
     const ChannelStats& StatsOf(ColorChannel channel) const;
+    bool Deep() const noexcept { return channels_.deep && channels_.deep->bits > 8; }
     std::int64_t Pixels() const noexcept;
 
     std::string file_;

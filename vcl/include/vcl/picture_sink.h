@@ -13,6 +13,10 @@
 //   sink must then drop what it has (it has seen part of a picture, not a picture).
 // - Warning reports a fault the decoder repaired (the picture is still whole); it is called
 //   outside any library callback, so a sink may throw from it to refuse the picture.
+// - Deep rows are opt-in: only a sink whose WantsDeepRows says so gets them, and only from a
+//   decoder of a picture stored with more than 8 bits a sample that can hand them over, which
+//   then sets TPictureLayout::DeepBits at Begin. Each row then comes once through DeepRows before
+//   Rows delivers the same row; the 8-bit rows are exactly those of a sink that wants none.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -85,6 +89,11 @@ struct TPictureLayout {
     // decoded planes (HEIF), strips of every plane (TIFF). Known at Begin, before it is held, so
     // a sink that budgets memory can reserve it.
     std::uint64_t DecoderBytes = 0;
+    // Deep rows (see TPictureSink::DeepRows), set only for a sink that wants them: the stored
+    // bits a sample (9 to 16; 0 when none come) and the samples a pixel, 3 (R, G, B) or 4 (R, G,
+    // B, A). Grey comes as R = G = B. DecoderBytes includes what the decoder holds for them.
+    int DeepBits = 0;
+    int DeepChannels = 0;
 
     int BitCount() const noexcept {
         return Format == pfCustom ? CustomBitCount : BitsPerPixel(Format);
@@ -113,6 +122,19 @@ class TPictureSink {
     virtual void Rows(int y, int count, const std::uint8_t* first, std::ptrdiff_t stride) = 0;
 
     virtual void End() {}
+
+    // True for a sink that takes the stored samples of a deeper picture beside its 8-bit rows.
+    virtual bool WantsDeepRows() const { return false; }
+
+    // Rows [y, y + count) as stored: layout.DeepChannels words a pixel in the machine's order,
+    // each below 2^DeepBits (a PNM sample at most its maxval); the first row at `first`, each next
+    // `stride` words further. Valid during the call only.
+    virtual void DeepRows(int y, int count, const std::uint16_t* first, std::ptrdiff_t stride) {
+        (void)y;
+        (void)count;
+        (void)first;
+        (void)stride;
+    }
 
     virtual void Warning(const std::string& reason) { (void)reason; }
 };

@@ -18,6 +18,7 @@
 
 #include "codecs/decoder_support.h"
 #include "codecs/decoders.h"
+#include "codecs/deep_rows.h"
 #include "codecs/heif_boxes.h"
 #include "codecs/heif_dav1d.h"
 #include "vcl/exception.h"
@@ -156,6 +157,16 @@ void ConvertRow(const std::uint8_t* source, std::uint8_t* row, int width, int ch
     }
 }
 
+// One row of libheif's little-endian samples as a deep row, each kept below 2^bits.
+void DeepRow(const std::uint8_t* source, std::uint16_t* row, int width, int channels, int bits) {
+    const std::uint32_t top = (std::uint32_t{1} << bits) - 1;
+    const auto samples = static_cast<std::size_t>(width) * static_cast<std::size_t>(channels);
+    for (std::size_t k = 0; k < samples; ++k, source += 2) {
+        row[k] = static_cast<std::uint16_t>(
+            std::min<std::uint32_t>(source[0] | (std::uint32_t{source[1]} << 8), top));
+    }
+}
+
 }  // namespace
 
 void DecodeHeif(TStream& stream, TPictureSink& sink, const TImageLimits& limits) {
@@ -258,6 +269,7 @@ void DecodeHeif(TStream& stream, TPictureSink& sink, const TImageLimits& limits)
                          static_cast<std::uint64_t>(std::max(codedHeight, height)),
                          static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height),
                          alpha, deep, bytes.size());
+    if (deep) OfferDeepRows(sink, layout, bits, alpha, 1);
     sink.Begin(facts, layout);
 
     const std::unique_ptr<heif_decoding_options, OptionsFree> options(
@@ -298,6 +310,7 @@ void DecodeHeif(TStream& stream, TPictureSink& sink, const TImageLimits& limits)
     }
 
     std::vector<std::uint8_t> scratch;
+    DeepBand deepRow(sink, layout, 1);
     for (int y = 0; y < height; ++y) {
         std::uint8_t* row = sink.RowTarget(y);
         if (row == nullptr) {
@@ -307,6 +320,11 @@ void DecodeHeif(TStream& stream, TPictureSink& sink, const TImageLimits& limits)
         ConvertRow(plane + static_cast<std::size_t>(y) * static_cast<std::size_t>(planeStride), row,
                    width, channels, sampleBits);
         std::memset(row + pixelBytes, 0, rowBytes - pixelBytes);
+        if (deepRow.Active()) {
+            DeepRow(plane + static_cast<std::size_t>(y) * static_cast<std::size_t>(planeStride),
+                    deepRow.Row(0), width, channels, layout.DeepBits);
+            deepRow.Deliver(y, 1);
+        }
         sink.Rows(y, 1, row, 0);
     }
     for (const std::string& reason : warnings) sink.Warning(reason);

@@ -18,6 +18,7 @@
 
 #include "codecs/decoder_support.h"
 #include "codecs/decoders.h"
+#include "codecs/deep_rows.h"
 #include "vcl/exception.h"
 #include "vcl/stream.h"
 
@@ -326,9 +327,16 @@ void DecodeJpeg2000(TStream& stream, TPictureSink& sink, const TImageLimits& lim
     const int channels = alpha ? 4 : 3;
     const std::size_t rowBytes = layout.RowBytes();
     const std::size_t pixelBytes = static_cast<std::size_t>(facts.Width * channels);
+    // Grey and RGB(A) whose components share one precision have deep rows of their samples.
+    bool onePrecision = true;
+    for (const Plane& p : planes) onePrecision = onePrecision && p.top == planes[0].top;
+    if (!cmyk && !ycc && onePrecision) {
+        OfferDeepRows(sink, layout, facts.BitsPerSample, alpha, 1);
+    }
     sink.Begin(facts, layout);
 
     RowSlots slots(sink, rowBytes);
+    DeepBand deep(sink, layout, 1);
     for (int y = 0; y < facts.Height; ++y) {
         std::uint8_t* row = slots.Row(y);
         const auto py = static_cast<std::uint32_t>(y);
@@ -369,8 +377,18 @@ void DecodeJpeg2000(TStream& stream, TPictureSink& sink, const TImageLimits& lim
             out[1] = rgb[1];
             out[2] = rgb[0];
             if (alpha) out[3] = Level(planes.back().At(x, py), planes.back().top);
+            if (deep.Active()) {
+                std::uint16_t* d =
+                    deep.Row(0) + static_cast<std::size_t>(x) * static_cast<std::size_t>(channels);
+                for (int c = 0; c < 3; ++c) {
+                    d[c] = static_cast<std::uint16_t>(
+                        planes[grey ? 0 : static_cast<std::size_t>(c)].At(x, py));
+                }
+                if (alpha) d[3] = static_cast<std::uint16_t>(planes.back().At(x, py));
+            }
         }
         std::memset(row + pixelBytes, 0, rowBytes - pixelBytes);
+        deep.Deliver(y, 1);
         slots.Deliver(y);
     }
     for (const std::string& warning : messages.warnings) sink.Warning(warning);

@@ -20,6 +20,7 @@
 
 #include "codecs/decoder_support.h"
 #include "codecs/decoders.h"
+#include "codecs/deep_rows.h"
 #include "vcl/exception.h"
 #include "vcl/stream.h"
 
@@ -169,6 +170,59 @@ void ToBgr(void* opaque, std::size_t x, std::size_t y, std::size_t count, const 
     }
 }
 
+// The stored samples of an integer picture of more than 8 bits, for a sink that wants them, come
+// from a second decoding to 16-bit words: the 8-bit rows stay libjxl's own rounding. libjxl
+// scales every depth to 0..65535, rounded, from which the stored value comes back exactly.
+struct DeepTarget {
+    std::uint16_t* words = nullptr;
+    std::size_t rowWords = 0;
+    int colorChannels = 3;
+    bool alpha = false;
+    std::uint32_t top = 65535;
+};
+
+void ToDeep(void* opaque, std::size_t x, std::size_t y, std::size_t count, const void* pixels) {
+    const auto& target = *static_cast<const DeepTarget*>(opaque);
+    const auto* in = static_cast<const std::uint16_t*>(pixels);
+    const std::size_t outChannels = target.alpha ? 4 : 3;
+    std::uint16_t* out = target.words + y * target.rowWords + x * outChannels;
+    const auto stored = [top = target.top](std::uint16_t v) {
+        return static_cast<std::uint16_t>((std::uint32_t{v} * top + 32767) / 65535);
+    };
+    for (std::size_t i = 0; i < count; ++i, out += outChannels) {
+        const bool grey = target.colorChannels == 1;
+        out[0] = stored(in[0]);
+        out[1] = stored(in[grey ? 0 : 1]);
+        out[2] = stored(in[grey ? 0 : 2]);
+        in += grey ? 1 : 3;
+        if (target.alpha) out[3] = stored(*in++);
+    }
+}
+
+void DecodeDeep(const std::vector<std::uint8_t>& bytes, int frame, const Target& target,
+                DeepTarget& deep) {
+    const Decoder decoder = NewDecoder(bytes, JXL_DEC_FULL_IMAGE);
+    if (frame > 0) JxlDecoderSkipFrames(decoder.get(), static_cast<std::size_t>(frame));
+    const JxlPixelFormat format{
+        static_cast<std::uint32_t>(target.colorChannels + (target.alpha ? 1 : 0)), JXL_TYPE_UINT16,
+        JXL_NATIVE_ENDIAN, 0};
+    bool set = false;
+    for (;;) {
+        const JxlDecoderStatus status = JxlDecoderProcessInput(decoder.get());
+        if (status == JXL_DEC_NEED_IMAGE_OUT_BUFFER && !set) {
+            if (JxlDecoderSetImageOutCallback(decoder.get(), &format, ToDeep, &deep) !=
+                JXL_DEC_SUCCESS) {
+                throw EInvalidGraphic("libjxl cannot deliver the JPEG XL picture's samples");
+            }
+            set = true;
+        } else if (status == JXL_DEC_FULL_IMAGE && set) {
+            return;
+        } else {
+            FailStatus(status == JXL_DEC_SUCCESS ? JXL_DEC_NEED_MORE_INPUT : status);
+        }
+    }
+}
+
 TColorType ColorTypeOf(const JxlBasicInfo& info) {
     const bool alpha = info.alpha_bits > 0;
     if (info.num_color_channels == 1) return alpha ? TColorType::GreyAlpha : TColorType::Grey;
@@ -215,6 +269,12 @@ void DecodeJxl(TStream& stream, TPictureSink& sink, const TImageLimits& limits) 
     const std::size_t rowBytes = layout.RowBytes();
     const std::size_t pixelBytes =
         static_cast<std::size_t>(h.width) * static_cast<std::size_t>(target.alpha ? 4 : 3);
+    // Integer samples of one depth, colour and alpha alike, have deep rows: the whole picture's,
+    // from a decoding of their own.
+    if (info.exponent_bits_per_sample == 0 &&
+        (!target.alpha || info.alpha_bits == info.bits_per_sample)) {
+        OfferDeepRows(sink, layout, facts.BitsPerSample, target.alpha, h.height);
+    }
 
     const Decoder decoder = NewDecoder(bytes, JXL_DEC_FULL_IMAGE);
     if (limits.Frame > 0) {
@@ -260,7 +320,24 @@ void DecodeJxl(TStream& stream, TPictureSink& sink, const TImageLimits& limits) 
             FailStatus(status == JXL_DEC_SUCCESS ? JXL_DEC_NEED_MORE_INPUT : status);
         }
     }
-    for (int y = 0; y < h.height; ++y) sink.Rows(y, 1, target.rows[static_cast<std::size_t>(y)], 0);
+    std::vector<std::uint16_t> words;
+    DeepTarget deep;
+    if (layout.DeepBits > 0) {
+        deep.rowWords =
+            static_cast<std::size_t>(layout.DeepChannels) * static_cast<std::size_t>(h.width);
+        words.resize(deep.rowWords * static_cast<std::size_t>(h.height));
+        deep.words = words.data();
+        deep.colorChannels = target.colorChannels;
+        deep.alpha = target.alpha;
+        deep.top = (std::uint32_t{1} << layout.DeepBits) - 1;
+        DecodeDeep(bytes, limits.Frame, target, deep);
+    }
+    for (int y = 0; y < h.height; ++y) {
+        if (!words.empty()) {
+            sink.DeepRows(y, 1, words.data() + deep.rowWords * static_cast<std::size_t>(y), 0);
+        }
+        sink.Rows(y, 1, target.rows[static_cast<std::size_t>(y)], 0);
+    }
     if (h.restLost) {
         sink.Warning("the JPEG XL file is cut short or damaged after the header of its frame " +
                      std::to_string(h.frames) + "; counted " + std::to_string(h.frames) +

@@ -62,6 +62,10 @@ class FileBytesSink final : public TPictureSink {
     }
     void End() override { next_.End(); }
     void Warning(const std::string& reason) override { next_.Warning(reason); }
+    bool WantsDeepRows() const override { return next_.WantsDeepRows(); }
+    void DeepRows(int y, int count, const std::uint16_t* first, std::ptrdiff_t stride) override {
+        next_.DeepRows(y, count, first, stride);
+    }
 
   private:
     TPictureSink& next_;

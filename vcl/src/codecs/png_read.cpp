@@ -16,9 +16,11 @@
 #include "codecs/bitmap_sink.h"
 #include "codecs/decoder_support.h"
 #include "codecs/decoders.h"
+#include "codecs/deep_rows.h"
 #include "codecs/png_chunks.h"
 #include "codecs/png_fast.h"
 #include "codecs/png_support.h"
+#include "codecs/sample_levels.h"
 #include "vcl/bitmap.h"
 #include "vcl/exception.h"
 #include "vcl/memory_stream.h"
@@ -127,13 +129,20 @@ TColorType ColorTypeOf(const Header& h) {
     }
 }
 
-// Asks libpng for the transforms that make its rows the bitmap's rows.
-void SetTransforms(png_structp png, const Header& h) {
+// Asks libpng for the transforms that make its rows the bitmap's rows, or with `deep` the
+// 16-bit RGB(A) rows the bitmap's are then made from.
+void SetTransforms(png_structp png, const Header& h, bool deep) {
     if (h.colorType == PNG_COLOR_TYPE_PALETTE) {
         return;  // packed indices as they are; tRNS is not applied to the colours
     }
     // The transparent colour is compared with the stored samples, before any is scaled.
     if (h.keyed) png_set_tRNS_to_alpha(png);
+    if (deep) {
+        if (h.colorType == PNG_COLOR_TYPE_GRAY || h.colorType == PNG_COLOR_TYPE_GRAY_ALPHA) {
+            png_set_gray_to_rgb(png);
+        }
+        return;
+    }
     if (h.bitDepth == 16) png_set_scale_16(png);  // rounds: (v * 255 + 32767) / 65535
     if (h.colorType == PNG_COLOR_TYPE_GRAY && h.bitDepth < 8) png_set_expand_gray_1_2_4_to_8(png);
     if (h.colorType == PNG_COLOR_TYPE_GRAY || h.colorType == PNG_COLOR_TYPE_GRAY_ALPHA) {
@@ -276,6 +285,54 @@ std::vector<TPaletteEntry> PaletteOf(png_structp png, png_infop info, TPixelForm
     return palette;
 }
 
+// A row of 16-bit big-endian RGB(A) as libpng gives it to the deep row and to the bitmap's BGR(A)
+// row, rounded as png_set_scale_16 rounds.
+void SplitDeepRow(const std::uint8_t* in, int width, int channels, std::uint16_t* deep,
+                  std::uint8_t* out) {
+    const auto samples = static_cast<std::size_t>(width) * static_cast<std::size_t>(channels);
+    for (std::size_t k = 0; k < samples; ++k) {
+        deep[k] = static_cast<std::uint16_t>((in[2 * k] << 8) | in[2 * k + 1]);
+    }
+    for (int x = 0; x < width; ++x, deep += channels, out += channels) {
+        out[0] = SampleLevel(deep[2], 65535);
+        out[1] = SampleLevel(deep[1], 65535);
+        out[2] = SampleLevel(deep[0], 65535);
+        if (channels == 4) out[3] = SampleLevel(deep[3], 65535);
+    }
+}
+
+// The rows of a 16-bit picture for a sink that wants its deep rows: libpng's rows, all of them
+// for an interlaced picture, each split into the deep row and the bitmap's row.
+void DecodeDeepRows(PngContext& ctx, png_structp png, const TPictureLayout& layout, int passes,
+                    TPictureSink& sink) {
+    const int width = layout.Width;
+    const int height = layout.Height;
+    const std::size_t wideBytes =
+        2 * static_cast<std::size_t>(layout.DeepChannels) * static_cast<std::size_t>(width);
+    std::vector<std::uint8_t> wide(wideBytes * (passes > 1 ? static_cast<std::size_t>(height) : 1));
+    RowSlots slots(sink, layout.RowBytes());
+    DeepBand deep(sink, layout, 1);
+    std::uint8_t* const data = wide.data();
+    if (passes > 1) {
+        Guarded(ctx, png, [&] {
+            for (int pass = 0; pass < passes; ++pass) {
+                for (int y = 0; y < height; ++y) {
+                    png_read_row(png, data + wideBytes * static_cast<std::size_t>(y), nullptr);
+                }
+            }
+        });
+    }
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* const in = passes > 1 ? data + wideBytes * static_cast<std::size_t>(y) : data;
+        if (passes == 1) Guarded(ctx, png, [&] { png_read_row(png, in, nullptr); });
+        std::uint8_t* const row = slots.Row(y);
+        std::memset(row, 0, layout.RowBytes());
+        SplitDeepRow(in, width, layout.DeepChannels, deep.Row(0), row);
+        deep.Deliver(y, 1);
+        slots.Deliver(y);
+    }
+}
+
 }  // namespace
 
 void DecodePngWithLibpng(TStream& stream, TPictureSink& sink, const TImageLimits& limits) {
@@ -318,20 +375,37 @@ void DecodePngWithLibpng(TStream& stream, TPictureSink& sink, const TImageLimits
     const std::size_t rowBytes = layout.RowBytes();
     CheckRowBuffers(h, rowBytes);
 
+    // A sink that wants the stored samples gets them from libpng's 16-bit rows, held here.
+    const bool deep =
+        h.bitDepth == 16 && h.colorType != PNG_COLOR_TYPE_PALETTE && sink.WantsDeepRows();
+    const int deepChannels = format == pf32bit ? 4 : 3;
+    const std::size_t deepRowBytes =
+        deep ? 2 * static_cast<std::size_t>(deepChannels) * static_cast<std::size_t>(layout.Width)
+             : 0;
     std::size_t decodedRowBytes = 0;
     int passes = 0;
     Guarded(ctx, png, [&] {
-        SetTransforms(png, h);
+        SetTransforms(png, h, deep);
         passes = png_set_interlace_handling(png);
         png_read_update_info(png, info);
         decodedRowBytes = png_get_rowbytes(png, info);
     });
-    if (decodedRowBytes > rowBytes) {
+    if (deep && decodedRowBytes != deepRowBytes) {
+        throw EInvalidGraphic("the PNG rows do not fit the 16-bit rows (" +
+                              std::to_string(decodedRowBytes) + " bytes)");
+    }
+    if (!deep && decodedRowBytes > rowBytes) {
         throw EInvalidGraphic("the PNG rows do not fit the bitmap's rows (" +
                               std::to_string(decodedRowBytes) + " bytes)");
     }
 
     layout.DecoderBytes = PngDecoderBytes(rowBytes, h.height, passes > 1);
+    if (deep) {
+        // libpng's 16-bit rows (every one of an interlaced picture) and the deep row made of one.
+        layout.DecoderBytes =
+            passes > 1 ? PngDecoderBytes(deepRowBytes, h.height, true) : deepRowBytes;
+        OfferDeepRows(sink, layout, 16, deepChannels == 4, 1);
+    }
     sink.Begin(FactsOf(png, info, h), layout);
     PassOnWarnings(ctx, sink);
     const int width = layout.Width;
@@ -341,7 +415,9 @@ void DecodePngWithLibpng(TStream& stream, TPictureSink& sink, const TImageLimits
         if (widen) WidenTwoBitRow(row, width);
     };
 
-    if (passes == 1) {
+    if (deep) {
+        DecodeDeepRows(ctx, png, layout, passes, sink);
+    } else if (passes == 1) {
         RowSlots slots(sink, rowBytes);
         // libpng keeps the bits after a row's last pixel; rows hold zeros there and after.
         const std::size_t keep = h.bitDepth < 8 ? 0 : decodedRowBytes;

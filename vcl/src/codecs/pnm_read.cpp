@@ -13,6 +13,7 @@
 #include "codecs/cmyk_levels.h"
 #include "codecs/decoder_support.h"
 #include "codecs/decoders.h"
+#include "codecs/deep_rows.h"
 #include "codecs/pnm_header.h"
 #include "codecs/row_band.h"
 #include "codecs/sample_levels.h"
@@ -341,6 +342,18 @@ bool ReadMappedRgb(TStream& stream, const PnmHeader& h, const TPictureLayout& la
     return true;
 }
 
+// Grey and RGB(A) samples as stored, for a sink that wants the deep rows: grey as R = G = B.
+void DeepSamples(const PnmHeader& h, const std::uint16_t* s, int width, std::uint16_t* out) {
+    const bool grey = h.tuple != PnmTuple::Rgb;
+    const int depth = h.depth;
+    for (int x = 0; x < width; ++x, s += depth) {
+        *out++ = s[0];
+        *out++ = grey ? s[0] : s[1];
+        *out++ = grey ? s[0] : s[2];
+        if (h.alpha) *out++ = s[depth - 1];
+    }
+}
+
 void ReadSamples(TStream& stream, const PnmHeader& h, const TPictureLayout& layout,
                  TPictureSink& sink) {
     if (ReadMappedRgb(stream, h, layout, sink)) return;
@@ -355,6 +368,7 @@ void ReadSamples(TStream& stream, const PnmHeader& h, const TPictureLayout& layo
         !h.plain && h.maxval == 255 && h.tuple == PnmTuple::Rgb && h.depth == (h.alpha ? 4 : 3);
     const int bandRows = std::min(layout.Height, kBandRows);
     RowBand band(sink, layout.RowBytes(), bandRows);
+    DeepBand deep(sink, layout, bandRows);
     for (int y = 0; y < layout.Height; y += bandRows) {
         band.Start(y, std::min(bandRows, layout.Height - y));
         for (int i = 0; i < band.Count(); ++i) {
@@ -378,7 +392,9 @@ void ReadSamples(TStream& stream, const PnmHeader& h, const TPictureLayout& layo
                 }
             }
             rows.Convert(samples.data(), band.Row(i));
+            if (deep.Active()) DeepSamples(h, samples.data(), layout.Width, deep.Row(i));
         }
+        deep.Deliver(y, band.Count());
         band.Deliver();
     }
 }
@@ -447,6 +463,10 @@ void DecodePnm(TStream& stream, TPictureSink& sink, const TImageLimits& limits) 
             break;
     }
     facts.Frames = count.images;
+    if (h.kind != 4 && h.tuple != PnmTuple::Cmyk) {
+        OfferDeepRows(sink, layout, facts.BitsPerSample, h.alpha,
+                      std::min(layout.Height, kBandRows));
+    }
     sink.Begin(facts, layout);
     if (h.kind == 4) {
         ReadPackedBitmap(stream, layout, sink);

@@ -25,6 +25,7 @@
 
 #include "codecs/decoder_support.h"
 #include "codecs/decoders.h"
+#include "codecs/deep_rows.h"
 #include "vcl/exception.h"
 #include "vcl/stream.h"
 
@@ -246,9 +247,12 @@ void DecodeCameraRaw(TStream& stream, TPictureSink& sink, const TImageLimits& li
     const bool badWhiteBalance = (raw->imgdata.process_warnings & LIBRAW_WARN_BAD_CAMERA_WB) != 0;
     // The file's bytes are no longer needed: only the developed picture is.
     bytes = {};
+    // The deep rows are LibRaw's developed 16-bit samples, whatever the sensor's bits.
+    OfferDeepRows(sink, layout, 16, false, 1);
     sink.Begin(facts, layout);
 
     RowSlots slots(sink, rowBytes);
+    DeepBand deep(sink, layout, 1);
     const std::size_t colors = image->colors;
     for (int y = 0; y < facts.Height; ++y) {
         std::uint8_t* row = slots.Row(y);
@@ -263,12 +267,14 @@ void DecodeCameraRaw(TStream& stream, TPictureSink& sink, const TImageLimits& li
                     &v, source + (static_cast<std::size_t>(x) * colors + (colors == 1 ? 0 : c)) * 2,
                     2);
                 levels[c] = static_cast<std::uint8_t>((std::uint32_t{v} * 255 + 32767) / 65535);
+                if (deep.Active()) deep.Row(0)[static_cast<std::size_t>(x) * 3 + c] = v;
             }
             row[x * 3] = levels[2];
             row[x * 3 + 1] = levels[1];
             row[x * 3 + 2] = levels[0];
         }
         std::memset(row + pixelBytes, 0, rowBytes - pixelBytes);
+        deep.Deliver(y, 1);
         slots.Deliver(y);
     }
     if (badWhiteBalance) {

@@ -19,6 +19,7 @@
 
 #include "codecs/decoder_support.h"
 #include "codecs/decoders.h"
+#include "codecs/deep_rows.h"
 #include "codecs/row_band.h"
 #include "codecs/tiff_directories.h"
 #include "codecs/tiff_file.h"
@@ -375,8 +376,10 @@ class Delivery {
         for (const std::string& w : warnings_) sink_.Warning(w);
         warnings_.clear();
     }
-    void Band(RowBand& band) {
+    // The band's deep rows go first, for a sink that wants them.
+    void Band(RowBand& band, DeepBand& deep, int y) {
         Flush();
+        deep.Deliver(y, band.Count());
         band.Deliver();
     }
 
@@ -432,6 +435,7 @@ void ReadInterleavedStrips(TiffFile& file, const TiffPicture& pic,
     const int height = pic.layout.Height;
     const int bandRows = std::min(height, kBandRows);
     RowBand band(sink, pic.layout.RowBytes(), bandRows);
+    DeepBand deep(sink, pic.layout, bandRows);
     for (int y = 0, count = 0; y < height; y += count) {
         band.StartUpTo(y, std::min(bandRows, height - y));
         count = band.Count();
@@ -458,8 +462,12 @@ void ReadInterleavedStrips(TiffFile& file, const TiffPicture& pic,
                 static_cast<std::size_t>(lineBytes) * static_cast<std::size_t>(row - stripFirst);
             converter.Convert(Interleaved(strip.data() + at, pic), pic.layout.Width, band.Row(i),
                               0);
+            if (deep.Active()) {
+                converter.ConvertDeep(Interleaved(strip.data() + at, pic), pic.layout.Width,
+                                      deep.Row(i), 0);
+            }
         }
-        delivery.Band(band);
+        delivery.Band(band, deep, y);
     }
 }
 
@@ -478,6 +486,7 @@ void ReadPlanarStrips(TiffFile& file, const TiffPicture& pic, const TiffRowConve
     for (auto& strip : strips) strip.resize(stripBytes);
     const int height = pic.layout.Height;
     RowBand band(sink, pic.layout.RowBytes(), stripRows);
+    DeepBand deep(sink, pic.layout, stripRows);
     for (int y = 0; y < height; y += stripRows) {
         const int rows = std::min(stripRows, height - y);
         const tmsize_t wanted = lineBytes * rows;
@@ -497,8 +506,9 @@ void ReadPlanarStrips(TiffFile& file, const TiffPicture& pic, const TiffRowConve
                 in.data[p] = strips[p].data() + static_cast<std::size_t>(lineBytes * i);
             }
             converter.Convert(in, pic.layout.Width, band.Row(i), 0);
+            if (deep.Active()) converter.ConvertDeep(in, pic.layout.Width, deep.Row(i), 0);
         }
-        delivery.Band(band);
+        delivery.Band(band, deep, y);
     }
 }
 
@@ -522,6 +532,7 @@ void ReadTiles(TiffFile& file, const TiffPicture& pic, const TiffRowConverter& c
     const auto tileWidth = static_cast<int>(std::min<std::uint32_t>(pic.tileWidth, INT32_MAX));
     const auto tileLength = static_cast<int>(std::min(pic.tileLength, pic.height));
     RowBand band(sink, pic.layout.RowBytes(), tileLength);
+    DeepBand deep(sink, pic.layout, tileLength);
     for (int y = 0; y < height; y += tileLength) {
         band.Start(y, std::min(tileLength, height - y));
         for (int x = 0; x < width; x += tileWidth) {
@@ -545,9 +556,10 @@ void ReadTiles(TiffFile& file, const TiffPicture& pic, const TiffRowConverter& c
                     in = Interleaved(tiles[0].data() + at, pic);
                 }
                 converter.Convert(in, count, band.Row(i), x);
+                if (deep.Active()) converter.ConvertDeep(in, count, deep.Row(i), x);
             }
         }
-        delivery.Band(band);
+        delivery.Band(band, deep, y);
     }
 }
 
@@ -662,7 +674,8 @@ void ReadThroughRgba(TiffFile& file, const TiffPicture& pic, TPictureSink& sink,
                 if (alpha) to[3] = static_cast<std::uint8_t>(a);
             }
         }
-        delivery.Band(band);
+        DeepBand none(sink, {}, 0);
+        delivery.Band(band, none, y);
     }
 }
 
@@ -739,6 +752,14 @@ void DecodeSized(TStream& stream, std::uint64_t size, TPictureSink& sink,
     TiffRowConverter converter(pic.rows, std::move(pic.wideColours));
     file.Forgive();
     pic.layout.DecoderBytes = OwnBytes(file, pic);
+    if (!pic.rgbaReader && converter.HasDeepRows()) {
+        const std::uint32_t bandRows = pic.tiled ? pic.tileLength
+                                       : pic.planar == PLANARCONFIG_SEPARATE
+                                           ? pic.rowsPerStrip
+                                           : std::uint32_t{kBandRows};
+        OfferDeepRows(sink, pic.layout, pic.rows.bits, pic.rows.alphaChannel >= 0,
+                      static_cast<int>(std::min(bandRows, pic.height)));
+    }
     sink.Begin(pic.facts, pic.layout);
     Delivery delivery(file, sink, std::move(warnings));
     delivery.Flush();

@@ -90,6 +90,45 @@ void TiffRowConverter::Convert(const TiffSampleRow& in, int count, std::uint8_t*
     }
 }
 
+bool TiffRowConverter::HasDeepRows() const noexcept {
+    return format_.bits > 8 &&
+           (format_.samples == TiffSamples::Grey || format_.samples == TiffSamples::Rgb);
+}
+
+void TiffRowConverter::ConvertDeep(const TiffSampleRow& in, int count, std::uint16_t* out,
+                                   int outX) const {
+    const auto deep = [&](const auto& fetch) {
+        const auto stride = static_cast<std::size_t>(in.stride);
+        const bool grey = format_.samples == TiffSamples::Grey;
+        const int alpha = format_.alphaChannel;
+        const int channels = alpha >= 0 ? 4 : 3;
+        std::uint16_t* at = out + static_cast<std::ptrdiff_t>(outX) * channels;
+        const auto sample = [&](int channel, int x) {
+            const auto c = static_cast<std::size_t>(channel);
+            return static_cast<std::uint16_t>(fetch(
+                in.data[c],
+                static_cast<std::size_t>(x) * stride + static_cast<std::size_t>(in.first[c])));
+        };
+        for (int x = 0; x < count; ++x, at += channels) {
+            if (grey) {
+                const std::uint16_t v = sample(0, x);
+                at[0] = at[1] = at[2] =
+                    format_.minIsWhite ? static_cast<std::uint16_t>(top_ - v) : v;
+            } else {
+                at[0] = sample(0, x);
+                at[1] = sample(1, x);
+                at[2] = sample(2, x);
+            }
+            if (alpha >= 0) at[3] = sample(alpha, x);
+        }
+    };
+    if (format_.bits == 16) {
+        deep(Fetch16{});
+    } else {
+        deep(FetchBits{format_.bits});
+    }
+}
+
 // 8-bit grey and RGB(A) samples interleaved in pixel order, as most files hold them: their levels
 // are the samples themselves, so they are moved rather than fetched and looked up one by one,
 // which took twice as long as reading the file. False for every other layout.

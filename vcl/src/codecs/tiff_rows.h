@@ -47,6 +47,13 @@ class TiffRowConverter {
     // index rows get the bits after the last pixel cleared up to the end of its byte.
     void Convert(const TiffSampleRow& in, int count, std::uint8_t* out, int outX) const;
 
+    // Grey and RGB(A) of more than 8 bits have deep rows (TPictureSink::DeepRows).
+    bool HasDeepRows() const noexcept;
+    // Converts `count` pixels into a deep row from pixel `outX` on: the stored samples (grey as
+    // R = G = B, a grey whose 0 is white turned round as on the bitmap's row; colours multiplied
+    // by their alpha as stored).
+    void ConvertDeep(const TiffSampleRow& in, int count, std::uint16_t* out, int outX) const;
+
   private:
     bool ConvertDirect(const TiffSampleRow& in, int count, std::uint8_t* out) const;
     template <class Fetch>
