@@ -1,12 +1,18 @@
 #include "band_analysis.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <utility>
 
+#include "level_stats.h"
 #include "vcl/exception.h"
 
 namespace hgm::detail {
@@ -17,6 +23,10 @@ namespace {
 constexpr std::size_t kBandBytes = std::size_t{512} << 10;
 // A decoder's own 24-bit rows are counted where they are from this many rows in one call.
 constexpr int kInPlaceRows = 8;
+// A pixel view counted directly takes a thread for each this many pixels, up to kMostThreads:
+// below it a thread's start costs more than its share of the counting saves.
+constexpr std::uint64_t kPixelsPerThread = std::uint64_t{1} << 17;
+constexpr unsigned kMostThreads = 8;
 
 }  // namespace
 
@@ -413,7 +423,7 @@ void AnalysisSink::End() {
         result_.counts = {};
         if (tally_) tally_->AddTo(result_.counts);
         if (tallyHere_) tallyHere_->AddTo(result_.counts);
-        for (std::size_t c = 0; c < 4; ++c) result_.stats[c] = ComputeLevelStats(result_.counts[c]);
+        result_.stats = ComputeFourLevelStats(result_.counts);
     }
     if ((options_.topColors > 0 || options_.distinct) && indexBits_ == 0) {
         if (counter_) {
@@ -428,6 +438,233 @@ void AnalysisSink::End() {
         }
     }
     complete_ = true;
+}
+
+}  // namespace hgm::detail
+
+namespace hgm::detail {
+namespace {
+
+// A view's counts: red, green, blue, bright, and alpha's when it has four channels.
+struct ViewCounts {
+    std::array<LevelCounts, 4>& channels;
+    LevelCounts& alpha;
+
+    void Add(const std::array<LevelCounts, 4>& moreChannels,
+             const LevelCounts& moreAlpha) const noexcept {
+        for (std::size_t c = 0; c < channels.size(); ++c) {
+            for (std::size_t v = 0; v < 256; ++v) channels[c][v] += moreChannels[c][v];
+        }
+        for (std::size_t v = 0; v < 256; ++v) alpha[v] += moreAlpha[v];
+    }
+    void Scale(std::uint64_t times) const noexcept {
+        for (LevelCounts& counts : channels) {
+            for (std::uint64_t& n : counts) n *= times;
+        }
+        for (std::uint64_t& n : alpha) n *= times;
+    }
+};
+
+// Pixels [first, last) of the view, in row order, counted into tables of their own and then
+// added to `counts`.
+void CountRun(const StridedPixelView& view, std::uint64_t first, std::uint64_t last,
+              const ViewCounts& counts) {
+    std::optional<ChannelTally> colours;
+    std::optional<LevelTally> grey;
+    std::optional<LevelTally> alpha;
+    if (view.channels == 1) {
+        grey.emplace();
+    } else {
+        colours.emplace();
+        if (view.channels == 4) alpha.emplace();
+    }
+    const auto width = static_cast<std::uint64_t>(view.width);
+    while (first < last) {
+        const std::uint64_t y = first / width;
+        const std::uint64_t x = first % width;
+        const auto n = static_cast<int>(std::min(width - x, last - first));
+        const std::uint8_t* const p = view.data + view.rowStride * static_cast<std::ptrdiff_t>(y) +
+                                      view.pixelStride * static_cast<std::ptrdiff_t>(x);
+        if (grey) {
+            grey->AddRow(p, n, view.pixelStride);
+        } else {
+            colours->AddRgbRow(p, n, view.pixelStride, view.sampleStride);
+            if (alpha) alpha->AddRow(p + 3 * view.sampleStride, n, view.pixelStride);
+        }
+        first += static_cast<std::uint64_t>(n);
+    }
+    if (grey) {
+        // A grey level v is red, green and blue v, and its brightness (3v) div 3 is v.
+        for (LevelCounts& channel : counts.channels) grey->AddTo(channel);
+    } else {
+        colours->AddTo(counts.channels);
+        if (alpha) alpha->AddTo(counts.alpha);
+    }
+}
+
+// Threads kept from one picture to the next for the runs of directly counted views: starting a
+// thread and ending it again cost more than counting a picture of a million pixels. A worker
+// is taken by one analysis at a time; analyses on several threads at once share at most
+// kMostThreads - 1 of them, and one that finds none idle counts on its own thread.
+class RunWorkers {
+  public:
+    // The process's own: a child forked from a process that had workers has none of their
+    // threads, and starts workers of its own (the parent's are kept, never touched again).
+    static RunWorkers& Shared() {
+        static std::atomic<RunWorkers*> shared{nullptr};
+        const pid_t pid = getpid();
+        RunWorkers* current = shared.load(std::memory_order_acquire);
+        while (current == nullptr || current->pid_ != pid) {
+            auto fresh = std::make_unique<RunWorkers>(pid, current);
+            if (shared.compare_exchange_weak(current, fresh.get(), std::memory_order_acq_rel)) {
+                current = fresh.release();  // lives as long as the process
+            }
+        }
+        return *current;
+    }
+
+    RunWorkers(pid_t pid, RunWorkers* parent) noexcept : pid_(pid), parent_(parent) {}
+
+    // Up to `wanted` idle workers, started as needed.
+    std::vector<BandWorker*> Take(std::size_t wanted) {
+        const std::lock_guard hold(mutex_);
+        while (idle_.size() < wanted && all_.size() < kMostThreads - 1) {
+            all_.push_back(std::make_unique<BandWorker>());
+            idle_.push_back(all_.back().get());
+        }
+        const std::size_t taken = std::min(wanted, idle_.size());
+        std::vector<BandWorker*> workers(idle_.end() - static_cast<std::ptrdiff_t>(taken),
+                                         idle_.end());
+        idle_.resize(idle_.size() - taken);
+        return workers;
+    }
+    void Give(const std::vector<BandWorker*>& workers) {
+        const std::lock_guard hold(mutex_);
+        idle_.insert(idle_.end(), workers.begin(), workers.end());
+    }
+
+  private:
+    const pid_t pid_;
+    [[maybe_unused]] RunWorkers* const parent_;  // the pool of the process this one was forked from
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<BandWorker>> all_;
+    std::vector<BandWorker*> idle_;
+};
+
+// Workers taken for one view's runs, each waited for and given back however the count ends:
+// their jobs read the caller's view and write its tables.
+class TakenWorkers {
+  public:
+    explicit TakenWorkers(std::size_t wanted)
+        : pool_(RunWorkers::Shared()), workers_(pool_.Take(wanted)) {}
+    ~TakenWorkers() {
+        for (BandWorker* worker : workers_) {
+            try {
+                worker->Wait();
+            } catch (...) {
+                // Counting raises nothing; were it to, the analysis that posted it has failed.
+            }
+        }
+        pool_.Give(workers_);
+    }
+    TakenWorkers(const TakenWorkers&) = delete;
+    TakenWorkers& operator=(const TakenWorkers&) = delete;
+
+    std::size_t Size() const noexcept { return workers_.size(); }
+    BandWorker& operator[](std::size_t i) noexcept { return *workers_[i]; }
+
+  private:
+    RunWorkers& pool_;
+    std::vector<BandWorker*> workers_;
+};
+
+// Counts the view into `counts`, which hold none yet.
+void CountPixels(const StridedPixelView& view, bool threads, const ViewCounts& counts) {
+    // A broadcast row is counted once for every row, a broadcast column (a row of one pixel
+    // repeated) as the column of its first pixels once for every column.
+    if (view.height > 1 && view.rowStride == 0) {
+        StridedPixelView row = view;
+        row.height = 1;
+        CountPixels(row, threads, counts);
+        counts.Scale(static_cast<std::uint64_t>(view.height));
+        return;
+    }
+    if (view.width > 1 && view.pixelStride == 0) {
+        StridedPixelView column = view;
+        column.width = view.height;
+        column.height = 1;
+        column.pixelStride = view.rowStride;
+        CountPixels(column, threads, counts);
+        counts.Scale(static_cast<std::uint64_t>(view.width));
+        return;
+    }
+    const std::uint64_t pixels =
+        static_cast<std::uint64_t>(view.width) * static_cast<std::uint64_t>(view.height);
+    std::uint64_t wanted = 1;
+    if (threads) {
+        const unsigned cores = std::max(1U, std::thread::hardware_concurrency());
+        wanted =
+            std::clamp<std::uint64_t>(pixels / kPixelsPerThread, 1, std::min(kMostThreads, cores));
+    }
+    if (wanted == 1) {
+        CountRun(view, 0, pixels, counts);
+        return;
+    }
+    // Run 0 is counted here straight into `counts`, the others into parts of their own.
+    struct Part {
+        std::array<LevelCounts, 4> channels{};
+        LevelCounts alpha{};
+    };
+    std::vector<Part> parts(wanted - 1);
+    std::uint64_t runs = 1;
+    {
+        TakenWorkers workers(wanted - 1);
+        runs = workers.Size() + 1;
+        // Run r is pixels [pixels * r / runs, pixels * (r + 1) / runs).
+        const auto bound = [pixels, runs](std::uint64_t r) {
+            return pixels / runs * r + pixels % runs * r / runs;  // no product of pixels wraps
+        };
+        for (std::uint64_t r = 1; r < runs; ++r) {
+            workers[r - 1].Post([&view, part = &parts[r - 1], from = bound(r), to = bound(r + 1)] {
+                CountRun(view, from, to, ViewCounts{part->channels, part->alpha});
+            });
+        }
+        CountRun(view, 0, bound(1), counts);
+    }
+    for (std::uint64_t r = 1; r < runs; ++r) counts.Add(parts[r - 1].channels, parts[r - 1].alpha);
+}
+
+}  // namespace
+
+bool CountsViewDirectly(const AnalysisOptions& options) noexcept {
+    return options.counts && !options.distinct && options.topColors == 0 &&
+           options.dominantColors == 0 && options.channels.empty() && !options.region.crop &&
+           !options.region.mask && !options.onBand && options.alpha != AlphaMode::Skip;
+}
+
+PictureAnalysis CountView(const StridedPixelView& view, const vcl::TPictureFacts& facts,
+                          const AnalysisOptions& options) {
+    PictureAnalysis result;
+    LevelCounts alpha{};
+    CountPixels(view, options.secondThread, ViewCounts{result.counts, alpha});
+    result.facts = facts;
+    result.width = view.width;
+    result.height = view.height;
+    result.pixels =
+        static_cast<std::uint64_t>(view.width) * static_cast<std::uint64_t>(view.height);
+    result.stats = ComputeFourLevelStats(result.counts);
+    if (view.channels == 4) {
+        AlphaShare share;
+        share.transparent = alpha[0];
+        for (std::size_t a = 1; a < 255; ++a) share.translucent += alpha[a];
+        result.alpha = share;
+    }
+    if (options.alpha == AlphaMode::Channel) {
+        if (view.channels != 4) alpha[255] = result.pixels;
+        result.alphaStats = ComputeLevelStats(alpha);
+        result.alphaCounts = alpha;
+    }
+    return result;
 }
 
 }  // namespace hgm::detail

@@ -120,4 +120,13 @@ class AnalysisSink final : public vcl::TPictureSink {
     bool complete_ = false;
 };
 
+// A pixel view's analysis when the options ask for the four counts alone (and alpha's, or its
+// share): counted where its samples lie, without converting a row, a broadcast row or column
+// once; a large picture is split into runs of pixels counted on threads of their own (when
+// options.secondThread), each into tables of its own, added up at the end. The result equals
+// the streamed analysis's in every field.
+bool CountsViewDirectly(const AnalysisOptions& options) noexcept;
+PictureAnalysis CountView(const StridedPixelView& view, const vcl::TPictureFacts& facts,
+                          const AnalysisOptions& options);
+
 }  // namespace hgm::detail

@@ -1,6 +1,8 @@
 #include "frames.h"
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "errors.h"
@@ -36,19 +38,20 @@ FramesWanted FramesWantedOf(const py::object& frames) {
                           py::repr(frames).cast<std::string>());
 }
 
-std::vector<PictureAnalysis> AnalyzeFrames(const py::object& picture, AnalysisOptions options,
-                                           PictureName& name, const FramesWanted& wanted) {
-    std::vector<PictureAnalysis> frames;
-    if (!wanted.all) {
-        options.limits.Frame = wanted.frame;
-        frames.push_back(AnalyzePicture(picture, options, name));
-        if (frames.back().facts.Frame != wanted.frame) {
-            throw py::value_error(name.bytes + ": the picture has 1 frame, not a frame " +
-                                  std::to_string(wanted.frame + 1));
-        }
-        return frames;
+// The one frame asked for, as AnalyzePicture reads it.
+PictureAnalysis AnalyzeFrame(const py::object& picture, const AnalysisOptions& options,
+                             PictureName& name, int frame) {
+    std::optional<AnalysisOptions> chosen;
+    if (options.limits.Frame != frame) {
+        chosen = options;
+        chosen->limits.Frame = frame;
     }
-    return AnalyzePictureFrames(picture, options, name);
+    PictureAnalysis analysis = AnalyzePicture(picture, chosen ? *chosen : options, name);
+    if (analysis.facts.Frame != frame) {
+        throw py::value_error(name.bytes + ": the picture has 1 frame, not a frame " +
+                              std::to_string(frame + 1));
+    }
+    return analysis;
 }
 
 }  // namespace
@@ -57,19 +60,23 @@ py::object PerFrame(const py::object& picture, const AnalysisOptions& options, P
                     const py::object& frames,
                     const std::function<py::dict(const PictureAnalysis&)>& recordOf, bool noted) {
     const FramesWanted wanted = FramesWantedOf(frames);
-    const std::vector<PictureAnalysis> analyses = AnalyzeFrames(picture, options, name, wanted);
-    py::list records;
-    for (const PictureAnalysis& analysis : analyses) {
+    const auto recordWithFrames = [&](const PictureAnalysis& analysis) {
         WarnRepairs(name.bytes, analysis.warnings);
         py::dict record = recordOf(analysis);
         if (noted && (wanted.all || analysis.facts.Frames > 1)) {
             record["frames"] = analysis.facts.Frames;
             record["frame"] = analysis.facts.Frame + 1;
         }
-        records.append(record);
+        return record;
+    };
+    if (!wanted.all) {
+        return recordWithFrames(AnalyzeFrame(picture, options, name, wanted.frame));
     }
-    if (wanted.all) return py::object(std::move(records));
-    return records[0];
+    py::list records;
+    for (const PictureAnalysis& analysis : AnalyzePictureFrames(picture, options, name)) {
+        records.append(recordWithFrames(analysis));
+    }
+    return py::object(std::move(records));
 }
 
 }  // namespace hgm::python
