@@ -1,5 +1,6 @@
 #include "hgm/channel_stats.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <span>
@@ -88,14 +89,30 @@ class ChannelPasses {
         if (s_.pixels == 0) s_.min = level;
         s_.max = level;
         s_.pixels += n;
-        weighted_ += static_cast<double>(n) * level;
+        weighted_ += static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(level);
         if (n > s_.peak) {
             s_.peak = n;
             s_.peakLevel = level;
         }
     }
     std::int64_t Pixels() const noexcept { return s_.pixels; }
-    void Mean() noexcept { s_.mean = weighted_ / static_cast<double>(s_.pixels); }
+    // The mean is the weighted sum over the pixels. Summed as doubles in level order, every
+    // partial sum is a whole number a double holds exactly while pixels * (levels - 1) < 2^53,
+    // and so equals the sum of whole numbers; past that it is summed as doubles.
+    void Mean() noexcept {
+        const auto total = static_cast<double>(s_.pixels);
+        const auto top = static_cast<std::uint64_t>(Levels(counts_) - 1);
+        if (static_cast<std::uint64_t>(s_.pixels) <=
+            (std::uint64_t{1} << 53) / std::max<std::uint64_t>(top, 1)) {
+            s_.mean = static_cast<double>(weighted_) / total;
+            return;
+        }
+        double weighted = 0.0;
+        for (int level = 0; level < Levels(counts_); ++level) {
+            weighted += static_cast<double>(CountAt(counts_, level)) * level;
+        }
+        s_.mean = weighted / total;
+    }
 
     void Second(int level, EntropyTerms& terms) noexcept {
         const std::int64_t n = CountAt(counts_, level);
@@ -128,7 +145,7 @@ class ChannelPasses {
   private:
     const Counts& counts_;
     ChannelStats s_;
-    double weighted_ = 0.0;  // exact: at most 2^45 * 255 summed, within a double's 53 bits
+    std::uint64_t weighted_ = 0;  // wraps only for more pixels than Mean sums this way
     double squares_ = 0.0;
     double entropy_ = 0.0;
     std::int64_t running_ = 0;
