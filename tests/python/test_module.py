@@ -523,6 +523,32 @@ def test_an_unknown_alpha_mode_is_a_value_error():
         hgm.colors(TWO_PIXELS, alpha="drop")
 
 
+@pytest.mark.parametrize("arguments, reason", [
+    (((), {}), "takes one picture"),
+    (((TWO_PIXELS, TWO_PIXELS), {}), "takes one picture"),
+    (((TWO_PIXELS,), {"bogus": 1}), "no keyword argument 'bogus'"),
+    (((TWO_PIXELS,), {"max_pixels": 1.5}), "max_pixels is a whole number, not float"),
+    (((TWO_PIXELS,), {"max_pixels": True}), "max_pixels is a whole number, not bool"),
+    (((TWO_PIXELS,), {"max_pixels": -1}), "max_pixels is from 0 to 2**64 - 1"),
+    (((TWO_PIXELS,), {"alpha": b"skip"}), "alpha is a str, not bytes"),
+], ids=["none", "two", "unknown keyword", "float limit", "bool limit", "negative limit",
+        "bytes alpha"])
+def test_the_modules_histogram_refuses_what_it_does_not_take(arguments, reason):
+    import hgm._hgm as native  # its histogram reads its own arguments, the others' pybind11
+    args, keywords = arguments
+    with pytest.raises(TypeError, match=re.escape(reason)):
+        native.histogram(*args, **keywords)
+
+
+def test_the_modules_histogram_takes_every_keyword():
+    import hgm._hgm as native
+    record = native.histogram(TWO_PIXELS, name="mine", max_pixels=2, second_thread=False,
+                              alpha="channel", frames="all")
+    assert [(r["file"], r["pixels"], r["alpha"][0]) for r in record] == [("mine", 2, 1)]
+    with pytest.raises(ValueError, match="more pixels than the limit of 1"):
+        native.histogram(TWO_PIXELS, max_pixels=1)
+
+
 @pytest.mark.parametrize("counts", [True, False])
 def test_one_pass_analysis_takes_the_alpha_mode(counts):
     import hgm._hgm as native  # the wrapper's keywords are the package's; the module takes alpha
