@@ -35,7 +35,7 @@ template <class Layout>
 void ChannelTally::Count(const std::uint8_t* p, int width, const Layout& layout) noexcept {
     if (width <= 0) return;
     sets_.Reserve(static_cast<std::uint64_t>(width));
-    constexpr int kSets = TallySets<kSetStride>::kSets;
+    constexpr int kSets = decltype(sets_)::kSets;
     int x = 0;
     for (; x + kSets <= width; x += kSets, p += kSets * layout.Step()) {
 #pragma GCC unroll 4

@@ -12,14 +12,15 @@
 
 namespace hgm::detail {
 
-// Counters of `kEntries` entries in four interleaved sets of 32 bits, which a tally adds to in
-// turn so that runs of equal pixels (flat areas, smooth gradients) do not make every increment
-// wait for the previous store to the same counter. Before any of them could wrap they are added
-// into 64-bit totals and start again, so a picture of 2^32 pixels and more is counted right.
-template <std::size_t kEntries>
+// Counters of `kEntries` entries in `kSetCount` interleaved sets of 32 bits, which a tally adds
+// to in turn so that runs of equal pixels (flat areas, smooth gradients) do not make every
+// increment wait for the previous store to the same counter. Before any of them could wrap they
+// are added into 64-bit totals and start again, so a picture of 2^32 pixels and more is counted
+// right.
+template <std::size_t kEntries, int kSetCount = 4>
 class TallySets {
   public:
-    static constexpr int kSets = 4;
+    static constexpr int kSets = kSetCount;
 
     TallySets() noexcept { std::memset(sets_, 0, sizeof sets_); }
     // Makes room for `pixels` more increments of any one counter.
@@ -37,12 +38,10 @@ class TallySets {
     // one entry come to less than 2^32: to at most the pixels counted since the last spill.
     template <std::size_t kCount>
     void AddTo(std::size_t from, std::span<std::uint64_t, kCount> totals) const noexcept {
-        const std::uint32_t* const a = sets_[0] + from;
-        const std::uint32_t* const b = sets_[1] + from;
-        const std::uint32_t* const c = sets_[2] + from;
-        const std::uint32_t* const d = sets_[3] + from;
         for (std::size_t i = 0; i < kCount; ++i) {
-            totals[i] += std::uint32_t{a[i] + b[i] + c[i] + d[i]};
+            std::uint32_t count = 0;
+            for (const auto& set : sets_) count += set[from + i];
+            totals[i] += count;
         }
         if (!spilled_) return;
         for (std::size_t i = 0; i < kCount; ++i) totals[i] += wide_[from + i];
@@ -59,15 +58,17 @@ class TallySets {
         pending_ = 0;
     }
 
-    std::uint32_t sets_[kSets][kEntries];
+    std::uint32_t sets_[static_cast<std::size_t>(kSets)][kEntries];
     std::uint64_t wide_[kEntries];  // cleared at the first spill: a small picture never needs it
     bool spilled_ = false;
     std::uint64_t pending_ = 0;  // pixels counted in sets_ since they were last spilled
 };
 
-// Fixed-size counters (about 37 KB, meant to live on the stack) of each channel. Brightness is
-// counted by R + G + B and folded into levels at the end, which takes the division by 3 out of
-// the per-pixel work.
+// Fixed-size counters (about 25 KB, meant to live on the stack) of each channel, in two sets
+// rather than the usual four: with four, a flat picture counted at two thirds of the speed and a
+// small one spent twice as long clearing and adding up the tables; noisy ones count alike.
+// Brightness is counted by R + G + B and folded into levels at the end, which takes the
+// division by 3 out of the per-pixel work.
 class ChannelTally {
   public:
     // Counts `width` pixels of 3 bytes each, in the order blue, green, red.
@@ -107,7 +108,7 @@ class ChannelTally {
     static constexpr std::size_t kSum = 768;
     static constexpr std::size_t kSums = 768;  // 766 used
     static constexpr std::size_t kSetStride = kSum + kSums + 16;
-    TallySets<kSetStride> sets_;
+    TallySets<kSetStride, 2> sets_;
 };
 
 // The counts of one sample's 256 levels (a grey picture's, or alpha's), read in place.
