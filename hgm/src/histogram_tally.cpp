@@ -8,12 +8,12 @@ namespace {
 
 // Where a pixel's samples lie, fixed when the layout is one of the common ones so that the
 // compiler knows the offsets, or any strides otherwise.
-template <std::ptrdiff_t kStep, std::ptrdiff_t kRedAt, std::ptrdiff_t kBlueAt>
+template <std::ptrdiff_t StepBytes, std::ptrdiff_t RedOffset, std::ptrdiff_t BlueOffset>
 struct FixedLayout {
-    static constexpr std::ptrdiff_t Step() noexcept { return kStep; }
-    static constexpr std::ptrdiff_t Red() noexcept { return kRedAt; }
+    static constexpr std::ptrdiff_t Step() noexcept { return StepBytes; }
+    static constexpr std::ptrdiff_t Red() noexcept { return RedOffset; }
     static constexpr std::ptrdiff_t Green() noexcept { return 1; }
-    static constexpr std::ptrdiff_t Blue() noexcept { return kBlueAt; }
+    static constexpr std::ptrdiff_t Blue() noexcept { return BlueOffset; }
 };
 class StridedLayout {
   public:

@@ -12,15 +12,15 @@
 
 namespace hgm::detail {
 
-// Counters of `kEntries` entries in `kSetCount` interleaved sets of 32 bits, which a tally adds
+// Counters of `Entries` entries in `SetCount` interleaved sets of 32 bits, which a tally adds
 // to in turn so that runs of equal pixels (flat areas, smooth gradients) do not make every
 // increment wait for the previous store to the same counter. Before any of them could wrap they
 // are added into 64-bit totals and start again, so a picture of 2^32 pixels and more is counted
 // right.
-template <std::size_t kEntries, int kSetCount = 4>
+template <std::size_t Entries, int SetCount = 4>
 class TallySets {
   public:
-    static constexpr int kSets = kSetCount;
+    static constexpr int kSets = SetCount;
 
     TallySets() noexcept { std::memset(sets_, 0, sizeof sets_); }
     // Makes room for `pixels` more increments of any one counter.
@@ -33,18 +33,18 @@ class TallySets {
         pending_ += pixels;
     }
     std::uint32_t* Set(int set) noexcept { return sets_[static_cast<std::size_t>(set)]; }
-    // Adds the counts of entries [from, from + kCount), the sets' and the wide totals' together,
+    // Adds the counts of entries [from, from + Length), the sets' and the wide totals' together,
     // into `totals`. (A fixed count lets the compiler add many at a time.) The sets' counters of
     // one entry come to less than 2^32: to at most the pixels counted since the last spill.
-    template <std::size_t kCount>
-    void AddTo(std::size_t from, std::span<std::uint64_t, kCount> totals) const noexcept {
-        for (std::size_t i = 0; i < kCount; ++i) {
+    template <std::size_t Length>
+    void AddTo(std::size_t from, std::span<std::uint64_t, Length> totals) const noexcept {
+        for (std::size_t i = 0; i < Length; ++i) {
             std::uint32_t count = 0;
             for (const auto& set : sets_) count += set[from + i];
             totals[i] += count;
         }
         if (!spilled_) return;
-        for (std::size_t i = 0; i < kCount; ++i) totals[i] += wide_[from + i];
+        for (std::size_t i = 0; i < Length; ++i) totals[i] += wide_[from + i];
     }
 
   private:
@@ -52,14 +52,14 @@ class TallySets {
         if (!spilled_) std::memset(wide_, 0, sizeof wide_);
         spilled_ = true;
         for (auto& t : sets_) {
-            for (std::size_t at = 0; at < kEntries; ++at) wide_[at] += t[at];
+            for (std::size_t at = 0; at < Entries; ++at) wide_[at] += t[at];
         }
         std::memset(sets_, 0, sizeof sets_);
         pending_ = 0;
     }
 
-    std::uint32_t sets_[static_cast<std::size_t>(kSets)][kEntries];
-    std::uint64_t wide_[kEntries];  // cleared at the first spill: a small picture never needs it
+    std::uint32_t sets_[static_cast<std::size_t>(kSets)][Entries];
+    std::uint64_t wide_[Entries];  // cleared at the first spill: a small picture never needs it
     bool spilled_ = false;
     std::uint64_t pending_ = 0;  // pixels counted in sets_ since they were last spilled
 };
