@@ -1,5 +1,6 @@
 #include "frames.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -56,13 +57,20 @@ PictureAnalysis AnalyzeFrame(const py::object& picture, const AnalysisOptions& o
 
 }  // namespace
 
+// Analyses held by a capsule, which frees them when the last record's array goes.
+template <class Held>
+py::capsule Holder(std::unique_ptr<Held> held) {
+    py::capsule owner(held.get(), [](void* p) { delete static_cast<Held*>(p); });
+    held.release();
+    return owner;
+}
+
 py::object PerFrame(const py::object& picture, const AnalysisOptions& options, PictureName& name,
-                    const py::object& frames,
-                    const std::function<py::dict(const PictureAnalysis&)>& recordOf, bool noted) {
+                    const py::object& frames, const RecordOf& recordOf, bool noted) {
     const FramesWanted wanted = FramesWantedOf(frames);
-    const auto recordWithFrames = [&](const PictureAnalysis& analysis) {
+    const auto recordWithFrames = [&](const PictureAnalysis& analysis, py::handle owner) {
         WarnRepairs(name.bytes, analysis.warnings);
-        py::dict record = recordOf(analysis);
+        py::dict record = recordOf(analysis, owner);
         if (noted && (wanted.all || analysis.facts.Frames > 1)) {
             record["frames"] = analysis.facts.Frames;
             record["frame"] = analysis.facts.Frame + 1;
@@ -70,11 +78,20 @@ py::object PerFrame(const py::object& picture, const AnalysisOptions& options, P
         return record;
     };
     if (!wanted.all) {
-        return recordWithFrames(AnalyzeFrame(picture, options, name, wanted.frame));
+        // Made where it is held: not one of its counts is copied on the way.
+        auto held = std::unique_ptr<PictureAnalysis>(
+            new PictureAnalysis(AnalyzeFrame(picture, options, name, wanted.frame)));
+        const PictureAnalysis& analysis = *held;
+        const py::capsule owner = Holder(std::move(held));
+        return recordWithFrames(analysis, owner);
     }
+    auto held = std::make_unique<std::vector<PictureAnalysis>>(
+        AnalyzePictureFrames(picture, options, name));
+    const std::vector<PictureAnalysis>& analyses = *held;
+    const py::capsule owner = Holder(std::move(held));
     py::list records;
-    for (const PictureAnalysis& analysis : AnalyzePictureFrames(picture, options, name)) {
-        records.append(recordWithFrames(analysis));
+    for (const PictureAnalysis& analysis : analyses) {
+        records.append(recordWithFrames(analysis, owner));
     }
     return py::object(std::move(records));
 }

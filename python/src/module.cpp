@@ -53,7 +53,9 @@ py::object Histogram(const py::object& picture, const py::object& name, std::uin
                      bool secondThread, const std::string& alpha, const py::object& frames) {
     PictureName named = NameOf(name);
     return PerFrame(picture, Options(maxPixels, secondThread, alpha), named, frames,
-                    [&named](const PictureAnalysis& a) { return HistogramRecord(named.bytes, a); });
+                    [&named](const PictureAnalysis& a, py::handle owner) {
+                        return HistogramRecord(named.bytes, a, owner);
+                    });
 }
 
 // The histogram record with the number of distinct colours, from one pass over the picture: a
@@ -74,7 +76,7 @@ py::object Stats(const py::object& picture, const py::object& name, std::uint64_
     PictureName named = NameOf(name);
     return PerFrame(
         picture, Options(maxPixels, secondThread), named, frames,
-        [](const PictureAnalysis& a) { return StatsRecord(a); }, false);
+        [](const PictureAnalysis& a, py::handle) { return StatsRecord(a); }, false);
 }
 
 py::object Colors(const py::object& picture, const py::object& name, std::uint64_t maxPixels,
@@ -83,9 +85,10 @@ py::object Colors(const py::object& picture, const py::object& name, std::uint64
     options.counts = false;
     options.distinct = true;
     PictureName named = NameOf(name);
-    return PerFrame(picture, options, named, frames, [&named, &options](const PictureAnalysis& a) {
-        return ColorsRecord(named.bytes, a, false, options.alpha);
-    });
+    return PerFrame(picture, options, named, frames,
+                    [&named, &options](const PictureAnalysis& a, py::handle) {
+                        return ColorsRecord(named.bytes, a, false, options.alpha);
+                    });
 }
 
 py::object Top(const py::object& picture, std::size_t n, const py::object& name,
@@ -96,9 +99,10 @@ py::object Top(const py::object& picture, std::size_t n, const py::object& name,
     options.distinct = true;
     options.topColors = n;
     PictureName named = NameOf(name);
-    return PerFrame(picture, options, named, frames, [&named, &options](const PictureAnalysis& a) {
-        return ColorsRecord(named.bytes, a, true, options.alpha);
-    });
+    return PerFrame(picture, options, named, frames,
+                    [&named, &options](const PictureAnalysis& a, py::handle) {
+                        return ColorsRecord(named.bytes, a, true, options.alpha);
+                    });
 }
 
 // histogram() is the call made most often on small pictures, where taking its keyword arguments

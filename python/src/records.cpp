@@ -92,7 +92,11 @@ PyObject* StatsTemplate() {
 
 }  // namespace
 
-py::array_t<std::uint64_t> CountArray(std::span<const std::uint64_t> counts) {
+py::array_t<std::uint64_t> CountArray(std::span<const std::uint64_t> counts, py::handle owner) {
+    if (owner) {
+        return py::array_t<std::uint64_t>(static_cast<py::ssize_t>(counts.size()), counts.data(),
+                                          owner);
+    }
     py::array_t<std::uint64_t> array(static_cast<py::ssize_t>(counts.size()));
     std::memcpy(array.mutable_data(), counts.data(), counts.size_bytes());
     return array;
@@ -148,7 +152,8 @@ AlphaMode AlphaModeOf(const std::string& name) {
     throw py::value_error("alpha: '" + name + "' is not ignore, skip or channel");
 }
 
-py::dict HistogramRecord(const std::string& file, const PictureAnalysis& analysis) {
+py::dict HistogramRecord(const std::string& file, const PictureAnalysis& analysis,
+                         py::handle owner) {
     const RecordKeys& k = Keys();
     py::dict record;
     Put(record, k.file, FileText(file));
@@ -156,13 +161,13 @@ py::dict HistogramRecord(const std::string& file, const PictureAnalysis& analysi
     Put(record, k.height, Int(std::int64_t{analysis.height}));
     Put(record, k.pixels, Int(analysis.pixels));
     for (std::size_t c = 0; c < kChannelNames.size(); ++c) {
-        Put(record, k.channels[c], CountArray(analysis.counts[c]));
+        Put(record, k.channels[c], CountArray(analysis.counts[c], owner));
     }
     AddAlphaShare(record, analysis.alpha);
     const py::dict stats = StatsRecord(analysis);
     Put(record, k.stats, stats);
     if (analysis.alphaCounts) {
-        Put(record, k.alpha, CountArray(*analysis.alphaCounts));
+        Put(record, k.alpha, CountArray(*analysis.alphaCounts, owner));
         Put(stats, k.alpha, ChannelStatsRecord(analysis.alphaStats));
     }
     return record;

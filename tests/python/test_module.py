@@ -6,6 +6,7 @@ alone; on files every result must be the tool's JSON record, field for field.
 
 import concurrent.futures
 import errno
+import gc
 import os
 import pickle
 import subprocess
@@ -161,6 +162,22 @@ def test_arrays_are_read_in_place_whatever_their_strides(kind):
         tracemalloc.stop()
     assert h["red"][0] == array.shape[0] * array.shape[1]
     assert peak < 100_000, peak
+
+
+@pytest.mark.parametrize("frames", [None, "all"])
+def test_counts_are_views_that_outlive_their_record(frames):
+    # The record's arrays share the analysis's own counts, which live as long as any of them.
+    array = picture(5, 30, 20, 50)
+    expected = numpy_counts(array)
+    record = hgm.histogram(array, frames=frames)
+    record = record[0] if frames else record
+    counts = [record[name] for name in CHANNELS]
+    del record
+    gc.collect()
+    for got, want in zip(counts, expected):
+        assert got.base is not None and not got.flags.owndata
+        np.testing.assert_array_equal(got, want)
+    np.testing.assert_array_equal(pickle.loads(pickle.dumps(counts[0])), expected[0])
 
 
 def random_view(rng):
