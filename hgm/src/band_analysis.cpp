@@ -27,6 +27,7 @@ constexpr int kInPlaceRows = 8;
 // below it a thread's start costs more than its share of the counting saves.
 constexpr std::uint64_t kPixelsPerThread = std::uint64_t{1} << 17;
 constexpr unsigned kMostThreads = 8;
+constexpr std::uint64_t kRunsPerThread = 2;
 
 }  // namespace
 
@@ -504,8 +505,8 @@ void CountRun(const StridedPixelView& view, std::uint64_t first, std::uint64_t l
 
 // Threads kept from one picture to the next for the runs of directly counted views: starting a
 // thread and ending it again cost more than counting a picture of a million pixels. A worker
-// is taken by one analysis at a time; analyses on several threads at once share at most
-// kMostThreads - 1 of them, and one that finds none idle counts on its own thread.
+// is taken by one analysis at a time to post its job; analyses on several threads at once share
+// at most kMostThreads - 1 of them, and one that finds none idle counts on its own thread.
 class RunWorkers {
   public:
     // The process's own: a child forked from a process that had workers has none of their
@@ -551,22 +552,13 @@ class RunWorkers {
     std::vector<BandWorker*> idle_;
 };
 
-// Workers taken for one view's runs, each waited for and given back however the count ends:
-// their jobs read the caller's view and write its tables.
+// Workers taken for one view's runs and given back once their jobs are posted: a job holds what
+// it reads (see SharedRuns), and a worker's next job waits for the one before.
 class TakenWorkers {
   public:
     explicit TakenWorkers(std::size_t wanted)
         : pool_(RunWorkers::Shared()), workers_(pool_.Take(wanted)) {}
-    ~TakenWorkers() {
-        for (BandWorker* worker : workers_) {
-            try {
-                worker->Wait();
-            } catch (...) {
-                // Counting raises nothing; were it to, the analysis that posted it has failed.
-            }
-        }
-        pool_.Give(workers_);
-    }
+    ~TakenWorkers() { pool_.Give(workers_); }
     TakenWorkers(const TakenWorkers&) = delete;
     TakenWorkers& operator=(const TakenWorkers&) = delete;
 
@@ -576,6 +568,54 @@ class TakenWorkers {
   private:
     RunWorkers& pool_;
     std::vector<BandWorker*> workers_;
+};
+
+// The runs of one view, each counted into tables of its own by whichever thread takes it first,
+// the caller's among them: a worker that wakes late (a busy machine) finds every run taken and
+// leaves, and the caller waits only for runs being counted. Held by the caller and by every job
+// posted; the last of them to let go frees it.
+class SharedRuns {
+  public:
+    SharedRuns(const StridedPixelView& view, std::uint64_t pixels, std::uint64_t runs)
+        : view_(view), pixels_(pixels), runs_(runs), parts_(runs) {}
+
+    // Counts runs until none is left to take.
+    void Take() {
+        for (;;) {
+            const std::uint64_t r = next_.fetch_add(1);
+            if (r >= runs_) return;
+            Part& part = parts_[r];
+            CountRun(view_, Bound(r), Bound(r + 1), ViewCounts{part.channels, part.alpha});
+            const std::lock_guard hold(mutex_);
+            if (++counted_ == runs_) done_.notify_all();
+        }
+    }
+    // Once every run is counted, adds them to `counts`.
+    void AddTo(const ViewCounts& counts) {
+        std::unique_lock hold(mutex_);
+        done_.wait(hold, [this] { return counted_ == runs_; });
+        for (const Part& part : parts_) counts.Add(part.channels, part.alpha);
+    }
+
+  private:
+    struct Part {
+        std::array<LevelCounts, 4> channels{};
+        LevelCounts alpha{};
+    };
+
+    // Run r is pixels [pixels * r / runs, pixels * (r + 1) / runs).
+    std::uint64_t Bound(std::uint64_t r) const noexcept {
+        return pixels_ / runs_ * r + pixels_ % runs_ * r / runs_;  // no product of pixels wraps
+    }
+
+    const StridedPixelView view_;
+    const std::uint64_t pixels_;
+    const std::uint64_t runs_;
+    std::vector<Part> parts_;
+    std::atomic<std::uint64_t> next_{0};
+    std::mutex mutex_;
+    std::condition_variable done_;
+    std::uint64_t counted_ = 0;
 };
 
 // Counts the view into `counts`, which hold none yet.
@@ -610,28 +650,15 @@ void CountPixels(const StridedPixelView& view, bool threads, const ViewCounts& c
         CountRun(view, 0, pixels, counts);
         return;
     }
-    // Run 0 is counted here straight into `counts`, the others into parts of their own.
-    struct Part {
-        std::array<LevelCounts, 4> channels{};
-        LevelCounts alpha{};
-    };
-    std::vector<Part> parts(wanted - 1);
-    std::uint64_t runs = 1;
+    // More runs than threads, so that the threads that start first take over from any that
+    // start late.
+    const auto runs = std::make_shared<SharedRuns>(view, pixels, wanted * kRunsPerThread);
     {
         TakenWorkers workers(wanted - 1);
-        runs = workers.Size() + 1;
-        // Run r is pixels [pixels * r / runs, pixels * (r + 1) / runs).
-        const auto bound = [pixels, runs](std::uint64_t r) {
-            return pixels / runs * r + pixels % runs * r / runs;  // no product of pixels wraps
-        };
-        for (std::uint64_t r = 1; r < runs; ++r) {
-            workers[r - 1].Post([&view, part = &parts[r - 1], from = bound(r), to = bound(r + 1)] {
-                CountRun(view, from, to, ViewCounts{part->channels, part->alpha});
-            });
-        }
-        CountRun(view, 0, bound(1), counts);
+        for (std::size_t w = 0; w < workers.Size(); ++w) workers[w].Post([runs] { runs->Take(); });
     }
-    for (std::uint64_t r = 1; r < runs; ++r) counts.Add(parts[r - 1].channels, parts[r - 1].alpha);
+    runs->Take();
+    runs->AddTo(counts);
 }
 
 }  // namespace
