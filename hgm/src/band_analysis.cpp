@@ -28,6 +28,10 @@ constexpr int kInPlaceRows = 8;
 constexpr std::uint64_t kPixelsPerThread = std::uint64_t{1} << 17;
 constexpr unsigned kMostThreads = 8;
 constexpr std::uint64_t kRunsPerThread = 2;
+// A kept worker looks this long for its next picture's job before it sleeps: a batch's pictures
+// come one after another, and a sleeping thread woke too late to share a picture of a million
+// pixels on a busy machine.
+constexpr std::chrono::microseconds kWorkerLingers{100};
 
 }  // namespace
 
@@ -39,13 +43,25 @@ struct BandWorker::State {
     std::exception_ptr failure;
     bool busy = false;
     bool stop = false;
+    std::chrono::microseconds lingers{0};
+    std::atomic<bool> posted{false};  // busy, as read without the lock while lingering
     std::thread thread;
 
     void Run() {
         std::unique_lock lock(mutex);
         for (;;) {
+            if (lingers.count() > 0 && !busy && !stop) {
+                lock.unlock();
+                const auto until = std::chrono::steady_clock::now() + lingers;
+                while (!posted.load(std::memory_order_acquire) &&
+                       std::chrono::steady_clock::now() < until) {
+                    std::this_thread::yield();
+                }
+                lock.lock();
+            }
             changed.wait(lock, [this] { return busy || stop; });
             if (!busy) return;
+            posted.store(false, std::memory_order_relaxed);
             std::function<void()> next = std::move(job);
             lock.unlock();
             std::exception_ptr raised;
@@ -62,7 +78,7 @@ struct BandWorker::State {
     }
 };
 
-BandWorker::BandWorker(bool thread) {
+BandWorker::BandWorker(bool thread, std::chrono::microseconds lingers) : lingers_(lingers) {
     if (!thread) {
         state_ = std::make_unique<State>();
         state_->inline_ = true;
@@ -83,6 +99,7 @@ BandWorker::~BandWorker() {
 void BandWorker::Post(std::function<void()> job) {
     if (!state_) {
         auto state = std::make_unique<State>();
+        state->lingers = lingers_;
         try {
             state->thread = std::thread([s = state.get()] { s->Run(); });
         } catch (const std::system_error&) {
@@ -100,6 +117,7 @@ void BandWorker::Post(std::function<void()> job) {
         const std::lock_guard lock(state_->mutex);
         state_->job = std::move(job);
         state_->busy = true;
+        state_->posted.store(true, std::memory_order_release);
     }
     state_->changed.notify_all();
 }
@@ -530,7 +548,7 @@ class RunWorkers {
     std::vector<BandWorker*> Take(std::size_t wanted) {
         const std::lock_guard hold(mutex_);
         while (idle_.size() < wanted && all_.size() < kMostThreads - 1) {
-            all_.push_back(std::make_unique<BandWorker>());
+            all_.push_back(std::make_unique<BandWorker>(true, kWorkerLingers));
             idle_.push_back(all_.back().get());
         }
         const std::size_t taken = std::min(wanted, idle_.size());

@@ -6,6 +6,7 @@
 // Rows of palette indices are counted as indices instead, each index's count then taken as its
 // colour's, unless a band observer wants the BGR rows.
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -27,8 +28,10 @@ namespace hgm::detail {
 // One job at a time on a thread of its own, started with the first job.
 class BandWorker {
   public:
-    // Without a thread, each job runs in Post.
-    explicit BandWorker(bool thread = true);
+    // Without a thread, each job runs in Post. A worker that `lingers` keeps looking for its next
+    // job for that long before it sleeps (waking a sleeping thread takes tens of microseconds).
+    explicit BandWorker(bool thread = true,
+                        std::chrono::microseconds lingers = std::chrono::microseconds{0});
     ~BandWorker();
     BandWorker(const BandWorker&) = delete;
     BandWorker& operator=(const BandWorker&) = delete;
@@ -40,6 +43,7 @@ class BandWorker {
 
   private:
     struct State;
+    std::chrono::microseconds lingers_;
     std::unique_ptr<State> state_;
 };
 
