@@ -1,12 +1,18 @@
 #include "band_analysis.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <utility>
 
+#include "level_stats.h"
 #include "vcl/exception.h"
 
 namespace hgm::detail {
@@ -17,6 +23,15 @@ namespace {
 constexpr std::size_t kBandBytes = std::size_t{512} << 10;
 // A decoder's own 24-bit rows are counted where they are from this many rows in one call.
 constexpr int kInPlaceRows = 8;
+// A pixel view counted directly takes a thread for each this many pixels, up to kMostThreads:
+// below it a thread's start costs more than its share of the counting saves.
+constexpr std::uint64_t kPixelsPerThread = std::uint64_t{1} << 17;
+constexpr unsigned kMostThreads = 8;
+constexpr std::uint64_t kRunsPerThread = 2;
+// A kept worker looks this long for its next picture's job before it sleeps: a batch's pictures
+// come one after another, and a sleeping thread woke too late to share a picture of a million
+// pixels on a busy machine.
+constexpr std::chrono::microseconds kWorkerLingers{100};
 
 }  // namespace
 
@@ -28,13 +43,25 @@ struct BandWorker::State {
     std::exception_ptr failure;
     bool busy = false;
     bool stop = false;
+    std::chrono::microseconds lingers{0};
+    std::atomic<bool> posted{false};  // busy, as read without the lock while lingering
     std::thread thread;
 
     void Run() {
         std::unique_lock lock(mutex);
         for (;;) {
+            if (lingers.count() > 0 && !busy && !stop) {
+                lock.unlock();
+                const auto until = std::chrono::steady_clock::now() + lingers;
+                while (!posted.load(std::memory_order_acquire) &&
+                       std::chrono::steady_clock::now() < until) {
+                    std::this_thread::yield();
+                }
+                lock.lock();
+            }
             changed.wait(lock, [this] { return busy || stop; });
             if (!busy) return;
+            posted.store(false, std::memory_order_relaxed);
             std::function<void()> next = std::move(job);
             lock.unlock();
             std::exception_ptr raised;
@@ -51,7 +78,7 @@ struct BandWorker::State {
     }
 };
 
-BandWorker::BandWorker(bool thread) {
+BandWorker::BandWorker(bool thread, std::chrono::microseconds lingers) : lingers_(lingers) {
     if (!thread) {
         state_ = std::make_unique<State>();
         state_->inline_ = true;
@@ -72,6 +99,7 @@ BandWorker::~BandWorker() {
 void BandWorker::Post(std::function<void()> job) {
     if (!state_) {
         auto state = std::make_unique<State>();
+        state->lingers = lingers_;
         try {
             state->thread = std::thread([s = state.get()] { s->Run(); });
         } catch (const std::system_error&) {
@@ -89,6 +117,7 @@ void BandWorker::Post(std::function<void()> job) {
         const std::lock_guard lock(state_->mutex);
         state_->job = std::move(job);
         state_->busy = true;
+        state_->posted.store(true, std::memory_order_release);
     }
     state_->changed.notify_all();
 }
@@ -413,7 +442,7 @@ void AnalysisSink::End() {
         result_.counts = {};
         if (tally_) tally_->AddTo(result_.counts);
         if (tallyHere_) tallyHere_->AddTo(result_.counts);
-        for (std::size_t c = 0; c < 4; ++c) result_.stats[c] = ComputeLevelStats(result_.counts[c]);
+        result_.stats = ComputeFourLevelStats(result_.counts);
     }
     if ((options_.topColors > 0 || options_.distinct) && indexBits_ == 0) {
         if (counter_) {
@@ -428,6 +457,260 @@ void AnalysisSink::End() {
         }
     }
     complete_ = true;
+}
+
+}  // namespace hgm::detail
+
+namespace hgm::detail {
+namespace {
+
+// A view's counts: red, green, blue, bright, and alpha's when it has four channels.
+struct ViewCounts {
+    std::array<LevelCounts, 4>& channels;
+    LevelCounts& alpha;
+
+    void Add(const std::array<LevelCounts, 4>& moreChannels,
+             const LevelCounts& moreAlpha) const noexcept {
+        for (std::size_t c = 0; c < channels.size(); ++c) {
+            for (std::size_t v = 0; v < 256; ++v) channels[c][v] += moreChannels[c][v];
+        }
+        for (std::size_t v = 0; v < 256; ++v) alpha[v] += moreAlpha[v];
+    }
+    void Scale(std::uint64_t times) const noexcept {
+        for (LevelCounts& counts : channels) {
+            for (std::uint64_t& n : counts) n *= times;
+        }
+        for (std::uint64_t& n : alpha) n *= times;
+    }
+};
+
+// Pixels [first, last) of the view, in row order, counted into tables of their own and then
+// added to `counts`.
+void CountRun(const StridedPixelView& view, std::uint64_t first, std::uint64_t last,
+              const ViewCounts& counts) {
+    std::optional<ChannelTally> colours;
+    std::optional<LevelTally> grey;
+    std::optional<LevelTally> alpha;
+    if (view.channels == 1) {
+        grey.emplace();
+    } else {
+        colours.emplace();
+        if (view.channels == 4) alpha.emplace();
+    }
+    const auto width = static_cast<std::uint64_t>(view.width);
+    while (first < last) {
+        const std::uint64_t y = first / width;
+        const std::uint64_t x = first % width;
+        const auto n = static_cast<int>(std::min(width - x, last - first));
+        const std::uint8_t* const p = view.data + view.rowStride * static_cast<std::ptrdiff_t>(y) +
+                                      view.pixelStride * static_cast<std::ptrdiff_t>(x);
+        if (grey) {
+            grey->AddRow(p, n, view.pixelStride);
+        } else {
+            colours->AddRgbRow(p, n, view.pixelStride, view.sampleStride);
+            if (alpha) alpha->AddRow(p + 3 * view.sampleStride, n, view.pixelStride);
+        }
+        first += static_cast<std::uint64_t>(n);
+    }
+    if (grey) {
+        // A grey level v is red, green and blue v, and its brightness (3v) div 3 is v.
+        for (LevelCounts& channel : counts.channels) grey->AddTo(channel);
+    } else {
+        colours->AddTo(counts.channels);
+        if (alpha) alpha->AddTo(counts.alpha);
+    }
+}
+
+// Threads kept from one picture to the next for the runs of directly counted views: starting a
+// thread and ending it again cost more than counting a picture of a million pixels. A worker
+// is taken by one analysis at a time to post its job; analyses on several threads at once share
+// at most kMostThreads - 1 of them, and one that finds none idle counts on its own thread.
+class RunWorkers {
+  public:
+    // The process's own: a child forked from a process that had workers has none of their
+    // threads, and starts workers of its own (the parent's are kept, never touched again).
+    static RunWorkers& Shared() {
+        static std::atomic<RunWorkers*> shared{nullptr};
+        const pid_t pid = getpid();
+        RunWorkers* current = shared.load(std::memory_order_acquire);
+        while (current == nullptr || current->pid_ != pid) {
+            auto fresh = std::make_unique<RunWorkers>(pid, current);
+            if (shared.compare_exchange_weak(current, fresh.get(), std::memory_order_acq_rel)) {
+                current = fresh.release();  // lives as long as the process
+            }
+        }
+        return *current;
+    }
+
+    RunWorkers(pid_t pid, RunWorkers* parent) noexcept : pid_(pid), parent_(parent) {}
+
+    // Up to `wanted` idle workers, started as needed.
+    std::vector<BandWorker*> Take(std::size_t wanted) {
+        const std::lock_guard hold(mutex_);
+        while (idle_.size() < wanted && all_.size() < kMostThreads - 1) {
+            all_.push_back(std::make_unique<BandWorker>(true, kWorkerLingers));
+            idle_.push_back(all_.back().get());
+        }
+        const std::size_t taken = std::min(wanted, idle_.size());
+        std::vector<BandWorker*> workers(idle_.end() - static_cast<std::ptrdiff_t>(taken),
+                                         idle_.end());
+        idle_.resize(idle_.size() - taken);
+        return workers;
+    }
+    void Give(const std::vector<BandWorker*>& workers) {
+        const std::lock_guard hold(mutex_);
+        idle_.insert(idle_.end(), workers.begin(), workers.end());
+    }
+
+  private:
+    const pid_t pid_;
+    [[maybe_unused]] RunWorkers* const parent_;  // the pool of the process this one was forked from
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<BandWorker>> all_;
+    std::vector<BandWorker*> idle_;
+};
+
+// Workers taken for one view's runs and given back once their jobs are posted: a job holds what
+// it reads (see SharedRuns), and a worker's next job waits for the one before.
+class TakenWorkers {
+  public:
+    explicit TakenWorkers(std::size_t wanted)
+        : pool_(RunWorkers::Shared()), workers_(pool_.Take(wanted)) {}
+    ~TakenWorkers() { pool_.Give(workers_); }
+    TakenWorkers(const TakenWorkers&) = delete;
+    TakenWorkers& operator=(const TakenWorkers&) = delete;
+
+    std::size_t Size() const noexcept { return workers_.size(); }
+    BandWorker& operator[](std::size_t i) noexcept { return *workers_[i]; }
+
+  private:
+    RunWorkers& pool_;
+    std::vector<BandWorker*> workers_;
+};
+
+// The runs of one view, each counted into tables of its own by whichever thread takes it first,
+// the caller's among them: a worker that wakes late (a busy machine) finds every run taken and
+// leaves, and the caller waits only for runs being counted. Held by the caller and by every job
+// posted; the last of them to let go frees it.
+class SharedRuns {
+  public:
+    SharedRuns(const StridedPixelView& view, std::uint64_t pixels, std::uint64_t runs)
+        : view_(view), pixels_(pixels), runs_(runs), parts_(runs) {}
+
+    // Counts runs until none is left to take.
+    void Take() {
+        for (;;) {
+            const std::uint64_t r = next_.fetch_add(1);
+            if (r >= runs_) return;
+            Part& part = parts_[r];
+            CountRun(view_, Bound(r), Bound(r + 1), ViewCounts{part.channels, part.alpha});
+            const std::lock_guard hold(mutex_);
+            if (++counted_ == runs_) done_.notify_all();
+        }
+    }
+    // Once every run is counted, adds them to `counts`.
+    void AddTo(const ViewCounts& counts) {
+        std::unique_lock hold(mutex_);
+        done_.wait(hold, [this] { return counted_ == runs_; });
+        for (const Part& part : parts_) counts.Add(part.channels, part.alpha);
+    }
+
+  private:
+    struct Part {
+        std::array<LevelCounts, 4> channels{};
+        LevelCounts alpha{};
+    };
+
+    // Run r is pixels [pixels * r / runs, pixels * (r + 1) / runs).
+    std::uint64_t Bound(std::uint64_t r) const noexcept {
+        return pixels_ / runs_ * r + pixels_ % runs_ * r / runs_;  // no product of pixels wraps
+    }
+
+    const StridedPixelView view_;
+    const std::uint64_t pixels_;
+    const std::uint64_t runs_;
+    std::vector<Part> parts_;
+    std::atomic<std::uint64_t> next_{0};
+    std::mutex mutex_;
+    std::condition_variable done_;
+    std::uint64_t counted_ = 0;
+};
+
+// Counts the view into `counts`, which hold none yet.
+void CountPixels(const StridedPixelView& view, bool threads, const ViewCounts& counts) {
+    // A broadcast row is counted once for every row, a broadcast column (a row of one pixel
+    // repeated) as the column of its first pixels once for every column.
+    if (view.height > 1 && view.rowStride == 0) {
+        StridedPixelView row = view;
+        row.height = 1;
+        CountPixels(row, threads, counts);
+        counts.Scale(static_cast<std::uint64_t>(view.height));
+        return;
+    }
+    if (view.width > 1 && view.pixelStride == 0) {
+        StridedPixelView column = view;
+        column.width = view.height;
+        column.height = 1;
+        column.pixelStride = view.rowStride;
+        CountPixels(column, threads, counts);
+        counts.Scale(static_cast<std::uint64_t>(view.width));
+        return;
+    }
+    const std::uint64_t pixels =
+        static_cast<std::uint64_t>(view.width) * static_cast<std::uint64_t>(view.height);
+    std::uint64_t wanted = 1;
+    if (threads) {
+        const unsigned cores = std::max(1U, std::thread::hardware_concurrency());
+        wanted =
+            std::clamp<std::uint64_t>(pixels / kPixelsPerThread, 1, std::min(kMostThreads, cores));
+    }
+    if (wanted == 1) {
+        CountRun(view, 0, pixels, counts);
+        return;
+    }
+    // More runs than threads, so that the threads that start first take over from any that
+    // start late.
+    const auto runs = std::make_shared<SharedRuns>(view, pixels, wanted * kRunsPerThread);
+    {
+        TakenWorkers workers(wanted - 1);
+        for (std::size_t w = 0; w < workers.Size(); ++w) workers[w].Post([runs] { runs->Take(); });
+    }
+    runs->Take();
+    runs->AddTo(counts);
+}
+
+}  // namespace
+
+bool CountsViewDirectly(const AnalysisOptions& options) noexcept {
+    return options.counts && !options.distinct && options.topColors == 0 &&
+           options.dominantColors == 0 && options.channels.empty() && !options.region.crop &&
+           !options.region.mask && !options.onBand && options.alpha != AlphaMode::Skip &&
+           options.depth == 8;
+}
+
+PictureAnalysis CountView(const StridedPixelView& view, const vcl::TPictureFacts& facts,
+                          const AnalysisOptions& options) {
+    PictureAnalysis result;
+    LevelCounts alpha{};
+    CountPixels(view, options.secondThread, ViewCounts{result.counts, alpha});
+    result.facts = facts;
+    result.width = view.width;
+    result.height = view.height;
+    result.pixels =
+        static_cast<std::uint64_t>(view.width) * static_cast<std::uint64_t>(view.height);
+    result.stats = ComputeFourLevelStats(result.counts);
+    if (view.channels == 4) {
+        AlphaShare share;
+        share.transparent = alpha[0];
+        for (std::size_t a = 1; a < 255; ++a) share.translucent += alpha[a];
+        result.alpha = share;
+    }
+    if (options.alpha == AlphaMode::Channel) {
+        if (view.channels != 4) alpha[255] = result.pixels;
+        result.alphaStats = ComputeLevelStats(alpha);
+        result.alphaCounts = alpha;
+    }
+    return result;
 }
 
 }  // namespace hgm::detail

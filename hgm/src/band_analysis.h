@@ -6,6 +6,7 @@
 // Rows of palette indices are counted as indices instead, each index's count then taken as its
 // colour's, unless a band observer wants the BGR rows.
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -53,8 +54,10 @@ class LineAlignedBytes {
 // One job at a time on a thread of its own, started with the first job.
 class BandWorker {
   public:
-    // Without a thread, each job runs in Post.
-    explicit BandWorker(bool thread = true);
+    // Without a thread, each job runs in Post. A worker that `lingers` keeps looking for its next
+    // job for that long before it sleeps (waking a sleeping thread takes tens of microseconds).
+    explicit BandWorker(bool thread = true,
+                        std::chrono::microseconds lingers = std::chrono::microseconds{0});
     ~BandWorker();
     BandWorker(const BandWorker&) = delete;
     BandWorker& operator=(const BandWorker&) = delete;
@@ -66,6 +69,7 @@ class BandWorker {
 
   private:
     struct State;
+    std::chrono::microseconds lingers_;
     std::unique_ptr<State> state_;
 };
 
@@ -145,5 +149,14 @@ class AnalysisSink final : public vcl::TPictureSink {
     bool oneBand_ = false;
     bool complete_ = false;
 };
+
+// A pixel view's analysis when the options ask for the four counts alone (and alpha's, or its
+// share): counted where its samples lie, without converting a row, a broadcast row or column
+// once; a large picture is split into runs of pixels counted on threads of their own (when
+// options.secondThread), each into tables of its own, added up at the end. The result equals
+// the streamed analysis's in every field.
+bool CountsViewDirectly(const AnalysisOptions& options) noexcept;
+PictureAnalysis CountView(const StridedPixelView& view, const vcl::TPictureFacts& facts,
+                          const AnalysisOptions& options);
 
 }  // namespace hgm::detail

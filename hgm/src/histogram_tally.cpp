@@ -4,58 +4,77 @@
 
 namespace hgm::detail {
 
-ChannelTally::ChannelTally() noexcept {
-    std::memset(sets_, 0, sizeof sets_);
-    std::memset(wide_, 0, sizeof wide_);
-}
+namespace {
 
-void ChannelTally::Spill() noexcept {
-    for (auto& t : sets_) {
-        for (int at = 0; at < kSetStride; ++at) wide_[at] += t[at];
-    }
-    std::memset(sets_, 0, sizeof sets_);
-    pending_ = 0;
-}
+// Where a pixel's samples lie, fixed when the layout is one of the common ones so that the
+// compiler knows the offsets, or any strides otherwise.
+template <std::ptrdiff_t StepBytes, std::ptrdiff_t RedOffset, std::ptrdiff_t BlueOffset>
+struct FixedLayout {
+    static constexpr std::ptrdiff_t Step() noexcept { return StepBytes; }
+    static constexpr std::ptrdiff_t Red() noexcept { return RedOffset; }
+    static constexpr std::ptrdiff_t Green() noexcept { return 1; }
+    static constexpr std::ptrdiff_t Blue() noexcept { return BlueOffset; }
+};
+class StridedLayout {
+  public:
+    StridedLayout(std::ptrdiff_t step, std::ptrdiff_t sample) noexcept
+        : step_(step), sample_(sample) {}
+    std::ptrdiff_t Step() const noexcept { return step_; }
+    static constexpr std::ptrdiff_t Red() noexcept { return 0; }
+    std::ptrdiff_t Green() const noexcept { return sample_; }
+    std::ptrdiff_t Blue() const noexcept { return 2 * sample_; }
 
-std::uint64_t ChannelTally::Entry(int at) const noexcept {
-    std::uint64_t count = wide_[at];
-    for (const auto& t : sets_) count += t[at];
-    return count;
-}
+  private:
+    std::ptrdiff_t step_;
+    std::ptrdiff_t sample_;
+};
 
-void ChannelTally::AddBgrRow(const std::uint8_t* row, int width) noexcept {
+}  // namespace
+
+template <class Layout>
+void ChannelTally::Count(const std::uint8_t* p, int width, const Layout& layout) noexcept {
     if (width <= 0) return;
-    // No counter holds more than the pixels counted since the last spill. Spilling long before
-    // 2^32 costs nothing measurable (a few thousand additions per 16 M pixels) and means every
-    // picture of some size goes through it, not only those too large to test.
-    constexpr std::uint64_t kSpillPixels = std::uint64_t{1} << 24;
-    const auto pixels = static_cast<std::uint64_t>(width);
-    if (pending_ + pixels > kSpillPixels && pending_ > 0) Spill();
-    pending_ += pixels;
-    const std::uint8_t* p = row;
+    sets_.Reserve(static_cast<std::uint64_t>(width));
+    constexpr int kSets = decltype(sets_)::kSets;
     int x = 0;
-    for (; x + kSets <= width; x += kSets, p += 3 * kSets) {
+    for (; x + kSets <= width; x += kSets, p += kSets * layout.Step()) {
 #pragma GCC unroll 4
         for (int set = 0; set < kSets; ++set) {
-            const unsigned b = p[3 * set];
-            const unsigned g = p[3 * set + 1];
-            const unsigned r = p[3 * set + 2];
-            std::uint32_t* const t = sets_[set];
+            const std::uint8_t* const q = p + set * layout.Step();
+            const unsigned b = q[layout.Blue()];
+            const unsigned g = q[layout.Green()];
+            const unsigned r = q[layout.Red()];
+            std::uint32_t* const t = sets_.Set(set);
             ++t[kBlue + b];
             ++t[kGreen + g];
             ++t[kRed + r];
             ++t[kSum + b + g + r];
         }
     }
-    for (; x < width; ++x, p += 3) {
-        const unsigned b = p[0];
-        const unsigned g = p[1];
-        const unsigned r = p[2];
-        std::uint32_t* const t = sets_[0];
+    std::uint32_t* const t = sets_.Set(0);
+    for (; x < width; ++x, p += layout.Step()) {
+        const unsigned b = p[layout.Blue()];
+        const unsigned g = p[layout.Green()];
+        const unsigned r = p[layout.Red()];
         ++t[kBlue + b];
         ++t[kGreen + g];
         ++t[kRed + r];
         ++t[kSum + b + g + r];
+    }
+}
+
+void ChannelTally::AddBgrRow(const std::uint8_t* row, int width) noexcept {
+    Count(row, width, FixedLayout<3, 2, 0>{});
+}
+
+void ChannelTally::AddRgbRow(const std::uint8_t* row, int width, std::ptrdiff_t pixelStride,
+                             std::ptrdiff_t sampleStride) noexcept {
+    if (sampleStride == 1 && pixelStride == 3) {
+        Count(row, width, FixedLayout<3, 0, 2>{});
+    } else if (sampleStride == 1 && pixelStride == 4) {
+        Count(row, width, FixedLayout<4, 0, 2>{});
+    } else {
+        Count(row, width, StridedLayout(pixelStride, sampleStride));
     }
 }
 
@@ -73,14 +92,47 @@ void ChannelTally::AddTo(TChannelCounts& red, TChannelCounts& green, TChannelCou
 }
 
 void ChannelTally::AddTo(std::array<LevelCounts, 4>& counts) const noexcept {
-    for (int v = 0; v < 256; ++v) {
-        const auto level = static_cast<std::size_t>(v);
-        counts[0][level] += Entry(kRed + v);
-        counts[1][level] += Entry(kGreen + v);
-        counts[2][level] += Entry(kBlue + v);
-        // Brightness v is every sum whose quotient by 3 is v.
-        counts[3][level] += Entry(kSum + 3 * v) + Entry(kSum + 3 * v + 1) + Entry(kSum + 3 * v + 2);
+    sets_.AddTo(kRed, std::span(counts[0]));
+    sets_.AddTo(kGreen, std::span(counts[1]));
+    sets_.AddTo(kBlue, std::span(counts[2]));
+    std::array<std::uint64_t, kSums> sums{};
+    sets_.AddTo(kSum, std::span(sums));
+    // Brightness v is every sum whose quotient by 3 is v.
+    for (std::size_t v = 0; v < 256; ++v) {
+        counts[3][v] += sums[3 * v] + sums[3 * v + 1] + sums[3 * v + 2];
     }
+}
+
+void LevelTally::AddRow(const std::uint8_t* row, int width, std::ptrdiff_t step) noexcept {
+    if (width <= 0) return;
+    sets_.Reserve(static_cast<std::uint64_t>(width));
+    constexpr int kSets = TallySets<256>::kSets;
+    std::uint32_t* const a = sets_.Set(0);
+    std::uint32_t* const b = sets_.Set(1);
+    std::uint32_t* const c = sets_.Set(2);
+    std::uint32_t* const d = sets_.Set(3);
+    const std::uint8_t* p = row;
+    int x = 0;
+    if (step == 1) {
+        for (; x + kSets <= width; x += kSets, p += kSets) {
+            ++a[p[0]];
+            ++b[p[1]];
+            ++c[p[2]];
+            ++d[p[3]];
+        }
+    } else {
+        for (; x + kSets <= width; x += kSets, p += kSets * step) {
+            ++a[p[0]];
+            ++b[p[step]];
+            ++c[p[2 * step]];
+            ++d[p[3 * step]];
+        }
+    }
+    for (; x < width; ++x, p += step) ++a[*p];
+}
+
+void LevelTally::AddTo(LevelCounts& counts) const noexcept {
+    sets_.AddTo(0, std::span(counts));
 }
 
 }  // namespace hgm::detail

@@ -422,6 +422,7 @@ PictureAnalysis AnalyzePixels(const StridedPixelView& view, const AnalysisOption
     layout.Format = alpha ? vcl::pf32bit : vcl::pf24bit;
     layout.Width = view.width;
     layout.Height = view.height;
+    if (detail::CountsViewDirectly(options)) return detail::CountView(view, facts, options);
 
     std::vector<std::uint8_t> own(layout.RowBytes());
     const auto convert = [&](int y, std::uint8_t* out) {

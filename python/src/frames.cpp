@@ -1,6 +1,9 @@
 #include "frames.h"
 
+#include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "errors.h"
@@ -36,40 +39,61 @@ FramesWanted FramesWantedOf(const py::object& frames) {
                           py::repr(frames).cast<std::string>());
 }
 
-std::vector<PictureAnalysis> AnalyzeFrames(const py::object& picture, AnalysisOptions options,
-                                           PictureName& name, const FramesWanted& wanted) {
-    std::vector<PictureAnalysis> frames;
-    if (!wanted.all) {
-        options.limits.Frame = wanted.frame;
-        frames.push_back(AnalyzePicture(picture, options, name));
-        if (frames.back().facts.Frame != wanted.frame) {
-            throw py::value_error(name.bytes + ": the picture has 1 frame, not a frame " +
-                                  std::to_string(wanted.frame + 1));
-        }
-        return frames;
+// The one frame asked for, as AnalyzePicture reads it.
+PictureAnalysis AnalyzeFrame(const py::object& picture, const AnalysisOptions& options,
+                             PictureName& name, int frame) {
+    std::optional<AnalysisOptions> chosen;
+    if (options.limits.Frame != frame) {
+        chosen = options;
+        chosen->limits.Frame = frame;
     }
-    return AnalyzePictureFrames(picture, options, name);
+    PictureAnalysis analysis = AnalyzePicture(picture, chosen ? *chosen : options, name);
+    if (analysis.facts.Frame != frame) {
+        throw py::value_error(name.bytes + ": the picture has 1 frame, not a frame " +
+                              std::to_string(frame + 1));
+    }
+    return analysis;
 }
 
 }  // namespace
 
+// Analyses held by a capsule, which frees them when the last record's array goes.
+template <class Held>
+py::capsule Holder(std::unique_ptr<Held> held) {
+    py::capsule owner(held.get(), [](void* p) { delete static_cast<Held*>(p); });
+    held.release();
+    return owner;
+}
+
 py::object PerFrame(const py::object& picture, const AnalysisOptions& options, PictureName& name,
-                    const py::object& frames,
-                    const std::function<py::dict(const PictureAnalysis&)>& recordOf, bool noted) {
+                    const py::object& frames, const RecordOf& recordOf, bool noted) {
     const FramesWanted wanted = FramesWantedOf(frames);
-    const std::vector<PictureAnalysis> analyses = AnalyzeFrames(picture, options, name, wanted);
-    py::list records;
-    for (const PictureAnalysis& analysis : analyses) {
+    const auto recordWithFrames = [&](const PictureAnalysis& analysis, py::handle owner) {
         WarnRepairs(name.bytes, analysis.warnings);
-        py::dict record = recordOf(analysis);
+        py::dict record = recordOf(analysis, owner);
         if (noted && (wanted.all || analysis.facts.Frames > 1)) {
             record["frames"] = analysis.facts.Frames;
             record["frame"] = analysis.facts.Frame + 1;
         }
-        records.append(record);
+        return record;
+    };
+    if (!wanted.all) {
+        // Made where it is held: not one of its counts is copied on the way.
+        auto held = std::unique_ptr<PictureAnalysis>(
+            new PictureAnalysis(AnalyzeFrame(picture, options, name, wanted.frame)));
+        const PictureAnalysis& analysis = *held;
+        const py::capsule owner = Holder(std::move(held));
+        return recordWithFrames(analysis, owner);
     }
-    if (wanted.all) return py::object(std::move(records));
-    return records[0];
+    auto held = std::make_unique<std::vector<PictureAnalysis>>(
+        AnalyzePictureFrames(picture, options, name));
+    const std::vector<PictureAnalysis>& analyses = *held;
+    const py::capsule owner = Holder(std::move(held));
+    py::list records;
+    for (const PictureAnalysis& analysis : analyses) {
+        records.append(recordWithFrames(analysis, owner));
+    }
+    return py::object(std::move(records));
 }
 
 }  // namespace hgm::python

@@ -13,10 +13,13 @@
 namespace hgm::python {
 
 // The record `recordOf` makes of each frame asked for: a dict, or a list of them for "all";
-// `noted` false leaves out "frames" and "frame" (a record keyed by channel alone).
+// `noted` false leaves out "frames" and "frame" (a record keyed by channel alone). The analyses
+// are held by `owner`, a Python object, for as long as something refers to it: a record's
+// arrays may be views of their counts (see CountArray).
+using RecordOf =
+    std::function<pybind11::dict(const PictureAnalysis& analysis, pybind11::handle owner)>;
 pybind11::object PerFrame(const pybind11::object& picture, const AnalysisOptions& options,
                           PictureName& name, const pybind11::object& frames,
-                          const std::function<pybind11::dict(const PictureAnalysis&)>& recordOf,
-                          bool noted = true);
+                          const RecordOf& recordOf, bool noted = true);
 
 }  // namespace hgm::python

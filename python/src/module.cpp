@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <string>
 #include <utility>
@@ -58,7 +59,9 @@ py::object Histogram(const py::object& picture, const py::object& name, std::uin
     AnalysisOptions options = Options(maxPixels, secondThread, alpha);
     options.depth = DepthOf(depth);
     return PerFrame(picture, options, named, frames,
-                    [&named](const PictureAnalysis& a) { return HistogramRecord(named.bytes, a); });
+                    [&named](const PictureAnalysis& a, py::handle owner) {
+                        return HistogramRecord(named.bytes, a, owner);
+                    });
 }
 
 // The histogram record with the number of distinct colours, from one pass over the picture: a
@@ -79,7 +82,7 @@ py::object Stats(const py::object& picture, const py::object& name, std::uint64_
     PictureName named = NameOf(name);
     return PerFrame(
         picture, Options(maxPixels, secondThread), named, frames,
-        [](const PictureAnalysis& a) { return StatsRecord(a); }, false);
+        [](const PictureAnalysis& a, py::handle) { return StatsRecord(a); }, false);
 }
 
 py::object Colors(const py::object& picture, const py::object& name, std::uint64_t maxPixels,
@@ -90,9 +93,10 @@ py::object Colors(const py::object& picture, const py::object& name, std::uint64
     options.counts = false;
     options.distinct = true;
     PictureName named = NameOf(name);
-    return PerFrame(picture, options, named, frames, [&named, &options](const PictureAnalysis& a) {
-        return ColorsRecord(named.bytes, a, false, options.alpha);
-    });
+    return PerFrame(picture, options, named, frames,
+                    [&named, &options](const PictureAnalysis& a, py::handle) {
+                        return ColorsRecord(named.bytes, a, false, options.alpha);
+                    });
 }
 
 py::object Top(const py::object& picture, std::size_t n, const py::object& name,
@@ -103,9 +107,105 @@ py::object Top(const py::object& picture, std::size_t n, const py::object& name,
     options.distinct = true;
     options.topColors = n;
     PictureName named = NameOf(name);
-    return PerFrame(picture, options, named, frames, [&named, &options](const PictureAnalysis& a) {
-        return ColorsRecord(named.bytes, a, true, options.alpha);
-    });
+    return PerFrame(picture, options, named, frames,
+                    [&named, &options](const PictureAnalysis& a, py::handle) {
+                        return ColorsRecord(named.bytes, a, true, options.alpha);
+                    });
+}
+
+// histogram() is the call made most often on small pictures, where taking its keyword arguments
+// the general way cost more than counting 4096 pixels: it reads them from the vector call as
+// they come, names compared as pointers first (the interpreter interns a call's names).
+struct HistogramKeywords {
+    PyObject* name = PyUnicode_InternFromString("name");
+    PyObject* maxPixels = PyUnicode_InternFromString("max_pixels");
+    PyObject* secondThread = PyUnicode_InternFromString("second_thread");
+    PyObject* alpha = PyUnicode_InternFromString("alpha");
+    PyObject* frames = PyUnicode_InternFromString("frames");
+    PyObject* depth = PyUnicode_InternFromString("depth");
+};
+
+bool IsKeyword(PyObject* given, PyObject* wanted) {
+    return given == wanted || PyUnicode_Compare(given, wanted) == 0;
+}
+
+[[noreturn]] void RefuseArgument(const std::string& reason) {
+    throw py::type_error("histogram(): " + reason);
+}
+
+PyObject* HistogramCall(PyObject* /*module*/, PyObject* const* args, Py_ssize_t count,
+                        PyObject* keywords) noexcept {
+    try {
+        // Made once, never freed: no str may outlive the interpreter in a destructor.
+        static const HistogramKeywords* const known = new HistogramKeywords();
+        if (count != 1) RefuseArgument("takes one picture, and the rest by keyword");
+        py::object name = py::none();
+        py::object frames = py::none();
+        std::uint64_t maxPixels = kDefaultMaxPixels;
+        bool secondThread = true;
+        std::string alpha = "ignore";
+        int depth = 8;
+        const Py_ssize_t given = keywords == nullptr ? 0 : PyTuple_GET_SIZE(keywords);
+        for (Py_ssize_t i = 0; i < given; ++i) {
+            PyObject* const key = PyTuple_GET_ITEM(keywords, i);
+            PyObject* const value = args[count + i];
+            if (IsKeyword(key, known->name)) {
+                name = py::reinterpret_borrow<py::object>(value);
+            } else if (IsKeyword(key, known->frames)) {
+                frames = py::reinterpret_borrow<py::object>(value);
+            } else if (IsKeyword(key, known->maxPixels)) {
+                if (!PyLong_Check(value) || PyBool_Check(value)) {
+                    RefuseArgument("max_pixels is a whole number, not " +
+                                   std::string(Py_TYPE(value)->tp_name));
+                }
+                maxPixels = PyLong_AsUnsignedLongLong(value);
+                if (PyErr_Occurred() != nullptr) {
+                    PyErr_Clear();
+                    RefuseArgument("max_pixels is from 0 to 2**64 - 1");
+                }
+            } else if (IsKeyword(key, known->secondThread)) {
+                const int truth = PyObject_IsTrue(value);
+                if (truth < 0) throw py::error_already_set();
+                secondThread = truth != 0;
+            } else if (IsKeyword(key, known->alpha)) {
+                if (!PyUnicode_Check(value)) {
+                    RefuseArgument("alpha is a str, not " + std::string(Py_TYPE(value)->tp_name));
+                }
+                Py_ssize_t size = 0;
+                const char* text = PyUnicode_AsUTF8AndSize(value, &size);
+                if (text == nullptr) throw py::error_already_set();
+                alpha.assign(text, static_cast<std::size_t>(size));
+            } else if (IsKeyword(key, known->depth)) {
+                if (!PyLong_Check(value) || PyBool_Check(value)) {
+                    RefuseArgument("depth is 8 or 16, not " + std::string(Py_TYPE(value)->tp_name));
+                }
+                int overflow = 0;
+                const long long wanted = PyLong_AsLongLongAndOverflow(value, &overflow);
+                // DepthOf refuses every other value, naming it, as for the other functions.
+                depth = overflow != 0 ? -1
+                                      : static_cast<int>(std::clamp<long long>(
+                                            wanted, std::numeric_limits<int>::min(),
+                                            std::numeric_limits<int>::max()));
+            } else {
+                RefuseArgument("no keyword argument '" + py::str(key).cast<std::string>() + "'");
+            }
+        }
+        return Histogram(py::reinterpret_borrow<py::object>(args[0]), name, maxPixels, secondThread,
+                         alpha, frames, depth)
+            .release()
+            .ptr();
+    } catch (py::error_already_set& e) {
+        e.restore();
+    } catch (...) {
+        // The module's own translators first (the toolkit's failures), then pybind11's.
+        if (!py::detail::apply_exception_translators(
+                py::detail::get_local_internals().registered_exception_translators) &&
+            !py::detail::apply_exception_translators(
+                py::detail::get_internals().registered_exception_translators)) {
+            PyErr_SetString(PyExc_SystemError, "histogram(): a failure of no known kind");
+        }
+    }
+    return nullptr;
 }
 
 py::dict Info(const py::object& picture, bool palette, const py::object& name,
@@ -213,11 +313,17 @@ PYBIND11_MODULE(_hgm, module) {
     const auto frames = py::arg("frames") = py::none();
     // 8, or 16: a deeper picture's stored samples, as `--depth 16` counts them.
     const auto depth = py::arg("depth") = 8;
-    module.def("histogram", &Histogram, picture, py::kw_only(), name, maxPixels, secondThread,
-               alpha, frames, depth,
-               "The record of `hgm histogram --json`: file, width, height, pixels, the counts "
-               "red, green, blue and bright (numpy uint64[256] each; with depth=16, of a "
-               "deeper picture's stored samples, `levels` each) and their stats.");
+    static PyMethodDef histogram = {
+        "histogram", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&HistogramCall)),
+        METH_FASTCALL | METH_KEYWORDS,
+        "histogram(picture, *, name=None, max_pixels=DEFAULT_MAX_PIXELS, second_thread=True, "
+        "alpha='ignore', frames=None, depth=8)\n\nThe record of `hgm histogram --json`: file, "
+        "width, height, pixels, the counts red, green, blue and bright (numpy uint64[256] each; "
+        "with depth=16, of a deeper picture's stored samples, `levels` each) and their stats."};
+    PyObject* const function =
+        PyCFunction_NewEx(&histogram, nullptr, module.attr("__name__").ptr());
+    if (function == nullptr) throw py::error_already_set();
+    module.attr("histogram") = py::reinterpret_steal<py::object>(function);
     module.def("summary", &Summary, picture, py::kw_only(), name, maxPixels, secondThread,
                "The record of histogram() with colors, the number of distinct colours, beside "
                "it: both from one pass.");

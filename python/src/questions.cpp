@@ -139,39 +139,40 @@ py::object Analysis(const py::object& picture, bool counts, bool distinct, std::
     options.region = RegionOf(crop, mask, maxPixels, maskName);
     if (dominant < 0 || dominant > 256) throw py::value_error("dominant is from 1 to 256");
     PictureName named{name.is_none() ? std::string() : PathBytes(name)};
-    return PerFrame(picture, options, named, frames, [&](const PictureAnalysis& analysis) {
-        py::dict record;
-        if (options.counts) {
-            record = HistogramRecord(named.bytes, analysis);
-            py::dict stats = record["stats"];
-            AddChannels(record, stats, analysis.channels, analysis.achromatic);
-        } else {
-            record["file"] = FileText(named.bytes);
-            record["pixels"] = analysis.pixels;
-            if (analysis.alpha) {
-                record["transparent_pixels"] = analysis.alpha->transparent;
-                record["translucent_pixels"] = analysis.alpha->translucent;
-            }
-        }
-        if (options.distinct) {
-            const py::dict colours = ColorsRecord(named.bytes, analysis, top > 0);
-            record["colors"] = colours["colors"];
-            if (top > 0) record["top"] = colours["top"];
-        }
-        if (dominant > 0) {
-            py::list list;
-            for (const DominantColor& c : analysis.dominant) {
-                py::dict entry;
-                entry["color"] = HexColor(c.color);
-                entry["pixels"] = c.pixels;
-                entry["share"] = c.share;
-                list.append(entry);
-            }
-            record["dominant"] = list;
-        }
-        AddRegion(record, options.region, maskName, analysis.pixels);
-        return record;
-    });
+    return PerFrame(picture, options, named, frames,
+                    [&](const PictureAnalysis& analysis, py::handle owner) {
+                        py::dict record;
+                        if (options.counts) {
+                            record = HistogramRecord(named.bytes, analysis, owner);
+                            py::dict stats = record["stats"];
+                            AddChannels(record, stats, analysis.channels, analysis.achromatic);
+                        } else {
+                            record["file"] = FileText(named.bytes);
+                            record["pixels"] = analysis.pixels;
+                            if (analysis.alpha) {
+                                record["transparent_pixels"] = analysis.alpha->transparent;
+                                record["translucent_pixels"] = analysis.alpha->translucent;
+                            }
+                        }
+                        if (options.distinct) {
+                            const py::dict colours = ColorsRecord(named.bytes, analysis, top > 0);
+                            record["colors"] = colours["colors"];
+                            if (top > 0) record["top"] = colours["top"];
+                        }
+                        if (dominant > 0) {
+                            py::list list;
+                            for (const DominantColor& c : analysis.dominant) {
+                                py::dict entry;
+                                entry["color"] = HexColor(c.color);
+                                entry["pixels"] = c.pixels;
+                                entry["share"] = c.share;
+                                list.append(entry);
+                            }
+                            record["dominant"] = list;
+                        }
+                        AddRegion(record, options.region, maskName, analysis.pixels);
+                        return record;
+                    });
 }
 
 py::dict Compare(const py::object& reference, const py::object& picture, const py::object& crop,

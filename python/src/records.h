@@ -13,14 +13,18 @@
 
 namespace hgm::python {
 
-// Counts as a numpy uint64 array of their length (a copy, which Python then owns).
-pybind11::array_t<std::uint64_t> CountArray(std::span<const std::uint64_t> counts);
+// Counts as a numpy uint64 array of their length: a view of them when `owner` holds them (it
+// is then kept for as long as the array lives), else a copy, which Python then owns.
+pybind11::array_t<std::uint64_t> CountArray(std::span<const std::uint64_t> counts,
+                                            pybind11::handle owner = {});
 // {"min", "max", "mean", "stddev", "median", "p1", ..., "peak", "peak_level"}
 pybind11::dict ChannelStatsRecord(const ChannelStats& stats);
 // {"file", "width", "height", "pixels", "red", "green", "blue", "bright", "stats"}; a picture
 // with alpha adds "transparent_pixels" and "translucent_pixels" (so do the colors and info
 // records), and AlphaMode::Channel the counts "alpha" with their stats.
-pybind11::dict HistogramRecord(const std::string& file, const PictureAnalysis& analysis);
+// The counts are views of the analysis's own when `owner` holds it (see CountArray).
+pybind11::dict HistogramRecord(const std::string& file, const PictureAnalysis& analysis,
+                               pybind11::handle owner = {});
 // {"red": {"min", "max", "mean", ...}, "green", "blue", "bright"}
 pybind11::dict StatsRecord(const PictureAnalysis& analysis);
 // {"file", "colors"}, and "top" when the analysis looked for top colours; "pixels" (those

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "hgm/picture_analysis.h"
+
 namespace {
 
 using hgm::ChannelStats;
@@ -163,6 +165,26 @@ TEST(ChannelStats, CountsOfTheLargestPictureDoNotOverflow) {
     EXPECT_DOUBLE_EQ(s.mean, 127.5);
     EXPECT_DOUBLE_EQ(s.stddev, 127.5);
     EXPECT_EQ(s.p99, 255);
+}
+
+// The mean is the weighted sum of the levels, added up in level order as doubles. Past 2^53 the
+// partial sums round, and the mean is what that rounding gives (here an ulp off the exact sum's
+// quotient); below, every partial sum is exact.
+TEST(ChannelStats, MeansOfCountsPastADoublesDigitsRoundAsDoublesAdd) {
+    hgm::LevelCounts counts{};
+    counts[108] = 6296234734657925;
+    counts[130] = 5936672807404805;
+    counts[214] = 4797017126038196;
+    double weighted = 0.0;
+    for (const std::size_t level : {std::size_t{108}, std::size_t{130}, std::size_t{214}}) {
+        weighted += static_cast<double>(counts[level]) * static_cast<double>(level);
+    }
+    const double total = static_cast<double>(counts[108] + counts[130] + counts[214]);
+    EXPECT_EQ(hgm::ComputeLevelStats(counts).mean, weighted / total);
+    EXPECT_EQ(weighted / total, 145.52750699596734);
+    counts = {};
+    counts[1] = counts[3] = counts[11] = 3;
+    EXPECT_EQ(hgm::ComputeLevelStats(counts).mean, 5.0);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@ alone; on files every result must be the tool's JSON record, field for field.
 
 import concurrent.futures
 import errno
+import gc
 import os
 import pickle
 import subprocess
@@ -162,6 +163,22 @@ def test_arrays_are_read_in_place_whatever_their_strides(kind):
         tracemalloc.stop()
     assert h["red"][0] == array.shape[0] * array.shape[1]
     assert peak < 100_000, peak
+
+
+@pytest.mark.parametrize("frames", [None, "all"])
+def test_counts_are_views_that_outlive_their_record(frames):
+    # The record's arrays share the analysis's own counts, which live as long as any of them.
+    array = picture(5, 30, 20, 50)
+    expected = numpy_counts(array)
+    record = hgm.histogram(array, frames=frames)
+    record = record[0] if frames else record
+    counts = [record[name] for name in CHANNELS]
+    del record
+    gc.collect()
+    for got, want in zip(counts, expected):
+        assert got.base is not None and not got.flags.owndata
+        np.testing.assert_array_equal(got, want)
+    np.testing.assert_array_equal(pickle.loads(pickle.dumps(counts[0])), expected[0])
 
 
 def random_view(rng):
@@ -524,6 +541,32 @@ def test_an_unknown_alpha_mode_is_a_value_error():
         hgm.colors(TWO_PIXELS, alpha="drop")
 
 
+@pytest.mark.parametrize("arguments, reason", [
+    (((), {}), "takes one picture"),
+    (((TWO_PIXELS, TWO_PIXELS), {}), "takes one picture"),
+    (((TWO_PIXELS,), {"bogus": 1}), "no keyword argument 'bogus'"),
+    (((TWO_PIXELS,), {"max_pixels": 1.5}), "max_pixels is a whole number, not float"),
+    (((TWO_PIXELS,), {"max_pixels": True}), "max_pixels is a whole number, not bool"),
+    (((TWO_PIXELS,), {"max_pixels": -1}), "max_pixels is from 0 to 2**64 - 1"),
+    (((TWO_PIXELS,), {"alpha": b"skip"}), "alpha is a str, not bytes"),
+], ids=["none", "two", "unknown keyword", "float limit", "bool limit", "negative limit",
+        "bytes alpha"])
+def test_the_modules_histogram_refuses_what_it_does_not_take(arguments, reason):
+    import hgm._hgm as native  # its histogram reads its own arguments, the others' pybind11
+    args, keywords = arguments
+    with pytest.raises(TypeError, match=re.escape(reason)):
+        native.histogram(*args, **keywords)
+
+
+def test_the_modules_histogram_takes_every_keyword():
+    import hgm._hgm as native
+    record = native.histogram(TWO_PIXELS, name="mine", max_pixels=2, second_thread=False,
+                              alpha="channel", frames="all")
+    assert [(r["file"], r["pixels"], r["alpha"][0]) for r in record] == [("mine", 2, 1)]
+    with pytest.raises(ValueError, match="more pixels than the limit of 1"):
+        native.histogram(TWO_PIXELS, max_pixels=1)
+
+
 @pytest.mark.parametrize("counts", [True, False])
 def test_one_pass_analysis_takes_the_alpha_mode(counts):
     import hgm._hgm as native  # the wrapper's keywords are the package's; the module takes alpha
@@ -551,6 +594,18 @@ def test_depth_16_counts_the_stored_samples_as_the_tool_does(tmp_path):
     assert hgm.colors(str(path), depth=16) == {"file": str(path), "colors": 5, "levels": 65536}
     assert "levels" not in hgm.histogram(str(path))
     assert len(hgm.histogram(str(path))["red"]) == 256
+
+
+@pytest.mark.parametrize("shape", [(64, 64, 3), (64, 64), (2, 3, 4)], ids=["rgb", "grey", "rgba"])
+def test_depth_16_of_an_array_is_its_256_levels(shape):
+    # Arrays hold 8-bit samples: the depth changes nothing but says so, as for an 8-bit file.
+    pixels = np.arange(np.prod(shape), dtype=np.uint64).astype(np.uint8).reshape(shape)
+    deep, plain = hgm.histogram(pixels, depth=16), hgm.histogram(pixels)
+    assert deep["levels"] == 256
+    assert {k: v for k, v in deep.items() if k != "levels"}.keys() == plain.keys()
+    for channel in ("red", "green", "blue", "bright"):
+        assert np.array_equal(deep[channel], plain[channel]), channel
+    assert deep["stats"] == plain["stats"]
 
 
 def test_depth_is_8_or_16(tmp_path):

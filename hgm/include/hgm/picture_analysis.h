@@ -73,6 +73,8 @@ struct AnalysisOptions {
     vcl::TImageLimits limits{};
     // Count on a second thread while the decoder produces the next band. A program that analyses
     // several pictures at once on threads of its own gains nothing from it and may turn it off.
+    // It also lets a large pixel view asked for its counts alone be counted on up to 8 threads,
+    // kept from one call to the next.
     bool secondThread = true;
     // Called with every band as it is counted, for an application that reduces the picture in
     // the same pass (a thumbnail, say): each row comes once, the rows of one band in the order
