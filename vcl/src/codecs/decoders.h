@@ -62,8 +62,8 @@ void DecodePnm(TStream& stream, TPictureSink& sink, const TImageLimits& limits);
 // HEIF and AVIF share one container and one library.
 void DecodeHeif(TStream& stream, TPictureSink& sink, const TImageLimits& limits);
 // libheif decodes the whole coded picture: the codec's planes and libheif's copy of them (up to
-// three full planes and alpha, of 1 or 2 bytes a sample), then its interleaved samples of the
-// picture; beside them the file, read whole.
+// three full planes and alpha, of 1 or 2 bytes a sample), then converts the copy into planes of
+// RGB(A) of the picture, which the rows are made from; beside them the file, read whole.
 std::uint64_t HeifDecoderBytes(std::uint64_t codedWidth, std::uint64_t codedHeight,
                                std::uint64_t width, std::uint64_t height, bool alpha, bool deep,
                                std::uint64_t fileBytes);

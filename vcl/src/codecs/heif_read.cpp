@@ -20,6 +20,7 @@
 #include "codecs/decoders.h"
 #include "codecs/heif_boxes.h"
 #include "codecs/heif_dav1d.h"
+#include "codecs/heif_rows.h"
 #include "vcl/exception.h"
 #include "vcl/picture_file.h"
 #include "vcl/stream.h"
@@ -131,31 +132,6 @@ void Check(const heif_error& error, TPictureFormat format) {
     if (error.code != heif_error_Ok) Fail(error, format);
 }
 
-// One row of libheif's interleaved RGB(A) samples as BGR(A) bytes.
-void ConvertRow(const std::uint8_t* source, std::uint8_t* row, int width, int channels, int bits) {
-    if (bits <= 8) {
-        for (int x = 0; x < width; ++x, source += channels, row += channels) {
-            row[0] = source[2];
-            row[1] = source[1];
-            row[2] = source[0];
-            if (channels == 4) row[3] = source[3];
-        }
-        return;
-    }
-    // Little-endian samples of `bits` bits, rounded to the nearest 8-bit level.
-    const std::uint32_t top = (std::uint32_t{1} << bits) - 1;
-    const auto level = [top](const std::uint8_t* s) {
-        const std::uint32_t v = std::min<std::uint32_t>(s[0] | (std::uint32_t{s[1]} << 8), top);
-        return static_cast<std::uint8_t>((v * 255 + top / 2) / top);
-    };
-    for (int x = 0; x < width; ++x, source += 2 * channels, row += channels) {
-        row[0] = level(source + 4);
-        row[1] = level(source + 2);
-        row[2] = level(source);
-        if (channels == 4) row[3] = level(source + 6);
-    }
-}
-
 }  // namespace
 
 void DecodeHeif(TStream& stream, TPictureSink& sink, const TImageLimits& limits) {
@@ -264,23 +240,31 @@ void DecodeHeif(TStream& stream, TPictureSink& sink, const TImageLimits& limits)
         heif_decoding_options_alloc());
     if (!options) throw EOutOfMemory("not enough memory to start decoding a HEIF picture");
     options->decoder_id = av1Decoder;
-    const heif_chroma chroma =
-        deep ? (alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
-             : (alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
+    // Planes of RGB: libheif's interleaved forms are these samples copied once more, a second
+    // whole picture beside them.
     heif_image* decodedImage = nullptr;
-    Check(
-        heif_decode_image(handle.get(), &decodedImage, heif_colorspace_RGB, chroma, options.get()),
-        format);
+    Check(heif_decode_image(handle.get(), &decodedImage, heif_colorspace_RGB, heif_chroma_444,
+                            options.get()),
+          format);
     const std::unique_ptr<heif_image, ImageRelease> image(decodedImage);
-    int planeStride = 0;
-    const std::uint8_t* plane =
-        heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &planeStride);
-    const int sampleBits =
-        deep ? heif_image_get_bits_per_pixel_range(image.get(), heif_channel_interleaved) : 8;
-    if (plane == nullptr || planeStride <= 0 ||
-        heif_image_get_width(image.get(), heif_channel_interleaved) != width ||
-        heif_image_get_height(image.get(), heif_channel_interleaved) != height || sampleBits < 1 ||
-        sampleBits > 16) {
+    HeifRgbPlanes planes;
+    planes.width = width;
+    constexpr heif_channel kPlanes[4] = {heif_channel_R, heif_channel_G, heif_channel_B,
+                                         heif_channel_Alpha};
+    bool matches = true;
+    for (int c = 0; c < channels; ++c) {
+        const heif_channel channel = kPlanes[c];
+        int planeStride = 0;
+        planes.plane[c] = heif_image_get_plane_readonly(image.get(), channel, &planeStride);
+        planes.stride[c] = planeStride;
+        planes.bits[c] = heif_image_get_bits_per_pixel_range(image.get(), channel);
+        const int storedBits = planes.bits[c] > 8 ? 16 : 8;
+        matches = matches && planes.plane[c] != nullptr &&
+                  planeStride >= width * (storedBits / 8) && planes.bits[c] >= 1 &&
+                  planes.bits[c] <= 16 && heif_image_get_width(image.get(), channel) == width &&
+                  heif_image_get_height(image.get(), channel) == height;
+    }
+    if (!matches) {
         throw EInvalidGraphic("libheif decoded the " + std::string(PictureFormatName(format)) +
                               " picture to other pixels than its header declares");
     }
@@ -304,8 +288,7 @@ void DecodeHeif(TStream& stream, TPictureSink& sink, const TImageLimits& limits)
             scratch.resize(rowBytes);
             row = scratch.data();
         }
-        ConvertRow(plane + static_cast<std::size_t>(y) * static_cast<std::size_t>(planeStride), row,
-                   width, channels, sampleBits);
+        HeifBgrRow(planes, y, row);
         std::memset(row + pixelBytes, 0, rowBytes - pixelBytes);
         sink.Rows(y, 1, row, 0);
     }
