@@ -243,8 +243,9 @@ TEST(HeifRead, Av1DecodesThroughTheOwnDav1dPluginAsLibaomDecodes) {
 
 // The rows are libheif's own conversion to RGB(A) to the bit, whatever the coding: HEVC and AV1,
 // 4:2:0, 4:2:2 and 4:4:4 chroma, 8 to 12 bits, alpha, the matrices of BT.601, BT.709 and BT.2020
-// and the identity, full and limited range, pictures of odd sizes. libheif's interleaved samples
-// (what the decoder asked for before) are the reference.
+// and the identity, full and limited range, pictures of odd sizes; AV1 pictures without alpha
+// are converted by the toolkit itself from dav1d's planes. libheif's interleaved samples are the
+// reference.
 TEST(HeifRead, RowsAreLibheifsOwnConversionToTheBit) {
     ASSERT_EQ(heif_init(nullptr).code, heif_error_Ok);
     struct Row {
@@ -261,7 +262,9 @@ TEST(HeifRead, RowsAreLibheifsOwnConversionToTheBit) {
           Row{kHevc, "420", 10, false, 9, true}, Row{kHevc, "422", 10, true, 1, false},
           Row{kHevc, "444", 10, true, 6, true}, Row{kAv1, "420", 8, true, 1, false},
           Row{kAv1, "444", 8, false, 0, true}, Row{kAv1, "422", 8, false, 9, true},
-          Row{kAv1, "420", 12, true, 6, true}, Row{kAv1, "444", 12, false, 9, false}}) {
+          Row{kAv1, "420", 12, true, 6, true}, Row{kAv1, "444", 12, false, 9, false},
+          Row{kAv1, "420", 8, false, 6, true}, Row{kAv1, "420", 8, false, 1, false},
+          Row{kAv1, "420", 12, false, 1, true}, Row{kAv1, "422", 12, false, 6, false}}) {
         SCOPED_TRACE(::testing::Message()
                      << row.codec.name << " " << row.chroma << ", " << row.bits << " bits"
                      << (row.alpha ? ", alpha" : "") << ", matrix " << row.matrix

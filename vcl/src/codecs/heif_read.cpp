@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -62,6 +64,11 @@ struct HandleRelease {
 };
 struct ImageRelease {
     void operator()(heif_image* image) const noexcept { heif_image_release(image); }
+};
+struct NclxFree {
+    void operator()(heif_color_profile_nclx* nclx) const noexcept {
+        heif_nclx_color_profile_free(nclx);
+    }
 };
 struct OptionsFree {
     void operator()(heif_decoding_options* options) const noexcept {
@@ -132,6 +139,60 @@ void Check(const heif_error& error, TPictureFormat format) {
     if (error.code != heif_error_Ok) Fail(error, format);
 }
 
+// Rows from planes, in bands the sink lends or of the decoder's own.
+template <typename Convert>
+void DeliverRows(TPictureSink& sink, const TPictureLayout& layout, std::size_t pixelBytes,
+                 Convert convert) {
+    const std::size_t rowBytes = layout.RowBytes();
+    std::vector<std::uint8_t> scratch;
+    for (int y = 0; y < layout.Height; ++y) {
+        std::uint8_t* row = sink.RowTarget(y);
+        if (row == nullptr) {
+            scratch.resize(rowBytes);
+            row = scratch.data();
+        }
+        convert(y, row);
+        std::memset(row + pixelBytes, 0, rowBytes - pixelBytes);
+        sink.Rows(y, 1, row, 0);
+    }
+}
+
+// A plain AV1 picture without alpha decoded by dav1d itself, its rows converted from dav1d's own
+// planes as libheif would convert them: no copy of the picture in libheif, and none in RGB.
+// False, before any row, for a picture this does not convert as libheif would (grey, a matrix
+// derived from primaries libheif would not know, identity in limited range) or one dav1d cannot
+// decode: libheif then decodes it as any other (and says why it cannot).
+bool DecodePlainAv1(std::span<const std::uint8_t> data, const heif_color_profile_nclx& nclx,
+                    const TPictureLayout& layout, TPictureSink& sink) {
+    Av1Picture decoded;
+    if (DecodeAv1Still(data, decoded) != nullptr) return false;
+    const Dav1dPicture& picture = decoded.Get();
+    const int matrix = static_cast<int>(nclx.matrix_coefficients);
+    const bool full = nclx.full_range_flag != 0;
+    if (picture.p.w != layout.Width || picture.p.h != layout.Height ||
+        picture.p.layout == DAV1D_PIXEL_LAYOUT_I400 || (matrix == 0 && !full) ||
+        picture.p.bpc < 8 || picture.p.bpc > 16) {
+        return false;
+    }
+    const float primaries[8] = {nclx.color_primary_red_x,   nclx.color_primary_red_y,
+                                nclx.color_primary_green_x, nclx.color_primary_green_y,
+                                nclx.color_primary_blue_x,  nclx.color_primary_blue_y,
+                                nclx.color_primary_white_x, nclx.color_primary_white_y};
+    const HeifMatrix conversion = HeifMatrixOf(matrix, full, primaries);
+    HeifYcbcrPlanes planes;
+    for (int c = 0; c < 3; ++c) {
+        planes.plane[c] = static_cast<const std::uint8_t*>(picture.data[c]);
+        planes.stride[c] = picture.stride[c == 0 ? 0 : 1];
+    }
+    planes.width = picture.p.w;
+    planes.bits = picture.p.bpc;
+    planes.shiftX = picture.p.layout == DAV1D_PIXEL_LAYOUT_I444 ? 0 : 1;
+    planes.shiftY = picture.p.layout == DAV1D_PIXEL_LAYOUT_I420 ? 1 : 0;
+    DeliverRows(sink, layout, static_cast<std::size_t>(layout.Width) * 3,
+                [&](int y, std::uint8_t* row) { HeifBgrRow(planes, conversion, y, row); });
+    return true;
+}
+
 }  // namespace
 
 void DecodeHeif(TStream& stream, TPictureSink& sink, const TImageLimits& limits) {
@@ -159,7 +220,9 @@ void DecodeHeif(TStream& stream, TPictureSink& sink, const TImageLimits& limits)
 
     const int pictures = std::max(heif_context_get_number_of_top_level_images(context.get()), 1);
     heif_image_handle* chosen = nullptr;
+    heif_item_id chosenId = 0;
     if (limits.Frame == 0) {
+        Check(heif_context_get_primary_image_ID(context.get(), &chosenId), format);
         Check(heif_context_get_primary_image_handle(context.get(), &chosen), format);
     } else {
         // The pictures in order: the primary one first, as a viewer shows it, then the other
@@ -181,9 +244,8 @@ void DecodeHeif(TStream& stream, TPictureSink& sink, const TImageLimits& limits)
             throw EInvalidGraphic("the file's picture " + std::to_string(limits.Frame + 1) +
                                   " cannot be found");
         }
-        Check(heif_context_get_image_handle(context.get(),
-                                            ids[static_cast<std::size_t>(limits.Frame)], &chosen),
-              format);
+        chosenId = ids[static_cast<std::size_t>(limits.Frame)];
+        Check(heif_context_get_image_handle(context.get(), chosenId, &chosen), format);
     }
     const std::unique_ptr<heif_image_handle, HandleRelease> handle(chosen);
     const int width = heif_image_handle_get_width(handle.get());
@@ -234,7 +296,29 @@ void DecodeHeif(TStream& stream, TPictureSink& sink, const TImageLimits& limits)
                          static_cast<std::uint64_t>(std::max(codedHeight, height)),
                          static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height),
                          alpha, deep, bytes.size());
+    // A plain AV1 picture without alpha, its colours described in the file, goes to dav1d
+    // directly: its planes (as dav1d pads them) and its data, beside the file.
+    std::optional<std::vector<std::uint8_t>> av1;
+    std::unique_ptr<heif_color_profile_nclx, NclxFree> nclx;
+    if (format == TPictureFormat::Avif && !alpha && HaveDav1d()) {
+        heif_color_profile_nclx* described = nullptr;
+        if (heif_image_handle_get_nclx_color_profile(handle.get(), &described).code ==
+                heif_error_Ok &&
+            described != nullptr) {
+            nclx.reset(described);
+            av1 = HeifPlainAv1Data(bytes, chosenId);
+        }
+    }
+    if (av1) {
+        layout.DecoderBytes =
+            Av1DecoderBytes(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height),
+                            deep, av1->size() + bytes.size());
+    }
     sink.Begin(facts, layout);
+    if (av1 && DecodePlainAv1(*av1, *nclx, layout, sink)) {
+        sink.End();
+        return;
+    }
 
     const std::unique_ptr<heif_decoding_options, OptionsFree> options(
         heif_decoding_options_alloc());
@@ -269,8 +353,6 @@ void DecodeHeif(TStream& stream, TPictureSink& sink, const TImageLimits& limits)
                               " picture to other pixels than its header declares");
     }
 
-    const std::size_t rowBytes = layout.RowBytes();
-    const std::size_t pixelBytes = static_cast<std::size_t>(width * channels);
     // Faults libheif decoded around (it decodes leniently by default), reported once the picture
     // is whole.
     std::vector<std::string> warnings;
@@ -281,19 +363,22 @@ void DecodeHeif(TStream& stream, TPictureSink& sink, const TImageLimits& limits)
                            (warning.message != nullptr ? warning.message : "a repaired fault"));
     }
 
-    std::vector<std::uint8_t> scratch;
-    for (int y = 0; y < height; ++y) {
-        std::uint8_t* row = sink.RowTarget(y);
-        if (row == nullptr) {
-            scratch.resize(rowBytes);
-            row = scratch.data();
-        }
-        HeifBgrRow(planes, y, row);
-        std::memset(row + pixelBytes, 0, rowBytes - pixelBytes);
-        sink.Rows(y, 1, row, 0);
-    }
+    DeliverRows(sink, layout, static_cast<std::size_t>(width * channels),
+                [&](int y, std::uint8_t* row) { HeifBgrRow(planes, y, row); });
     for (const std::string& reason : warnings) sink.Warning(reason);
     sink.End();
+}
+
+std::uint64_t Av1DecoderBytes(std::uint64_t width, std::uint64_t height, bool deep,
+                              std::uint64_t dataBytes) {
+    // dav1d pads each side to a multiple of 128 and keeps a plane's worth of its own state.
+    const std::uint64_t paddedWidth =
+        (std::min<std::uint64_t>(width, UINT32_MAX) + 127) / 128 * 128;
+    const std::uint64_t paddedHeight =
+        (std::min<std::uint64_t>(height, UINT32_MAX) + 127) / 128 * 128;
+    const std::uint64_t planes =
+        SaturatingProduct({paddedWidth, paddedHeight, 4, deep ? 2u : 1u});  // 3 planes and state
+    return planes > UINT64_MAX - dataBytes ? UINT64_MAX : planes + dataBytes;
 }
 
 std::uint64_t HeifDecoderBytes(std::uint64_t codedWidth, std::uint64_t codedHeight,
