@@ -6,6 +6,12 @@
 // pixel limit can need). The primary picture's size, and that of every grid or overlay, is checked
 // against the limit before it is decoded, and libheif's own limit on each side is set no wider.
 // The coded pictures' own headers (HEVC's and AV1's sequence headers) are left to their decoders.
+//
+// libheif holds a whole picture in RGB besides the codec's planes and its copy of them, and its
+// YCbCr output is no way around that: asked for it, libheif 1.15 still converts the codec's
+// planes to RGB and back (clipping changes them). So a plain AV1 picture without alpha (most
+// AVIF files) is given to dav1d here and converted a row at a time (heif_rows.h); the rest are
+// libheif's, delivered from its planes of RGB.
 #include <libheif/heif.h>
 
 #include <algorithm>
