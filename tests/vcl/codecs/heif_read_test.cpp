@@ -243,9 +243,9 @@ TEST(HeifRead, Av1DecodesThroughTheOwnDav1dPluginAsLibaomDecodes) {
 
 // The rows are libheif's own conversion to RGB(A) to the bit, whatever the coding: HEVC and AV1,
 // 4:2:0, 4:2:2 and 4:4:4 chroma, 8 to 12 bits, alpha, the matrices of BT.601, BT.709 and BT.2020
-// and the identity, full and limited range, pictures of odd sizes; AV1 pictures without alpha
-// are converted by the toolkit itself from dav1d's planes. libheif's interleaved samples are the
-// reference.
+// and the identity, full and limited range, pictures of odd sizes; plain AV1 and HEVC pictures
+// without alpha are converted by the toolkit itself from dav1d's and libde265's planes.
+// libheif's interleaved samples are the reference.
 TEST(HeifRead, RowsAreLibheifsOwnConversionToTheBit) {
     ASSERT_EQ(heif_init(nullptr).code, heif_error_Ok);
     struct Row {
@@ -255,21 +255,37 @@ TEST(HeifRead, RowsAreLibheifsOwnConversionToTheBit) {
         bool alpha;
         int matrix;
         bool fullRange;
+        int width = 37;  // x265's pictures this small are grids of one tile; larger ones are not
+        int height = 29;
     };
-    for (const Row row :
-         {Row{kHevc, "420", 8, false, 6, true}, Row{kHevc, "420", 8, true, 1, false},
-          Row{kHevc, "422", 8, true, 6, true}, Row{kHevc, "444", 8, false, 9, false},
-          Row{kHevc, "420", 10, false, 9, true}, Row{kHevc, "422", 10, true, 1, false},
-          Row{kHevc, "444", 10, true, 6, true}, Row{kAv1, "420", 8, true, 1, false},
-          Row{kAv1, "444", 8, false, 0, true}, Row{kAv1, "422", 8, false, 9, true},
-          Row{kAv1, "420", 12, true, 6, true}, Row{kAv1, "444", 12, false, 9, false},
-          Row{kAv1, "420", 8, false, 6, true}, Row{kAv1, "420", 8, false, 1, false},
-          Row{kAv1, "420", 12, false, 1, true}, Row{kAv1, "422", 12, false, 6, false}}) {
+    for (const Row row : {Row{kHevc, "420", 8, false, 6, true},
+                          Row{kHevc, "420", 8, true, 1, false},
+                          Row{kHevc, "422", 8, true, 6, true},
+                          Row{kHevc, "444", 8, false, 9, false},
+                          Row{kHevc, "420", 10, false, 9, true},
+                          Row{kHevc, "422", 10, true, 1, false},
+                          Row{kHevc, "444", 10, true, 6, true},
+                          Row{kAv1, "420", 8, true, 1, false},
+                          Row{kAv1, "444", 8, false, 0, true},
+                          Row{kAv1, "422", 8, false, 9, true},
+                          Row{kAv1, "420", 12, true, 6, true},
+                          Row{kAv1, "444", 12, false, 9, false},
+                          Row{kAv1, "420", 8, false, 6, true},
+                          Row{kAv1, "420", 8, false, 1, false},
+                          Row{kAv1, "420", 12, false, 1, true},
+                          Row{kAv1, "422", 12, false, 6, false},
+                          Row{kHevc, "420", 8, false, 6, true, 160, 96},
+                          Row{kHevc, "420", 8, false, 1, false, 160, 96},
+                          Row{kHevc, "422", 8, false, 9, true, 160, 96},
+                          Row{kHevc, "444", 8, false, 6, false, 160, 96},
+                          Row{kHevc, "420", 10, false, 1, true, 160, 96},
+                          Row{kHevc, "444", 10, false, 9, false, 160, 96}}) {
         SCOPED_TRACE(::testing::Message()
                      << row.codec.name << " " << row.chroma << ", " << row.bits << " bits"
                      << (row.alpha ? ", alpha" : "") << ", matrix " << row.matrix
                      << (row.fullRange ? ", full" : ", limited"));
-        HeifFixture fixture = Fixture(row.codec, false, {Picture(37, 29, row.bits, row.alpha, 7)});
+        HeifFixture fixture =
+            Fixture(row.codec, false, {Picture(row.width, row.height, row.bits, row.alpha, 7)});
         fixture.quality = 50;  // far from the ramps: chroma that differs from pixel to pixel
         fixture.chroma = row.chroma;
         fixture.matrix = row.matrix;
@@ -277,7 +293,7 @@ TEST(HeifRead, RowsAreLibheifsOwnConversionToTheBit) {
         const HeifBytes file = EncodeHeif(fixture);
         vcl::TBitmap bitmap;
         Decode(file, bitmap);
-        ASSERT_EQ(bitmap.Width(), 37);
+        ASSERT_EQ(bitmap.Width(), row.width);
 
         heif_context* context = heif_context_alloc();
         ASSERT_EQ(
@@ -299,10 +315,10 @@ TEST(HeifRead, RowsAreLibheifsOwnConversionToTheBit) {
             heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
         const int channels = row.alpha ? 4 : 3;
         int differ = 0;
-        for (int y = 0; y < 29; ++y) {
+        for (int y = 0; y < row.height; ++y) {
             const std::uint8_t* ours = bitmap.ScanLine(y);
             const std::uint8_t* theirs = plane + static_cast<std::ptrdiff_t>(y) * stride;
-            for (int x = 0; x < 37; ++x) {
+            for (int x = 0; x < row.width; ++x) {
                 for (int c = 0; c < channels; ++c) {
                     const int rgb = c < 3 ? 2 - c : 3;  // ours are BGR(A)
                     const int at = (x * channels + rgb) * (deep ? 2 : 1);

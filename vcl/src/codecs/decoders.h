@@ -68,6 +68,10 @@ void DecodeHeif(TStream& stream, TPictureSink& sink, const TImageLimits& limits)
 // dav1d's planes, padded, and its state; beside them the file and the picture's data.
 std::uint64_t Av1DecoderBytes(std::uint64_t width, std::uint64_t height, bool deep,
                               std::uint64_t dataBytes);
+// A plain HEVC picture goes to libde265 itself, likewise: its picture and its records of the
+// picture's blocks; beside them the file and the picture's data.
+std::uint64_t HevcDecoderBytes(std::uint64_t width, std::uint64_t height, bool deep,
+                               std::uint64_t dataBytes);
 std::uint64_t HeifDecoderBytes(std::uint64_t codedWidth, std::uint64_t codedHeight,
                                std::uint64_t width, std::uint64_t height, bool alpha, bool deep,
                                std::uint64_t fileBytes);

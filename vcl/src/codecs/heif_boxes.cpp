@@ -234,8 +234,16 @@ std::vector<HeifDerivedSize> HeifDerivedSizes(std::span<const std::uint8_t> file
     return sizes;
 }
 
-std::optional<std::vector<std::uint8_t>> HeifPlainAv1Data(std::span<const std::uint8_t> file,
-                                                          std::uint32_t item) {
+namespace {
+
+// A plain item of `itemType` (see HeifPlainAv1Data): its configuration property of `configType`
+// and its data.
+struct PlainItem {
+    Box config;
+    std::vector<std::uint8_t> data;
+};
+std::optional<PlainItem> FindPlainItem(std::span<const std::uint8_t> file, std::uint32_t item,
+                                       std::uint32_t itemType, std::uint32_t configType) {
     const auto meta = Find(Boxes(file), FourCc("meta"));
     if (!meta || meta->body.size() < 4) return std::nullopt;
     const std::vector<Box> children = Boxes(meta->body.subspan(4));
@@ -245,7 +253,7 @@ std::optional<std::vector<std::uint8_t>> HeifPlainAv1Data(std::span<const std::u
     if (!iinf || !iloc || !iprp) return std::nullopt;
     const auto types = ItemTypes(iinf->body);
     const auto type = types.find(item);
-    if (type == types.end() || type->second != FourCc("av01")) return std::nullopt;
+    if (type == types.end() || type->second != itemType) return std::nullopt;
 
     const std::vector<Box> properties = Boxes(iprp->body);
     const auto ipco = Find(properties, FourCc("ipco"));
@@ -259,7 +267,7 @@ std::optional<std::vector<std::uint8_t>> HeifPlainAv1Data(std::span<const std::u
         if (index == 0) continue;  // no property
         if (index > listed.size()) return std::nullopt;
         const Box& property = listed[index - 1];
-        if (property.type == FourCc("av1C")) {
+        if (property.type == configType) {
             if (config) return std::nullopt;
             config = property;
         } else if (property.type != FourCc("ispe") && property.type != FourCc("pixi") &&
@@ -267,7 +275,7 @@ std::optional<std::vector<std::uint8_t>> HeifPlainAv1Data(std::span<const std::u
             return std::nullopt;
         }
     }
-    if (!config || config->body.size() < 4) return std::nullopt;
+    if (!config) return std::nullopt;
 
     const auto locations = ItemLocations(iloc->body);
     const auto location = locations.find(item);
@@ -278,7 +286,7 @@ std::optional<std::vector<std::uint8_t>> HeifPlainAv1Data(std::span<const std::u
     const auto idat = Find(children, FourCc("idat"));
     const std::span<const std::uint8_t> space =
         location->second.method == 0 ? file : (idat ? idat->body : std::span<const std::uint8_t>());
-    std::vector<std::uint8_t> data(config->body.begin() + 4, config->body.end());
+    std::vector<std::uint8_t> data;
     for (const Extent& extent : location->second.extents) {
         if (extent.offset > space.size()) return std::nullopt;
         const std::uint64_t left = space.size() - extent.offset;
@@ -287,7 +295,54 @@ std::optional<std::vector<std::uint8_t>> HeifPlainAv1Data(std::span<const std::u
         const auto first = space.begin() + static_cast<std::ptrdiff_t>(extent.offset);
         data.insert(data.end(), first, first + static_cast<std::ptrdiff_t>(length));
     }
+    return PlainItem{*config, std::move(data)};
+}
+
+}  // namespace
+
+std::optional<std::vector<std::uint8_t>> HeifPlainAv1Data(std::span<const std::uint8_t> file,
+                                                          std::uint32_t item) {
+    auto plain = FindPlainItem(file, item, FourCc("av01"), FourCc("av1C"));
+    if (!plain || plain->config.body.size() < 4) return std::nullopt;
+    std::vector<std::uint8_t> data(plain->config.body.begin() + 4, plain->config.body.end());
+    data.insert(data.end(), plain->data.begin(), plain->data.end());
     return data;
+}
+
+std::optional<std::vector<std::vector<std::uint8_t>>> HeifPlainHevcUnits(
+    std::span<const std::uint8_t> file, std::uint32_t item) {
+    const auto plain = FindPlainItem(file, item, FourCc("hvc1"), FourCc("hvcC"));
+    if (!plain) return std::nullopt;
+    std::vector<std::vector<std::uint8_t>> units;
+    // The configuration's arrays of parameter sets, each unit after a 16-bit length.
+    Reader config(plain->config.body);
+    config.Skip(21);
+    const std::size_t lengthBytes = static_cast<std::size_t>(config.Get(1) & 3) + 1;
+    const auto arrays = config.Get(1);
+    for (std::uint64_t a = 0; a < arrays && config.Ok(); ++a) {
+        config.Skip(1);  // completeness and type
+        const auto count = config.Get(2);
+        for (std::uint64_t n = 0; n < count && config.Ok(); ++n) {
+            const auto length = config.Get(2);
+            const auto unit = config.Rest().first(
+                std::min<std::size_t>(config.Rest().size(), static_cast<std::size_t>(length)));
+            config.Skip(length);
+            if (config.Ok()) units.emplace_back(unit.begin(), unit.end());
+        }
+    }
+    if (!config.Ok() || lengthBytes == 3) return std::nullopt;
+    // The picture's own units, each after a length of `lengthBytes`.
+    Reader data(plain->data);
+    while (data.Ok() && !data.Rest().empty()) {
+        const auto length = data.Get(lengthBytes);
+        const auto unit = data.Rest().first(
+            std::min<std::size_t>(data.Rest().size(), static_cast<std::size_t>(length)));
+        data.Skip(length);
+        if (!data.Ok() || length == 0) return std::nullopt;
+        units.emplace_back(unit.begin(), unit.end());
+    }
+    if (!data.Ok()) return std::nullopt;
+    return units;
 }
 
 }  // namespace vcl

@@ -28,6 +28,7 @@
 #include "codecs/decoders.h"
 #include "codecs/heif_boxes.h"
 #include "codecs/heif_dav1d.h"
+#include "codecs/heif_hevc.h"
 #include "codecs/heif_rows.h"
 #include "vcl/exception.h"
 #include "vcl/picture_file.h"
@@ -199,6 +200,66 @@ bool DecodePlainAv1(std::span<const std::uint8_t> data, const heif_color_profile
     return true;
 }
 
+// Whether libheif knows these colour values of an HEVC picture's own header (it notes those it
+// does not as faults), and converts with the matrix as heif_rows.h does.
+bool PlainHevcColours(const HevcPicture& picture) {
+    const int primaries = picture.Primaries();
+    const int transfer = picture.Transfer();
+    const int matrix = picture.Matrix();
+    const bool knownPrimaries =
+        (primaries >= 1 && primaries <= 12 && primaries != 3) || primaries == 22;
+    const bool knownTransfer = transfer >= 1 && transfer <= 18 && transfer != 3;
+    const bool convertedMatrix = matrix >= 0 && matrix <= 10 && matrix != 3 && matrix != 8;
+    return knownPrimaries && knownTransfer && convertedMatrix;
+}
+
+// A plain HEVC picture without alpha decoded by libde265 itself, its rows converted from
+// libde265's planes as libheif would convert them; as DecodePlainAv1 otherwise. Its colours are
+// the file's description, else the picture's own header's.
+bool DecodePlainHevc(const std::vector<std::vector<std::uint8_t>>& units,
+                     const heif_color_profile_nclx* described, const TPictureLayout& layout,
+                     TPictureSink& sink) {
+    HevcPicture picture;
+    if (DecodeHevcStill(units, picture) != nullptr) return false;
+    if (picture.Width() != layout.Width || picture.Height() != layout.Height ||
+        picture.Chroma() == 0 || picture.Bits() < 8 || picture.Bits() > 16) {
+        return false;
+    }
+    float primaries[8] = {};
+    int matrix = 0;
+    bool full = true;
+    if (described != nullptr) {
+        matrix = static_cast<int>(described->matrix_coefficients);
+        full = described->full_range_flag != 0;
+        const float chromaticities[8] = {
+            described->color_primary_red_x,   described->color_primary_red_y,
+            described->color_primary_green_x, described->color_primary_green_y,
+            described->color_primary_blue_x,  described->color_primary_blue_y,
+            described->color_primary_white_x, described->color_primary_white_y};
+        std::copy(std::begin(chromaticities), std::end(chromaticities), primaries);
+    } else {
+        if (!PlainHevcColours(picture)) return false;
+        matrix = picture.Matrix();
+        full = picture.FullRange();
+    }
+    if (matrix == 0 && !full) return false;
+    const HeifMatrix conversion = HeifMatrixOf(matrix, full, primaries);
+    HeifYcbcrPlanes planes;
+    for (int c = 0; c < 3; ++c) {
+        int stride = 0;
+        planes.plane[c] = picture.Plane(c, stride);
+        planes.stride[c] = stride;
+        if (planes.plane[c] == nullptr) return false;
+    }
+    planes.width = layout.Width;
+    planes.bits = picture.Bits();
+    planes.shiftX = picture.Chroma() == 3 ? 0 : 1;
+    planes.shiftY = picture.Chroma() == 1 ? 1 : 0;
+    DeliverRows(sink, layout, static_cast<std::size_t>(layout.Width) * 3,
+                [&](int y, std::uint8_t* row) { HeifBgrRow(planes, conversion, y, row); });
+    return true;
+}
+
 }  // namespace
 
 void DecodeHeif(TStream& stream, TPictureSink& sink, const TImageLimits& limits) {
@@ -305,23 +366,37 @@ void DecodeHeif(TStream& stream, TPictureSink& sink, const TImageLimits& limits)
     // A plain AV1 picture without alpha, its colours described in the file, goes to dav1d
     // directly: its planes (as dav1d pads them) and its data, beside the file.
     std::optional<std::vector<std::uint8_t>> av1;
+    std::optional<std::vector<std::vector<std::uint8_t>>> hevc;
     std::unique_ptr<heif_color_profile_nclx, NclxFree> nclx;
-    if (format == TPictureFormat::Avif && !alpha && HaveDav1d()) {
+    {
+        // libheif may hand out a description it also calls faulty (values it does not know).
         heif_color_profile_nclx* described = nullptr;
-        if (heif_image_handle_get_nclx_color_profile(handle.get(), &described).code ==
-                heif_error_Ok &&
-            described != nullptr) {
-            nclx.reset(described);
-            av1 = HeifPlainAv1Data(bytes, chosenId);
-        }
+        const bool read = heif_image_handle_get_nclx_color_profile(handle.get(), &described).code ==
+                          heif_error_Ok;
+        nclx.reset(described);
+        if (!read) nclx.reset();
+    }
+    if (format == TPictureFormat::Avif && !alpha && nclx && HaveDav1d()) {
+        av1 = HeifPlainAv1Data(bytes, chosenId);
+    }
+    if (format == TPictureFormat::Heif && !alpha && HaveLibde265()) {
+        hevc = HeifPlainHevcUnits(bytes, chosenId);
     }
     if (av1) {
         layout.DecoderBytes =
             Av1DecoderBytes(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height),
                             deep, av1->size() + bytes.size());
     }
+    if (hevc) {
+        std::uint64_t unitBytes = 0;
+        for (const auto& unit : *hevc) unitBytes += unit.size();
+        layout.DecoderBytes =
+            HevcDecoderBytes(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height),
+                             deep, unitBytes + bytes.size());
+    }
     sink.Begin(facts, layout);
-    if (av1 && DecodePlainAv1(*av1, *nclx, layout, sink)) {
+    if ((av1 && DecodePlainAv1(*av1, *nclx, layout, sink)) ||
+        (hevc && DecodePlainHevc(*hevc, nclx.get(), layout, sink))) {
         sink.End();
         return;
     }
@@ -385,6 +460,19 @@ std::uint64_t Av1DecoderBytes(std::uint64_t width, std::uint64_t height, bool de
     const std::uint64_t planes =
         SaturatingProduct({paddedWidth, paddedHeight, 4, deep ? 2u : 1u});  // 3 planes and state
     return planes > UINT64_MAX - dataBytes ? UINT64_MAX : planes + dataBytes;
+}
+
+std::uint64_t HevcDecoderBytes(std::uint64_t width, std::uint64_t height, bool deep,
+                               std::uint64_t dataBytes) {
+    // libde265's picture, padded to whole 64-pixel blocks, and its records of every 4x4 block
+    // (motion, modes, transforms and deblocking: about 32 bytes each).
+    const std::uint64_t blocksWide = (std::min<std::uint64_t>(width, UINT32_MAX) + 63) / 64 * 16;
+    const std::uint64_t blocksHigh = (std::min<std::uint64_t>(height, UINT32_MAX) + 63) / 64 * 16;
+    const std::uint64_t picture =
+        SaturatingProduct({blocksWide * 4, blocksHigh * 4, 3, deep ? 2u : 1u});
+    const std::uint64_t records = SaturatingProduct({blocksWide, blocksHigh, 32});
+    const std::uint64_t sum = picture > UINT64_MAX - records ? UINT64_MAX : picture + records;
+    return sum > UINT64_MAX - dataBytes ? UINT64_MAX : sum + dataBytes;
 }
 
 std::uint64_t HeifDecoderBytes(std::uint64_t codedWidth, std::uint64_t codedHeight,
