@@ -240,7 +240,7 @@ namespace {
 // and its data.
 struct PlainItem {
     Box config;
-    std::vector<std::uint8_t> data;
+    std::vector<std::span<const std::uint8_t>> extents;  // within the file or its 'idat'
 };
 std::optional<PlainItem> FindPlainItem(std::span<const std::uint8_t> file, std::uint32_t item,
                                        std::uint32_t itemType, std::uint32_t configType) {
@@ -286,16 +286,16 @@ std::optional<PlainItem> FindPlainItem(std::span<const std::uint8_t> file, std::
     const auto idat = Find(children, FourCc("idat"));
     const std::span<const std::uint8_t> space =
         location->second.method == 0 ? file : (idat ? idat->body : std::span<const std::uint8_t>());
-    std::vector<std::uint8_t> data;
+    std::vector<std::span<const std::uint8_t>> extents;
     for (const Extent& extent : location->second.extents) {
         if (extent.offset > space.size()) return std::nullopt;
         const std::uint64_t left = space.size() - extent.offset;
         if (extent.length > left) return std::nullopt;
         const std::uint64_t length = extent.length == 0 ? left : extent.length;
-        const auto first = space.begin() + static_cast<std::ptrdiff_t>(extent.offset);
-        data.insert(data.end(), first, first + static_cast<std::ptrdiff_t>(length));
+        extents.push_back(space.subspan(static_cast<std::size_t>(extent.offset),
+                                        static_cast<std::size_t>(length)));
     }
-    return PlainItem{*config, std::move(data)};
+    return PlainItem{*config, std::move(extents)};
 }
 
 }  // namespace
@@ -305,15 +305,16 @@ std::optional<std::vector<std::uint8_t>> HeifPlainAv1Data(std::span<const std::u
     auto plain = FindPlainItem(file, item, FourCc("av01"), FourCc("av1C"));
     if (!plain || plain->config.body.size() < 4) return std::nullopt;
     std::vector<std::uint8_t> data(plain->config.body.begin() + 4, plain->config.body.end());
-    data.insert(data.end(), plain->data.begin(), plain->data.end());
+    for (const auto extent : plain->extents) data.insert(data.end(), extent.begin(), extent.end());
     return data;
 }
 
-std::optional<std::vector<std::vector<std::uint8_t>>> HeifPlainHevcUnits(
+std::optional<std::vector<std::span<const std::uint8_t>>> HeifPlainHevcUnits(
     std::span<const std::uint8_t> file, std::uint32_t item) {
     const auto plain = FindPlainItem(file, item, FourCc("hvc1"), FourCc("hvcC"));
-    if (!plain) return std::nullopt;
-    std::vector<std::vector<std::uint8_t>> units;
+    // A unit lies within one extent (the usual one extent of a picture).
+    if (!plain || plain->extents.size() != 1) return std::nullopt;
+    std::vector<std::span<const std::uint8_t>> units;
     // The configuration's arrays of parameter sets, each unit after a 16-bit length.
     Reader config(plain->config.body);
     config.Skip(21);
@@ -327,19 +328,19 @@ std::optional<std::vector<std::vector<std::uint8_t>>> HeifPlainHevcUnits(
             const auto unit = config.Rest().first(
                 std::min<std::size_t>(config.Rest().size(), static_cast<std::size_t>(length)));
             config.Skip(length);
-            if (config.Ok()) units.emplace_back(unit.begin(), unit.end());
+            if (config.Ok()) units.push_back(unit);
         }
     }
     if (!config.Ok() || lengthBytes == 3) return std::nullopt;
     // The picture's own units, each after a length of `lengthBytes`.
-    Reader data(plain->data);
+    Reader data(plain->extents.front());
     while (data.Ok() && !data.Rest().empty()) {
         const auto length = data.Get(lengthBytes);
         const auto unit = data.Rest().first(
             std::min<std::size_t>(data.Rest().size(), static_cast<std::size_t>(length)));
         data.Skip(length);
         if (!data.Ok() || length == 0) return std::nullopt;
-        units.emplace_back(unit.begin(), unit.end());
+        units.push_back(unit);
     }
     if (!data.Ok()) return std::nullopt;
     return units;

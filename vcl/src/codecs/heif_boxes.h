@@ -28,9 +28,9 @@ std::vector<HeifDerivedSize> HeifDerivedSizes(std::span<const std::uint8_t> file
 // its own data. Nothing for any other item, or for data the boxes do not lay out plainly.
 std::optional<std::vector<std::uint8_t>> HeifPlainAv1Data(std::span<const std::uint8_t> file,
                                                           std::uint32_t item);
-// The same for a plain HEVC picture ('hvc1', its 'hvcC'): its parameter sets, then its own units,
-// each unit whole, without a length or a start code.
-std::optional<std::vector<std::vector<std::uint8_t>>> HeifPlainHevcUnits(
+// The same for a plain HEVC picture ('hvc1', its 'hvcC', its data in one extent): its parameter
+// sets, then its own units, each unit whole without a length or a start code, within `file`.
+std::optional<std::vector<std::span<const std::uint8_t>>> HeifPlainHevcUnits(
     std::span<const std::uint8_t> file, std::uint32_t item);
 
 }  // namespace vcl

@@ -236,6 +236,7 @@ heif_error ToImage(const Dav1dPicture& picture, bool strict, heif_image** out) {
 
 // One still picture out of AV1 data, or the reason there is none.
 const char* DecodeStill(std::span<const std::uint8_t> bytes, Av1Picture& picture) {
+    if (bytes.empty()) return "the AV1 data hold no picture";
     Dav1dSettings settings;
     Dav1d().dav1d_default_settings(&settings);
     settings.max_frame_delay = 1;  // one still picture: no frames held back

@@ -93,13 +93,13 @@ bool HaveLibde265() noexcept {
     return De265().loaded;
 }
 
-const char* DecodeHevcStill(const std::vector<std::vector<std::uint8_t>>& units,
+const char* DecodeHevcStill(const std::vector<std::span<const std::uint8_t>>& units,
                             HevcPicture& picture) {
     if (!De265().loaded) return "libde265 (libde265.so.0) could not be loaded";
     de265_decoder_context* decoder = De265().de265_new_decoder();
     if (decoder == nullptr) return "libde265 could not start";
     picture.decoder_ = decoder;
-    for (const std::vector<std::uint8_t>& unit : units) {
+    for (const std::span<const std::uint8_t> unit : units) {
         if (unit.size() > static_cast<std::size_t>(INT_MAX) ||
             De265().de265_push_NAL(decoder, unit.data(), static_cast<int>(unit.size()), 0,
                                    nullptr) != DE265_OK) {

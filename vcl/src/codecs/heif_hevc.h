@@ -3,6 +3,7 @@
 // planes can be converted a row at a time instead of being copied into libheif and converted
 // there whole. libde265 is loaded when first needed, as libheif is.
 #include <cstdint>
+#include <span>
 #include <vector>
 
 struct de265_image;
@@ -32,7 +33,7 @@ class HevcPicture {
     bool FullRange() const;
 
   private:
-    friend const char* DecodeHevcStill(const std::vector<std::vector<std::uint8_t>>& units,
+    friend const char* DecodeHevcStill(const std::vector<std::span<const std::uint8_t>>& units,
                                        HevcPicture& picture);
     void* decoder_ = nullptr;
     const de265_image* image_ = nullptr;
@@ -42,7 +43,7 @@ class HevcPicture {
 bool HaveLibde265() noexcept;
 // The one picture of the units (parameter sets first) into `picture`; nullptr, or the reason
 // there is none.
-const char* DecodeHevcStill(const std::vector<std::vector<std::uint8_t>>& units,
+const char* DecodeHevcStill(const std::vector<std::span<const std::uint8_t>>& units,
                             HevcPicture& picture);
 
 }  // namespace vcl

@@ -9,9 +9,10 @@
 //
 // libheif holds a whole picture in RGB besides the codec's planes and its copy of them, and its
 // YCbCr output is no way around that: asked for it, libheif 1.15 still converts the codec's
-// planes to RGB and back (clipping changes them). So a plain AV1 picture without alpha (most
-// AVIF files) is given to dav1d here and converted a row at a time (heif_rows.h); the rest are
-// libheif's, delivered from its planes of RGB.
+// planes to RGB and back (clipping changes them). So a plain AV1 or HEVC picture without alpha
+// (one coded picture, not a grid, not rotated, mirrored or cropped) is given to dav1d or libde265
+// here and converted a row at a time (heif_rows.h); the rest are libheif's, delivered from its
+// planes of RGB.
 #include <libheif/heif.h>
 
 #include <algorithm>
@@ -216,7 +217,7 @@ bool PlainHevcColours(const HevcPicture& picture) {
 // A plain HEVC picture without alpha decoded by libde265 itself, its rows converted from
 // libde265's planes as libheif would convert them; as DecodePlainAv1 otherwise. Its colours are
 // the file's description, else the picture's own header's.
-bool DecodePlainHevc(const std::vector<std::vector<std::uint8_t>>& units,
+bool DecodePlainHevc(const std::vector<std::span<const std::uint8_t>>& units,
                      const heif_color_profile_nclx* described, const TPictureLayout& layout,
                      TPictureSink& sink) {
     HevcPicture picture;
@@ -366,7 +367,7 @@ void DecodeHeif(TStream& stream, TPictureSink& sink, const TImageLimits& limits)
     // A plain AV1 picture without alpha, its colours described in the file, goes to dav1d
     // directly: its planes (as dav1d pads them) and its data, beside the file.
     std::optional<std::vector<std::uint8_t>> av1;
-    std::optional<std::vector<std::vector<std::uint8_t>>> hevc;
+    std::optional<std::vector<std::span<const std::uint8_t>>> hevc;
     std::unique_ptr<heif_color_profile_nclx, NclxFree> nclx;
     {
         // libheif may hand out a description it also calls faulty (values it does not know).
