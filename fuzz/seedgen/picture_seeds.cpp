@@ -137,6 +137,10 @@ int main(int argc, char** argv) {
 
     Save(heif + "/hevc-8.heic",
          codectest::EncodeHeif(Heif(heif_compression_HEVC, false, {HeifPicture(16, 8, 8, false)})));
+    // Large enough for libheif to store one coded picture rather than a grid of one tile: the
+    // decoder gives it to libde265 itself.
+    Save(heif + "/hevc-8-plain.heic", codectest::EncodeHeif(Heif(heif_compression_HEVC, false,
+                                                                 {HeifPicture(64, 64, 8, false)})));
     Save(heif + "/hevc-10-alpha.heic",
          codectest::EncodeHeif(Heif(heif_compression_HEVC, false, {HeifPicture(8, 8, 10, true)})));
     Save(heif + "/av1-8-lossless.avif",

@@ -26,6 +26,9 @@ struct HeifFixture {
     heif_compression_format compression = heif_compression_HEVC;
     bool lossless = true;
     int quality = 90;
+    const char* chroma = nullptr;  // lossy coding's subsampling ("420", "422", "444"), or default
+    int matrix = -1;               // lossy coding's nclx matrix (and range), or none given
+    bool fullRange = true;
     std::vector<std::uint8_t> iccProfile;  // of the first picture
     std::vector<HeifPicture> pictures;     // the first is the primary one
 };
@@ -126,6 +129,12 @@ inline HeifBytes EncodeHeif(const HeifFixture& fixture) {
     } else {
         detail::HeifCheck(heif_encoder_set_lossy_quality(encoder.get(), fixture.quality),
                           "set the quality");
+        if (fixture.chroma != nullptr) {
+            detail::HeifCheck(heif_encoder_set_parameter(encoder.get(), "chroma", fixture.chroma),
+                              "set the chroma");
+        }
+        nclx->matrix_coefficients = static_cast<heif_matrix_coefficients>(fixture.matrix);
+        nclx->full_range_flag = fixture.fullRange ? 1 : 0;
     }
     bool first = true;
     for (const HeifPicture& picture : fixture.pictures) {
@@ -137,9 +146,9 @@ inline HeifBytes EncodeHeif(const HeifFixture& fixture) {
                 "set the ICC profile");
         }
         first = false;
-        if (fixture.lossless) {
+        if (fixture.lossless || fixture.matrix >= 0) {
             detail::HeifCheck(heif_image_set_nclx_color_profile(image.get(), nclx.get()),
-                              "set the identity matrix");
+                              "set the matrix");
         }
         detail::HeifCheck(heif_context_encode_image(context.get(), image.get(), encoder.get(),
                                                     options.get(), nullptr),

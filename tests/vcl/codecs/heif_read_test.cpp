@@ -241,6 +241,101 @@ TEST(HeifRead, Av1DecodesThroughTheOwnDav1dPluginAsLibaomDecodes) {
     heif_deinit();
 }
 
+// The rows are libheif's own conversion to RGB(A) to the bit, whatever the coding: HEVC and AV1,
+// 4:2:0, 4:2:2 and 4:4:4 chroma, 8 to 12 bits, alpha, the matrices of BT.601, BT.709 and BT.2020
+// and the identity, full and limited range, pictures of odd sizes; plain AV1 and HEVC pictures
+// without alpha are converted by the toolkit itself from dav1d's and libde265's planes.
+// libheif's interleaved samples are the reference.
+TEST(HeifRead, RowsAreLibheifsOwnConversionToTheBit) {
+    ASSERT_EQ(heif_init(nullptr).code, heif_error_Ok);
+    struct Row {
+        Codec codec;
+        const char* chroma;
+        int bits;
+        bool alpha;
+        int matrix;
+        bool fullRange;
+        int width = 37;  // x265's pictures this small are grids of one tile; larger ones are not
+        int height = 29;
+    };
+    for (const Row row : {Row{kHevc, "420", 8, false, 6, true},
+                          Row{kHevc, "420", 8, true, 1, false},
+                          Row{kHevc, "422", 8, true, 6, true},
+                          Row{kHevc, "444", 8, false, 9, false},
+                          Row{kHevc, "420", 10, false, 9, true},
+                          Row{kHevc, "422", 10, true, 1, false},
+                          Row{kHevc, "444", 10, true, 6, true},
+                          Row{kAv1, "420", 8, true, 1, false},
+                          Row{kAv1, "444", 8, false, 0, true},
+                          Row{kAv1, "422", 8, false, 9, true},
+                          Row{kAv1, "420", 12, true, 6, true},
+                          Row{kAv1, "444", 12, false, 9, false},
+                          Row{kAv1, "420", 8, false, 6, true},
+                          Row{kAv1, "420", 8, false, 1, false},
+                          Row{kAv1, "420", 12, false, 1, true},
+                          Row{kAv1, "422", 12, false, 6, false},
+                          Row{kHevc, "420", 8, false, 6, true, 160, 96},
+                          Row{kHevc, "420", 8, false, 1, false, 160, 96},
+                          Row{kHevc, "422", 8, false, 9, true, 160, 96},
+                          Row{kHevc, "444", 8, false, 6, false, 160, 96},
+                          Row{kHevc, "420", 10, false, 1, true, 160, 96},
+                          Row{kHevc, "444", 10, false, 9, false, 160, 96}}) {
+        SCOPED_TRACE(::testing::Message()
+                     << row.codec.name << " " << row.chroma << ", " << row.bits << " bits"
+                     << (row.alpha ? ", alpha" : "") << ", matrix " << row.matrix
+                     << (row.fullRange ? ", full" : ", limited"));
+        HeifFixture fixture =
+            Fixture(row.codec, false, {Picture(row.width, row.height, row.bits, row.alpha, 7)});
+        fixture.quality = 50;  // far from the ramps: chroma that differs from pixel to pixel
+        fixture.chroma = row.chroma;
+        fixture.matrix = row.matrix;
+        fixture.fullRange = row.fullRange;
+        const HeifBytes file = EncodeHeif(fixture);
+        vcl::TBitmap bitmap;
+        Decode(file, bitmap);
+        ASSERT_EQ(bitmap.Width(), row.width);
+
+        heif_context* context = heif_context_alloc();
+        ASSERT_EQ(
+            heif_context_read_from_memory_without_copy(context, file.data(), file.size(), nullptr)
+                .code,
+            heif_error_Ok);
+        heif_image_handle* handle = nullptr;
+        ASSERT_EQ(heif_context_get_primary_image_handle(context, &handle).code, heif_error_Ok);
+        const bool deep = row.bits > 8;
+        const heif_chroma chroma =
+            deep ? (row.alpha ? heif_chroma_interleaved_RRGGBBAA_LE
+                              : heif_chroma_interleaved_RRGGBB_LE)
+                 : (row.alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
+        heif_image* image = nullptr;
+        ASSERT_EQ(heif_decode_image(handle, &image, heif_colorspace_RGB, chroma, nullptr).code,
+                  heif_error_Ok);
+        int stride = 0;
+        const std::uint8_t* plane =
+            heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
+        const int channels = row.alpha ? 4 : 3;
+        int differ = 0;
+        for (int y = 0; y < row.height; ++y) {
+            const std::uint8_t* ours = bitmap.ScanLine(y);
+            const std::uint8_t* theirs = plane + static_cast<std::ptrdiff_t>(y) * stride;
+            for (int x = 0; x < row.width; ++x) {
+                for (int c = 0; c < channels; ++c) {
+                    const int rgb = c < 3 ? 2 - c : 3;  // ours are BGR(A)
+                    const int at = (x * channels + rgb) * (deep ? 2 : 1);
+                    const int level =
+                        deep ? Level(theirs[at] | (theirs[at + 1] << 8), row.bits) : theirs[at];
+                    differ += ours[x * channels + c] != level;
+                }
+            }
+        }
+        EXPECT_EQ(differ, 0) << "samples differ from libheif's own conversion";
+        heif_image_release(image);
+        heif_image_handle_release(handle);
+        heif_context_free(context);
+    }
+    heif_deinit();
+}
+
 // The first AV1 pictures of a process, decoded on several threads at once: the decoder is chosen
 // (and the toolkit's plugin registered with libheif) once, while the others wait, and every
 // thread gets the same pixels.

@@ -76,8 +76,16 @@ void DecodePnm(TStream& stream, TPictureSink& sink, const TImageLimits& limits);
 // HEIF and AVIF share one container and one library.
 void DecodeHeif(TStream& stream, TPictureSink& sink, const TImageLimits& limits);
 // libheif decodes the whole coded picture: the codec's planes and libheif's copy of them (up to
-// three full planes and alpha, of 1 or 2 bytes a sample), then its interleaved samples of the
-// picture; beside them the file, read whole.
+// three full planes and alpha, of 1 or 2 bytes a sample), then converts the copy into planes of
+// RGB(A) of the picture, which the rows are made from; beside them the file, read whole.
+// A plain AV1 picture (see heif_boxes.h) goes to dav1d itself, its rows converted one at a time:
+// dav1d's planes, padded, and its state; beside them the file and the picture's data.
+std::uint64_t Av1DecoderBytes(std::uint64_t width, std::uint64_t height, bool deep,
+                              std::uint64_t dataBytes);
+// A plain HEVC picture goes to libde265 itself, likewise: its picture and its records of the
+// picture's blocks; beside them the file and the picture's data.
+std::uint64_t HevcDecoderBytes(std::uint64_t width, std::uint64_t height, bool deep,
+                               std::uint64_t dataBytes);
 std::uint64_t HeifDecoderBytes(std::uint64_t codedWidth, std::uint64_t codedHeight,
                                std::uint64_t width, std::uint64_t height, bool alpha, bool deep,
                                std::uint64_t fileBytes);

@@ -115,6 +115,7 @@ struct Extent {
 struct Location {
     int method = 0;  // 0: offsets in the file, 1: offsets in 'idat'
     std::vector<Extent> extents;
+    bool complete = true;  // false: more extents than were kept
 };
 
 // Item id -> where its data lie, from 'iloc'.
@@ -142,6 +143,7 @@ std::map<std::uint32_t, Location> ItemLocations(std::span<const std::uint8_t> il
         const std::uint64_t base = r.Get(baseSize);
         const std::uint64_t extents = r.Get(2);
         const std::uint64_t kept = std::min<std::uint64_t>(extents, kKeptExtents);
+        location.complete = kept == extents;
         for (std::uint64_t e = 0; e < kept; ++e) {
             r.Get(indexSize);
             const std::uint64_t offset = r.Get(offsetSize);
@@ -187,6 +189,27 @@ std::optional<HeifDerivedSize> DerivedSize(std::uint32_t type, std::span<const s
     return size;
 }
 
+// The 1-based indices into 'ipco' of the properties associated with `item`, from 'ipma'; nothing
+// when the item has no entry.
+std::optional<std::vector<std::size_t>> PropertiesOf(std::span<const std::uint8_t> ipma,
+                                                     std::uint32_t item) {
+    Reader r(ipma);
+    const auto version = r.Get(1);
+    const auto flags = r.Get(3);
+    const std::uint64_t count = r.Get(4);
+    for (std::uint64_t i = 0; i < count && r.Ok(); ++i) {
+        const auto id = static_cast<std::uint32_t>(r.Get(version < 1 ? 2 : 4));
+        const auto associations = r.Get(1);
+        std::vector<std::size_t> indices;
+        for (std::uint64_t a = 0; a < associations && r.Ok(); ++a) {
+            const auto entry = (flags & 1) != 0 ? r.Get(2) & 0x7fff : r.Get(1) & 0x7f;
+            indices.push_back(static_cast<std::size_t>(entry));
+        }
+        if (r.Ok() && id == item) return indices;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::vector<HeifDerivedSize> HeifDerivedSizes(std::span<const std::uint8_t> file) {
@@ -209,6 +232,118 @@ std::vector<HeifDerivedSize> HeifDerivedSizes(std::span<const std::uint8_t> file
         if (const auto size = DerivedSize(type, head)) sizes.push_back(*size);
     }
     return sizes;
+}
+
+namespace {
+
+// A plain item of `itemType` (see HeifPlainAv1Data): its configuration property of `configType`
+// and its data.
+struct PlainItem {
+    Box config;
+    std::vector<std::span<const std::uint8_t>> extents;  // within the file or its 'idat'
+};
+std::optional<PlainItem> FindPlainItem(std::span<const std::uint8_t> file, std::uint32_t item,
+                                       std::uint32_t itemType, std::uint32_t configType) {
+    const auto meta = Find(Boxes(file), FourCc("meta"));
+    if (!meta || meta->body.size() < 4) return std::nullopt;
+    const std::vector<Box> children = Boxes(meta->body.subspan(4));
+    const auto iinf = Find(children, FourCc("iinf"));
+    const auto iloc = Find(children, FourCc("iloc"));
+    const auto iprp = Find(children, FourCc("iprp"));
+    if (!iinf || !iloc || !iprp) return std::nullopt;
+    const auto types = ItemTypes(iinf->body);
+    const auto type = types.find(item);
+    if (type == types.end() || type->second != itemType) return std::nullopt;
+
+    const std::vector<Box> properties = Boxes(iprp->body);
+    const auto ipco = Find(properties, FourCc("ipco"));
+    const auto ipma = Find(properties, FourCc("ipma"));
+    if (!ipco || !ipma) return std::nullopt;
+    const std::vector<Box> listed = Boxes(ipco->body);
+    const auto indices = PropertiesOf(ipma->body, item);
+    if (!indices) return std::nullopt;
+    std::optional<Box> config;
+    for (const std::size_t index : *indices) {
+        if (index == 0) continue;  // no property
+        if (index > listed.size()) return std::nullopt;
+        const Box& property = listed[index - 1];
+        if (property.type == configType) {
+            if (config) return std::nullopt;
+            config = property;
+        } else if (property.type != FourCc("ispe") && property.type != FourCc("pixi") &&
+                   property.type != FourCc("colr") && property.type != FourCc("pasp")) {
+            return std::nullopt;
+        }
+    }
+    if (!config) return std::nullopt;
+
+    const auto locations = ItemLocations(iloc->body);
+    const auto location = locations.find(item);
+    if (location == locations.end() || !location->second.complete || location->second.method > 1 ||
+        location->second.extents.empty()) {
+        return std::nullopt;
+    }
+    const auto idat = Find(children, FourCc("idat"));
+    const std::span<const std::uint8_t> space =
+        location->second.method == 0 ? file : (idat ? idat->body : std::span<const std::uint8_t>());
+    std::vector<std::span<const std::uint8_t>> extents;
+    for (const Extent& extent : location->second.extents) {
+        if (extent.offset > space.size()) return std::nullopt;
+        const std::uint64_t left = space.size() - extent.offset;
+        if (extent.length > left) return std::nullopt;
+        const std::uint64_t length = extent.length == 0 ? left : extent.length;
+        extents.push_back(space.subspan(static_cast<std::size_t>(extent.offset),
+                                        static_cast<std::size_t>(length)));
+    }
+    return PlainItem{*config, std::move(extents)};
+}
+
+}  // namespace
+
+std::optional<std::vector<std::uint8_t>> HeifPlainAv1Data(std::span<const std::uint8_t> file,
+                                                          std::uint32_t item) {
+    auto plain = FindPlainItem(file, item, FourCc("av01"), FourCc("av1C"));
+    if (!plain || plain->config.body.size() < 4) return std::nullopt;
+    std::vector<std::uint8_t> data(plain->config.body.begin() + 4, plain->config.body.end());
+    for (const auto extent : plain->extents) data.insert(data.end(), extent.begin(), extent.end());
+    return data;
+}
+
+std::optional<std::vector<std::span<const std::uint8_t>>> HeifPlainHevcUnits(
+    std::span<const std::uint8_t> file, std::uint32_t item) {
+    const auto plain = FindPlainItem(file, item, FourCc("hvc1"), FourCc("hvcC"));
+    // A unit lies within one extent (the usual one extent of a picture).
+    if (!plain || plain->extents.size() != 1) return std::nullopt;
+    std::vector<std::span<const std::uint8_t>> units;
+    // The configuration's arrays of parameter sets, each unit after a 16-bit length.
+    Reader config(plain->config.body);
+    config.Skip(21);
+    const std::size_t lengthBytes = static_cast<std::size_t>(config.Get(1) & 3) + 1;
+    const auto arrays = config.Get(1);
+    for (std::uint64_t a = 0; a < arrays && config.Ok(); ++a) {
+        config.Skip(1);  // completeness and type
+        const auto count = config.Get(2);
+        for (std::uint64_t n = 0; n < count && config.Ok(); ++n) {
+            const auto length = config.Get(2);
+            const auto unit = config.Rest().first(
+                std::min<std::size_t>(config.Rest().size(), static_cast<std::size_t>(length)));
+            config.Skip(length);
+            if (config.Ok()) units.push_back(unit);
+        }
+    }
+    if (!config.Ok() || lengthBytes == 3) return std::nullopt;
+    // The picture's own units, each after a length of `lengthBytes`.
+    Reader data(plain->extents.front());
+    while (data.Ok() && !data.Rest().empty()) {
+        const auto length = data.Get(lengthBytes);
+        const auto unit = data.Rest().first(
+            std::min<std::size_t>(data.Rest().size(), static_cast<std::size_t>(length)));
+        data.Skip(length);
+        if (!data.Ok() || length == 0) return std::nullopt;
+        units.push_back(unit);
+    }
+    if (!data.Ok()) return std::nullopt;
+    return units;
 }
 
 }  // namespace vcl

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <span>
 #include <vector>
 
 namespace vcl {
@@ -83,24 +84,7 @@ struct Decoder {
     bool strict = false;
 };
 
-// dav1d's picture and context, given back on every path.
-class Picture {
-  public:
-    Picture() { std::memset(&picture_, 0, sizeof picture_); }
-    ~Picture() {
-        if (held_) Dav1d().dav1d_picture_unref(&picture_);
-    }
-    Picture(const Picture&) = delete;
-    Picture& operator=(const Picture&) = delete;
-    Dav1dPicture* Out() noexcept { return &picture_; }
-    void Held() noexcept { held_ = true; }
-    const Dav1dPicture& Get() const noexcept { return picture_; }
-
-  private:
-    Dav1dPicture picture_;
-    bool held_ = false;
-};
-
+// dav1d's context, given back on every path.
 class Context {
   public:
     explicit Context(const Dav1dSettings& settings) {
@@ -250,8 +234,9 @@ heif_error ToImage(const Dav1dPicture& picture, bool strict, heif_image** out) {
     return kOk;
 }
 
-heif_error DecodeImage(void* decoder, heif_image** out) {
-    Decoder& state = *static_cast<Decoder*>(decoder);
+// One still picture out of AV1 data, or the reason there is none.
+const char* DecodeStill(std::span<const std::uint8_t> bytes, Av1Picture& picture) {
+    if (bytes.empty()) return "the AV1 data hold no picture";
     Dav1dSettings settings;
     Dav1d().dav1d_default_settings(&settings);
     settings.max_frame_delay = 1;  // one still picture: no frames held back
@@ -260,31 +245,35 @@ heif_error DecodeImage(void* decoder, heif_image** out) {
     // AVIF pictures are grids of such frames) is a lying header, not a picture to allocate.
     settings.frame_size_limit = 1u << 28;
     const Context context(settings);
-    if (context.Get() == nullptr) return Failure("dav1d could not start");
+    if (context.Get() == nullptr) return "dav1d could not start";
     Data data;
-    if (Dav1d().dav1d_data_wrap(data.Get(), state.data.data(), state.data.size(), KeepData,
-                                nullptr) != 0) {
-        return Failure("dav1d could not take the AV1 data");
+    if (Dav1d().dav1d_data_wrap(data.Get(), bytes.data(), bytes.size(), KeepData, nullptr) != 0) {
+        return "dav1d could not take the AV1 data";
     }
-    Picture picture;
     // Data in, a picture out; once the data are all in, a picture that still does not come out
     // is not there.
     for (bool drained = false;;) {
         if (data.Get()->sz > 0) {
             const int sent = Dav1d().dav1d_send_data(context.Get(), data.Get());
-            if (sent < 0 && sent != DAV1D_ERR(EAGAIN)) return Failure("dav1d refused the AV1 data");
+            if (sent < 0 && sent != DAV1D_ERR(EAGAIN)) return "dav1d refused the AV1 data";
         }
         const int got = Dav1d().dav1d_get_picture(context.Get(), picture.Out());
         if (got == 0) {
             picture.Held();
-            break;
+            return nullptr;
         }
-        if (got != DAV1D_ERR(EAGAIN)) return Failure("dav1d could not decode the AV1 data");
+        if (got != DAV1D_ERR(EAGAIN)) return "dav1d could not decode the AV1 data";
         if (data.Get()->sz == 0) {
-            if (drained) return Failure("the AV1 data hold no picture");
+            if (drained) return "the AV1 data hold no picture";
             drained = true;
         }
     }
+}
+
+heif_error DecodeImage(void* decoder, heif_image** out) {
+    Decoder& state = *static_cast<Decoder*>(decoder);
+    Av1Picture picture;
+    if (const char* failure = DecodeStill(state.data, picture)) return Failure(failure);
     return ToImage(picture.Get(), state.strict, out);
 }
 
@@ -302,6 +291,22 @@ bool LayoutMatches(const heif_decoder_descriptor* descriptor) noexcept {
 }
 
 }  // namespace
+
+Av1Picture::Av1Picture() noexcept {
+    std::memset(&picture_, 0, sizeof picture_);
+}
+Av1Picture::~Av1Picture() {
+    if (held_) Dav1d().dav1d_picture_unref(&picture_);
+}
+
+bool HaveDav1d() noexcept {
+    return Dav1d().loaded;
+}
+
+const char* DecodeAv1Still(std::span<const std::uint8_t> data, Av1Picture& picture) {
+    if (!Dav1d().loaded) return "dav1d (libdav1d.so.6) could not be loaded";
+    return DecodeStill(data, picture);
+}
 
 const char* RegisterDav1dDecoder() noexcept {
     if (!Dav1d().loaded) return nullptr;

@@ -55,6 +55,7 @@ struct Library {
     VCL_HEIF_FUNCTION(heif_image_handle_get_ispe_height)                    \
     VCL_HEIF_FUNCTION(heif_image_handle_get_ispe_width)                     \
     VCL_HEIF_FUNCTION(heif_image_handle_get_luma_bits_per_pixel)            \
+    VCL_HEIF_FUNCTION(heif_image_handle_get_nclx_color_profile)             \
     VCL_HEIF_FUNCTION(heif_image_handle_get_raw_color_profile)              \
     VCL_HEIF_FUNCTION(heif_image_handle_get_raw_color_profile_size)         \
     VCL_HEIF_FUNCTION(heif_image_handle_get_width)                          \
@@ -232,6 +233,11 @@ int heif_image_handle_get_ispe_width(const heif_image_handle* handle) {
 }
 int heif_image_handle_get_luma_bits_per_pixel(const heif_image_handle* handle) {
     return Heif().loaded ? Heif().heif_image_handle_get_luma_bits_per_pixel(handle) : 0;
+}
+heif_error heif_image_handle_get_nclx_color_profile(const heif_image_handle* handle,
+                                                    heif_color_profile_nclx** out) {
+    return Heif().loaded ? Heif().heif_image_handle_get_nclx_color_profile(handle, out)
+                         : Unavailable();
 }
 heif_error heif_image_handle_get_raw_color_profile(const heif_image_handle* handle, void* out) {
     return Heif().loaded ? Heif().heif_image_handle_get_raw_color_profile(handle, out)

@@ -6,6 +6,13 @@
 // pixel limit can need). The primary picture's size, and that of every grid or overlay, is checked
 // against the limit before it is decoded, and libheif's own limit on each side is set no wider.
 // The coded pictures' own headers (HEVC's and AV1's sequence headers) are left to their decoders.
+//
+// libheif holds a whole picture in RGB besides the codec's planes and its copy of them, and its
+// YCbCr output is no way around that: asked for it, libheif 1.15 still converts the codec's
+// planes to RGB and back (clipping changes them). So a plain AV1 or HEVC picture without alpha
+// (one coded picture, not a grid, not rotated, mirrored or cropped) is given to dav1d or libde265
+// here and converted a row at a time (heif_rows.h); the rest are libheif's, delivered from its
+// planes of RGB.
 #include <libheif/heif.h>
 
 #include <algorithm>
@@ -13,6 +20,8 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -21,6 +30,8 @@
 #include "codecs/deep_rows.h"
 #include "codecs/heif_boxes.h"
 #include "codecs/heif_dav1d.h"
+#include "codecs/heif_hevc.h"
+#include "codecs/heif_rows.h"
 #include "vcl/exception.h"
 #include "vcl/picture_file.h"
 #include "vcl/stream.h"
@@ -62,6 +73,11 @@ struct HandleRelease {
 };
 struct ImageRelease {
     void operator()(heif_image* image) const noexcept { heif_image_release(image); }
+};
+struct NclxFree {
+    void operator()(heif_color_profile_nclx* nclx) const noexcept {
+        heif_nclx_color_profile_free(nclx);
+    }
 };
 struct OptionsFree {
     void operator()(heif_decoding_options* options) const noexcept {
@@ -132,38 +148,142 @@ void Check(const heif_error& error, TPictureFormat format) {
     if (error.code != heif_error_Ok) Fail(error, format);
 }
 
-// One row of libheif's interleaved RGB(A) samples as BGR(A) bytes.
-void ConvertRow(const std::uint8_t* source, std::uint8_t* row, int width, int channels, int bits) {
-    if (bits <= 8) {
-        for (int x = 0; x < width; ++x, source += channels, row += channels) {
-            row[0] = source[2];
-            row[1] = source[1];
-            row[2] = source[0];
-            if (channels == 4) row[3] = source[3];
+// Rows from planes, in bands the sink lends or of the decoder's own.
+template <typename Convert>
+void DeliverRows(TPictureSink& sink, const TPictureLayout& layout, std::size_t pixelBytes,
+                 Convert convert) {
+    const std::size_t rowBytes = layout.RowBytes();
+    std::vector<std::uint8_t> scratch;
+    for (int y = 0; y < layout.Height; ++y) {
+        std::uint8_t* row = sink.RowTarget(y);
+        if (row == nullptr) {
+            scratch.resize(rowBytes);
+            row = scratch.data();
         }
-        return;
-    }
-    // Little-endian samples of `bits` bits, rounded to the nearest 8-bit level.
-    const std::uint32_t top = (std::uint32_t{1} << bits) - 1;
-    const auto level = [top](const std::uint8_t* s) {
-        const std::uint32_t v = std::min<std::uint32_t>(s[0] | (std::uint32_t{s[1]} << 8), top);
-        return static_cast<std::uint8_t>((v * 255 + top / 2) / top);
-    };
-    for (int x = 0; x < width; ++x, source += 2 * channels, row += channels) {
-        row[0] = level(source + 4);
-        row[1] = level(source + 2);
-        row[2] = level(source);
-        if (channels == 4) row[3] = level(source + 6);
+        convert(y, row);
+        std::memset(row + pixelBytes, 0, rowBytes - pixelBytes);
+        sink.Rows(y, 1, row, 0);
     }
 }
 
-// One row of libheif's little-endian samples as a deep row, each kept below 2^bits.
-void DeepRow(const std::uint8_t* source, std::uint16_t* row, int width, int channels, int bits) {
+// A plain AV1 picture without alpha decoded by dav1d itself, its rows converted from dav1d's own
+// planes as libheif would convert them: no copy of the picture in libheif, and none in RGB.
+// False, before any row, for a picture this does not convert as libheif would (grey, a matrix
+// derived from primaries libheif would not know, identity in limited range) or one dav1d cannot
+// decode: libheif then decodes it as any other (and says why it cannot).
+bool DecodePlainAv1(std::span<const std::uint8_t> data, const heif_color_profile_nclx& nclx,
+                    const TPictureLayout& layout, TPictureSink& sink) {
+    Av1Picture decoded;
+    if (DecodeAv1Still(data, decoded) != nullptr) return false;
+    const Dav1dPicture& picture = decoded.Get();
+    const int matrix = static_cast<int>(nclx.matrix_coefficients);
+    const bool full = nclx.full_range_flag != 0;
+    if (picture.p.w != layout.Width || picture.p.h != layout.Height ||
+        picture.p.layout == DAV1D_PIXEL_LAYOUT_I400 || (matrix == 0 && !full) ||
+        picture.p.bpc < 8 || picture.p.bpc > 16) {
+        return false;
+    }
+    const float primaries[8] = {nclx.color_primary_red_x,   nclx.color_primary_red_y,
+                                nclx.color_primary_green_x, nclx.color_primary_green_y,
+                                nclx.color_primary_blue_x,  nclx.color_primary_blue_y,
+                                nclx.color_primary_white_x, nclx.color_primary_white_y};
+    const HeifMatrix conversion = HeifMatrixOf(matrix, full, primaries);
+    HeifYcbcrPlanes planes;
+    for (int c = 0; c < 3; ++c) {
+        planes.plane[c] = static_cast<const std::uint8_t*>(picture.data[c]);
+        planes.stride[c] = picture.stride[c == 0 ? 0 : 1];
+    }
+    planes.width = picture.p.w;
+    planes.bits = picture.p.bpc;
+    planes.shiftX = picture.p.layout == DAV1D_PIXEL_LAYOUT_I444 ? 0 : 1;
+    planes.shiftY = picture.p.layout == DAV1D_PIXEL_LAYOUT_I420 ? 1 : 0;
+    DeliverRows(sink, layout, static_cast<std::size_t>(layout.Width) * 3,
+                [&](int y, std::uint8_t* row) { HeifBgrRow(planes, conversion, y, row); });
+    return true;
+}
+
+// Whether libheif knows these colour values of an HEVC picture's own header (it notes those it
+// does not as faults), and converts with the matrix as heif_rows.h does.
+bool PlainHevcColours(const HevcPicture& picture) {
+    const int primaries = picture.Primaries();
+    const int transfer = picture.Transfer();
+    const int matrix = picture.Matrix();
+    const bool knownPrimaries =
+        (primaries >= 1 && primaries <= 12 && primaries != 3) || primaries == 22;
+    const bool knownTransfer = transfer >= 1 && transfer <= 18 && transfer != 3;
+    const bool convertedMatrix = matrix >= 0 && matrix <= 10 && matrix != 3 && matrix != 8;
+    return knownPrimaries && knownTransfer && convertedMatrix;
+}
+
+// A plain HEVC picture without alpha decoded by libde265 itself, its rows converted from
+// libde265's planes as libheif would convert them; as DecodePlainAv1 otherwise. Its colours are
+// the file's description, else the picture's own header's.
+bool DecodePlainHevc(const std::vector<std::span<const std::uint8_t>>& units,
+                     const heif_color_profile_nclx* described, const TPictureLayout& layout,
+                     TPictureSink& sink) {
+    HevcPicture picture;
+    if (DecodeHevcStill(units, picture) != nullptr) return false;
+    if (picture.Width() != layout.Width || picture.Height() != layout.Height ||
+        picture.Chroma() == 0 || picture.Bits() < 8 || picture.Bits() > 16) {
+        return false;
+    }
+    float primaries[8] = {};
+    int matrix = 0;
+    bool full = true;
+    if (described != nullptr) {
+        matrix = static_cast<int>(described->matrix_coefficients);
+        full = described->full_range_flag != 0;
+        const float chromaticities[8] = {
+            described->color_primary_red_x,   described->color_primary_red_y,
+            described->color_primary_green_x, described->color_primary_green_y,
+            described->color_primary_blue_x,  described->color_primary_blue_y,
+            described->color_primary_white_x, described->color_primary_white_y};
+        std::copy(std::begin(chromaticities), std::end(chromaticities), primaries);
+    } else {
+        if (!PlainHevcColours(picture)) return false;
+        matrix = picture.Matrix();
+        full = picture.FullRange();
+    }
+    if (matrix == 0 && !full) return false;
+    const HeifMatrix conversion = HeifMatrixOf(matrix, full, primaries);
+    HeifYcbcrPlanes planes;
+    for (int c = 0; c < 3; ++c) {
+        int stride = 0;
+        planes.plane[c] = picture.Plane(c, stride);
+        planes.stride[c] = stride;
+        if (planes.plane[c] == nullptr) return false;
+    }
+    planes.width = layout.Width;
+    planes.bits = picture.Bits();
+    planes.shiftX = picture.Chroma() == 3 ? 0 : 1;
+    planes.shiftY = picture.Chroma() == 1 ? 1 : 0;
+    DeliverRows(sink, layout, static_cast<std::size_t>(layout.Width) * 3,
+                [&](int y, std::uint8_t* row) { HeifBgrRow(planes, conversion, y, row); });
+    return true;
+}
+
+// Row `y` of libheif's planes as a deep row of `bits`-bit samples: a plane of more than 8 bits
+// holds 16-bit samples, each kept below 2^bits; one of 8 bits or fewer (an alpha plane beside
+// deeper colours) is scaled to the row's levels.
+void DeepRow(const HeifRgbPlanes& planes, int y, std::uint16_t* row, int channels, int bits) {
     const std::uint32_t top = (std::uint32_t{1} << bits) - 1;
-    const auto samples = static_cast<std::size_t>(width) * static_cast<std::size_t>(channels);
-    for (std::size_t k = 0; k < samples; ++k, source += 2) {
-        row[k] = static_cast<std::uint16_t>(
-            std::min<std::uint32_t>(source[0] | (std::uint32_t{source[1]} << 8), top));
+    for (int c = 0; c < channels; ++c) {
+        const std::uint8_t* source =
+            planes.plane[c] + static_cast<std::ptrdiff_t>(y) * planes.stride[c];
+        std::uint16_t* out = row + c;
+        if (planes.bits[c] > 8) {
+            for (int x = 0; x < planes.width; ++x, source += 2, out += channels) {
+                std::uint16_t v = 0;
+                std::memcpy(&v, source, sizeof v);  // the host's order, as libheif stores them
+                *out = static_cast<std::uint16_t>(std::min<std::uint32_t>(v, top));
+            }
+        } else {
+            const std::uint32_t from = (std::uint32_t{1} << planes.bits[c]) - 1;
+            for (int x = 0; x < planes.width; ++x, ++source, out += channels) {
+                const std::uint32_t v = std::min<std::uint32_t>(*source, from);
+                *out = static_cast<std::uint16_t>((v * top + from / 2) / from);
+            }
+        }
     }
 }
 
@@ -194,7 +314,9 @@ void DecodeHeif(TStream& stream, TPictureSink& sink, const TImageLimits& limits)
 
     const int pictures = std::max(heif_context_get_number_of_top_level_images(context.get()), 1);
     heif_image_handle* chosen = nullptr;
+    heif_item_id chosenId = 0;
     if (limits.Frame == 0) {
+        Check(heif_context_get_primary_image_ID(context.get(), &chosenId), format);
         Check(heif_context_get_primary_image_handle(context.get(), &chosen), format);
     } else {
         // The pictures in order: the primary one first, as a viewer shows it, then the other
@@ -216,9 +338,8 @@ void DecodeHeif(TStream& stream, TPictureSink& sink, const TImageLimits& limits)
             throw EInvalidGraphic("the file's picture " + std::to_string(limits.Frame + 1) +
                                   " cannot be found");
         }
-        Check(heif_context_get_image_handle(context.get(),
-                                            ids[static_cast<std::size_t>(limits.Frame)], &chosen),
-              format);
+        chosenId = ids[static_cast<std::size_t>(limits.Frame)];
+        Check(heif_context_get_image_handle(context.get(), chosenId, &chosen), format);
     }
     const std::unique_ptr<heif_image_handle, HandleRelease> handle(chosen);
     const int width = heif_image_handle_get_width(handle.get());
@@ -269,36 +390,80 @@ void DecodeHeif(TStream& stream, TPictureSink& sink, const TImageLimits& limits)
                          static_cast<std::uint64_t>(std::max(codedHeight, height)),
                          static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height),
                          alpha, deep, bytes.size());
+    // A plain AV1 picture without alpha, its colours described in the file, goes to dav1d
+    // directly: its planes (as dav1d pads them) and its data, beside the file.
+    std::optional<std::vector<std::uint8_t>> av1;
+    std::optional<std::vector<std::span<const std::uint8_t>>> hevc;
+    std::unique_ptr<heif_color_profile_nclx, NclxFree> nclx;
+    {
+        // libheif may hand out a description it also calls faulty (values it does not know).
+        heif_color_profile_nclx* described = nullptr;
+        const bool read = heif_image_handle_get_nclx_color_profile(handle.get(), &described).code ==
+                          heif_error_Ok;
+        nclx.reset(described);
+        if (!read) nclx.reset();
+    }
+    // A sink that wants a deeper picture's stored samples gets them from libheif's planes.
+    const bool deepRows = deep && sink.WantsDeepRows();
+    if (format == TPictureFormat::Avif && !alpha && !deepRows && nclx && HaveDav1d()) {
+        av1 = HeifPlainAv1Data(bytes, chosenId);
+    }
+    if (format == TPictureFormat::Heif && !alpha && !deepRows && HaveLibde265()) {
+        hevc = HeifPlainHevcUnits(bytes, chosenId);
+    }
+    if (av1) {
+        layout.DecoderBytes =
+            Av1DecoderBytes(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height),
+                            deep, av1->size() + bytes.size());
+    }
+    if (hevc) {
+        std::uint64_t unitBytes = 0;
+        for (const auto& unit : *hevc) unitBytes += unit.size();
+        layout.DecoderBytes =
+            HevcDecoderBytes(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height),
+                             deep, unitBytes + bytes.size());
+    }
     if (deep) OfferDeepRows(sink, layout, bits, alpha, 1);
     sink.Begin(facts, layout);
+    if ((av1 && DecodePlainAv1(*av1, *nclx, layout, sink)) ||
+        (hevc && DecodePlainHevc(*hevc, nclx.get(), layout, sink))) {
+        sink.End();
+        return;
+    }
 
     const std::unique_ptr<heif_decoding_options, OptionsFree> options(
         heif_decoding_options_alloc());
     if (!options) throw EOutOfMemory("not enough memory to start decoding a HEIF picture");
     options->decoder_id = av1Decoder;
-    const heif_chroma chroma =
-        deep ? (alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
-             : (alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
+    // Planes of RGB: libheif's interleaved forms are these samples copied once more, a second
+    // whole picture beside them.
     heif_image* decodedImage = nullptr;
-    Check(
-        heif_decode_image(handle.get(), &decodedImage, heif_colorspace_RGB, chroma, options.get()),
-        format);
+    Check(heif_decode_image(handle.get(), &decodedImage, heif_colorspace_RGB, heif_chroma_444,
+                            options.get()),
+          format);
     const std::unique_ptr<heif_image, ImageRelease> image(decodedImage);
-    int planeStride = 0;
-    const std::uint8_t* plane =
-        heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &planeStride);
-    const int sampleBits =
-        deep ? heif_image_get_bits_per_pixel_range(image.get(), heif_channel_interleaved) : 8;
-    if (plane == nullptr || planeStride <= 0 ||
-        heif_image_get_width(image.get(), heif_channel_interleaved) != width ||
-        heif_image_get_height(image.get(), heif_channel_interleaved) != height || sampleBits < 1 ||
-        sampleBits > 16) {
+    HeifRgbPlanes planes;
+    planes.width = width;
+    constexpr heif_channel kPlanes[4] = {heif_channel_R, heif_channel_G, heif_channel_B,
+                                         heif_channel_Alpha};
+    bool matches = true;
+    for (int c = 0; c < channels; ++c) {
+        const heif_channel channel = kPlanes[c];
+        int planeStride = 0;
+        planes.plane[c] = heif_image_get_plane_readonly(image.get(), channel, &planeStride);
+        planes.stride[c] = planeStride;
+        planes.bits[c] = heif_image_get_bits_per_pixel_range(image.get(), channel);
+        const int storedBits = planes.bits[c] > 8 ? 16 : 8;
+        matches = matches && planes.plane[c] != nullptr &&
+                  planeStride >= width * (storedBits / 8) && planes.bits[c] >= 1 &&
+                  planes.bits[c] <= 16 && heif_image_get_width(image.get(), channel) == width &&
+                  heif_image_get_height(image.get(), channel) == height;
+    }
+    if (!matches) {
         throw EInvalidGraphic("libheif decoded the " + std::string(PictureFormatName(format)) +
                               " picture to other pixels than its header declares");
     }
 
-    const std::size_t rowBytes = layout.RowBytes();
-    const std::size_t pixelBytes = static_cast<std::size_t>(width * channels);
     // Faults libheif decoded around (it decodes leniently by default), reported once the picture
     // is whole.
     std::vector<std::string> warnings;
@@ -309,26 +474,42 @@ void DecodeHeif(TStream& stream, TPictureSink& sink, const TImageLimits& limits)
                            (warning.message != nullptr ? warning.message : "a repaired fault"));
     }
 
-    std::vector<std::uint8_t> scratch;
     DeepBand deepRow(sink, layout, 1);
-    for (int y = 0; y < height; ++y) {
-        std::uint8_t* row = sink.RowTarget(y);
-        if (row == nullptr) {
-            scratch.resize(rowBytes);
-            row = scratch.data();
-        }
-        ConvertRow(plane + static_cast<std::size_t>(y) * static_cast<std::size_t>(planeStride), row,
-                   width, channels, sampleBits);
-        std::memset(row + pixelBytes, 0, rowBytes - pixelBytes);
-        if (deepRow.Active()) {
-            DeepRow(plane + static_cast<std::size_t>(y) * static_cast<std::size_t>(planeStride),
-                    deepRow.Row(0), width, channels, layout.DeepBits);
-            deepRow.Deliver(y, 1);
-        }
-        sink.Rows(y, 1, row, 0);
-    }
+    DeliverRows(sink, layout, static_cast<std::size_t>(width * channels),
+                [&](int y, std::uint8_t* row) {
+                    HeifBgrRow(planes, y, row);
+                    if (deepRow.Active()) {
+                        DeepRow(planes, y, deepRow.Row(0), channels, layout.DeepBits);
+                        deepRow.Deliver(y, 1);
+                    }
+                });
     for (const std::string& reason : warnings) sink.Warning(reason);
     sink.End();
+}
+
+std::uint64_t Av1DecoderBytes(std::uint64_t width, std::uint64_t height, bool deep,
+                              std::uint64_t dataBytes) {
+    // dav1d pads each side to a multiple of 128 and keeps a plane's worth of its own state.
+    const std::uint64_t paddedWidth =
+        (std::min<std::uint64_t>(width, UINT32_MAX) + 127) / 128 * 128;
+    const std::uint64_t paddedHeight =
+        (std::min<std::uint64_t>(height, UINT32_MAX) + 127) / 128 * 128;
+    const std::uint64_t planes =
+        SaturatingProduct({paddedWidth, paddedHeight, 4, deep ? 2u : 1u});  // 3 planes and state
+    return planes > UINT64_MAX - dataBytes ? UINT64_MAX : planes + dataBytes;
+}
+
+std::uint64_t HevcDecoderBytes(std::uint64_t width, std::uint64_t height, bool deep,
+                               std::uint64_t dataBytes) {
+    // libde265's picture, padded to whole 64-pixel blocks, and its records of every 4x4 block
+    // (motion, modes, transforms and deblocking: about 32 bytes each).
+    const std::uint64_t blocksWide = (std::min<std::uint64_t>(width, UINT32_MAX) + 63) / 64 * 16;
+    const std::uint64_t blocksHigh = (std::min<std::uint64_t>(height, UINT32_MAX) + 63) / 64 * 16;
+    const std::uint64_t picture =
+        SaturatingProduct({blocksWide * 4, blocksHigh * 4, 3, deep ? 2u : 1u});
+    const std::uint64_t records = SaturatingProduct({blocksWide, blocksHigh, 32});
+    const std::uint64_t sum = picture > UINT64_MAX - records ? UINT64_MAX : picture + records;
+    return sum > UINT64_MAX - dataBytes ? UINT64_MAX : sum + dataBytes;
 }
 
 std::uint64_t HeifDecoderBytes(std::uint64_t codedWidth, std::uint64_t codedHeight,
