@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -21,6 +22,9 @@ BatchSettings BatchOptions(const Args& args) {
     settings.jobs = JobsOption(args);
     settings.memoryBudget = MemoryBudgetOption(args);
     settings.images = ImageArguments(args);
+    // The jobs not taken by other images decode and count one image's parts beside each other.
+    settings.limits.Threads = static_cast<int>(std::clamp<std::size_t>(
+        settings.jobs / std::max<std::size_t>(settings.images.size(), 1), 1, 256));
     settings.strict = args.Has("--strict");
     return settings;
 }

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "codecs/row_band.h"
 #include "codecs/tiff_directories.h"
 #include "codecs/tiff_file.h"
+#include "codecs/tiff_parallel.h"
 #include "codecs/tiff_rows.h"
 #include "vcl/exception.h"
 #include "vcl/memory_stream.h"
@@ -378,11 +380,23 @@ class Delivery {
         Flush();
         band.Deliver();
     }
+    // A band of the parallel reader, with what its handles warned of (each warning once).
+    void Rows(int y, int count, const std::uint8_t* first, std::ptrdiff_t stride,
+              const std::vector<std::string>& told) {
+        for (const std::string& w : told) {
+            if (std::find(told_.begin(), told_.end(), w) != told_.end()) continue;
+            told_.push_back(w);
+            warnings_.push_back(w);
+        }
+        Flush();
+        sink_.Rows(y, count, first, stride);
+    }
 
   private:
     TiffFile& file_;
     TPictureSink& sink_;
     std::vector<std::string> warnings_;
+    std::vector<std::string> told_;
 };
 
 // The plane, or the offset within a pixel, of each channel the converter reads.
@@ -650,6 +664,38 @@ std::uint64_t MaxAllocation(const TImageLimits& limits, std::uint64_t size) {
     return std::min<std::uint64_t>(std::max(pictureBytes, size) + kSpare, INT64_MAX);
 }
 
+// The page's strips or tiles on limits.Threads threads, when the file lies in memory and the page
+// is read through the plain path in pieces worth sharing.
+std::optional<TiffStriles> ParallelStriles(TStream& stream, std::int64_t start, std::uint64_t size,
+                                           TiffFile& file, const TiffPicture& pic,
+                                           const TImageLimits& limits) {
+    const std::span<const std::uint8_t> bytes = stream.Contents();
+    if (limits.Threads < 2 || pic.rgbaReader || start < 0 ||
+        bytes.size() < static_cast<std::uint64_t>(start) ||
+        bytes.size() - static_cast<std::uint64_t>(start) < size) {
+        return std::nullopt;
+    }
+    TiffStriles s;
+    s.file = bytes.subspan(static_cast<std::size_t>(start), static_cast<std::size_t>(size));
+    s.fileStart = static_cast<std::uint64_t>(start);
+    s.maxAllocation = MaxAllocation(limits, size);
+    s.frame = limits.Frame;
+    s.jpegRgb = pic.compression == COMPRESSION_JPEG && pic.photometric == PHOTOMETRIC_YCBCR;
+    s.tiled = pic.tiled;
+    s.planar = pic.planar == PLANARCONFIG_SEPARATE;
+    s.width = pic.layout.Width;
+    s.height = pic.layout.Height;
+    s.tileWidth = static_cast<int>(std::min<std::uint32_t>(pic.tileWidth, INT32_MAX));
+    s.tileLength = static_cast<int>(std::min(pic.tileLength, pic.height));
+    s.rowsPerStrip = static_cast<int>(pic.rowsPerStrip);
+    if (s.planar) s.planes = ChannelSamples(pic);
+    s.interleaved = Interleaved(nullptr, pic);
+    s.rowBytes = pic.layout.RowBytes();
+    s.threads = limits.Threads;
+    if (!PlanTiffStriles(file, s)) return std::nullopt;
+    return s;
+}
+
 void DecodeSized(TStream& stream, std::uint64_t size, TPictureSink& sink,
                  const TImageLimits& limits) {
     const std::int64_t start = stream.Position();
@@ -688,11 +734,18 @@ void DecodeSized(TStream& stream, std::uint64_t size, TPictureSink& sink,
 
     TiffRowConverter converter(pic.rows, std::move(pic.wideColours));
     file.Forgive();
-    pic.layout.DecoderBytes = OwnBytes(file, pic);
+    std::optional<TiffStriles> striles = ParallelStriles(stream, start, size, file, pic, limits);
+    pic.layout.DecoderBytes = striles ? TiffStrilesBytes(*striles) : OwnBytes(file, pic);
     sink.Begin(pic.facts, pic.layout);
     Delivery delivery(file, sink, std::move(warnings));
     delivery.Flush();
-    if (pic.rgbaReader) {
+    if (striles) {
+        ReadTiffStriles(*striles, converter, file, stream,
+                        [&](int y, int count, const std::uint8_t* first, std::ptrdiff_t stride,
+                            const std::vector<std::string>& told) {
+                            delivery.Rows(y, count, first, stride, told);
+                        });
+    } else if (pic.rgbaReader) {
         ReadThroughRgba(file, pic, sink, delivery);
     } else if (pic.tiled) {
         ReadTiles(file, pic, converter, sink, delivery);
