@@ -17,6 +17,8 @@ namespace {
 constexpr std::size_t kBandBytes = std::size_t{512} << 10;
 // A decoder's own 24-bit rows are counted where they are from this many rows in one call.
 constexpr int kInPlaceRows = 8;
+// More threads counting one band than this gain nothing over the memory they read.
+constexpr int kMostHelpers = 7;
 
 }  // namespace
 
@@ -105,10 +107,21 @@ AnalysisSink::AnalysisSink(const AnalysisOptions& options,
     : options_(options), onStart_(std::move(onStart)), worker_(options.secondThread) {}
 
 AnalysisSink::~AnalysisSink() {
+    WaitForHelpers();
     try {
         worker_.Wait();
     } catch (...) {
         // A picture that failed is dropped whole; its worker's fault adds nothing to that.
+    }
+}
+
+void AnalysisSink::WaitForHelpers() noexcept {
+    for (const auto& helper : helpers_) {
+        try {
+            helper->worker.Wait();
+        } catch (...) {
+            // Raised again by the call that waits for its result; here it is only stopped.
+        }
     }
 }
 
@@ -169,6 +182,12 @@ void AnalysisSink::Begin(const vcl::TPictureFacts& facts, const vcl::TPictureLay
         band.ys.assign(static_cast<std::size_t>(rows), 0);
     }
     scratch_.assign(static_cast<std::size_t>(width_) * 3, 0);
+    // A quarter of the decoder's threads count beside this one and the worker.
+    const int helpers = options_.secondThread && !oneBand_ ? options_.limits.Threads / 4 - 1 : 0;
+    helpers_.clear();
+    for (int h = 0; h < std::min(helpers, kMostHelpers); ++h) {
+        helpers_.push_back(std::make_unique<Helper>());
+    }
 }
 
 int AnalysisSink::TakeFreeSlot(Band& band) noexcept {
@@ -267,8 +286,13 @@ void AnalysisSink::InPlace(int y, int count, const std::uint8_t* first, std::ptr
         CountRows(rows, ys);
         return;
     }
-    const auto half = static_cast<std::ptrdiff_t>(count / 2);
-    const std::vector<const std::uint8_t*> mine(rows.begin() + half, rows.end());
+    // Parts of the rows: the worker's first, then each helper's, then this thread's.
+    const std::size_t parts = helpers_.size() + 2;
+    const auto partStart = [&](std::size_t part) {
+        return static_cast<std::ptrdiff_t>(part * rows.size() / parts);
+    };
+    const std::ptrdiff_t half = partStart(1);
+    const std::vector<const std::uint8_t*> mine(rows.begin() + partStart(parts - 1), rows.end());
     worker_.Post([this, &rows, half] {
         const std::vector<const std::uint8_t*> theirs(rows.begin(), rows.begin() + half);
         if (tally_) {
@@ -279,13 +303,34 @@ void AnalysisSink::InPlace(int y, int count, const std::uint8_t* first, std::ptr
         if (counter_) counter_->AddRows(rowAt, width_, static_cast<int>(rows.size()));
     });
     try {
+        for (std::size_t h = 0; h < helpers_.size(); ++h) {
+            const std::ptrdiff_t begin = partStart(h + 1);
+            const auto n = static_cast<int>(partStart(h + 2) - begin);
+            Helper& helper = *helpers_[h];
+            const std::uint8_t* const* part = rows.data() + begin;
+            helper.worker.Post([this, &helper, part, n] { CountPart(helper, part, n); });
+        }
         CountHalfHere(mine);
         Observe(rows, ys);
     } catch (...) {
-        worker_.Wait();  // the worker reads these rows: they must outlive its job
+        // The threads read these rows: they must outlive their jobs.
+        WaitForHelpers();
+        worker_.Wait();
         throw;
     }
+    for (const auto& helper : helpers_) helper->worker.Wait();
     worker_.Wait();
+}
+
+void AnalysisSink::CountPart(Helper& helper, const std::uint8_t* const* rows, int count) const {
+    if (tally_) {
+        if (!helper.tally) helper.tally = std::make_unique<ChannelTally>();
+        for (int i = 0; i < count; ++i) helper.tally->AddBgrRow(rows[i], width_);
+    }
+    if (set_) {
+        if (!helper.set) helper.set = std::make_unique<ColorSet>();
+        helper.set->AddRows([rows](int i) { return rows[i]; }, width_, count);
+    }
 }
 
 void AnalysisSink::CountHalfHere(const std::vector<const std::uint8_t*>& rows) {
@@ -408,11 +453,15 @@ void AnalysisSink::FinishIndices() {
 void AnalysisSink::End() {
     if (indexBits_ != 0) FinishIndices();
     if (convert_ && bands_[current_].filled > 0) Flush(true);
+    for (const auto& helper : helpers_) helper->worker.Wait();
     worker_.Wait();
     if (options_.counts) {
         result_.counts = {};
         if (tally_) tally_->AddTo(result_.counts);
         if (tallyHere_) tallyHere_->AddTo(result_.counts);
+        for (const auto& helper : helpers_) {
+            if (helper->tally) helper->tally->AddTo(result_.counts);
+        }
         for (std::size_t c = 0; c < 4; ++c) result_.stats[c] = ComputeLevelStats(result_.counts[c]);
     }
     if ((options_.topColors > 0 || options_.distinct) && indexBits_ == 0) {
@@ -422,6 +471,9 @@ void AnalysisSink::End() {
             if (options_.topColors > 0) result_.top = std::move(top.top);
         } else if (set_) {
             if (setHere_) set_->Merge(*setHere_);
+            for (const auto& helper : helpers_) {
+                if (helper->set) set_->Merge(*helper->set);
+            }
             result_.distinct = set_->Count();
         } else {
             result_.distinct = 0;  // an empty picture

@@ -68,6 +68,8 @@ struct AnalysisOptions {
     vcl::TImageLimits limits{};
     // Count on a second thread while the decoder produces the next band. A program that analyses
     // several pictures at once on threads of its own gains nothing from it and may turn it off.
+    // With it, limits.Threads above 2 lets half of those threads count parts of each band too,
+    // as the decoder spreads its work over them (see vcl::TImageLimits::Threads).
     bool secondThread = true;
     // Called with every band as it is counted, for an application that reduces the picture in
     // the same pass (a thumbnail, say): each row comes once, the rows of one band in the order

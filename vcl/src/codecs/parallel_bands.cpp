@@ -41,7 +41,9 @@ class Pipeline {
     }
 
     void Run(const BandDeliverer& deliver) {
-        for (int t = 1; t < plan_.threads; ++t) {
+        // The calling thread delivers, and decodes only when no other thread could start: a
+        // piece in its hands would hold up every band after it.
+        for (int t = 1; t <= plan_.threads; ++t) {
             try {
                 threads_.emplace_back([this, t] { Work(t); });
             } catch (const std::system_error&) {
@@ -52,7 +54,7 @@ class Pipeline {
             std::unique_lock lock(mutex_);
             Slot& slot = SlotOf(b);
             while (!(started_ > b && slot.remaining == 0)) {
-                if (CanTake()) {
+                if (threads_.empty() && CanTake()) {
                     RunPiece(lock, 0);
                 } else {
                     changed_.wait(lock);

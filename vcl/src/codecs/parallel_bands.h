@@ -5,7 +5,8 @@
 //
 // The picture is cut into bands of rows, each band into pieces (the tiles of one row of tiles,
 // say), each piece decoded by any thread into the band's rows. Bands are delivered, each once all
-// its pieces are done, on the calling thread, which decodes pieces too while it waits. At most
+// its pieces are done, on the calling thread, which decodes pieces itself only when the system
+// refuses the other threads. At most
 // `slots` bands are held at once, so memory stays a few bands whatever the picture's height. A
 // piece that fails fails the picture with the fault one thread would have met first: the first
 // failing piece of the first band that has one.
@@ -22,7 +23,7 @@ struct ParallelBandsPlan {
     int bandRows = 1;          // rows of every band but the last
     int piecesPerBand = 1;     // pieces of every band
     std::size_t rowBytes = 0;  // bytes of a delivered row
-    int threads = 1;           // threads in all, the calling one among them
+    int threads = 1;           // threads that decode beside the calling one, which delivers
     int slots = 2;             // bands held at once, at least 1
 };
 
@@ -35,8 +36,9 @@ struct BandRows {
     std::uint8_t* Row(int i) const noexcept { return first + stride * i; }
 };
 
-// Decodes piece `piece` of `band` into `rows` on thread `thread` (0 the calling one, each number
-// used by one thread only, so that it may index state of the thread's own). What it returns are
+// Decodes piece `piece` of `band` into `rows` on thread `thread` (0 the calling one, 1 to
+// `threads` the others, each number used by one thread only, so that it may index state of the
+// thread's own). What it returns are
 // warnings, passed to `deliver` with the band. It may raise.
 using PieceDecoder =
     std::function<std::vector<std::string>(int thread, int piece, const BandRows& rows)>;

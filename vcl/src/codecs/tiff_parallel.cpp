@@ -43,7 +43,7 @@ ParallelBandsPlan PlanOf(const TiffStriles& s) {
     ParallelBandsPlan plan;
     plan.height = s.height;
     plan.rowBytes = s.rowBytes;
-    plan.threads = s.threads;
+    plan.threads = s.threads - 1;  // the calling thread delivers
     if (s.tiled) {
         plan.bandRows = s.tileLength;
         plan.piecesPerBand = (s.width + s.tileWidth - 1) / s.tileWidth;
