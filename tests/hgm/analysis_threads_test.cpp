@@ -1,6 +1,5 @@
 // One picture analysed with the threads of several jobs (its parts decoded on several, its bands
-// counted in parts on several) gives the numbers one thread gives. Named for the thread
-// sanitizer's run.
+// counted in parts on several) gives the numbers one thread gives.
 #include <gtest/gtest.h>
 
 #include <cstdint>

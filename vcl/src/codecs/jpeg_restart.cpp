@@ -25,7 +25,7 @@
 namespace vcl {
 namespace {
 
-// Bands of about this many pixel rows; twice as many where a band decodes a unit of rows on
+// Bands of about this many pixel rows; four times as many where a band decodes a unit of rows on
 // each side besides, so that those cost less.
 constexpr int kBandPixelRows = 64;
 // What libjpeg holds for a decompressor beside the stream: a few MCU rows of samples.
@@ -268,7 +268,7 @@ bool DecodeJpegRestarts(TStream& stream, TPictureSink& sink, const TImageLimits&
     if (!found) return false;
     const Scan& scan = *found;
     const std::int64_t units = std::max<std::int64_t>(
-        1, ((scan.context ? 2 : 1) * kBandPixelRows + scan.period * scan.mcuHeight - 1) /
+        1, ((scan.context ? 4 : 1) * kBandPixelRows + scan.period * scan.mcuHeight - 1) /
                (scan.period * scan.mcuHeight));
     const std::int64_t bandMcuRows = units * scan.period;
     const std::int64_t bands = (scan.mcuRows + bandMcuRows - 1) / bandMcuRows;
@@ -291,8 +291,8 @@ bool DecodeJpegRestarts(TStream& stream, TPictureSink& sink, const TImageLimits&
     plan.height = layout.Height;
     plan.bandRows = static_cast<int>(bandMcuRows * scan.mcuHeight);
     plan.rowBytes = layout.RowBytes();
-    plan.threads = limits.Threads - 1;  // the calling thread delivers
-    plan.slots = limits.Threads + 1;
+    plan.threads = limits.Threads;
+    plan.slots = limits.Threads + 2;
     std::size_t mostStream = 0;
     for (int band = 0; band < bands; ++band) {
         mostStream = std::max(mostStream, StreamBytes(scan, Decoded(scan, bandMcuRows, band)));
@@ -301,11 +301,11 @@ bool DecodeJpegRestarts(TStream& stream, TPictureSink& sink, const TImageLimits&
         mostStream + SaturatingProduct({kDecoderRowsPerMcuRow,
                                         static_cast<std::uint64_t>(scan.mcuHeight), plan.rowBytes});
     layout.DecoderBytes =
-        SaturatingProduct({perThread, static_cast<std::uint64_t>(limits.Threads)}) +
+        SaturatingProduct({perThread, static_cast<std::uint64_t>(limits.Threads) + 1}) +
         ParallelBandsBytes(plan);
     sink.Begin(header.facts_, layout);
 
-    std::vector<std::vector<std::uint8_t>> streams(static_cast<std::size_t>(limits.Threads));
+    std::vector<std::vector<std::uint8_t>> streams(static_cast<std::size_t>(limits.Threads) + 1);
     std::vector<std::string> told;
     DecodeBandsInParallel(
         plan,

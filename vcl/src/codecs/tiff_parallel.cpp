@@ -43,7 +43,7 @@ ParallelBandsPlan PlanOf(const TiffStriles& s) {
     ParallelBandsPlan plan;
     plan.height = s.height;
     plan.rowBytes = s.rowBytes;
-    plan.threads = s.threads - 1;  // the calling thread delivers
+    plan.threads = s.threads;
     if (s.tiled) {
         plan.bandRows = s.tileLength;
         plan.piecesPerBand = (s.width + s.tileWidth - 1) / s.tileWidth;
@@ -202,8 +202,8 @@ bool PlanTiffStriles(TiffFile& file, TiffStriles& s) {
 }
 
 std::uint64_t TiffStrilesBytes(const TiffStriles& s) {
-    const std::uint64_t buffers =
-        SaturatingProduct({static_cast<std::uint64_t>(s.threads), BufferCount(s), BufferBytes(s)});
+    const std::uint64_t buffers = SaturatingProduct(
+        {static_cast<std::uint64_t>(s.threads) + 1, BufferCount(s), BufferBytes(s)});
     const std::uint64_t bands = ParallelBandsBytes(PlanOf(s));
     return buffers > UINT64_MAX - bands ? UINT64_MAX : buffers + bands;
 }
@@ -212,7 +212,7 @@ void ReadTiffStriles(
     const TiffStriles& s, const TiffRowConverter& converter, TiffFile& file, TStream& source,
     const std::function<void(int y, int count, const std::uint8_t* first, std::ptrdiff_t stride,
                              const std::vector<std::string>& warnings)>& deliver) {
-    std::vector<Reader> readers(static_cast<std::size_t>(std::max(s.threads, 1)));
+    std::vector<Reader> readers(static_cast<std::size_t>(s.threads) + 1);
     DecodeBandsInParallel(
         PlanOf(s),
         [&](int thread, int piece, const BandRows& rows) {
