@@ -99,6 +99,7 @@ struct ThreadsCase {
     std::string name;
     std::function<Bytes()> make;
     bool splits;  // decoded in parts (else by the one-thread reader, whatever the threads)
+    int frame = 0;
 };
 
 void PrintTo(const ThreadsCase& c, std::ostream* out) {
@@ -167,6 +168,13 @@ std::vector<ThreadsCase> Cases() {
              return WriteTiff(p);
          },
          true},
+        {"TIFF second page, tiles",
+         [] {
+             return WriteTiff(std::vector<tifftest::TiffPage>{
+                 Strips(Tiff(50, 70, PHOTOMETRIC_MINISBLACK, 8, 1, COMPRESSION_LZW), 5),
+                 Tiles(Tiff(90, 130, PHOTOMETRIC_RGB, 8, 3, COMPRESSION_ADOBE_DEFLATE), 32, 16)});
+         },
+         true, 1},
         {"TIFF in one strip",
          [] { return WriteTiff(Tiff(64, 64, PHOTOMETRIC_RGB, 8, 3, COMPRESSION_LZW)); }, false},
         {"JPEG 4:2:0, a marker every MCU row", [] { return EncodeJpeg(Jpeg(203, 1201, 3, 0, 1)); },
@@ -186,9 +194,10 @@ std::vector<ThreadsCase> Cases() {
     };
 }
 
-vcl::TImageLimits OnThreads(int threads) {
+vcl::TImageLimits OnThreads(int threads, int frame = 0) {
     vcl::TImageLimits limits;
     limits.Threads = threads;
+    limits.Frame = frame;
     return limits;
 }
 
@@ -196,11 +205,12 @@ class DecodeOnThreads : public ::testing::TestWithParam<ThreadsCase> {};
 
 TEST_P(DecodeOnThreads, GivesTheOneThreadRows) {
     const Bytes file = GetParam().make();
-    const codectest::Decoded one = codectest::Decode(file, OnThreads(1));
+    const int frame = GetParam().frame;
+    const codectest::Decoded one = codectest::Decode(file, OnThreads(1, frame));
     ASSERT_EQ(one.refusal, "");
     for (const int threads : {2, 8}) {
         SCOPED_TRACE(threads);
-        const codectest::Decoded many = codectest::Decode(file, OnThreads(threads));
+        const codectest::Decoded many = codectest::Decode(file, OnThreads(threads, frame));
         ASSERT_EQ(many.refusal, "");
         EXPECT_EQ(codectest::Difference(one.sink, many.sink), "");
         EXPECT_EQ(many.sink.Warnings(), one.sink.Warnings());
