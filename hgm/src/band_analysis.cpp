@@ -129,7 +129,16 @@ void AnalysisSink::Begin(const vcl::TPictureFacts& facts, const vcl::TPictureLay
     if (layout.Format == vcl::pfDevice) {
         throw vcl::EInvalidGraphic("a decoder delivered device-dependent rows");
     }
-    if (onStart_) onStart_(layout);
+    const int helpers = HelperCount(layout);
+    if (onStart_) {
+        // The helpers' tables are held beside the decoder's memory: a budget sees them too.
+        vcl::TPictureLayout held = layout;
+        const std::uint64_t tables =
+            static_cast<std::uint64_t>(helpers) * (sizeof(ChannelTally) + ColorSet::kWords * 8);
+        held.DecoderBytes =
+            held.DecoderBytes > UINT64_MAX - tables ? UINT64_MAX : held.DecoderBytes + tables;
+        onStart_(held);
+    }
     result_.facts = facts;
     result_.width = layout.Width;
     result_.height = layout.Height;
@@ -182,12 +191,19 @@ void AnalysisSink::Begin(const vcl::TPictureFacts& facts, const vcl::TPictureLay
         band.ys.assign(static_cast<std::size_t>(rows), 0);
     }
     scratch_.assign(static_cast<std::size_t>(width_) * 3, 0);
-    // A quarter of the decoder's threads count beside this one and the worker.
-    const int helpers = options_.secondThread && !oneBand_ ? options_.limits.Threads / 4 - 1 : 0;
     helpers_.clear();
-    for (int h = 0; h < std::min(helpers, kMostHelpers); ++h) {
-        helpers_.push_back(std::make_unique<Helper>());
-    }
+    for (int h = 0; h < helpers; ++h) helpers_.push_back(std::make_unique<Helper>());
+}
+
+// A quarter of the decoder's threads count parts of each band beside this one and the worker,
+// for a picture of BGR rows larger than a band.
+int AnalysisSink::HelperCount(const vcl::TPictureLayout& layout) const noexcept {
+    const std::uint64_t bytes = static_cast<std::uint64_t>(std::max(layout.Width, 0)) * 3 *
+                                static_cast<std::uint64_t>(std::max(layout.Height, 0));
+    const int bits = vcl::BitsPerPixel(layout.Format);
+    const bool indices = !layout.Palette.empty() && (bits == 1 || bits == 4 || bits == 8);
+    if (!options_.secondThread || bytes <= kBandBytes || (indices && !options_.onBand)) return 0;
+    return std::clamp(options_.limits.Threads / 4 - 1, 0, kMostHelpers);
 }
 
 int AnalysisSink::TakeFreeSlot(Band& band) noexcept {

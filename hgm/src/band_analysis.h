@@ -88,6 +88,7 @@ class AnalysisSink final : public vcl::TPictureSink {
     // Rows of a band counted here into tables of this thread's own.
     void CountHalfHere(const std::vector<const std::uint8_t*>& rows);
     void WaitForHelpers() noexcept;
+    int HelperCount(const vcl::TPictureLayout& layout) const noexcept;
     void InPlace(int y, int count, const std::uint8_t* first, std::ptrdiff_t stride);
     void CountIndices(const std::uint8_t* row) noexcept;
     // The tally, distinct count and top colours of the indices counted.
