@@ -39,8 +39,10 @@ def files(folder):
         return paths
     from PIL import Image
     ppm = os.path.join(folder, 'threads-picture.ppm')
-    Image.fromarray(pictures.photo(10000, 10000, 2, sigma=8.0)).save(ppm)
-    Image.open(ppm).save(paths['strips.tif'], compression='tiff_adobe_deflate')
+    image = Image.fromarray(pictures.photo(10000, 10000, 2, sigma=8.0))
+    image.save(ppm)
+    image.save(paths['strips.tif'], compression='tiff_adobe_deflate')
+    del image
     subprocess.run(['tiffcp', '-m', '0', '-t', '-w', '256', '-l', '256', '-c', 'zip',
                     paths['strips.tif'], paths['tiles.tif']], check=True)
     writer = os.path.join(folder, 'restart_jpeg')

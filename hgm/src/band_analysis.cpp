@@ -195,7 +195,7 @@ void AnalysisSink::Begin(const vcl::TPictureFacts& facts, const vcl::TPictureLay
     for (int h = 0; h < helpers; ++h) helpers_.push_back(std::make_unique<Helper>());
 }
 
-// A quarter of the decoder's threads count parts of each band beside this one and the worker,
+// Half the decoder's threads count parts of each band beside this one and the worker,
 // for a picture of BGR rows larger than a band.
 int AnalysisSink::HelperCount(const vcl::TPictureLayout& layout) const noexcept {
     const std::uint64_t bytes = static_cast<std::uint64_t>(std::max(layout.Width, 0)) * 3 *
@@ -203,7 +203,7 @@ int AnalysisSink::HelperCount(const vcl::TPictureLayout& layout) const noexcept 
     const int bits = vcl::BitsPerPixel(layout.Format);
     const bool indices = !layout.Palette.empty() && (bits == 1 || bits == 4 || bits == 8);
     if (!options_.secondThread || bytes <= kBandBytes || (indices && !options_.onBand)) return 0;
-    return std::clamp(options_.limits.Threads / 4 - 1, 0, kMostHelpers);
+    return std::clamp(options_.limits.Threads / 2 - 1, 0, kMostHelpers);
 }
 
 int AnalysisSink::TakeFreeSlot(Band& band) noexcept {

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstring>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -13,7 +15,9 @@ namespace vcl {
 namespace {
 
 struct Slot {
-    std::vector<std::uint8_t> rows;
+    // Not zeroed: each piece writes its rows' pixels, and the padding is cleared on delivery.
+    // Touching a band's memory is left to the threads that decode into it.
+    std::unique_ptr<std::uint8_t[]> rows;
     int remaining = 0;  // pieces not finished
     std::vector<std::vector<std::string>> warnings;
     std::vector<std::exception_ptr> failures;
@@ -73,7 +77,14 @@ class Pipeline {
             for (std::vector<std::string>& w : slot.warnings) {
                 for (std::string& text : w) warnings.push_back(std::move(text));
             }
-            deliver(RowsOf(b), warnings);
+            const BandRows rows = RowsOf(b);
+            if (plan_.pixelBytes < plan_.rowBytes) {
+                for (int i = 0; i < rows.count; ++i) {
+                    std::memset(rows.Row(i) + plan_.pixelBytes, 0,
+                                plan_.rowBytes - plan_.pixelBytes);
+                }
+            }
+            deliver(rows, warnings);
             lock.lock();
             delivered_ = b + 1;
             lock.unlock();
@@ -88,7 +99,7 @@ class Pipeline {
         BandRows rows;
         rows.y = band * plan_.bandRows;
         rows.count = std::min(plan_.bandRows, plan_.height - rows.y);
-        rows.first = SlotOf(band).rows.data();
+        rows.first = SlotOf(band).rows.get();
         rows.stride = static_cast<std::ptrdiff_t>(plan_.rowBytes);
         return rows;
     }
@@ -109,7 +120,7 @@ class Pipeline {
         Slot& slot = SlotOf(band);
         if (piece == 0) {
             const std::size_t bytes = plan_.rowBytes * static_cast<std::size_t>(plan_.bandRows);
-            if (slot.rows.size() != bytes) slot.rows.assign(bytes, 0);
+            if (!slot.rows) slot.rows.reset(new std::uint8_t[bytes]);
             slot.remaining = plan_.piecesPerBand;
             slot.warnings.assign(static_cast<std::size_t>(plan_.piecesPerBand), {});
             slot.failures.assign(static_cast<std::size_t>(plan_.piecesPerBand), nullptr);

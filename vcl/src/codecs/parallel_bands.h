@@ -23,8 +23,11 @@ struct ParallelBandsPlan {
     int bandRows = 1;          // rows of every band but the last
     int piecesPerBand = 1;     // pieces of every band
     std::size_t rowBytes = 0;  // bytes of a delivered row
-    int threads = 1;           // threads that decode beside the calling one, which delivers
-    int slots = 2;             // bands held at once, at least 1
+    // Bytes of a row that the pieces write, the rest (its padding) cleared before delivery; a
+    // piece writes every one of them.
+    std::size_t pixelBytes = SIZE_MAX;
+    int threads = 1;  // threads that decode beside the calling one, which delivers
+    int slots = 2;    // bands held at once, at least 1
 };
 
 // One band's rows as a piece writes them: row i of the band at first + stride * i.

@@ -43,6 +43,7 @@ ParallelBandsPlan PlanOf(const TiffStriles& s) {
     ParallelBandsPlan plan;
     plan.height = s.height;
     plan.rowBytes = s.rowBytes;
+    plan.pixelBytes = s.pixelBytes;
     plan.threads = s.threads;
     if (s.tiled) {
         plan.bandRows = s.tileLength;
@@ -55,7 +56,7 @@ ParallelBandsPlan PlanOf(const TiffStriles& s) {
     // Pieces enough in hand for every thread and as many again, so that none waits for the
     // slowest band before it.
     const int wanted = 2 * s.threads;
-    plan.slots = std::max(2, (wanted + plan.piecesPerBand - 1) / plan.piecesPerBand + 1);
+    plan.slots = std::max(4, (wanted + plan.piecesPerBand - 1) / plan.piecesPerBand + 2);
     return plan;
 }
 

@@ -32,9 +32,10 @@ struct TiffStriles {
     std::size_t lineBytes = 0;  // of a strip's row (one plane's when planar)
     std::size_t tileBytes = 0;
     std::size_t tileRowBytes = 0;
-    std::vector<int> planes;    // planar: the plane of each channel the converter reads
-    TiffSampleRow interleaved;  // contiguous: the samples' places in a row (data unset)
-    std::size_t rowBytes = 0;   // of a delivered row
+    std::vector<int> planes;     // planar: the plane of each channel the converter reads
+    TiffSampleRow interleaved;   // contiguous: the samples' places in a row (data unset)
+    std::size_t rowBytes = 0;    // of a delivered row
+    std::size_t pixelBytes = 0;  // of its pixels, the rest padding
     int threads = 1;
 };
 

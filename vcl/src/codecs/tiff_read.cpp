@@ -691,6 +691,9 @@ std::optional<TiffStriles> ParallelStriles(TStream& stream, std::int64_t start, 
     if (s.planar) s.planes = ChannelSamples(pic);
     s.interleaved = Interleaved(nullptr, pic);
     s.rowBytes = pic.layout.RowBytes();
+    s.pixelBytes =
+        (static_cast<std::size_t>(s.width) * static_cast<std::size_t>(pic.layout.BitCount()) + 7) /
+        8;
     s.threads = limits.Threads;
     if (!PlanTiffStriles(file, s)) return std::nullopt;
     return s;
