@@ -182,6 +182,7 @@ bool PlanTiffStriles(TiffFile& file, TiffStriles& s) {
         const tmsize_t tileBytes = TIFFTileSize(tif);
         const tmsize_t tileRowBytes = TIFFTileRowSize(tif);
         if (s.tileWidth <= 0 || s.tileLength <= 0 || tileBytes <= 0 || tileRowBytes <= 0 ||
+            static_cast<std::uint64_t>(tileRowBytes) < s.leastTileRowBytes ||
             static_cast<std::uint64_t>(tileBytes) < static_cast<std::uint64_t>(tileRowBytes) *
                                                         static_cast<std::uint64_t>(s.tileLength)) {
             return false;  // the one-thread reader says what is wrong
@@ -191,6 +192,7 @@ bool PlanTiffStriles(TiffFile& file, TiffStriles& s) {
     } else {
         const tmsize_t lineBytes = TIFFScanlineSize(tif);
         if (s.rowsPerStrip <= 0 || lineBytes <= 0 ||
+            static_cast<std::uint64_t>(lineBytes) < s.leastLineBytes ||
             static_cast<std::uint64_t>(lineBytes) * static_cast<std::uint64_t>(s.rowsPerStrip) >
                 kMostStripBytes) {
             return false;

@@ -27,8 +27,13 @@ struct TiffStriles {
     int width = 0;
     int height = 0;
     int tileWidth = 0;
-    int tileLength = 0;         // clamped to the height
-    int rowsPerStrip = 0;       // clamped to the height
+    int tileLength = 0;    // clamped to the height
+    int rowsPerStrip = 0;  // clamped to the height
+    // The least bytes a strip's row and a tile's row must take for the samples the converter
+    // reads (one plane's when planar): a page whose libtiff sizes are less is left to the
+    // one-thread reader, which refuses it.
+    std::uint64_t leastLineBytes = 0;
+    std::uint64_t leastTileRowBytes = 0;
     std::size_t lineBytes = 0;  // of a strip's row (one plane's when planar)
     std::size_t tileBytes = 0;
     std::size_t tileRowBytes = 0;

@@ -689,6 +689,8 @@ std::optional<TiffStriles> ParallelStriles(TStream& stream, std::int64_t start, 
     s.tileLength = static_cast<int>(std::min(pic.tileLength, pic.height));
     s.rowsPerStrip = static_cast<int>(pic.rowsPerStrip);
     if (s.planar) s.planes = ChannelSamples(pic);
+    s.leastLineBytes = SampleBytes(pic, pic.width, !s.planar);
+    s.leastTileRowBytes = SampleBytes(pic, pic.tileWidth, !s.planar);
     s.interleaved = Interleaved(nullptr, pic);
     s.rowBytes = pic.layout.RowBytes();
     s.pixelBytes =
