@@ -13,6 +13,8 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "codecs/decoder_support.h"
@@ -28,6 +30,8 @@ namespace {
 // Bands of about this many pixel rows; four times as many where a band decodes a unit of rows on
 // each side besides, so that those cost less.
 constexpr int kBandPixelRows = 64;
+// Entropy-coded data shorter than this is searched for markers on one thread.
+constexpr std::size_t kSearchedAlone = std::size_t{4} << 20;
 // What libjpeg holds for a decompressor beside the stream: a few MCU rows of samples.
 constexpr std::uint64_t kDecoderRowsPerMcuRow = 4;
 
@@ -50,9 +54,50 @@ int Word(std::span<const std::uint8_t> b, std::size_t at) {
     return (b[at] << 8) | b[at + 1];
 }
 
+// The 0xFF before each marker in the entropy-coded data from `from` on: a byte after a 0xFF that
+// is neither a stuffed 0 nor another 0xFF, which needs no state to tell, so that large data is
+// searched in parts on `threads` threads.
+void FindMarkersIn(std::span<const std::uint8_t> b, std::size_t from, std::size_t to,
+                   std::vector<std::size_t>& out) {
+    while (from < to) {
+        const void* found = std::memchr(b.data() + from, 0xFF, to - from);
+        if (found == nullptr) return;
+        const auto at =
+            static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - b.data());
+        if (at + 1 < b.size() && b[at + 1] != 0x00 && b[at + 1] != 0xFF) out.push_back(at);
+        from = at + 1;
+    }
+}
+
+std::vector<std::size_t> FindMarkers(std::span<const std::uint8_t> b, std::size_t from,
+                                     int threads) {
+    const std::size_t bytes = b.size() - from;
+    const std::size_t parts =
+        bytes < kSearchedAlone ? 1 : static_cast<std::size_t>(std::clamp(threads, 1, 64));
+    std::vector<std::vector<std::size_t>> found(parts);
+    const auto search = [&](std::size_t part) {
+        FindMarkersIn(b, from + bytes * part / parts, from + bytes * (part + 1) / parts,
+                      found[part]);
+    };
+    {
+        std::vector<std::jthread> helpers;
+        for (std::size_t part = 1; part < parts; ++part) {
+            try {
+                helpers.emplace_back(search, part);
+            } catch (const std::system_error&) {
+                search(part);  // refused: searched here
+            }
+        }
+        search(0);
+    }
+    std::vector<std::size_t> all;
+    for (const auto& part : found) all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
 // The frame and the one scan of a baseline or extended sequential Huffman-coded file with a
 // restart interval, its markers found and counted; nullopt for any other file.
-std::optional<Scan> ReadScan(std::span<const std::uint8_t> b) {
+std::optional<Scan> ReadScan(std::span<const std::uint8_t> b, int threads) {
     if (b.size() < 4 || b[0] != 0xFF || b[1] != 0xD8) return std::nullopt;
     Scan scan;
     std::size_t pos = 2;
@@ -105,30 +150,24 @@ std::optional<Scan> ReadScan(std::span<const std::uint8_t> b) {
     if (scan.interval <= 0 || scan.width <= 0 || scan.height <= 0) return std::nullopt;
 
     // The markers, each numbered as it should be; the data must end at the end marker.
-    std::size_t p = scan.headerEnd;
-    for (;;) {
-        const void* found = std::memchr(b.data() + p, 0xFF, b.size() - p);
-        if (found == nullptr) return std::nullopt;
-        std::size_t j =
-            static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - b.data());
-        while (j < b.size() && b[j] == 0xFF) ++j;
-        if (j >= b.size()) return std::nullopt;
-        const int marker = b[j];
-        if (marker == 0x00) {
-            p = j + 1;
-        } else if (marker >= 0xD0 && marker <= 0xD7) {
+    const std::vector<std::size_t> markers = FindMarkers(b, scan.headerEnd, threads);
+    bool ended = false;
+    for (const std::size_t at : markers) {
+        const int marker = b[at + 1];
+        if (marker >= 0xD0 && marker <= 0xD7) {
             if (static_cast<std::size_t>(marker - 0xD0) != scan.restarts.size() % 8) {
                 return std::nullopt;
             }
-            scan.restarts.push_back(j - 1);
-            p = j + 1;
+            scan.restarts.push_back(at);
         } else if (marker == 0xD9) {
-            scan.end = j - 1;
+            scan.end = at;
+            ended = true;
             break;
         } else {
             return std::nullopt;
         }
     }
+    if (!ended) return std::nullopt;
 
     const int mcuWidth = components == 1 ? 8 : 8 * hMax;
     scan.mcuHeight = components == 1 ? 8 : 8 * vMax;
@@ -264,7 +303,7 @@ bool DecodeJpegRestarts(TStream& stream, TPictureSink& sink, const TImageLimits&
     const std::int64_t position = stream.Position();
     if (position < 0 || static_cast<std::uint64_t>(position) >= all.size()) return false;
     const std::span<const std::uint8_t> bytes = all.subspan(static_cast<std::size_t>(position));
-    const std::optional<Scan> found = ReadScan(bytes);
+    const std::optional<Scan> found = ReadScan(bytes, limits.Threads);
     if (!found) return false;
     const Scan& scan = *found;
     const std::int64_t units = std::max<std::int64_t>(

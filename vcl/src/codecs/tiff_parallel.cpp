@@ -3,6 +3,7 @@
 #include <tiffio.h>
 
 #include <algorithm>
+#include <deque>
 #include <memory>
 #include <optional>
 
@@ -143,15 +144,44 @@ void ReadTile(const TiffStriles& s, const TiffRowConverter& converter, Reader& r
     }
 }
 
+// Bytes of the file that are read, given back in runs of adjacent striles: each release makes
+// every thread's view of the mapping change, so they are made a few MiB at a time.
+class Releaser {
+  public:
+    explicit Releaser(TStream& source) : source_(source) {}
+    Releaser(const Releaser&) = delete;
+    Releaser& operator=(const Releaser&) = delete;
+    ~Releaser() { Flush(); }
+
+    void Add(std::uint64_t begin, std::uint64_t end) noexcept {
+        if (begin != end_) {
+            Flush();
+            begin_ = begin;
+        }
+        end_ = end;
+        if (end_ - begin_ >= kReleaseStep) Flush();
+    }
+    void Flush() noexcept {
+        if (end_ > begin_) source_.Release(begin_, end_);
+        begin_ = end_;
+    }
+
+  private:
+    static constexpr std::uint64_t kReleaseStep = std::uint64_t{4} << 20;
+    TStream& source_;
+    std::uint64_t begin_ = 0;
+    std::uint64_t end_ = 0;
+};
+
 // The band's data is read: the memory its pages hold may go (a mapped file's pages would
-// otherwise stay in the process as the threads pass over them).
-void ReleaseBand(const TiffStriles& s, TiffFile& file, TStream& source, const BandRows& rows) {
+// otherwise stay in the process as the threads pass over them). One releaser a plane.
+void ReleaseBand(const TiffStriles& s, TiffFile& file, std::deque<Releaser>& planes,
+                 const BandRows& rows) {
     TIFF* tif = file.Handle();
-    const std::size_t planes = BufferCount(s);
     const auto y = static_cast<std::uint32_t>(rows.y);
     const int across = s.tiled ? (s.width + s.tileWidth - 1) / s.tileWidth : 1;
     const int down = s.tiled ? 1 : (rows.count + s.rowsPerStrip - 1) / s.rowsPerStrip;
-    for (std::size_t p = 0; p < planes; ++p) {
+    for (std::size_t p = 0; p < planes.size(); ++p) {
         const auto plane = static_cast<std::uint16_t>(s.planar ? s.planes[p] : 0);
         for (int i = 0; i < across * down; ++i) {
             const std::uint32_t strile =
@@ -164,7 +194,7 @@ void ReleaseBand(const TiffStriles& s, TiffFile& file, TStream& source, const Ba
             const std::uint64_t bytes =
                 error ? 0 : TIFFGetStrileByteCountWithErr(tif, strile, &error);
             if (error == 0 && bytes > 0) {
-                source.Release(s.fileStart + offset, s.fileStart + offset + bytes);
+                planes[p].Add(s.fileStart + offset, s.fileStart + offset + bytes);
             }
         }
     }
@@ -216,6 +246,8 @@ void ReadTiffStriles(
     const std::function<void(int y, int count, const std::uint8_t* first, std::ptrdiff_t stride,
                              const std::vector<std::string>& warnings)>& deliver) {
     std::vector<Reader> readers(static_cast<std::size_t>(s.threads) + 1);
+    std::deque<Releaser> releasers;
+    for (std::size_t p = 0; p < BufferCount(s); ++p) releasers.emplace_back(source);
     DecodeBandsInParallel(
         PlanOf(s),
         [&](int thread, int piece, const BandRows& rows) {
@@ -230,7 +262,7 @@ void ReadTiffStriles(
         },
         [&](const BandRows& rows, const std::vector<std::string>& warnings) {
             deliver(rows.y, rows.count, rows.first, rows.stride, warnings);
-            ReleaseBand(s, file, source, rows);
+            ReleaseBand(s, file, releasers, rows);
         });
 }
 
