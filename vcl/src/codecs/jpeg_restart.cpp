@@ -32,6 +32,9 @@ namespace {
 constexpr int kBandPixelRows = 64;
 // Entropy-coded data shorter than this is searched for markers on one thread.
 constexpr std::size_t kSearchedAlone = std::size_t{4} << 20;
+// A mapped file's pages are given back a few MiB at a time: each release changes every thread's
+// view of the mapping.
+constexpr std::size_t kReleaseStep = std::size_t{4} << 20;
 // What libjpeg holds for a decompressor beside the stream: a few MCU rows of samples.
 constexpr std::uint64_t kDecoderRowsPerMcuRow = 4;
 
@@ -346,6 +349,7 @@ bool DecodeJpegRestarts(TStream& stream, TPictureSink& sink, const TImageLimits&
 
     std::vector<std::vector<std::uint8_t>> streams(static_cast<std::size_t>(limits.Threads) + 1);
     std::vector<std::string> told;
+    std::size_t released = 0;
     DecodeBandsInParallel(
         plan,
         [&](int thread, int, const BandRows& rows) {
@@ -371,6 +375,15 @@ bool DecodeJpegRestarts(TStream& stream, TPictureSink& sink, const TImageLimits&
                 sink.Warning(w);
             }
             sink.Rows(rows.y, rows.count, rows.first, rows.stride);
+            // The data before the next band's is read: a mapped file's pages may go.
+            const int next = rows.y / plan.bandRows + 1;
+            const std::size_t until =
+                next < bands ? SegmentsOf(scan, Decoded(scan, bandMcuRows, next)).from : scan.end;
+            if (until >= released + kReleaseStep || next == bands) {
+                const auto at = static_cast<std::uint64_t>(position);
+                stream.Release(at + released, at + until);
+                released = until;
+            }
         });
     stream.SetPosition(position + static_cast<std::int64_t>(scan.end) + 2);
     sink.End();
