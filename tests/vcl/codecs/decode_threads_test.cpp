@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -190,6 +191,15 @@ std::vector<ThreadsCase> Cases() {
          true},
         {"JPEG 4:2:0, a marker every 16 MCU rows (two bands)",
          [] { return EncodeJpeg(Jpeg(40, 290, 3, 0, 16)); }, true},
+        {"JPEG of more than a MiB of data, its markers sought on several threads",
+         [] {
+             codectest::JpegFixture f = Jpeg(1024, 1024, 3, 0, 1);
+             f.quality = 100;
+             const Bytes file = EncodeJpeg(f);
+             if (file.size() <= (std::size_t{1} << 20)) throw std::logic_error("too small");
+             return file;
+         },
+         true},
         {"JPEG without restart markers", [] { return EncodeJpeg(Jpeg(64, 300, 3, 0)); }, false},
     };
 }

@@ -31,7 +31,7 @@ namespace {
 // each side besides, so that those cost less.
 constexpr int kBandPixelRows = 64;
 // Entropy-coded data shorter than this is searched for markers on one thread.
-constexpr std::size_t kSearchedAlone = std::size_t{4} << 20;
+constexpr std::size_t kSearchedAlone = std::size_t{1} << 20;
 // A mapped file's pages are given back a few MiB at a time: each release changes every thread's
 // view of the mapping.
 constexpr std::size_t kReleaseStep = std::size_t{4} << 20;
