@@ -17,6 +17,8 @@ It prints, each part measured in one run with the tools interleaved (medians):
   4. `colors` and `report` with `-j 8` against `-j 1` over 200 files, with their peak memory.
   5. every format beside its decode floor and the peers, small pictures, --top on 100 MP: the
      targets are the rows of format_floors.py.
+  6. one 100 MP picture (TIFF strips, TIFF tiles, JPEG restart intervals) with -j 8 against -j 1:
+     the targets are the rows of one_picture_threads.py.
 Targets (ratios): png and jpg at most 0.35x the decode, bmp at most 0.2x; peak memory at most
 24 MB on the 12 MP photo and 32 MB on 100 MP; in process at or below the floor; -j 8 at least 6x.
 Each row says whether its target is met; with --check a missed one makes the exit status 1.
@@ -173,7 +175,8 @@ def main():
     parser.add_argument('--today', help='another hgm to time beside this one (a "today" column)')
     parser.add_argument('--reps', type=int, default=7)
     parser.add_argument('--skip', default='',
-                        help='comma list of parts to skip: peers,inproc,large,batch,formats')
+                        help='comma list of parts to skip: peers,inproc,large,batch,formats,'
+                        'threads')
     parser.add_argument('--check', action='store_true', help='exit 1 when a target is missed')
     args = parser.parse_args()
     skip = set(filter(None, args.skip.split(',')))
@@ -249,6 +252,10 @@ def main():
         import format_floors
         for line in format_floors.run(args, hgm):
             print(f'MISSED: {line}')
+            targets.missed.append(line)
+    if 'threads' not in skip:
+        import one_picture_threads
+        for line in one_picture_threads.run(args, hgm):
             targets.missed.append(line)
     if targets.missed:
         print('\n# missed: ' + '; '.join(targets.missed))

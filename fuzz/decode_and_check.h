@@ -128,4 +128,18 @@ inline void CheckFramesInOrder(const std::uint8_t* data, std::size_t size, const
     }
 }
 
+// The same input decoded on several threads (TIFF strips and tiles, JPEG restart intervals) must
+// come out as on one: refused both times, or the same picture.
+inline void CheckThreadsAgree(const std::uint8_t* data, std::size_t size, Hooks hooks) {
+    std::vector<std::uint8_t> file(data, data + size);
+    if (hooks.mend != nullptr) hooks.mend(file);
+    codectest::CheckingSink one(codectest::RowUse::Kept);
+    codectest::CheckingSink many(codectest::RowUse::Kept);
+    const bool decoded = DecodeInto(file, one, hooks);
+    hooks.limits.Threads = 4;
+    Check(DecodeInto(file, many, hooks) == decoded);
+    Check(many.Faults().empty());
+    if (decoded) Check(codectest::Difference(one, many).empty());
+}
+
 }  // namespace fuzzcheck

@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes straight to the TIFF decoder (whatever detection would say) through the
-// common checks: never a crash, leak, print or read outside the bytes.
+// common checks: never a crash, leak, print or read outside the bytes; the same on several
+// threads.
 #include <tiffio.h>
 
 #include <cstdarg>
@@ -33,6 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     hooks.formats = {vcl::TPictureFormat::Tiff};
     hooks.decode = vcl::DecodeTiff;
     fuzzcheck::DecodeAndCheck(data, size, hooks);
+    fuzzcheck::CheckThreadsAgree(data, size, hooks);
     // A later frame (page), chosen by the input's last byte.
     hooks.limits.Frame = size > 0 ? 1 + data[size - 1] % 3 : 1;
     fuzzcheck::DecodeAndCheck(data, size, hooks);

@@ -106,6 +106,19 @@ Bytes Jpeg(int components, J_COLOR_SPACE input, J_COLOR_SPACE stored, bool adobe
     return codectest::EncodeJpeg(fixture);
 }
 
+// Restart markers at every MCU row, over rows enough for two bands decoded on two threads.
+Bytes RestartedJpeg() {
+    codectest::JpegFixture fixture;
+    fixture.width = 24;
+    fixture.height = 300;
+    fixture.quality = 75;
+    fixture.restartRows = 1;
+    for (int i = 0; i < fixture.width * fixture.height * 3; ++i) {
+        fixture.samples.push_back(static_cast<std::uint8_t>(i * 13 + i / 7));
+    }
+    return codectest::EncodeJpeg(fixture);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -156,6 +169,7 @@ int main(int argc, char** argv) {
     Save(jpeg + "/arithmetic.jpg", Jpeg(3, JCS_RGB, JCS_UNKNOWN, false, false, arithmetic));
     Save(jpeg + "/arithmetic-progressive.jpg",
          Jpeg(3, JCS_RGB, JCS_UNKNOWN, false, true, arithmetic));
+    Save(jpeg + "/restart-markers.jpg", RestartedJpeg());
     JpegExtras profiled;
     profiled.profile = srgb;
     Save(jpeg + "/rgb-icc.jpg", Jpeg(3, JCS_RGB, JCS_UNKNOWN, false, false, profiled));

@@ -101,6 +101,10 @@ int main(int argc, char** argv) {
          {With(Page(PHOTOMETRIC_MINISBLACK, 8, 1, COMPRESSION_LZW), contig, 2, {},
                PREDICTOR_HORIZONTAL)},
          "w"},
+        // Strips enough to be decoded on several threads.
+        {"grey-8bit-lzw-many-strips",
+         {With(Page(PHOTOMETRIC_MINISBLACK, 8, 1, COMPRESSION_LZW, 12, 160), contig, 2)},
+         "w"},
         {"grey-12bit", {Page(PHOTOMETRIC_MINISBLACK, 12, 1, COMPRESSION_NONE)}, "w"},
         {"grey-16bit-deflate-be",
          {With(Page(PHOTOMETRIC_MINISBLACK, 16, 1, COMPRESSION_ADOBE_DEFLATE), contig, 3, {},

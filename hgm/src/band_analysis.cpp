@@ -32,6 +32,8 @@ constexpr std::uint64_t kRunsPerThread = 2;
 // come one after another, and a sleeping thread woke too late to share a picture of a million
 // pixels on a busy machine.
 constexpr std::chrono::microseconds kWorkerLingers{100};
+// More threads counting one band than this gain nothing over the memory they read.
+constexpr int kMostHelpers = 7;
 
 }  // namespace
 
@@ -134,6 +136,7 @@ AnalysisSink::AnalysisSink(const AnalysisOptions& options,
     : options_(options), onStart_(std::move(onStart)), worker_(options.secondThread) {}
 
 AnalysisSink::~AnalysisSink() {
+    WaitForHelpers();
     try {
         worker_.Wait();
     } catch (...) {
@@ -141,11 +144,30 @@ AnalysisSink::~AnalysisSink() {
     }
 }
 
+void AnalysisSink::WaitForHelpers() noexcept {
+    for (const auto& helper : helpers_) {
+        try {
+            helper->worker.Wait();
+        } catch (...) {
+            // Raised again by the call that waits for its result; here it is only stopped.
+        }
+    }
+}
+
 void AnalysisSink::Begin(const vcl::TPictureFacts& facts, const vcl::TPictureLayout& layout) {
     if (layout.Format == vcl::pfDevice) {
         throw vcl::EInvalidGraphic("a decoder delivered device-dependent rows");
     }
-    if (onStart_) onStart_(layout);
+    const int helpers = HelperCount(layout);
+    if (onStart_) {
+        // The helpers' tables are held beside the decoder's memory: a budget sees them too.
+        vcl::TPictureLayout held = layout;
+        const std::uint64_t tables =
+            static_cast<std::uint64_t>(helpers) * (sizeof(ChannelTally) + ColorSet::kWords * 8);
+        held.DecoderBytes =
+            held.DecoderBytes > UINT64_MAX - tables ? UINT64_MAX : held.DecoderBytes + tables;
+        onStart_(held);
+    }
     result_.facts = facts;
     result_.width = layout.Width;
     result_.height = layout.Height;
@@ -198,6 +220,19 @@ void AnalysisSink::Begin(const vcl::TPictureFacts& facts, const vcl::TPictureLay
         band.ys.assign(static_cast<std::size_t>(rows), 0);
     }
     scratch_.assign(static_cast<std::size_t>(width_) * 3, 0);
+    helpers_.clear();
+    for (int h = 0; h < helpers; ++h) helpers_.push_back(std::make_unique<Helper>());
+}
+
+// Half the decoder's threads count parts of each band beside this one and the worker,
+// for a picture of BGR rows larger than a band.
+int AnalysisSink::HelperCount(const vcl::TPictureLayout& layout) const noexcept {
+    const std::uint64_t bytes = static_cast<std::uint64_t>(std::max(layout.Width, 0)) * 3 *
+                                static_cast<std::uint64_t>(std::max(layout.Height, 0));
+    const int bits = vcl::BitsPerPixel(layout.Format);
+    const bool indices = !layout.Palette.empty() && (bits == 1 || bits == 4 || bits == 8);
+    if (!options_.secondThread || bytes <= kBandBytes || (indices && !options_.onBand)) return 0;
+    return std::clamp(options_.limits.Threads / 2 - 1, 0, kMostHelpers);
 }
 
 int AnalysisSink::TakeFreeSlot(Band& band) noexcept {
@@ -296,8 +331,13 @@ void AnalysisSink::InPlace(int y, int count, const std::uint8_t* first, std::ptr
         CountRows(rows, ys);
         return;
     }
-    const auto half = static_cast<std::ptrdiff_t>(count / 2);
-    const std::vector<const std::uint8_t*> mine(rows.begin() + half, rows.end());
+    // Parts of the rows: the worker's first, then each helper's, then this thread's.
+    const std::size_t parts = helpers_.size() + 2;
+    const auto partStart = [&](std::size_t part) {
+        return static_cast<std::ptrdiff_t>(part * rows.size() / parts);
+    };
+    const std::ptrdiff_t half = partStart(1);
+    const std::vector<const std::uint8_t*> mine(rows.begin() + partStart(parts - 1), rows.end());
     worker_.Post([this, &rows, half] {
         const std::vector<const std::uint8_t*> theirs(rows.begin(), rows.begin() + half);
         if (tally_) {
@@ -308,13 +348,34 @@ void AnalysisSink::InPlace(int y, int count, const std::uint8_t* first, std::ptr
         if (counter_) counter_->AddRows(rowAt, width_, static_cast<int>(rows.size()));
     });
     try {
+        for (std::size_t h = 0; h < helpers_.size(); ++h) {
+            const std::ptrdiff_t begin = partStart(h + 1);
+            const auto n = static_cast<int>(partStart(h + 2) - begin);
+            Helper& helper = *helpers_[h];
+            const std::uint8_t* const* part = rows.data() + begin;
+            helper.worker.Post([this, &helper, part, n] { CountPart(helper, part, n); });
+        }
         CountHalfHere(mine);
         Observe(rows, ys);
     } catch (...) {
-        worker_.Wait();  // the worker reads these rows: they must outlive its job
+        // The threads read these rows: they must outlive their jobs.
+        WaitForHelpers();
+        worker_.Wait();
         throw;
     }
+    for (const auto& helper : helpers_) helper->worker.Wait();
     worker_.Wait();
+}
+
+void AnalysisSink::CountPart(Helper& helper, const std::uint8_t* const* rows, int count) const {
+    if (tally_) {
+        if (!helper.tally) helper.tally = std::make_unique<ChannelTally>();
+        for (int i = 0; i < count; ++i) helper.tally->AddBgrRow(rows[i], width_);
+    }
+    if (set_) {
+        if (!helper.set) helper.set = std::make_unique<ColorSet>();
+        helper.set->AddRows([rows](int i) { return rows[i]; }, width_, count);
+    }
 }
 
 void AnalysisSink::CountHalfHere(const std::vector<const std::uint8_t*>& rows) {
@@ -437,11 +498,15 @@ void AnalysisSink::FinishIndices() {
 void AnalysisSink::End() {
     if (indexBits_ != 0) FinishIndices();
     if (convert_ && bands_[current_].filled > 0) Flush(true);
+    for (const auto& helper : helpers_) helper->worker.Wait();
     worker_.Wait();
     if (options_.counts) {
         result_.counts = {};
         if (tally_) tally_->AddTo(result_.counts);
         if (tallyHere_) tallyHere_->AddTo(result_.counts);
+        for (const auto& helper : helpers_) {
+            if (helper->tally) helper->tally->AddTo(result_.counts);
+        }
         result_.stats = ComputeFourLevelStats(result_.counts);
     }
     if ((options_.topColors > 0 || options_.distinct) && indexBits_ == 0) {
@@ -451,6 +516,9 @@ void AnalysisSink::End() {
             if (options_.topColors > 0) result_.top = std::move(top.top);
         } else if (set_) {
             if (setHere_) set_->Merge(*setHere_);
+            for (const auto& helper : helpers_) {
+                if (helper->set) set_->Merge(*helper->set);
+            }
             result_.distinct = set_->Count();
         } else {
             result_.distinct = 0;  // an empty picture

@@ -115,8 +115,10 @@ class AnalysisSink final : public vcl::TPictureSink {
     void CountRows(const std::vector<const std::uint8_t*>& rows, const std::vector<int>& ys);
     // Passes rows to options_.onBand.
     void Observe(const std::vector<const std::uint8_t*>& rows, const std::vector<int>& ys) const;
-    // Half the rows of a band counted here into tables of this thread's own.
+    // Rows of a band counted here into tables of this thread's own.
     void CountHalfHere(const std::vector<const std::uint8_t*>& rows);
+    void WaitForHelpers() noexcept;
+    int HelperCount(const vcl::TPictureLayout& layout) const noexcept;
     void InPlace(int y, int count, const std::uint8_t* first, std::ptrdiff_t stride);
     void CountIndices(const std::uint8_t* row) noexcept;
     // The tally, distinct count and top colours of the indices counted.
@@ -134,6 +136,16 @@ class AnalysisSink final : public vcl::TPictureSink {
     // This thread's tables for bands counted in place, added to the worker's at the end.
     std::unique_ptr<ChannelTally> tallyHere_;
     std::unique_ptr<ColorSet> setHere_;
+    // Threads of their own for more parts of a band counted in place, when the decoder works on
+    // several (options.limits.Threads), each with tables of its own.
+    struct Helper {
+        BandWorker worker;
+        std::unique_ptr<ChannelTally> tally;
+        std::unique_ptr<ColorSet> set;
+    };
+    std::vector<std::unique_ptr<Helper>> helpers_;
+    // Rows counted by a helper into its tables.
+    void CountPart(Helper& helper, const std::uint8_t* const* rows, int count) const;
     Band bands_[2];
     int current_ = 0;
     std::vector<std::uint8_t> scratch_;  // one converted row, for rows counted here

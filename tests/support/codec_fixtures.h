@@ -154,6 +154,10 @@ struct JpegFixture {
     std::vector<jpeg_scan_info> scans;  // a scan script of one's own (progressive ones)
     Bytes iccProfile;                   // written in APP2 markers when not empty
     Bytes samples;                      // width * height * components, row by row
+    int restartInterval = 0;            // MCUs between restart markers (0: none)
+    int restartRows = 0;                // or MCU rows between them
+    // Luma's sampling factors as h * 10 + v (11: 4:4:4, 21: 4:2:2); 0 keeps libjpeg's 4:2:0.
+    int lumaSampling = 0;
 };
 
 namespace detail {
@@ -180,6 +184,12 @@ inline bool JpegWriteGuarded(jpeg_compress_struct& c, JpegFailure& failure,
     c.write_Adobe_marker = fixture.adobeMarker ? TRUE : FALSE;
     jpeg_set_quality(&c, fixture.quality, TRUE);
     if (fixture.progressive) jpeg_simple_progression(&c);
+    c.restart_interval = static_cast<unsigned int>(fixture.restartInterval);
+    c.restart_in_rows = fixture.restartRows;
+    if (fixture.lumaSampling != 0) {
+        c.comp_info[0].h_samp_factor = fixture.lumaSampling / 10;
+        c.comp_info[0].v_samp_factor = fixture.lumaSampling % 10;
+    }
     c.optimize_coding = fixture.optimizeCoding ? TRUE : FALSE;
     c.arith_code = fixture.arithmetic ? TRUE : FALSE;
     if (!fixture.scans.empty()) {

@@ -75,6 +75,8 @@ struct AnalysisOptions {
     // several pictures at once on threads of its own gains nothing from it and may turn it off.
     // It also lets a large pixel view asked for its counts alone be counted on up to 8 threads,
     // kept from one call to the next.
+    // With it, limits.Threads above 2 lets half of those threads count parts of each band too,
+    // as the decoder spreads its work over them (see vcl::TImageLimits::Threads).
     bool secondThread = true;
     // Called with every band as it is counted, for an application that reduces the picture in
     // the same pass (a thumbnail, say): each row comes once, the rows of one band in the order

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -14,6 +15,14 @@
 
 namespace hgm::cli {
 
+namespace {
+
+// The budget a picture's decoding thread needs room for: its strips or segments, a few bands held
+// for delivery, and a counting thread's tables now and then.
+constexpr std::uint64_t kThreadRoom = std::uint64_t{32} << 20;
+
+}  // namespace
+
 BatchSettings BatchOptions(const Args& args) {
     BatchSettings settings;
     settings.mode = OutputModeOption(args);
@@ -21,6 +30,11 @@ BatchSettings BatchOptions(const Args& args) {
     settings.jobs = JobsOption(args);
     settings.memoryBudget = MemoryBudgetOption(args);
     settings.images = ImageArguments(args);
+    // The jobs not taken by other images decode and count one image's parts beside each other,
+    // as far as the budget has room for their buffers.
+    const std::size_t spare = settings.jobs / std::max<std::size_t>(settings.images.size(), 1);
+    settings.limits.Threads = static_cast<int>(std::clamp<std::uint64_t>(
+        std::min<std::uint64_t>(spare, settings.memoryBudget / kThreadRoom), 1, 256));
     settings.strict = args.Has("--strict");
     return settings;
 }

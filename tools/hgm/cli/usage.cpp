@@ -12,7 +12,10 @@ struct Usage {
 // one --help says all.
 #define HGM_BATCH_OPTIONS                                                                        \
     "  -j, --jobs N        images analysed at once (default: the CPUs it may use: the\n"         \
-    "                      affinity mask, or the cgroup's cpu.max quota if fewer)\n"             \
+    "                      affinity mask, or the cgroup's cpu.max quota if fewer); fewer\n"      \
+    "                      images than N share the rest: a TIFF's strips or tiles and a\n"       \
+    "                      JPEG's restart intervals are decoded on several threads (as many\n"   \
+    "                      as the memory budget has 32 MiB for)\n"                               \
     "  --files-from FILE   also the images named in FILE, one a line ('-': standard input)\n"    \
     "  -0, --null          names in FILE are separated by NUL bytes (as find -print0 writes)\n"  \
     "  --json              an array of JSON objects, one an image, in argument order\n"          \

@@ -9,6 +9,11 @@ struct TImageLimits {
     // The frame (page, top-level image) to decode, 0 the first: the composed picture a viewer
     // shows. A form whose reader cannot yet choose a frame refuses any frame but the first.
     int Frame = 0;
+    // The threads a reader may decode one picture on (1: the calling thread alone). A form whose
+    // data falls into parts that decode on their own (TIFF strips and tiles, JPEG restart
+    // intervals) spreads them over that many threads of its own; its rows still reach the sink
+    // in order, on the calling thread, which then only delivers them.
+    int Threads = 1;
 };
 
 }  // namespace vcl

@@ -24,6 +24,7 @@
 #include "codecs/bitmap_sink.h"
 #include "codecs/decoder_support.h"
 #include "codecs/decoders.h"
+#include "codecs/jpeg_restart.h"
 #include "codecs/row_band.h"
 #include "vcl/bitmap.h"
 #include "vcl/exception.h"
@@ -437,6 +438,7 @@ void ReadCmykRows(JpegDecoder& decoder, TPictureSink& sink, int width, int heigh
 }  // namespace
 
 void DecodeJpeg(TStream& stream, TPictureSink& sink, const TImageLimits& limits) {
+    if (DecodeJpegRestarts(stream, sink, limits)) return;
     JpegDecoder decoder(stream);
     JpegContext& ctx = decoder.Context();
     jpeg_decompress_struct& info = ctx.info;

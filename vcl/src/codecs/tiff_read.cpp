@@ -23,6 +23,7 @@
 #include "codecs/row_band.h"
 #include "codecs/tiff_directories.h"
 #include "codecs/tiff_file.h"
+#include "codecs/tiff_parallel.h"
 #include "codecs/tiff_rows.h"
 #include "vcl/exception.h"
 #include "vcl/memory_stream.h"
@@ -382,11 +383,23 @@ class Delivery {
         deep.Deliver(y, band.Count());
         band.Deliver();
     }
+    // A band of the parallel reader, with what its handles warned of (each warning once).
+    void Rows(int y, int count, const std::uint8_t* first, std::ptrdiff_t stride,
+              const std::vector<std::string>& told) {
+        for (const std::string& w : told) {
+            if (std::find(told_.begin(), told_.end(), w) != told_.end()) continue;
+            told_.push_back(w);
+            warnings_.push_back(w);
+        }
+        Flush();
+        sink_.Rows(y, count, first, stride);
+    }
 
   private:
     TiffFile& file_;
     TPictureSink& sink_;
     std::vector<std::string> warnings_;
+    std::vector<std::string> told_;
 };
 
 // The plane, or the offset within a pixel, of each channel the converter reads.
@@ -713,6 +726,43 @@ std::uint64_t MaxAllocation(const TImageLimits& limits, std::uint64_t size) {
     return std::min<std::uint64_t>(std::max(pictureBytes, size) + kSpare, INT64_MAX);
 }
 
+// The page's strips or tiles on limits.Threads threads, when the file lies in memory and the page
+// is read through the plain path in pieces worth sharing.
+std::optional<TiffStriles> ParallelStriles(TStream& stream, std::int64_t start, std::uint64_t size,
+                                           TiffFile& file, const TiffPicture& pic,
+                                           const TImageLimits& limits) {
+    const std::span<const std::uint8_t> bytes = stream.Contents();
+    if (limits.Threads < 2 || pic.rgbaReader || start < 0 ||
+        bytes.size() < static_cast<std::uint64_t>(start) ||
+        bytes.size() - static_cast<std::uint64_t>(start) < size) {
+        return std::nullopt;
+    }
+    TiffStriles s;
+    s.file = bytes.subspan(static_cast<std::size_t>(start), static_cast<std::size_t>(size));
+    s.fileStart = static_cast<std::uint64_t>(start);
+    s.maxAllocation = MaxAllocation(limits, size);
+    s.frame = limits.Frame;
+    s.jpegRgb = pic.compression == COMPRESSION_JPEG && pic.photometric == PHOTOMETRIC_YCBCR;
+    s.tiled = pic.tiled;
+    s.planar = pic.planar == PLANARCONFIG_SEPARATE;
+    s.width = pic.layout.Width;
+    s.height = pic.layout.Height;
+    s.tileWidth = static_cast<int>(std::min<std::uint32_t>(pic.tileWidth, INT32_MAX));
+    s.tileLength = static_cast<int>(std::min(pic.tileLength, pic.height));
+    s.rowsPerStrip = static_cast<int>(pic.rowsPerStrip);
+    if (s.planar) s.planes = ChannelSamples(pic);
+    s.leastLineBytes = SampleBytes(pic, pic.width, !s.planar);
+    s.leastTileRowBytes = SampleBytes(pic, pic.tileWidth, !s.planar);
+    s.interleaved = Interleaved(nullptr, pic);
+    s.rowBytes = pic.layout.RowBytes();
+    s.pixelBytes =
+        (static_cast<std::size_t>(s.width) * static_cast<std::size_t>(pic.layout.BitCount()) + 7) /
+        8;
+    s.threads = limits.Threads;
+    if (!PlanTiffStriles(file, s)) return std::nullopt;
+    return s;
+}
+
 void DecodeSized(TStream& stream, std::uint64_t size, TPictureSink& sink,
                  const TImageLimits& limits) {
     const std::int64_t start = stream.Position();
@@ -751,7 +801,11 @@ void DecodeSized(TStream& stream, std::uint64_t size, TPictureSink& sink,
 
     TiffRowConverter converter(pic.rows, std::move(pic.wideColours));
     file.Forgive();
-    pic.layout.DecoderBytes = OwnBytes(file, pic);
+    // The threads deliver 8-bit rows only: a sink that wants the stored samples reads on one.
+    const bool deepRows = !pic.rgbaReader && converter.HasDeepRows() && sink.WantsDeepRows();
+    std::optional<TiffStriles> striles =
+        deepRows ? std::nullopt : ParallelStriles(stream, start, size, file, pic, limits);
+    pic.layout.DecoderBytes = striles ? TiffStrilesBytes(*striles) : OwnBytes(file, pic);
     if (!pic.rgbaReader && converter.HasDeepRows()) {
         const std::uint32_t bandRows = pic.tiled ? pic.tileLength
                                        : pic.planar == PLANARCONFIG_SEPARATE
@@ -763,7 +817,13 @@ void DecodeSized(TStream& stream, std::uint64_t size, TPictureSink& sink,
     sink.Begin(pic.facts, pic.layout);
     Delivery delivery(file, sink, std::move(warnings));
     delivery.Flush();
-    if (pic.rgbaReader) {
+    if (striles) {
+        ReadTiffStriles(*striles, converter, file, stream,
+                        [&](int y, int count, const std::uint8_t* first, std::ptrdiff_t stride,
+                            const std::vector<std::string>& told) {
+                            delivery.Rows(y, count, first, stride, told);
+                        });
+    } else if (pic.rgbaReader) {
         ReadThroughRgba(file, pic, sink, delivery);
     } else if (pic.tiled) {
         ReadTiles(file, pic, converter, sink, delivery);
