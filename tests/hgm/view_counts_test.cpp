@@ -18,6 +18,7 @@
 
 #include "case_name.h"
 #include "hgm/picture_analysis.h"
+#include "thread_sanitizer.h"
 
 namespace {
 
@@ -238,6 +239,9 @@ TEST(ViewCountsOfMany, LargeViewsOnSeveralThreadsAtOnce) {
 // A child forked after large views were counted has none of its parent's workers' threads: it
 // counts on workers of its own rather than waiting for the parent's.
 TEST(ViewCountsOfMany, AForkedChildCountsWithoutItsParentsWorkers) {
+    if (fixtures::kUnderThreadSanitizer) {
+        GTEST_SKIP() << "ThreadSanitizer cannot follow a child that starts threads after a fork";
+    }
     const Layout layout = *std::find_if(std::begin(kLayouts), std::end(kLayouts),
                                         [](const Layout& l) { return l.name == "large_rgb"; });
     const std::vector<std::uint8_t> bytes = Buffer(layout, 3);
