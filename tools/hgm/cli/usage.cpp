@@ -172,8 +172,8 @@ constexpr Usage kUsages[] = {
      "statistics)\n" HGM_DEPTH_OPTION
      "                      (report: the histogram records, the page's statistics and\n"
      "                      report.csv's mean_bright on that scale, a last CSV column\n"
-     "                      levels; the charts, colours and table stay of 256 levels)\n"
-         HGM_FRAMES_OPTION
+     "                      levels; the charts, colours and table stay of 256 "
+     "levels)\n" HGM_FRAMES_OPTION
      "                      (report: an entry per frame, 'FILE [frame 2 of 5]', its files in\n"
      "                      DIR/NAME named frame2-red.png...)\n" HGM_BATCH_OPTIONS},
     {"demo",
