@@ -16,7 +16,7 @@ _hgm() {
         info) opts="$batch -o --output --format --palette --header --frames" ;;
         colors) opts="$batch --top --dominant --total --total-only --alpha --depth --crop --mask --frames" ;;
         compare) opts="$batch --fail-above --crop --mask" ;;
-        report) opts="$batch -o --output --alpha --frames" ;;
+        report) opts="$batch -o --output --alpha --depth --frames" ;;
         gradient) opts="--horizontal -o --output --max-pixels --help" ;;
         demo) opts="-o --output --size -j --jobs --help" ;;
         help)

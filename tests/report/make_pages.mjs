@@ -5,7 +5,8 @@
 //   node make_pages.mjs HGM_BINARY WORK_DIR [VCL_DESIGNER FULL_PACKAGE BASIC_PACKAGE]
 // writes WORK_DIR/small/page (a few pictures and one unreadable file), WORK_DIR/large/page (10,000
 // tiny pictures, HGM_REPORT_PICTURES if set), WORK_DIR/frames/page (every frame of a file of
-// three, and a picture with alpha, with --alpha channel) and, given the designer, WORK_DIR/designer-full and WORK_DIR/designer-basic;
+// three, and a picture with alpha, with --alpha channel), WORK_DIR/depth/page (a 16-bit picture,
+// with --depth 16) and, given the designer, WORK_DIR/designer-full and WORK_DIR/designer-basic;
 // WORK_DIR/pages.json says what was made.
 import { execFile } from 'node:child_process';
 import { mkdirSync, rmSync, writeFileSync } from 'node:fs';
@@ -116,6 +117,17 @@ async function framesPage(folder) {
               'in/half.tif', '-o', 'page'], folder);
 }
 
+// A 16-bit grey picture of two pixels, 1000 and 60000, counted at its stored levels.
+async function depthPage(folder) {
+  mkdirSync(join(folder, 'in'), { recursive: true });
+  const samples = Buffer.alloc(4);
+  samples.writeUInt16BE(1000, 0);
+  samples.writeUInt16BE(60000, 2);
+  writeFileSync(join(folder, 'in', 'deep.pgm'),
+    Buffer.concat([Buffer.from('P5\n2 1\n65535\n'), samples]));
+  await tool(['report', '-q', '--depth', '16', 'in/deep.pgm', '-o', 'page'], folder);
+}
+
 async function designerPage(edition, pkg, className) {
   const folder = join(workDir, `designer-${edition}`);
   try {
@@ -129,7 +141,7 @@ rmSync(workDir, { recursive: true, force: true });
 mkdirSync(workDir, { recursive: true });
 const started = Date.now();
 const jobs = [smallPage(join(workDir, 'small')), largePage(join(workDir, 'large')),
-              framesPage(join(workDir, 'frames'))];
+              framesPage(join(workDir, 'frames')), depthPage(join(workDir, 'depth'))];
 if (designer) {
   jobs.push(designerPage('full', fullPackage, 'THistoGramControl'));
   jobs.push(designerPage('basic', basicPackage, 'THistoGram'));

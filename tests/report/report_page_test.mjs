@@ -157,6 +157,20 @@ test('every frame has its section, the alpha channel its chart', async (t) => {
   assert.deepEqual(problems, []);
 });
 
+// With --depth 16 a section states its levels among the facts, its statistics on that scale.
+test('a deeper picture shows its levels and statistics on their scale', async (t) => {
+  const { page, problems } = await openPage(t, join(workDir, 'depth'));
+  await sectionsShown(page, 1);
+  const facts = await page.locator('section.picture table.facts tr').evaluateAll((rows) =>
+    Object.fromEntries(rows.map((row) => [row.cells[0].textContent, row.cells[1].textContent])));
+  assert.equal(facts.levels, '65536 levels');
+  assert.equal(facts['stored depth'], '16 bits per sample');
+  const bright = await page.locator('section.picture table.stats tr:last-child')
+    .evaluate((row) => Array.from(row.cells).slice(0, 3).map((c) => c.textContent));
+  assert.deepEqual(bright, ['bright', '1000', '60000']);
+  assert.deepEqual(problems, []);
+});
+
 // The checks above hold only if the guard sees what it is there to see: a request for another
 // machine (aborted before it goes out) and a script error, put into a page that has neither.
 test('the guard records a request for another machine and a script error', async (t) => {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,69 @@ TEST_P(DepthOption, CountsTheStoredLevelsInJsonAndCsv) {
 INSTANTIATE_TEST_SUITE_P(Files, DepthOption, ::testing::ValuesIn(kDeepFiles),
                          fixtures::CaseNameOfRow{});
 
+// Two values equal in kind and content, objects key by key.
+bool SameJson(const Json& a, const Json& b) {
+    if (a.Kind != b.Kind || a.Bool != b.Bool || a.Number != b.Number || a.String != b.String ||
+        a.Array.size() != b.Array.size() || a.Object.size() != b.Object.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.Array.size(); ++i) {
+        if (!SameJson(a.Array[i], b.Array[i])) return false;
+    }
+    for (const auto& [key, value] : a.Object) {
+        if (!b.Has(key) || !SameJson(value, b[key])) return false;
+    }
+    return true;
+}
+
+// The report's records of each picture are histogram's, levels and statistics on the stored
+// scale; its page states the levels and shows those statistics; its bitmap charts stay 8-bit.
+TEST_P(DepthOption, TheReportGivesTheHistogramRecordsOfTheStoredLevels) {
+    const DeepFile& row = GetParam();
+    fixtures::TempFolder dir;
+    Write(dir / row.file, row.make());
+    const auto histogram = RunTool(dir.Path(), {"histogram", row.file, "--depth", "16", "--json"});
+    ASSERT_EQ(histogram.Status, 0) << histogram.Err;
+    const Json expected = ParseOnlyRecord(histogram.Out);
+    const auto run = RunTool(dir.Path(), {"report", row.file, "-o", "deep", "--depth", "16"});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    ASSERT_EQ(RunTool(dir.Path(), {"report", row.file, "-o", "plain"}).Status, 0);
+
+    const Json report = ParseOnlyRecord(ReadFile(dir / "deep/report.json"));
+    const Json& record = report["histogram"];
+    const Json analysis = ParseJson(ReadFile(dir / "deep/in/analysis.json"));
+    for (const char* key : {"levels", "red", "green", "blue", "bright", "stats", "pixels"}) {
+        EXPECT_TRUE(SameJson(record[key], expected[key])) << key;
+    }
+    for (const char* key : {"levels", "red", "green", "blue", "bright"}) {
+        EXPECT_TRUE(SameJson(analysis[key], expected[key])) << key;
+    }
+    const std::string levels = std::to_string(static_cast<int>(row.levels));
+    const std::string csv = ReadFile(dir / "deep/report.csv");
+    EXPECT_TRUE(csv.starts_with(
+        "file,format,width,height,file_bytes,colors,mean_bright,palette_entries,error,"
+        "file_name_bytes,levels\n"))
+        << csv;
+    char mean[32];
+    std::snprintf(mean, sizeof mean, ",%.2f,", expected["stats"]["bright"]["mean"].Number);
+    EXPECT_NE(csv.find(mean), std::string::npos) << csv;
+    EXPECT_TRUE(csv.ends_with("," + levels + "\n")) << csv;
+
+    // The section: facts, then statistics (each channel's min, max...), then "levels" last.
+    const std::string sections = ReadFile(dir / "deep/report-data/pictures-1.js");
+    const std::string start = "hgmReportSections(0, ";
+    ASSERT_TRUE(sections.starts_with(start) && sections.ends_with(");\n")) << sections;
+    const Json section =
+        ParseOnlyRecord(sections.substr(start.size(), sections.size() - start.size() - 3));
+    ASSERT_EQ(section.Array.size(), 9u);
+    EXPECT_EQ(section.Array[8]["levels"].String, levels + " levels");
+    EXPECT_EQ(section.Array[6].Array[0].Array[1].String, std::to_string(static_cast<int>(row.red)))
+        << "red's maximum on the stored scale";
+    for (const char* chart : {"red.png", "green.png", "blue.png", "bright.png", "thumb.png"}) {
+        EXPECT_EQ(ReadFile(dir / "deep/in" / chart), ReadFile(dir / "plain/in" / chart)) << chart;
+    }
+}
+
 TEST(DepthOption, LeavesThe8BitRecordAsItWasButForItsLevels) {
     fixtures::TempFolder dir;
     Write(dir / "in.png", TwoPixelPng16());
@@ -140,6 +204,23 @@ TEST(DepthOption, LeavesThe8BitRecordAsItWasButForItsLevels) {
     EXPECT_EQ(deep.Out, plain.Out);
     EXPECT_FALSE(ParseOnlyRecord(plain.Out).Has("levels"));
     EXPECT_EQ(ParseOnlyRecord(plain.Out)["red"].Array[4].Number, 2);
+}
+
+// --depth 8 is the report without the option, to the byte.
+TEST(DepthOption, LeavesTheReportAsItWasWithDepth8) {
+    fixtures::TempFolder dir;
+    Write(dir / "in.png", TwoPixelPng16());
+    ASSERT_EQ(RunTool(dir.Path(), {"report", "in.png", "-o", "plain"}).Status, 0);
+    ASSERT_EQ(RunTool(dir.Path(), {"report", "in.png", "-o", "eight", "--depth", "8"}).Status, 0);
+    for (const char* file : {"report.json", "report.csv", "index.html", "in/analysis.json",
+                             "report-data/pictures-1.js"}) {
+        const std::string plain = ReadFile(dir / "plain" / file);
+        EXPECT_EQ(ReadFile(dir / "eight" / file), plain) << file;
+        // The page's script names the field; the data carries none.
+        if (std::string(file) != "index.html") {
+            EXPECT_EQ(plain.find("levels"), std::string::npos) << file;
+        }
+    }
 }
 
 TEST(DepthOption, BitmapChartsStayOf256LevelsAndSvgChartsShowTheStoredOnes) {
@@ -211,11 +292,14 @@ TEST(DepthOption, RefusesWhatItCannotAnswer) {
              {"histogram", "in.png", "--depth", "16", "--total"},
              {"colors", "in.png", "--depth", "16", "--top", "3"},
              {"colors", "in.png", "--depth", "16", "--alpha", "channel"},
+             {"report", "in.png", "-o", "out", "--depth", "12"},
+             {"report", "in.png", "-o", "out", "--depth"},
          }) {
         const auto run = RunTool(dir.Path(), args);
         EXPECT_EQ(run.Status, 2) << args[2] << " " << run.Err;
         EXPECT_NE(run.Err.find("--"), std::string::npos) << run.Err;
     }
+    EXPECT_FALSE(std::filesystem::exists(dir / "out")) << "a refused report writes nothing";
 }
 
 }  // namespace

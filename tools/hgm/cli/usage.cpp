@@ -46,7 +46,7 @@ struct Usage {
     "                      read twice); channel adds the counts of the alpha values\n"         \
     "                      (histogram) or counts colours with their alpha, #RRGGBBAA (colors)\n"
 
-// The depth option of histogram and colors.
+// The depth option of histogram, colors and report.
 #define HGM_DEPTH_OPTION                                                                      \
     "  --depth 8|16        16: a picture stored with more than 8 bits a sample (PNG, TIFF,\n" \
     "                      PNM, HEIF/AVIF, JPEG XL, JPEG 2000, RAW) is counted at its\n"      \
@@ -172,7 +172,11 @@ constexpr Usage kUsages[] = {
      "Pictures with alpha have their thumbnails drawn over a checkerboard.\n"
      "  -o, --output DIR    folder for the page and the per-image outputs\n" HGM_ALPHA_OPTION
      "                      (report: the alpha chart DIR/NAME/alpha.png and its "
-     "statistics)\n" HGM_FRAMES_OPTION
+     "statistics)\n" HGM_DEPTH_OPTION
+     "                      (report: the histogram records, the page's statistics and\n"
+     "                      report.csv's mean_bright on that scale, a last CSV column\n"
+     "                      levels; the charts, colours and table stay of 256 "
+     "levels)\n" HGM_FRAMES_OPTION
      "                      (report: an entry per frame, 'FILE [frame 2 of 5]', its files in\n"
      "                      DIR/NAME named frame2-red.png...)\n" HGM_BATCH_OPTIONS},
     {"demo",

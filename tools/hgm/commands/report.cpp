@@ -4,6 +4,7 @@
 #include "cli/alpha_option.h"
 #include "cli/batch_command.h"
 #include "cli/common_options.h"
+#include "cli/depth_option.h"
 #include "cli/frames_option.h"
 #include "cli/usage_error.h"
 #include "commands/commands.h"
@@ -16,6 +17,7 @@ int ReportCommand(const Words& words) {
     auto options = BatchOptionSpecs();
     options.push_back(kOutputOption);
     options.push_back(kAlphaOption);
+    options.push_back(kDepthOption);
     options.push_back(kFramesOption);
     const Args args("report", options, words);
     const auto folder = OutputFolderOption(args);
@@ -23,6 +25,7 @@ int ReportCommand(const Words& words) {
     const BatchSettings settings = BatchOptions(args);
     ReportOptions report;
     report.alpha = AlphaOption(args);
+    report.depth = DepthOption(args);
     report.frames = FramesOption(args);
     report.folder = *folder;
     report.limits = settings.limits;

@@ -403,8 +403,8 @@
   function setUpSections(box) { each(box.querySelectorAll('figure.live'), setUp); }
 
   /* A section from its record: [index, name, folder, has a palette, counts, facts, statistics,
-     top colours] and perhaps {prefix of its files, alpha statistics}, the texts as the tool
-     wrote them. */
+     top colours] and perhaps {prefix of its files, alpha statistics, levels}, the texts as the
+     tool wrote them. */
   var FACTS = ['format', 'file size', 'colour type', 'stored depth', 'alpha', 'transparent index',
                'frames', 'ICC profile', 'palette', 'pixels', 'bytes', 'bits', 'distinct colours'];
   var CHANNELS = ['red', 'green', 'blue', 'bright'];
@@ -431,6 +431,10 @@
       html += '<tr><th scope="row" class="text">' + FACTS[k] + '</th><td class="text">' +
         escapeHtml(value) + '</td></tr>\n';
     });
+    if (more.levels !== undefined) {
+      html += '<tr><th scope="row" class="text">levels</th><td class="text">' +
+        escapeHtml(more.levels) + '</td></tr>\n';
+    }
     html += '</table>\n</div>\n<div class="row">\n';
     var channels = more.alpha !== undefined ? CHANNELS.concat(['alpha']) : CHANNELS;
     channels.forEach(function (channel) {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "cli/depth_option.h"
 #include "cli/frames_option.h"
 #include "cli/output_file.h"
 #include "hgm/channel_stats.h"
@@ -51,6 +52,7 @@ std::string ReportJson(std::span<const ReportEntry> entries) {
             channels.alphaStats = e.alphaStats;
             if (e.alphaCounts) channels.extraCharts.emplace_back("alpha", path(kAlphaChartName));
         }
+        channels.deep = e.deep;
         json.Key("histogram");
         HistogramRecord histogram(e.file, e.width, e.height, e.histogram.counts, charts,
                                   std::move(channels));
@@ -69,19 +71,25 @@ std::string ReportJson(std::span<const ReportEntry> entries) {
     return json.Text() + "\n";
 }
 
-std::string ReportCsv(std::span<const ReportEntry> entries, const FramesChoice& frames) {
-    std::string csv = CsvHeaderFor(kReportCsvHeader, frames) + "\n";
+std::string ReportCsv(std::span<const ReportEntry> entries, const FramesChoice& frames, int depth) {
+    std::string csv =
+        CsvHeaderFor(kReportCsvHeader, frames) + (depth == 16 ? ",levels" : "") + "\n";
     for (const ReportEntry& e : entries) {
         // As in report.json: the name as text, its exact bytes beside it when it is not text.
         csv += CsvField(ReadableName(e.file));
         // With --frames all a column of the frame, empty for a file that could not be read.
         if (frames.all) csv += "," + (e.frame ? std::to_string(e.frame->frame + 1) : std::string());
-        const std::string bytes = "," + NameBytes(e.file) + "\n";
+        // With --depth 16 the levels counted last, empty for a file that could not be read.
+        const std::string bytes =
+            "," + NameBytes(e.file) +
+            (depth == 16 ? "," + (e.Ok() ? std::to_string(LevelsOf(e.deep)) : std::string())
+                         : std::string()) +
+            "\n";
         if (!e.Ok()) {
             csv += ",,,,,,,," + CsvField(e.reason) + bytes;
             continue;
         }
-        const ChannelStats bright = ComputeChannelStats(e.histogram.counts[3]);
+        const ChannelStats bright = e.StatsOf(3);
         char mean[32];
         std::snprintf(mean, sizeof mean, "%.2f", bright.mean);
         csv += "," + std::string(vcl::PictureFormatName(e.info.file.Format)) + "," +

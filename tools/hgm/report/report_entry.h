@@ -8,6 +8,7 @@
 #include "cli/frames_option.h"
 #include "hgm/alpha_share.h"
 #include "hgm/channel_stats.h"
+#include "hgm/deep_histogram.h"
 #include "hgm/picture_analysis.h"
 #include "hgm/top_colors.h"
 #include "records/info_record.h"
@@ -35,6 +36,15 @@ struct ReportEntry {
     ChannelStats alphaStats;
     std::vector<std::uint8_t> alphaChart;  // PNG, written as alpha.png beside the four
     bool rgbaColors = false;               // the top colours are 0xRRGGBBAA
+    // With --depth 16: the levels counted and, of a deeper picture, the stored samples' counts
+    // and statistics (the charts and colours stay of the 256 levels).
+    std::optional<DeepLevels> deep;
+
+    bool Deep() const noexcept { return deep && deep->bits > 8; }
+    // The statistics of red, green, blue or bright (0 to 3) on the scale counted.
+    ChannelStats StatsOf(std::size_t channel) const {
+        return Deep() ? deep->stats[channel] : ComputeChannelStats(histogram.counts[channel]);
+    }
 
     bool Ok() const noexcept { return error.empty(); }
     // The name the page shows: the file's, and the frame's when the file has several.

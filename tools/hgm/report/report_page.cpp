@@ -119,13 +119,20 @@ void WriteShownStats(tools::JsonWriter& json, const ChannelStats& s) {
     json.EndArray();
 }
 
+// With --depth 16: "65536 levels", or "256 levels" and why a deeper picture was counted so.
+std::string LevelsFact(const DeepLevels& deep) {
+    std::string fact = std::to_string(deep.levels) + " levels";
+    if (deep.bits <= 8 && !deep.note.empty()) fact += " (" + deep.note + ")";
+    return fact;
+}
+
 // One picture's section as the page's script builds it: [index, name, folder, has a palette,
-// counts, facts, statistics, top colours] and, for a frame after the first of --frames all or
-// with --alpha channel, a ninth item {"prefix": its files' prefix, "alpha": the alpha values'
-// statistics}. The name is the file's, with the frame of a file of several; the facts are texts
-// in the order the script labels them (the transparent index null when there is none); the
-// statistics per channel their eight shown texts, or null without pixels; each top colour its
-// hex, count and share as shown.
+// counts, facts, statistics, top colours] and, for a frame after the first of --frames all, with
+// --alpha channel or --depth 16, a ninth item {"prefix": its files' prefix, "alpha": the alpha
+// values' statistics, "levels": the levels counted, the statistics' scale}. The name is the file's,
+// with the frame of a file of several; the facts are texts in the order the script labels them (the
+// transparent index null when there is none); the statistics per channel their eight shown texts,
+// or null without pixels; each top colour its hex, count and share as shown.
 std::string SectionRecord(const ReportEntry& e, std::size_t index) {
     tools::JsonWriter json;
     json.BeginArray();
@@ -149,9 +156,7 @@ std::string SectionRecord(const ReportEntry& e, std::size_t index) {
     json.String(std::to_string(e.colors.distinct));
     json.EndArray();
     json.BeginArray();
-    for (std::size_t i = 0; i < kChannelNames.size(); ++i) {
-        WriteShownStats(json, ComputeChannelStats(e.histogram.counts[i]));
-    }
+    for (std::size_t i = 0; i < kChannelNames.size(); ++i) WriteShownStats(json, e.StatsOf(i));
     json.EndArray();
     json.BeginArray();
     for (const ColorCount& c : e.colors.top) {
@@ -162,9 +167,10 @@ std::string SectionRecord(const ReportEntry& e, std::size_t index) {
         json.Int(static_cast<std::int64_t>(c.count)).String(Fixed(share, 2) + "%").EndArray();
     }
     json.EndArray();
-    if (!e.prefix.empty() || e.alphaCounts) {
+    if (!e.prefix.empty() || e.alphaCounts || e.deep) {
         json.BeginObject();
         if (!e.prefix.empty()) json.Key("prefix").String(e.prefix);
+        if (e.deep) json.Key("levels").String(LevelsFact(*e.deep));
         if (e.alphaCounts) {
             json.Key("alpha");
             WriteShownStats(json, e.alphaStats);

@@ -10,6 +10,7 @@
 
 #include "analysis/analyses.h"
 #include "cli/batch_command.h"
+#include "cli/depth_option.h"
 #include "cli/frames_option.h"
 #include "cli/input_file.h"
 #include "cli/input_registry.h"
@@ -182,7 +183,14 @@ std::string AnalysisJson(const ReportEntry& e) {
     if (e.frame) e.frame->WriteJson(json);
     json.Key("width").Int(e.width);
     json.Key("height").Int(e.height);
+    WriteDepthJson(json, e.deep);
     for (std::size_t i = 0; i < kChannelNames.size(); ++i) {
+        if (e.Deep()) {
+            json.Key(kChannelNames[i]).BeginArray();
+            for (const std::uint64_t n : e.deep->counts[i]) json.Int(static_cast<std::int64_t>(n));
+            json.EndArray();
+            continue;
+        }
         json.Key(kChannelNames[i]).IntArray(e.histogram.counts[i]);
     }
     if (e.alphaCounts) {
@@ -258,6 +266,7 @@ int RunReport(const std::vector<std::string>& files, const ReportOptions& option
     perFile.counts = true;
     perFile.topColors = kTopColors;
     perFile.alpha = options.alpha;
+    perFile.depth = options.depth;
     // Several files at once keep the cores busy already.
     perFile.secondThread = std::min<std::size_t>(options.jobs, files.size()) <= 1;
 
@@ -301,6 +310,7 @@ int RunReport(const std::vector<std::string>& files, const ReportOptions& option
                     e.colors = TopColors{result.pixels, result.distinct.value_or(0),
                                          std::move(result.top)};
                     e.rgbaColors = result.rgbaColors;
+                    e.deep = std::move(result.deep);
                     if (result.alphaCounts) {
                         e.alphaCounts = result.alphaCounts;
                         e.alphaStats = result.alphaStats;
@@ -365,7 +375,7 @@ int RunReport(const std::vector<std::string>& files, const ReportOptions& option
         made.push_back(path);
     }
     WriteOutputFile(pageAndData[0], ReportJson(entries));
-    WriteOutputFile(pageAndData[1], ReportCsv(entries, options.frames));
+    WriteOutputFile(pageAndData[1], ReportCsv(entries, options.frames, options.depth));
     WriteOutputFile(pageAndData[2], BuildReportPage(entries));
     made.insert(made.end(), {kJsonName, kCsvName, kPageName});
     WriteReportManifest(options.folder, made);

@@ -22,6 +22,7 @@ struct ReportOptions : ReadSettings {
     OutputMode mode = OutputMode::Text;
     AlphaMode alpha = AlphaMode::Ignore;  // --alpha, as histogram and colors take it
     FramesChoice frames;                  // --frames: with all, an entry per frame
+    int depth = 8;  // --depth: 16 gives the histogram records the stored levels
 };
 
 int RunReport(const std::vector<std::string>& files, const ReportOptions& options);
