@@ -137,6 +137,7 @@ inline void CheckThreadsAgree(const std::uint8_t* data, std::size_t size, Hooks 
     codectest::CheckingSink many(codectest::RowUse::Kept);
     const bool decoded = DecodeInto(file, one, hooks);
     hooks.limits.Threads = 4;
+    hooks.limits.SplitPixels = 0;
     Check(DecodeInto(file, many, hooks) == decoded);
     Check(many.Faults().empty());
     if (decoded) Check(codectest::Difference(one, many).empty());

@@ -231,7 +231,12 @@ int AnalysisSink::HelperCount(const vcl::TPictureLayout& layout) const noexcept 
                                 static_cast<std::uint64_t>(std::max(layout.Height, 0));
     const int bits = vcl::BitsPerPixel(layout.Format);
     const bool indices = !layout.Palette.empty() && (bits == 1 || bits == 4 || bits == 8);
-    if (!options_.secondThread || bytes <= kBandBytes || (indices && !options_.onBand)) return 0;
+    const std::uint64_t pixels = static_cast<std::uint64_t>(std::max(layout.Width, 0)) *
+                                 static_cast<std::uint64_t>(std::max(layout.Height, 0));
+    if (!options_.secondThread || bytes <= kBandBytes || pixels < options_.limits.SplitPixels ||
+        (indices && !options_.onBand)) {
+        return 0;
+    }
     return std::clamp(options_.limits.Threads / 2 - 1, 0, kMostHelpers);
 }
 

@@ -233,7 +233,11 @@ PictureAnalysis Analyze(const AnalysisOptions& options,
         throw std::invalid_argument("the depth is 8 or 16, not " + std::to_string(options.depth));
     }
     std::optional<detail::DeepSink> deep;
-    if (options.depth == 16) deep.emplace(alpha, counted, options.distinct || options.topColors);
+    // Top colours are 8-bit colours: beside them the 48-bit ones would cost 20 bytes a pixel
+    // for a count nobody reads.
+    if (options.depth == 16) {
+        deep.emplace(alpha, counted, options.distinct && options.topColors == 0);
+    }
     decode(deep ? static_cast<vcl::TPictureSink&>(*deep) : alpha);
     PictureAnalysis result = Finished(sink, extras);
     if (deep) result.deep = deep->Take();

@@ -66,6 +66,7 @@ TEST_P(AnalysisOnThreads, CountsWhatOneThreadCounts) {
         const hgm::PictureAnalysis one = hgm::AnalyzeBytes(file, "picture", options);
         for (const int threads : {8, 12}) {
             options.limits.Threads = threads;
+            options.limits.SplitPixels = 0;  // the fixtures are small
             const hgm::PictureAnalysis many = hgm::AnalyzeBytes(file, "picture", options);
             EXPECT_EQ(many.pixels, one.pixels);
             EXPECT_EQ(many.counts, one.counts);

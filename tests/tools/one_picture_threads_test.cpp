@@ -3,6 +3,7 @@
 // numbers are those of -j 1.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -45,9 +46,19 @@ void WritePictures(const fixtures::TempFolder& dir) {
     WriteFile(dir / "restarts.jpg", std::string(file.begin(), file.end()));
 }
 
+// The tool's children see this process's environment: small pictures split as big ones would.
+class SplitEveryPicture {
+  public:
+    SplitEveryPicture() { setenv("HGM_SPLIT_PIXELS", "0", 1); }
+    ~SplitEveryPicture() { unsetenv("HGM_SPLIT_PIXELS"); }
+    SplitEveryPicture(const SplitEveryPicture&) = delete;
+    SplitEveryPicture& operator=(const SplitEveryPicture&) = delete;
+};
+
 TEST(OnePictureThreads, EveryCommandCountsWhatOneThreadCounts) {
     fixtures::TempFolder dir;
     WritePictures(dir);
+    const SplitEveryPicture split;
     const std::vector<std::vector<std::string>> commands = {
         {"colors", "--json"}, {"colors", "--top", "7", "--json"}, {"histogram", "--json"}};
     for (const char* file : {"tiles.tif", "restarts.jpg"}) {
@@ -65,6 +76,18 @@ TEST(OnePictureThreads, EveryCommandCountsWhatOneThreadCounts) {
             EXPECT_NE(a.Out.find("\"file\""), std::string::npos) << a.Out;
         }
     }
+}
+
+TEST(OnePictureThreads, ASplitSizeThatIsNoNumberIsAUsageError) {
+    fixtures::TempFolder dir;
+    WritePictures(dir);
+    setenv("HGM_SPLIT_PIXELS", "32M", 1);
+    const RunResult run = RunTool(dir.Path(), {"colors", "-j", "8", "tiles.tif"});
+    unsetenv("HGM_SPLIT_PIXELS");
+    EXPECT_EQ(run.Status, 2) << run.Err;
+    EXPECT_NE(run.Err.find("HGM_SPLIT_PIXELS: '32M' is not a number of pixels"), std::string::npos)
+        << run.Err;
+    EXPECT_EQ(run.Out, "");
 }
 
 }  // namespace

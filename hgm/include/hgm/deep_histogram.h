@@ -31,7 +31,8 @@ struct DeepLevels {
     // 256-level counts are then PictureAnalysis::counts).
     std::array<std::vector<std::uint64_t>, 4> counts;
     std::array<ChannelStats, 4> stats;  // of those counts
-    // The distinct colours of the stored samples, when the analysis counts distinct colours.
+    // The distinct colours of the stored samples, when the analysis counts distinct colours and
+    // no top colours (those are of the 8-bit colours, and so is their distinct count then).
     std::optional<std::uint64_t> distinct;
     // Set when the picture stores more than 8 bits a sample but its reader gave 8-bit levels.
     std::string note;

@@ -207,6 +207,7 @@ std::vector<ThreadsCase> Cases() {
 vcl::TImageLimits OnThreads(int threads, int frame = 0) {
     vcl::TImageLimits limits;
     limits.Threads = threads;
+    limits.SplitPixels = 0;  // the fixtures are small
     limits.Frame = frame;
     return limits;
 }

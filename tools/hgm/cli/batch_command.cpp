@@ -3,7 +3,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
 #include <exception>
+#include <string>
 #include <utility>
 
 #include "cli/batch.h"
@@ -12,6 +16,7 @@
 #include "cli/input_file.h"
 #include "cli/input_registry.h"
 #include "cli/picture_io.h"
+#include "cli/usage_error.h"
 
 namespace hgm::cli {
 
@@ -20,6 +25,21 @@ namespace {
 // The budget a picture's decoding thread needs room for: its strips or segments, a few bands held
 // for delivery, and a counting thread's tables now and then.
 constexpr std::uint64_t kThreadRoom = std::uint64_t{32} << 20;
+
+// HGM_SPLIT_PIXELS, when set: the pixels from which one picture is split over the spare jobs (0
+// splits every picture that can be), else the toolkit's own size.
+std::uint64_t SplitPixelsSetting(const Args& args) {
+    const char* const text = std::getenv("HGM_SPLIT_PIXELS");
+    if (text == nullptr || *text == '\0') return vcl::TImageLimits{}.SplitPixels;
+    const char* const end = text + std::strlen(text);
+    std::uint64_t value = 0;
+    const auto [stop, failure] = std::from_chars(text, end, value);
+    if (failure != std::errc{} || stop != end) {
+        throw UsageError(args.Command(),
+                         "HGM_SPLIT_PIXELS: '" + std::string(text) + "' is not a number of pixels");
+    }
+    return value;
+}
 
 }  // namespace
 
@@ -35,6 +55,7 @@ BatchSettings BatchOptions(const Args& args) {
     const std::size_t spare = settings.jobs / std::max<std::size_t>(settings.images.size(), 1);
     settings.limits.Threads = static_cast<int>(std::clamp<std::uint64_t>(
         std::min<std::uint64_t>(spare, settings.memoryBudget / kThreadRoom), 1, 256));
+    settings.limits.SplitPixels = SplitPixelsSetting(args);
     settings.strict = args.Has("--strict");
     return settings;
 }

@@ -14,6 +14,10 @@ struct TImageLimits {
     // intervals) spreads them over that many threads of its own; its rows still reach the sink
     // in order, on the calling thread, which then only delivers them.
     int Threads = 1;
+    // Pictures of fewer pixels than this are read, and counted, on the calling thread (and an
+    // analysis's one worker) whatever Threads allows: split, they would gain a few milliseconds
+    // for buffers of their own on every thread. 0 splits every picture that can be.
+    std::uint64_t SplitPixels = std::uint64_t{1} << 25;
 };
 
 }  // namespace vcl

@@ -100,7 +100,8 @@ std::vector<std::size_t> FindMarkers(std::span<const std::uint8_t> b, std::size_
 
 // The frame and the one scan of a baseline or extended sequential Huffman-coded file with a
 // restart interval, its markers found and counted; nullopt for any other file.
-std::optional<Scan> ReadScan(std::span<const std::uint8_t> b, int threads) {
+std::optional<Scan> ReadScan(std::span<const std::uint8_t> b, int threads,
+                             std::uint64_t splitPixels) {
     if (b.size() < 4 || b[0] != 0xFF || b[1] != 0xD8) return std::nullopt;
     Scan scan;
     std::size_t pos = 2;
@@ -151,6 +152,10 @@ std::optional<Scan> ReadScan(std::span<const std::uint8_t> b, int threads) {
         pos += static_cast<std::size_t>(length);
     }
     if (scan.interval <= 0 || scan.width <= 0 || scan.height <= 0) return std::nullopt;
+    if (static_cast<std::uint64_t>(scan.width) * static_cast<std::uint64_t>(scan.height) <
+        splitPixels) {
+        return std::nullopt;  // before the search for the markers, which reads every byte
+    }
 
     // The markers, each numbered as it should be; the data must end at the end marker.
     const std::vector<std::size_t> markers = FindMarkers(b, scan.headerEnd, threads);
@@ -306,7 +311,7 @@ bool DecodeJpegRestarts(TStream& stream, TPictureSink& sink, const TImageLimits&
     const std::int64_t position = stream.Position();
     if (position < 0 || static_cast<std::uint64_t>(position) >= all.size()) return false;
     const std::span<const std::uint8_t> bytes = all.subspan(static_cast<std::size_t>(position));
-    const std::optional<Scan> found = ReadScan(bytes, limits.Threads);
+    const std::optional<Scan> found = ReadScan(bytes, limits.Threads, limits.SplitPixels);
     if (!found) return false;
     const Scan& scan = *found;
     const std::int64_t units = std::max<std::int64_t>(

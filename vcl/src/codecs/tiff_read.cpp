@@ -732,7 +732,9 @@ std::optional<TiffStriles> ParallelStriles(TStream& stream, std::int64_t start, 
                                            TiffFile& file, const TiffPicture& pic,
                                            const TImageLimits& limits) {
     const std::span<const std::uint8_t> bytes = stream.Contents();
-    if (limits.Threads < 2 || pic.rgbaReader || start < 0 ||
+    const std::uint64_t pixels = static_cast<std::uint64_t>(pic.layout.Width) *
+                                 static_cast<std::uint64_t>(pic.layout.Height);
+    if (limits.Threads < 2 || pixels < limits.SplitPixels || pic.rgbaReader || start < 0 ||
         bytes.size() < static_cast<std::uint64_t>(start) ||
         bytes.size() - static_cast<std::uint64_t>(start) < size) {
         return std::nullopt;
