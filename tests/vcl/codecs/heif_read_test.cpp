@@ -170,6 +170,51 @@ TEST(HeifRead, PicturesDecodeWithTheirFacts) {
     }
 }
 
+// How many samples of `bitmap` (BGR(A)) differ from libheif's own interleaved RGB(A) decode of
+// `file` by the decoder `decoderId` (nullptr: libheif's choice), deep samples at 8-bit levels.
+int SamplesDifferingFromLibheif(const HeifBytes& file, const vcl::TBitmap& bitmap, int width,
+                                int height, int bits, bool alpha, const char* decoderId) {
+    heif_context* context = heif_context_alloc();
+    heif_image_handle* handle = nullptr;
+    heif_decoding_options* options = heif_decoding_options_alloc();
+    options->decoder_id = decoderId;
+    const bool deep = bits > 8;
+    const heif_chroma chroma =
+        deep ? (alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
+             : (alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
+    heif_image* image = nullptr;
+    int differ = -1;
+    if (heif_context_read_from_memory_without_copy(context, file.data(), file.size(), nullptr)
+                .code == heif_error_Ok &&
+        heif_context_get_primary_image_handle(context, &handle).code == heif_error_Ok &&
+        heif_decode_image(handle, &image, heif_colorspace_RGB, chroma, options).code ==
+            heif_error_Ok) {
+        int stride = 0;
+        const std::uint8_t* plane =
+            heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
+        const int channels = alpha ? 4 : 3;
+        differ = 0;
+        for (int y = 0; y < height; ++y) {
+            const std::uint8_t* ours = bitmap.ScanLine(y);
+            const std::uint8_t* theirs = plane + static_cast<std::ptrdiff_t>(y) * stride;
+            for (int x = 0; x < width; ++x) {
+                for (int c = 0; c < channels; ++c) {
+                    const int rgb = c < 3 ? 2 - c : 3;  // ours are BGR(A)
+                    const int at = (x * channels + rgb) * (deep ? 2 : 1);
+                    const int level =
+                        deep ? Level(theirs[at] | (theirs[at + 1] << 8), bits) : theirs[at];
+                    differ += ours[x * channels + c] != level;
+                }
+            }
+        }
+    }
+    if (image != nullptr) heif_image_release(image);
+    heif_decoding_options_free(options);
+    if (handle != nullptr) heif_image_handle_release(handle);
+    heif_context_free(context);
+    return differ;
+}
+
 // AV1 goes through the toolkit's own dav1d plugin for libheif; its pixels must be libaom's, which
 // decodes the same bit streams (AV1 decoders agree to the bit), lossy 4:2:0 of odd sizes, deep
 // samples and alpha included.
@@ -197,46 +242,10 @@ TEST(HeifRead, Av1DecodesThroughTheOwnDav1dPluginAsLibaomDecodes) {
         }
         EXPECT_TRUE(own) << "the toolkit's dav1d plugin is not registered";
 
-        heif_context* context = heif_context_alloc();
-        ASSERT_EQ(
-            heif_context_read_from_memory_without_copy(context, file.data(), file.size(), nullptr)
-                .code,
-            heif_error_Ok);
-        heif_image_handle* handle = nullptr;
-        ASSERT_EQ(heif_context_get_primary_image_handle(context, &handle).code, heif_error_Ok);
-        heif_decoding_options* options = heif_decoding_options_alloc();
-        options->decoder_id = "aom";
-        const bool deep = row.bits > 8;
-        const heif_chroma chroma =
-            deep ? (row.alpha ? heif_chroma_interleaved_RRGGBBAA_LE
-                              : heif_chroma_interleaved_RRGGBB_LE)
-                 : (row.alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
-        heif_image* image = nullptr;
-        ASSERT_EQ(heif_decode_image(handle, &image, heif_colorspace_RGB, chroma, options).code,
-                  heif_error_Ok);
-        int stride = 0;
-        const std::uint8_t* plane =
-            heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
-        const int channels = row.alpha ? 4 : 3;
-        int differ = 0;
-        for (int y = 0; y < row.height; ++y) {
-            const std::uint8_t* ours = bitmap.ScanLine(y);
-            const std::uint8_t* theirs = plane + static_cast<std::ptrdiff_t>(y) * stride;
-            for (int x = 0; x < row.width; ++x) {
-                for (int c = 0; c < channels; ++c) {
-                    const int rgb = c < 3 ? 2 - c : 3;  // ours are BGR(A)
-                    const int at = (x * channels + rgb) * (deep ? 2 : 1);
-                    const int level =
-                        deep ? Level(theirs[at] | (theirs[at + 1] << 8), row.bits) : theirs[at];
-                    differ += ours[x * channels + c] != level;
-                }
-            }
-        }
-        EXPECT_EQ(differ, 0) << "samples differ from libaom's";
-        heif_image_release(image);
-        heif_decoding_options_free(options);
-        heif_image_handle_release(handle);
-        heif_context_free(context);
+        EXPECT_EQ(SamplesDifferingFromLibheif(file, bitmap, row.width, row.height, row.bits,
+                                              row.alpha, "aom"),
+                  0)
+            << "samples differ from libaom's";
     }
     heif_deinit();
 }
@@ -295,43 +304,10 @@ TEST(HeifRead, RowsAreLibheifsOwnConversionToTheBit) {
         Decode(file, bitmap);
         ASSERT_EQ(bitmap.Width(), row.width);
 
-        heif_context* context = heif_context_alloc();
-        ASSERT_EQ(
-            heif_context_read_from_memory_without_copy(context, file.data(), file.size(), nullptr)
-                .code,
-            heif_error_Ok);
-        heif_image_handle* handle = nullptr;
-        ASSERT_EQ(heif_context_get_primary_image_handle(context, &handle).code, heif_error_Ok);
-        const bool deep = row.bits > 8;
-        const heif_chroma chroma =
-            deep ? (row.alpha ? heif_chroma_interleaved_RRGGBBAA_LE
-                              : heif_chroma_interleaved_RRGGBB_LE)
-                 : (row.alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
-        heif_image* image = nullptr;
-        ASSERT_EQ(heif_decode_image(handle, &image, heif_colorspace_RGB, chroma, nullptr).code,
-                  heif_error_Ok);
-        int stride = 0;
-        const std::uint8_t* plane =
-            heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
-        const int channels = row.alpha ? 4 : 3;
-        int differ = 0;
-        for (int y = 0; y < row.height; ++y) {
-            const std::uint8_t* ours = bitmap.ScanLine(y);
-            const std::uint8_t* theirs = plane + static_cast<std::ptrdiff_t>(y) * stride;
-            for (int x = 0; x < row.width; ++x) {
-                for (int c = 0; c < channels; ++c) {
-                    const int rgb = c < 3 ? 2 - c : 3;  // ours are BGR(A)
-                    const int at = (x * channels + rgb) * (deep ? 2 : 1);
-                    const int level =
-                        deep ? Level(theirs[at] | (theirs[at + 1] << 8), row.bits) : theirs[at];
-                    differ += ours[x * channels + c] != level;
-                }
-            }
-        }
-        EXPECT_EQ(differ, 0) << "samples differ from libheif's own conversion";
-        heif_image_release(image);
-        heif_image_handle_release(handle);
-        heif_context_free(context);
+        EXPECT_EQ(SamplesDifferingFromLibheif(file, bitmap, row.width, row.height, row.bits,
+                                              row.alpha, nullptr),
+                  0)
+            << "samples differ from libheif's own conversion";
     }
     heif_deinit();
 }
