@@ -125,14 +125,16 @@ def top_colors(picture, n, *, alpha="ignore", frames=None, name=None,
                            frames=frames)
 
 
-def info(picture, *, palette=False, name=None, max_pixels=DEFAULT_MAX_PIXELS):
+def info(picture, *, palette=False, frames=None, name=None, max_pixels=DEFAULT_MAX_PIXELS):
     """The record of `hgm info --json` (with palette=True, of `hgm info --palette --json`) for a
     picture file (a path, its bytes or a binary file object): what the file holds (format,
     file_bytes, width, height, color_type, bits_per_sample, alpha, transparent_index, icc,
-    frames, palette_entries) and the four texts."""
+    frames, palette_entries) and the four texts. frames as `hgm info --frames`: None or "first"
+    the first frame, N from 1 that one, "all" a list of records, one a frame; given, each record
+    says which "frame" it describes."""
     if type(picture) not in _FAST:
         picture, name = _picture(picture, name)
-    return _hgm.info(picture, palette=palette, name=name, max_pixels=max_pixels)
+    return _hgm.info(picture, palette=palette, name=name, max_pixels=max_pixels, frames=frames)
 
 
 def load(picture, *, rgb=False, name=None, max_pixels=DEFAULT_MAX_PIXELS):

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "errors.h"
+#include "records.h"
+#include "vcl/exception.h"
 
 namespace py = pybind11;
 
@@ -93,6 +95,45 @@ py::object PerFrame(const py::object& picture, const AnalysisOptions& options, P
     for (const PictureAnalysis& analysis : analyses) {
         records.append(recordWithFrames(analysis, owner));
     }
+    return py::object(std::move(records));
+}
+
+py::object InfoFrames(const py::object& picture, std::uint64_t maxPixels, bool palette,
+                      const py::object& frames, PictureName& name) {
+    const FramesWanted wanted = FramesWantedOf(frames);
+    const auto describe = [&](int frame) {
+        vcl::TImageLimits limits{maxPixels};
+        limits.Frame = frame;
+        const PictureInfo info = DescribeSource(picture, limits, name);
+        if (info.facts.Frame != frame) {
+            throw py::value_error(name.bytes + ": the picture has 1 frame, not a frame " +
+                                  std::to_string(frame + 1));
+        }
+        WarnRepairs(name.bytes, info.warnings);
+        py::dict record = InfoRecord(name.bytes, info, palette);
+        if (!frames.is_none()) record["frame"] = info.facts.Frame + 1;
+        return std::make_pair(record, info.facts);
+    };
+    if (!wanted.all) return describe(wanted.frame).first;
+    auto [first, facts] = describe(0);
+    py::list records;
+    records.append(first);
+    const std::uint64_t most =
+        maxPixels > UINT64_MAX / kFramesWorkFactor ? UINT64_MAX : maxPixels * kFramesWorkFactor;
+    const auto pixels =
+        static_cast<std::uint64_t>(facts.Width) * static_cast<std::uint64_t>(facts.Height);
+    const auto count = static_cast<std::uint64_t>(std::max(facts.Frames, 1));
+    if (pixels != 0 && count > most / pixels) {
+        vcl::EInvalidGraphic refusal(
+            "the file's " + std::to_string(facts.Frames) + " frames of " +
+                std::to_string(facts.Width) + "x" + std::to_string(facts.Height) +
+                " pixels come to more than " + std::to_string(kFramesWorkFactor) +
+                " times the pixel limit (" + std::to_string(maxPixels) + ") in all",
+            vcl::TFailureKind::OverLimit);
+        refusal.SetFileName(name.bytes);
+        throw refusal;
+    }
+    for (int frame = 1; frame < facts.Frames; ++frame) records.append(describe(frame).first);
     return py::object(std::move(records));
 }
 

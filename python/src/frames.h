@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "hgm/picture_analysis.h"
+#include "hgm/picture_info.h"
 #include "picture_source.h"
 
 namespace hgm::python {
@@ -21,5 +22,11 @@ using RecordOf =
 pybind11::object PerFrame(const pybind11::object& picture, const AnalysisOptions& options,
                           PictureName& name, const pybind11::object& frames,
                           const RecordOf& recordOf, bool noted = true);
+
+// The info record of each frame asked for (a dict, or a list of them for "all"), as `hgm info
+// --frames` gives them: with frames given, each says "frame". "all" is refused, as the analyses
+// are, when the frames would come to more than kFramesWorkFactor times the pixel limit.
+pybind11::object InfoFrames(const pybind11::object& picture, std::uint64_t maxPixels, bool palette,
+                            const pybind11::object& frames, PictureName& name);
 
 }  // namespace hgm::python

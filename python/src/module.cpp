@@ -208,12 +208,10 @@ PyObject* HistogramCall(PyObject* /*module*/, PyObject* const* args, Py_ssize_t 
     return nullptr;
 }
 
-py::dict Info(const py::object& picture, bool palette, const py::object& name,
-              std::uint64_t maxPixels) {
+py::object Info(const py::object& picture, bool palette, const py::object& name,
+                std::uint64_t maxPixels, const py::object& frames) {
     PictureName named = NameOf(name);
-    const PictureInfo info = DescribeSource(picture, {maxPixels}, named);
-    WarnRepairs(named.bytes, info.warnings);
-    return InfoRecord(named.bytes, info, palette);
+    return InfoFrames(picture, maxPixels, palette, frames, named);
 }
 
 // A palette picture's alpha: each index's from the file's table of entries' alpha, else 0 where
@@ -338,8 +336,10 @@ PYBIND11_MODULE(_hgm, module) {
                "The record of `hgm colors --top N --json`: file, colors and the n most frequent "
                "colours as [{color, count, share}], by count, ties by the lower colour.");
     module.def("info", &Info, picture, py::kw_only(), py::arg("palette") = false, name, maxPixels,
+               frames,
                "The record of `hgm info --json` (with palette=True, of `--palette`) for a path "
-               "or the bytes of a file: what the file holds and GetBMPInfo's four texts.");
+               "or the bytes of a file: what the file holds and GetBMPInfo's four texts; with "
+               "frames, of that frame (\"all\": a list of records, one a frame).");
     module.def("load", &Load, picture, py::kw_only(), py::arg("rgb") = false, name, maxPixels,
                "(pixels, facts): the decoded picture, a numpy uint8 array HxWx4 (R, G, B, "
                "alpha) when the file has alpha and rgb is false, else HxWx3, and what the file "

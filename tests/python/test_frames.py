@@ -70,12 +70,37 @@ def test_top_colors_and_the_analysis_take_frames_too(tiff):
     assert list(native.stats(str(tiff), frames=2)) == ["red", "green", "blue", "bright"]
 
 
+@pytest.mark.parametrize("frames", [None, 2, "all"], ids=["default", "2", "all"])
+def test_info_describes_the_frames_asked_for_as_the_tool_does(tiff, frames):
+    options = [] if frames is None else ["--frames", str(frames)]
+    _, theirs = run_tool("info", *options, tiff)
+    mine = hgm.info(tiff, frames=frames)
+    mine = mine if isinstance(mine, list) else [mine]
+    assert len(mine) == len(theirs) == (3 if frames == "all" else 1)
+    for m, t in zip(mine, theirs):
+        t["file"] = m["file"]  # the tool names the file as given on its command line
+        assert t.pop("sheet") is None  # the palette sheet it writes with -o
+        assert m == t
+    assert [m.get("frame") for m in mine] == {None: [None], 2: [2], "all": [1, 2, 3]}[frames]
+
+
+def test_info_of_every_frame_is_bounded_by_the_pixel_limit():
+    pages = [Image.new("RGB", (1, 1), (i, 0, 0)) for i in range(65)]
+    buffer = io.BytesIO()
+    pages[0].save(buffer, "TIFF", save_all=True, append_images=pages[1:])
+    assert len(hgm.info(buffer.getvalue(), frames="all", max_pixels=2)) == 65
+    with pytest.raises(hgm.OverLimitError, match="65 frames of 1x1 pixels come to more than 64"):
+        hgm.info(buffer.getvalue(), frames="all", max_pixels=1)
+
+
 def test_a_frame_the_picture_lacks_is_refused(tiff):
     with pytest.raises(hgm.UnsupportedPictureError, match="has 3 pages, not a page 4"):
         native.colors(str(tiff), frames=4)
     with pytest.raises(ValueError, match="has 1 frame, not a frame 2"):
         native.colors(np.zeros((2, 2, 3), np.uint8), frames=2)
     assert native.colors(np.zeros((2, 2, 3), np.uint8), frames="all")[0]["frame"] == 1
+    with pytest.raises(hgm.UnsupportedPictureError, match="has 3 pages, not a page 4"):
+        hgm.info(tiff, frames=4)
 
 
 def test_a_gifs_frames_are_composed():
