@@ -98,9 +98,17 @@ const Finding kFindings[] = {
     {"heif-nclx-leak.avif",
      "libheif handed out a colour description it called faulty, and it was not freed",
      "the AVIF picture's coded data are damaged"},
+    {"heif-bits-unlike-declared.heic",
+     "a 12-bit HEIF whose data decode to other bits was taken by libde265 directly, and refused "
+     "by libheif when the stored samples were asked for",
+     "Decoded image does not have the bit depth signaled in the file"},
     {"ojpeg-bilevel-palette-on-24bit.tif",
      "a bilevel old-style JPEG page took the plain path's palette into a 24-bit layout",
      "rows 1 to 9 of the TIFF picture cannot be decoded"},
+    {"webp-lossless-refused-incrementally.webp",
+     "libwebp's incremental decoder refused a lossless frame its whole-picture decoder takes: "
+     "an analysis refused the file a bitmap loaded",
+     ""},
     {"ycbcr-2048-bit-samples.tif",
      "libtiff's YCbCr conversion skipped the depth check and shifted by 2048 bits",
      "the TIFF file's samples have 2048 bits; this reader takes 1 to 16"},

@@ -172,7 +172,7 @@ void DeliverRows(TPictureSink& sink, const TPictureLayout& layout, std::size_t p
 // derived from primaries libheif would not know, identity in limited range) or one dav1d cannot
 // decode: libheif then decodes it as any other (and says why it cannot).
 bool DecodePlainAv1(std::span<const std::uint8_t> data, const heif_color_profile_nclx& nclx,
-                    const TPictureLayout& layout, TPictureSink& sink) {
+                    int bits, const TPictureLayout& layout, TPictureSink& sink) {
     Av1Picture decoded;
     if (DecodeAv1Still(data, decoded) != nullptr) return false;
     const Dav1dPicture& picture = decoded.Get();
@@ -180,7 +180,7 @@ bool DecodePlainAv1(std::span<const std::uint8_t> data, const heif_color_profile
     const bool full = nclx.full_range_flag != 0;
     if (picture.p.w != layout.Width || picture.p.h != layout.Height ||
         picture.p.layout == DAV1D_PIXEL_LAYOUT_I400 || (matrix == 0 && !full) ||
-        picture.p.bpc < 8 || picture.p.bpc > 16) {
+        picture.p.bpc != bits) {
         return false;
     }
     const float primaries[8] = {nclx.color_primary_red_x,   nclx.color_primary_red_y,
@@ -219,12 +219,12 @@ bool PlainHevcColours(const HevcPicture& picture) {
 // libde265's planes as libheif would convert them; as DecodePlainAv1 otherwise. Its colours are
 // the file's description, else the picture's own header's.
 bool DecodePlainHevc(const std::vector<std::span<const std::uint8_t>>& units,
-                     const heif_color_profile_nclx* described, const TPictureLayout& layout,
-                     TPictureSink& sink) {
+                     const heif_color_profile_nclx* described, int bits,
+                     const TPictureLayout& layout, TPictureSink& sink) {
     HevcPicture picture;
     if (DecodeHevcStill(units, picture) != nullptr) return false;
     if (picture.Width() != layout.Width || picture.Height() != layout.Height ||
-        picture.Chroma() == 0 || picture.Bits() < 8 || picture.Bits() > 16) {
+        picture.Chroma() == 0 || picture.Bits() != bits) {
         return false;
     }
     float primaries[8] = {};
@@ -425,8 +425,9 @@ void DecodeHeif(TStream& stream, TPictureSink& sink, const TImageLimits& limits)
     }
     if (deep) OfferDeepRows(sink, layout, bits, alpha, 1);
     sink.Begin(facts, layout);
-    if ((av1 && DecodePlainAv1(*av1, *nclx, layout, sink)) ||
-        (hevc && DecodePlainHevc(*hevc, nclx.get(), layout, sink))) {
+    // A picture of other bits than the file declares is left to libheif, which refuses it.
+    if ((av1 && DecodePlainAv1(*av1, *nclx, bits, layout, sink)) ||
+        (hevc && DecodePlainHevc(*hevc, nclx.get(), bits, layout, sink))) {
         sink.End();
         return;
     }

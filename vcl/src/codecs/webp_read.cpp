@@ -266,6 +266,34 @@ void DeliverFinished(TPictureSink& sink, const std::uint8_t* frame, std::size_t 
     }
 }
 
+// Rows [from, height) of the frame decoded whole by libwebp's whole-picture decoder, into pages
+// of their own. libwebp's incremental decoder refuses some data (alpha planes among them) that
+// its whole-picture decoder takes, and the whole decoder is what a bitmap is loaded with: an
+// analysis then goes on with it, so that a file reads the same whichever way it is read.
+void FinishWhole(const WebPIterator& frame, WEBP_CSP_MODE colorspace, TPictureSink& sink,
+                 std::size_t rowBytes, int from) {
+    const int height = frame.height;
+    WebPDecoderConfig config;
+    if (!WebPInitDecoderConfig(&config)) {
+        throw EInvalidGraphic(
+            "the system's libwebp does not match the one the toolkit was built with");
+    }
+    config.output.colorspace = colorspace;
+    FramePages pages(rowBytes * static_cast<std::size_t>(height));
+    config.output.is_external_memory = 1;
+    config.output.u.RGBA.rgba = pages.Data();
+    config.output.u.RGBA.stride = static_cast<int>(rowBytes);
+    config.output.u.RGBA.size = rowBytes * static_cast<std::size_t>(height);
+    const VP8StatusCode decoded = WebPDecode(frame.fragment.bytes, frame.fragment.size, &config);
+    const bool sized = config.output.width == frame.width && config.output.height == height;
+    WebPFreeDecBuffer(&config.output);
+    if (decoded != VP8_STATUS_OK) Fail(decoded);
+    if (!sized) {
+        throw EInvalidGraphic("the first WebP frame's picture differs from its frame's size");
+    }
+    DeliverFinished(sink, pages.Data(), rowBytes, from, height);
+}
+
 // The frame (covering the canvas) decoded incrementally, each band of finished rows passed to the
 // sink before more of the data is decoded.
 void StreamFrame(const WebPIterator& frame, WebPDecoderConfig& config, TPictureSink& sink,
@@ -286,7 +314,7 @@ void StreamFrame(const WebPIterator& frame, WebPDecoderConfig& config, TPictureS
     for (std::size_t fed = 0; status == VP8_STATUS_SUSPENDED && fed < size;) {
         fed = std::min(size, fed + step);
         status = WebPIUpdate(decoder.get(), frame.fragment.bytes, fed);
-        if (status != VP8_STATUS_OK && status != VP8_STATUS_SUSPENDED) Fail(status);
+        if (status != VP8_STATUS_OK && status != VP8_STATUS_SUSPENDED) break;
         int done = 0, width = 0, rows = 0, stride = 0;
         // Until its headers are read the decoder has no picture to tell of.
         if (WebPIDecGetRGB(decoder.get(), &done, &width, &rows, &stride) == nullptr || width == 0) {
@@ -302,7 +330,9 @@ void StreamFrame(const WebPIterator& frame, WebPDecoderConfig& config, TPictureS
             pages.Release(static_cast<std::size_t>(delivered) * rowBytes);
         }
     }
-    if (status != VP8_STATUS_OK || delivered != height) Fail(VP8_STATUS_NOT_ENOUGH_DATA);
+    if (status != VP8_STATUS_OK || delivered != height) {
+        FinishWhole(frame, config.output.colorspace, sink, rowBytes, delivered);
+    }
 }
 
 struct AnimDecoderDeleter {
