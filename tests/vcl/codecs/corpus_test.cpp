@@ -105,9 +105,9 @@ const Finding kFindings[] = {
     {"ojpeg-bilevel-palette-on-24bit.tif",
      "a bilevel old-style JPEG page took the plain path's palette into a 24-bit layout",
      "rows 1 to 9 of the TIFF picture cannot be decoded"},
-    {"webp-lossless-refused-incrementally.webp",
-     "libwebp's incremental decoder refused a lossless frame its whole-picture decoder takes: "
-     "an analysis refused the file a bitmap loaded",
+    {"webp-alpha-refused-incrementally.webp",
+     "libwebp's incremental decoder refused a frame's alpha its whole-picture decoder takes: an "
+     "analysis refused the file a bitmap loaded",
      ""},
     {"ycbcr-2048-bit-samples.tif",
      "libtiff's YCbCr conversion skipped the depth check and shifted by 2048 bits",
